@@ -1,0 +1,43 @@
+# The commands the README names. Everything is built with CMake; this file
+# only gives the commands their names.
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD := build
+TEST_BUILD := build-test
+SITE := $(BUILD)/site
+
+.PHONY: all deps build run marquel test install bench clean
+
+all: build
+
+deps:
+	@bash scripts/deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# The observing directory: copied from site/ on the first run and kept
+# afterwards, so the observer's own settings survive.
+site: build
+	@bash scripts/make-site.sh $(BUILD)/bin $(SITE)
+
+run: site
+	@cd $(SITE) && ../bin/korvelin
+
+marquel: site
+	@cd $(SITE) && ../bin/marquel
+
+test: deps
+	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON -DKM_TESTS=ON >/dev/null
+	@cmake --build $(TEST_BUILD) -j $(JOBS)
+	@cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+bench: build
+	@bash scripts/bench.sh $(BUILD)/bin
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD)

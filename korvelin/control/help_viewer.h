@@ -1,0 +1,11 @@
+// The paged help viewer and the About box.
+#pragma once
+
+#include "korvelin/korvelin.h"
+
+namespace korvelin {
+
+void HELPVIEW(Korvelin& k);
+void ABOUTBOX(Korvelin& k);
+
+}  // namespace korvelin

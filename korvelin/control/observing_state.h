@@ -1,0 +1,76 @@
+// The program-wide record of KORVELIN: the configuration read from
+// DPARMS.CFG, the observation settings the Instrument Status window shows,
+// the run flags and the status-window numbers. Every module reads it
+// directly; the values here are those before Initialise runs.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace korvelin {
+
+// Comment lines of DPARMS.CFG by section (1-8) and line (1-100), kept for
+// rewriting the file. Section 8 is the whole tail after item 7.
+struct ParameterComments {
+    static constexpr int Sections = 8;
+    static constexpr int LinesPerSection = 100;
+    std::array<std::array<std::string, LinesPerSection + 1>, Sections + 1> lines{};
+    int tailLines = 0;   // lines stored in section 8 at start-up, empty ones included
+};
+
+struct ObservingState {
+    // Configuration (DPARMS.CFG).
+    std::string NightMode = "N";       // "Y" or "N"
+    int HourOffset = 0;
+    std::string ClockKind = "UT";      // "UT" or anything else for local time
+    int BasePort = 0x300;
+    int HardwareType = 1;              // 1 PMX3, 2 PMX3A, 3 PMX5, 4 PMX5A
+    int FilterPositions = 10;
+    std::string AutoScale = "N";       // "Y" or "N"
+    ParameterComments parameterComments;
+
+    // Observation settings.
+    std::string ObjectName = "Default   ";   // fixed 10
+    std::string CatalogLetter = "A";         // fixed 1
+    std::string FilterName = "            "; // fixed 12
+    int FilterNumber = 0;
+    int IntegrationMs = 1000;
+    int ScaleSetting = 0;
+    int SkyType = 1;
+    int AutoObject = 0;        // Initialise toggles these three to 1
+    int AutoSky = 0;
+    int CatalogCheck = 0;
+    int ReadingsWanted = 1;
+    int ReadingsTaken = 0;
+    std::string LastIntervalText;
+    int FInterval = 10;
+
+    // Run flags.
+    int Running = 0;
+    int InputState = 3;        // 2 while a prompt with a default waits
+    int OListRun = 0;
+    int SkyPending = 0;
+    int RecordPending = 0;
+    int OListEnd = 0;
+    int HaltRequested = 0;
+    int CompressionAsked = 0;
+    int Compression = 1;       // on: up to four counts per record line
+    int TrialFlag = 0;
+    int AbortRequest = 0;
+    std::string LastOListObject;
+
+    // The last reading (reading engine).
+    float LastCount = 0;
+    std::string ReadingTime;   // 12: UT time when the last count arrived
+    std::string ReadingDate;   // 10: UT date when the last count arrived
+
+    // Window numbers.
+    int StatusWindow = 0;
+    int TimeWindow = 0;
+    int MessageWindow = 0;
+    int CountWindow = 0;
+    int HelpWindow = 0;
+    int AboutWindow = 0;
+};
+
+}  // namespace korvelin

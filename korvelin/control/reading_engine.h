@@ -1,0 +1,19 @@
+// The reading engine: SlowMode intervals, sky readings and trial reads.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "korvelin/korvelin.h"
+
+namespace korvelin {
+
+void RunReadings(Korvelin& k);
+void TestRead(Korvelin& k);
+void ReportReading(Korvelin& k, std::int32_t count);
+void BeginInterval(Korvelin& k, std::string_view object, std::string_view catalog);
+void SetTarget(Korvelin& k, std::string_view object, std::string_view catalog);
+bool SelectFilterByName(Korvelin& k, std::string_view name);
+void AskComments(Korvelin& k);
+
+}  // namespace korvelin

@@ -1,0 +1,26 @@
+// The observation settings commands.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "korvelin/korvelin.h"
+
+namespace korvelin {
+
+std::string EnterObject(Korvelin& k);
+std::string EnterCatalog(Korvelin& k);
+int CatalogValid(std::string_view catalog);
+void ToggleCatalogCheck(Korvelin& k);
+void FilterCommand(Korvelin& k);
+void EnterInterval(Korvelin& k);
+void EnterFInterval(Korvelin& k);
+void EnterIntegration(Korvelin& k);
+void EnterScale(Korvelin& k);
+void SkyCommand(Korvelin& k, int skyType);
+void SetSkyType(Korvelin& k, int skyType);
+void ToggleAutoObject(Korvelin& k);
+void ToggleAutoSky(Korvelin& k);
+void AskObjectAndCatalog(Korvelin& k, std::string& object, std::string& catalog);
+
+}  // namespace korvelin

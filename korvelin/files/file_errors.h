@@ -1,0 +1,18 @@
+// FILEOUT: putting file failures into words.
+#pragma once
+
+#include <string_view>
+
+#include "korvelin/korvelin.h"
+
+namespace korvelin {
+
+// The message for a listed code, or empty for an unlisted one.
+std::string_view FileErrorMessage(int code);
+// A listed code ends the program on the fatal-error screen. An unlisted one
+// shows "File does not exist!" and returns, so the caller tries the step
+// again; attempt counts the tries so far, and after the fifth the program
+// ends on the fatal-error screen as well.
+void ReportFileError(Korvelin& k, int code, int attempt);
+
+}  // namespace korvelin

@@ -1,0 +1,23 @@
+// FILEOUT: the OList reader.
+#pragma once
+
+#include <string>
+
+#include "korvelin/korvelin.h"
+
+namespace korvelin {
+
+struct OListEntry {
+    std::string object;   // 10 characters
+    std::string catalog;  // 1 character, upper case
+    std::string filter;   // the last character of the rest of the line, or empty
+    bool ended = false;   // the file ended inside the entry
+};
+
+void OpenOList(Korvelin& k);
+void RequireOList(Korvelin& k);
+bool AtEndOfOList(Korvelin& k);
+OListEntry ReadOListEntry(Korvelin& k);
+void CloseOList(Korvelin& k);
+
+}  // namespace korvelin

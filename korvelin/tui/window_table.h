@@ -1,0 +1,26 @@
+// The window manager's table: ten slots of framed text windows, and the
+// answer buffer of the prompts.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace korvelin {
+
+struct WindowSlot {
+    int left = -1;        // -1 marks a free slot
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int background = 0;
+    int foreground = 7;
+    int cursorColumn = 0; // absolute screen column of the next text
+    int cursorRow = 0;    // absolute screen row of the next text
+};
+
+struct WindowTable {
+    std::array<WindowSlot, 11> slot{};   // 1..10
+    std::string AnswerBuffer;
+};
+
+}  // namespace korvelin

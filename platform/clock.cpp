@@ -1,0 +1,91 @@
+#include "platform/clock.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+std::string DateText(int year, int month, int day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
+    return text;
+}
+
+bool Leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysIn(int year, int month) {
+    static const int days[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && Leap(year) ? 29 : days[month];
+}
+}  // namespace
+
+WallTime SystemClock::Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm parts{};
+    if (keepsUT_) {
+        gmtime_r(&ts.tv_sec, &parts);
+    } else {
+        localtime_r(&ts.tv_sec, &parts);
+    }
+    WallTime now;
+    now.date = DateText(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+    now.seconds = parts.tm_hour * 3600.0 + parts.tm_min * 60.0 + parts.tm_sec + ts.tv_nsec / 1e9;
+    return now;
+}
+
+double SystemClock::Monotonic() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+VirtualClock::VirtualClock(int year, int month, int day, double secondsOfDay) {
+    Set(year, month, day, secondsOfDay);
+}
+
+void VirtualClock::Set(int year, int month, int day, double secondsOfDay) {
+    year_ = year;
+    month_ = month;
+    day_ = day;
+    start_ = secondsOfDay - elapsed_;
+}
+
+void VirtualClock::Advance(double seconds) {
+    if (seconds > 0) elapsed_ += seconds;
+}
+
+WallTime VirtualClock::Now() {
+    double t = start_ + elapsed_;
+    int year = year_, month = month_, day = day_;
+    // Roll the date forward over every midnight passed.
+    while (t >= 86400.0) {
+        t -= 86400.0;
+        if (++day > DaysIn(year, month)) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    }
+    while (t < 0) {
+        t += 86400.0;
+        if (--day < 1) {
+            if (--month < 1) {
+                month = 12;
+                --year;
+            }
+            day = DaysIn(year, month);
+        }
+    }
+    WallTime now;
+    now.date = DateText(year, month, day);
+    // Round to the microsecond so that sums of small advances read as expected.
+    now.seconds = std::round(t * 1e6) / 1e6;
+    return now;
+}
+
+}  // namespace platform

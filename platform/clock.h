@@ -1,0 +1,57 @@
+// The clocks: the time of day and the date (what the observer sees and
+// records) and a monotonic clock (for pacing waits and timing gates).
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+struct WallTime {
+    std::string date;     // MM-DD-YYYY
+    double seconds = 0;   // since midnight, millisecond resolution or better
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual WallTime Now() = 0;           // date and time of day of one instant
+    virtual double Monotonic() = 0;       // seconds from an arbitrary origin
+    // The PC clock keeps UT (true) or local time (false); the system clock
+    // then reads UTC or the local time zone. A virtual clock ignores it.
+    virtual void SetKeepsUT(bool) {}
+    // Advances a virtual clock; the system clock ignores it (time passes by itself).
+    virtual void Advance(double) {}
+    virtual bool IsVirtual() const { return false; }
+
+    double TimeOfDay() { return Now().seconds; }
+    std::string Date() { return Now().date; }
+};
+
+class SystemClock : public Clock {
+public:
+    WallTime Now() override;
+    double Monotonic() override;
+    void SetKeepsUT(bool ut) override { keepsUT_ = ut; }
+
+private:
+    bool keepsUT_ = false;
+};
+
+// Starts at a chosen date and time and moves only when advanced (the step's
+// idling advances it). Monotonic time starts at 1000 s.
+class VirtualClock : public Clock {
+public:
+    VirtualClock(int year, int month, int day, double secondsOfDay);
+    WallTime Now() override;
+    double Monotonic() override { return 1000.0 + elapsed_; }
+    void Advance(double seconds) override;
+    bool IsVirtual() const override { return true; }
+    void Set(int year, int month, int day, double secondsOfDay);
+
+private:
+    int year_, month_, day_;
+    double start_;        // seconds of day at elapsed 0
+    double elapsed_ = 0;
+};
+
+}  // namespace platform

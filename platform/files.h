@@ -1,0 +1,82 @@
+// Files through numbered channels, as the programs use them. Every failure
+// is one of the programs' file error codes (0 = success), mapped from errno.
+// Names are relative to the observing directory; "\" in a name is a
+// directory separator and a leading drive ("C:") is dropped. Opening for
+// reading or appending matches an existing entry in any letter case; a new
+// file gets the name as given.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+namespace FileError {
+constexpr int None = 0;
+constexpr int OutOfData = 4;
+constexpr int BadFileNameOrNumber = 52;
+constexpr int NotFound = 53;
+constexpr int AlreadyOpen = 55;
+constexpr int DeviceIO = 57;
+constexpr int AlreadyExists = 58;
+constexpr int DiskFull = 61;
+constexpr int PastEnd = 62;
+constexpr int BadFileName = 64;
+constexpr int TooManyFiles = 67;
+constexpr int AccessDenied = 70;
+constexpr int NotReady = 71;
+constexpr int MediaError = 72;
+constexpr int PathFileAccess = 75;
+constexpr int PathNotFound = 76;
+int FromErrno(int err);
+}  // namespace FileError
+
+enum class FileMode { Input, Output, Append, Random };
+
+class Files {
+public:
+    explicit Files(std::filesystem::path root = std::filesystem::current_path());
+    ~Files();
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    const std::filesystem::path& Root() const { return root_; }
+
+    // Output creates the file empty; Append creates it when missing;
+    // Random opens fixed records of recordLength bytes for reading.
+    int Open(int channel, std::string_view name, FileMode mode, int recordLength = 0);
+    bool IsOpen(int channel) const;
+    int FreeChannel() const;  // lowest channel number not in use, from 1
+
+    int ReadLine(int channel, std::string& line);           // up to CR (or LF); the line end is consumed
+    int ReadItem(int channel, std::string& item);           // blanks skipped; ends at "," or the line end
+    int ReadChars(int channel, int count, std::string& text); // exactly count characters, line ends included
+    int ReadRecord(int channel, int record, std::string& text); // 16-bit length, then that many bytes; past the end: empty
+    bool AtEnd(int channel);                                // nothing left, or the next character is Ctrl-Z
+
+    // The whole text is written with one call; lineEnd adds CR LF.
+    int Write(int channel, std::string_view text, bool lineEnd = true);
+    int Sync(int channel);                                  // flush and fsync: the text is on the disk
+    int Close(int channel);                                 // buffered text reaches the file
+    void CloseAll();
+
+    // Replaces a whole file safely: the new contents go to a temporary file
+    // in the same directory, which is renamed over the old one only when the
+    // old file itself is writable. On failure the old file is unchanged.
+    int ReplaceWhole(std::string_view name, std::string_view contents);
+
+    // The path a name stands for; with matchExisting an existing entry in any
+    // letter case is found (each directory level too).
+    std::filesystem::path Resolve(std::string_view name, bool matchExisting) const;
+
+private:
+    struct Channel;
+    std::filesystem::path root_;
+    std::map<int, std::unique_ptr<Channel>> channels_;
+};
+
+}  // namespace platform

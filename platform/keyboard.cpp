@@ -1,0 +1,131 @@
+#include "platform/keyboard.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+// Steps a held-back Alt letter waits for the program to clear the shift
+// flags before it arrives as the Alt-letter key.
+constexpr int AltLetterSteps = 4;
+// Steps a bare Alt tap stays set when nothing clears it.
+constexpr int AltTapSteps = 8;
+}  // namespace
+
+std::string ExtendedKey(int scan) {
+    std::string key(2, '\0');
+    key[1] = static_cast<char>(scan);
+    return key;
+}
+
+int AltScanCode(char letter) {
+    static const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    static const int starts[] = {16, 30, 44};
+    char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    for (int r = 0; r < 3; ++r) {
+        const char* p = std::strchr(rows[r], up);
+        if (up != '\0' && p) return starts[r] + static_cast<int>(p - rows[r]);
+    }
+    return 0;
+}
+
+std::string Keyboard::ReadKey() {
+    if (queue_.empty()) return {};
+    std::string key = std::move(queue_.front());
+    queue_.pop_front();
+    return key;
+}
+
+int Keyboard::ShiftFlags() const { return (altHeld_ || altLatched_) ? AltBit : 0; }
+
+void Keyboard::ClearShiftFlags() {
+    altLatched_ = false;
+    altAge_ = 0;
+    if (heldLetter_) {
+        queue_.push_back(std::string(1, *heldLetter_));
+        heldLetter_.reset();
+    }
+}
+
+void Keyboard::EmptyTypeAhead() { queue_.clear(); }
+
+void Keyboard::SetTrap(Trap trap, std::function<void()> handler) {
+    traps_[static_cast<int>(trap)].handler = std::move(handler);
+}
+
+void Keyboard::TrapOn(Trap trap, bool on) {
+    TrapSlot& slot = traps_[static_cast<int>(trap)];
+    slot.on = on;
+    if (!on) slot.pending = false;
+}
+
+bool Keyboard::TrapIsOn(Trap trap) const { return traps_[static_cast<int>(trap)].on; }
+
+void Keyboard::Push(const std::string& keyText) {
+    if (keyText.size() == 2 && keyText[0] == '\0') {
+        int scan = static_cast<unsigned char>(keyText[1]);
+        int index = scan == Scan::F1 ? 0 : scan == Scan::F10 ? 1 : -1;
+        if (index >= 0) {
+            TrapSlot& slot = traps_[index];
+            if (slot.on && !slot.running && slot.handler) {
+                slot.pending = true;
+                return;
+            }
+        }
+    }
+    queue_.push_back(keyText);
+}
+
+void Keyboard::SetAltHeld(bool held) { altHeld_ = held; }
+
+void Keyboard::AltTap() {
+    altLatched_ = true;
+    altAge_ = 0;
+}
+
+void Keyboard::AltLetter(char letter) {
+    if (heldLetter_) {
+        // A second Alt letter before the first was taken: the first is an Alt key.
+        queue_.push_back(ExtendedKey(AltScanCode(*heldLetter_)));
+    }
+    altLatched_ = true;
+    altAge_ = 0;
+    heldLetter_ = letter;
+}
+
+bool Keyboard::HasPendingInput() const {
+    return !queue_.empty() || heldLetter_.has_value() || traps_[0].pending || traps_[1].pending;
+}
+
+void Keyboard::Tick() {
+    if (!altLatched_) return;
+    ++altAge_;
+    if (heldLetter_ && altAge_ > AltLetterSteps) {
+        int scan = AltScanCode(*heldLetter_);
+        queue_.push_back(scan ? ExtendedKey(scan) : std::string(1, *heldLetter_));
+        heldLetter_.reset();
+        altLatched_ = false;
+        altAge_ = 0;
+    } else if (!heldLetter_ && altAge_ > AltTapSteps) {
+        altLatched_ = false;
+        altAge_ = 0;
+    }
+}
+
+void Keyboard::ServeTraps() {
+    if (deferred_) return;
+    for (TrapSlot& slot : traps_) {
+        if (!slot.pending || slot.running) continue;
+        slot.pending = false;
+        if (!slot.on || !slot.handler) continue;
+        slot.running = true;
+        struct Done {
+            TrapSlot& s;
+            ~Done() { s.running = false; }
+        } done{slot};
+        slot.handler();
+    }
+}
+
+}  // namespace platform

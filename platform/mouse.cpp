@@ -1,0 +1,64 @@
+#include "platform/mouse.h"
+
+namespace platform {
+
+MouseDriver::Result MouseDriver::Call(int function, int b, int c, int d) {
+    switch (function) {
+        case 0:
+            visibility_ = 0;
+            for (int i = 0; i < 3; ++i) presses_[i] = releases_[i] = 0;
+            return {present ? -1 : 0, present ? 2 : 0, 0, 0};
+        case 1:
+            if (visibility_ < 1) ++visibility_;
+            return {function, b, c, d};
+        case 2:
+            --visibility_;
+            return {function, b, c, d};
+        case 3:
+            return {function, buttons_, x_, y_};
+        case 5: {
+            int i = (b >= 0 && b < 3) ? b : 0;
+            Result r{buttons_, presses_[i], pressX_[i], pressY_[i]};
+            presses_[i] = 0;
+            return r;
+        }
+        case 6: {
+            int i = (b >= 0 && b < 3) ? b : 0;
+            Result r{buttons_, releases_[i], releaseX_[i], releaseY_[i]};
+            releases_[i] = 0;
+            return r;
+        }
+        case 10:
+            shape_[0] = b;
+            shape_[1] = c;
+            shape_[2] = d;
+            return {function, b, c, d};
+        default:
+            return {function, b, c, d};
+    }
+}
+
+void MouseDriver::Press(int button, int column, int row) {
+    Move(column, row);
+    if (button < 0 || button > 2) return;
+    buttons_ |= 1 << button;
+    ++presses_[button];
+    pressX_[button] = x_;
+    pressY_[button] = y_;
+}
+
+void MouseDriver::Release(int button, int column, int row) {
+    Move(column, row);
+    if (button < 0 || button > 2) return;
+    buttons_ &= ~(1 << button);
+    ++releases_[button];
+    releaseX_[button] = x_;
+    releaseY_[button] = y_;
+}
+
+void MouseDriver::Move(int column, int row) {
+    x_ = (column - 1) * 8;
+    y_ = (row - 1) * 8;
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// Everything a program reaches of the machine, gathered in one record that
+// the program's context holds by reference.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/ports.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+
+namespace platform {
+
+// Thrown by Platform::End; the program's main catches it, gives the terminal
+// back and returns the status. Nothing else catches it.
+struct ProgramEnd {
+    int status = 0;
+};
+
+struct Platform {
+    Platform(Console& console, Clock& clock, Files& files, PortBus* ports = nullptr)
+        : console(console), clock(clock), files(files), ports(ports), speaker(console) {}
+
+    Console& console;
+    Clock& clock;
+    Files& files;
+    PortBus* ports;   // the interface board (KORVELIN only)
+
+    Screen screen;
+    Keyboard keyboard;
+    MouseDriver mouse;
+    Speaker speaker;
+
+    // Presenting: the screen version and time of the last frame sent.
+    std::uint64_t presentedVersion = 0;
+    double presentedAt = -1.0;
+
+    // Ends the program at once: every file is closed. Does not return.
+    [[noreturn]] void End(int status);
+};
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// The text and number conventions both programs use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Integer text: the digits, "-" in front of a negative value and a blank in
+// front of any other (768 gives " 768").
+std::string IntegerText(long long value);
+
+// The shortest decimal text of a single-precision value with at most seven
+// significant digits, a blank in front when not negative, no zero before a
+// leading decimal point (" .5"), and the exponent form ("1E+07", "1.5E-05")
+// where that is shorter.
+std::string SingleText(float value);
+
+// The longest number at the start of the text after leading blanks: sign,
+// digits, decimal point, exponent (E or D), or "&H" hexadecimal (and "&O"
+// octal). No number gives 0.
+double ReadNumber(std::string_view text);
+
+// Nearest integer, halves to the even neighbour.
+long long RoundEven(double value);
+// The same, held as a signed 16-bit value (wrapping as the PC did is not
+// wanted: the callers check the range first); false when out of range.
+bool RoundEven16(double value, std::int16_t& out);
+
+// Fixed-width fields.
+std::string PadRight(std::string_view text, std::size_t width);   // blank-padded on the right or cut
+std::string PadLeft(std::string_view text, std::size_t width);    // right-justified, blank-filled; longer text kept whole
+std::string Upper(std::string_view text);
+std::string TrimRight(std::string_view text);
+std::string Trim(std::string_view text);
+
+}  // namespace platform
