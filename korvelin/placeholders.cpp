@@ -42,6 +42,7 @@ namespace { [[noreturn]] void Missing(const char* name) { std::fprintf(stderr, "
 [[gnu::weak]] void SetTarget(Korvelin& k, std::string_view object, std::string_view catalog) { Missing("SetTarget"); }
 [[gnu::weak]] bool SelectFilterByName(Korvelin& k, std::string_view name) { Missing("SelectFilterByName"); }
 [[gnu::weak]] void AskComments(Korvelin& k) { Missing("AskComments"); }
+[[gnu::weak]] void PollAbortKey(Korvelin& k) { Missing("PollAbortKey"); }
 [[gnu::weak]] std::string EnterObject(Korvelin& k) { Missing("EnterObject"); }
 [[gnu::weak]] std::string EnterCatalog(Korvelin& k) { Missing("EnterCatalog"); }
 [[gnu::weak]] int CatalogValid(std::string_view catalog) { Missing("CatalogValid"); }

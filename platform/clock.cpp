@@ -58,7 +58,9 @@ void VirtualClock::Advance(double seconds) {
 }
 
 WallTime VirtualClock::Now() {
-    double t = start_ + elapsed_;
+    // Rounded to the microsecond first, so that sums of small advances read
+    // as expected and a time a hair before midnight cannot show as 86400.
+    double t = std::round((start_ + elapsed_) * 1e6) / 1e6;
     int year = year_, month = month_, day = day_;
     // Roll the date forward over every midnight passed.
     while (t >= 86400.0) {
@@ -83,8 +85,7 @@ WallTime VirtualClock::Now() {
     }
     WallTime now;
     now.date = DateText(year, month, day);
-    // Round to the microsecond so that sums of small advances read as expected.
-    now.seconds = std::round(t * 1e6) / 1e6;
+    now.seconds = t;
     return now;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -34,7 +35,19 @@ std::string Keyboard::ReadKey() {
     if (queue_.empty()) return {};
     std::string key = std::move(queue_.front());
     queue_.pop_front();
+    if (heldAhead_ > 0) --heldAhead_;
+    ++activity_;
     return key;
+}
+
+// A held-back letter takes its place among the keys in the order they were
+// typed: after those that came before it, before those typed since.
+void Keyboard::ReleaseHeldLetter(std::string key) {
+    std::size_t at = std::min(heldAhead_, queue_.size());
+    queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(at), std::move(key));
+    heldLetter_.reset();
+    heldAhead_ = 0;
+    ++activity_;
 }
 
 int Keyboard::ShiftFlags() const { return (altHeld_ || altLatched_) ? AltBit : 0; }
@@ -42,13 +55,15 @@ int Keyboard::ShiftFlags() const { return (altHeld_ || altLatched_) ? AltBit : 0
 void Keyboard::ClearShiftFlags() {
     altLatched_ = false;
     altAge_ = 0;
-    if (heldLetter_) {
-        queue_.push_back(std::string(1, *heldLetter_));
-        heldLetter_.reset();
-    }
+    if (heldLetter_) ReleaseHeldLetter(std::string(1, *heldLetter_));
 }
 
-void Keyboard::EmptyTypeAhead() { queue_.clear(); }
+// The held-back Alt letter is not type-ahead: the menu engine empties the
+// buffer on entry and must still see the letter.
+void Keyboard::EmptyTypeAhead() {
+    queue_.clear();
+    heldAhead_ = 0;
+}
 
 void Keyboard::SetTrap(Trap trap, std::function<void()> handler) {
     traps_[static_cast<int>(trap)].handler = std::move(handler);
@@ -70,28 +85,37 @@ void Keyboard::Push(const std::string& keyText) {
             TrapSlot& slot = traps_[index];
             if (slot.on && !slot.running && slot.handler) {
                 slot.pending = true;
+                ++activity_;
                 return;
             }
         }
     }
     queue_.push_back(keyText);
+    ++activity_;
 }
 
-void Keyboard::SetAltHeld(bool held) { altHeld_ = held; }
+void Keyboard::SetAltHeld(bool held) {
+    if (altHeld_ != held) ++activity_;
+    altHeld_ = held;
+}
 
 void Keyboard::AltTap() {
     altLatched_ = true;
     altAge_ = 0;
+    ++activity_;
 }
 
 void Keyboard::AltLetter(char letter) {
     if (heldLetter_) {
         // A second Alt letter before the first was taken: the first is an Alt key.
-        queue_.push_back(ExtendedKey(AltScanCode(*heldLetter_)));
+        int scan = AltScanCode(*heldLetter_);
+        ReleaseHeldLetter(scan ? ExtendedKey(scan) : std::string(1, *heldLetter_));
     }
     altLatched_ = true;
     altAge_ = 0;
     heldLetter_ = letter;
+    heldAhead_ = queue_.size();
+    ++activity_;
 }
 
 bool Keyboard::HasPendingInput() const {
@@ -103,8 +127,7 @@ void Keyboard::Tick() {
     ++altAge_;
     if (heldLetter_ && altAge_ > AltLetterSteps) {
         int scan = AltScanCode(*heldLetter_);
-        queue_.push_back(scan ? ExtendedKey(scan) : std::string(1, *heldLetter_));
-        heldLetter_.reset();
+        ReleaseHeldLetter(scan ? ExtendedKey(scan) : std::string(1, *heldLetter_));
         altLatched_ = false;
         altAge_ = 0;
     } else if (!heldLetter_ && altAge_ > AltTapSteps) {

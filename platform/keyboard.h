@@ -4,6 +4,8 @@
 // byte followed by the PC scan code for an extended key.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -49,6 +51,10 @@ public:
     // as the Alt-letter key (zero and its scan code) and the Alt bit clears.
     void AltLetter(char letter);
     bool HasPendingInput() const;           // a key waits, or a held-back letter
+    bool HoldsLetter() const { return heldLetter_.has_value(); }
+    // Goes up with every key that arrives or is read: the step idles only
+    // once the program has stopped taking keys.
+    std::uint64_t Activity() const { return activity_; }
 
     // --- the step's side ---
     void Tick();                            // called once per step: ages held-back letters
@@ -70,6 +76,9 @@ private:
     bool altLatched_ = false;   // Alt bit set by a tap or an Alt letter
     int altAge_ = 0;
     std::optional<char> heldLetter_;
+    std::size_t heldAhead_ = 0;  // keys typed before the held-back letter, still queued ahead of it
+    std::uint64_t activity_ = 0;
+    void ReleaseHeldLetter(std::string key);
 };
 
 }  // namespace platform

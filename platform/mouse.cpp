@@ -1,5 +1,7 @@
 #include "platform/mouse.h"
 
+#include <algorithm>
+
 namespace platform {
 
 MouseDriver::Result MouseDriver::Call(int function, int b, int c, int d) {
@@ -57,8 +59,10 @@ void MouseDriver::Release(int button, int column, int row) {
 }
 
 void MouseDriver::Move(int column, int row) {
-    x_ = (column - 1) * 8;
-    y_ = (row - 1) * 8;
+    // The driver keeps the pointer on the 80 x 25 screen.
+    x_ = (std::clamp(column, 1, 80) - 1) * 8;
+    y_ = (std::clamp(row, 1, 25) - 1) * 8;
+    ++events_;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace platform {
 
@@ -27,6 +28,8 @@ public:
     int PointerColumn() const { return x_ / 8 + 1; }
     int PointerRow() const { return y_ / 8 + 1; }
     bool present = true;
+    // Goes up with every button or motion event (see Keyboard::Activity).
+    std::uint64_t Events() const { return events_; }
 
 private:
     int buttons_ = 0;
@@ -37,6 +40,7 @@ private:
     int pressX_[3] = {0, 0, 0}, pressY_[3] = {0, 0, 0};
     int releaseX_[3] = {0, 0, 0}, releaseY_[3] = {0, 0, 0};
     int shape_[3] = {0, 0, 0};
+    std::uint64_t events_ = 0;
 };
 
 }  // namespace platform

@@ -36,6 +36,8 @@ struct Platform {
     // Presenting: the screen version and time of the last frame sent.
     std::uint64_t presentedVersion = 0;
     double presentedAt = -1.0;
+    // The step: key and mouse activity seen by the last step.
+    std::uint64_t steppedActivity = 0;
 
     // Ends the program at once: every file is closed. Does not return.
     [[noreturn]] void End(int status);

@@ -108,11 +108,12 @@ void Screen::ResetScrollBand() {
     bandBottom_ = Rows;
 }
 
+// Setting the text mode again clears the screen, as on the PC.
 void Screen::ResetDisplay() {
     ResetScrollBand();
     attr_ = 0x07;
     cursorVisible_ = false;
-    Touch();
+    Clear();
 }
 
 std::string Screen::RowText(int row) const {

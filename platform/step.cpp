@@ -26,7 +26,14 @@ void Step(Platform& io, double maxIdle) {
     io.keyboard.Tick();
     io.keyboard.ServeTraps();
     Present(io, false);
-    if (maxIdle <= 0 || io.keyboard.HasPendingInput()) return;
+    // No idling while keys arrive or the program is taking them (a line typed
+    // ahead is read at full speed), nor while an Alt letter is held back
+    // (it ages by steps). Keys left waiting by a loop that does not read
+    // them (a pause, a gate) do not hold the idle off.
+    std::uint64_t activity = io.keyboard.Activity() + io.mouse.Events();
+    bool active = activity != io.steppedActivity;
+    io.steppedActivity = activity;
+    if (maxIdle <= 0 || active || io.keyboard.HoldsLetter()) return;
     if (io.screen.Version() != io.presentedVersion) {
         // A frame is due soon: wake for it.
         double due = io.presentedAt + FrameInterval - io.clock.Monotonic();

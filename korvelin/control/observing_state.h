@@ -28,6 +28,8 @@ struct ObservingState {
     int FilterPositions = 10;
     std::string AutoScale = "N";       // "Y" or "N"
     ParameterComments parameterComments;
+    // Why the last rewrite of DPARMS.CFG failed, empty when it succeeded.
+    std::string ParameterFileProblem;
 
     // Observation settings.
     std::string ObjectName = "Default   ";   // fixed 10
@@ -63,6 +65,10 @@ struct ObservingState {
     float LastCount = 0;
     std::string ReadingTime;   // 12: UT time when the last count arrived
     std::string ReadingDate;   // 10: UT date when the last count arrived
+    // The reading sequence in progress (reading engine).
+    int AbortWatch = 0;        // 1 while a SlowMode or sky sequence runs: ESC requests the abort
+    int SequenceEnded = 0;     // 1 once the abort request has ended the sequence
+    long long ReportCount = 0; // counts reported so far (an empty gate leaves it alone)
 
     // Window numbers.
     int StatusWindow = 0;

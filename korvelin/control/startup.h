@@ -1,6 +1,7 @@
 // DISPATCH: start-up, the main loop, the command dispatcher and the ways out.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "korvelin/korvelin.h"
@@ -26,5 +27,11 @@ void ExitCommand(Korvelin& k);
 [[noreturn]] void FatalError(Korvelin& k, std::string_view message);
 void HelpKey(Korvelin& k);
 void HaltKey(Korvelin& k);
+
+// The fixed screens that end the program: colour 7 on 0, cleared, the lines
+// written from the top, every file closed, the program ended with status.
+[[noreturn]] void EndOnPlainScreen(Korvelin& k, std::initializer_list<std::string_view> lines, int status);
+// The FILTERS.CFG check of the start: the missing-file screen when it cannot be opened.
+void RequireFilterTable(Korvelin& k);
 
 }  // namespace korvelin

@@ -23,5 +23,8 @@ void ShowFastModeLine(Korvelin& k, std::string_view timeText, int number, std::s
 std::string FormatCount(std::int32_t count);       // 11 characters
 std::string IntegrationText(int milliseconds);     // "1.0", "0.5", "0.005", "32.0"
 void RedrawScreen(Korvelin& k);
+// Opens the four status windows in their order, in the colours of the
+// current mode, and keeps their numbers (start-up and every redraw).
+void OpenStatusWindows(Korvelin& k);
 
 }  // namespace korvelin

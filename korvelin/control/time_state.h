@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 namespace korvelin {
@@ -16,6 +17,9 @@ struct TimeState {
     // (monotonic seconds; negative: never).
     bool clockInSync = true;
     double syncCheckedAt = -1.0;
+    // Asks whether the system clock is synchronised; empty: the kernel is
+    // asked for the system clock, a virtual clock counts as synchronised.
+    std::function<bool()> syncProbe;
 };
 
 }  // namespace korvelin

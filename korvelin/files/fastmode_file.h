@@ -1,6 +1,10 @@
 // FILEOUT: the FastMode header and point lines.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "korvelin/korvelin.h"
 
 namespace korvelin {
@@ -9,5 +13,10 @@ void WriteFastRecord(Korvelin& k, const FastPoint& point);
 void WriteFastHeader(Korvelin& k);
 // After a FastMode run: the lines written are on the disk.
 void SyncFastFile(Korvelin& k);
+
+// The layouts (no line ends). fileDate is the computer's date, MM-DD-YYYY.
+std::vector<std::string> FastHeaderLines(std::string_view dataFileName, int hardwareType,
+                                         std::string_view fileDate);
+std::string FastPointLine(const FastPoint& point);   // 29 characters for counts below 100,000
 
 }  // namespace korvelin

@@ -1,6 +1,7 @@
 // FILEOUT: putting file failures into words.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "korvelin/korvelin.h"
@@ -14,5 +15,8 @@ std::string_view FileErrorMessage(int code);
 // again; attempt counts the tries so far, and after the fifth the program
 // ends on the fatal-error screen as well.
 void ReportFileError(Korvelin& k, int code, int attempt);
+// Runs one file step (returning a file error code) until it succeeds, each
+// failure going to ReportFileError with the number of tries so far.
+void RetryFileStep(Korvelin& k, const std::function<int()>& step);
 
 }  // namespace korvelin

@@ -53,7 +53,7 @@ public:
     // script counts as stuck (default one hour).
     double stuckAfter = 3600.0;
     // Steps without any advance of the clock before a busy loop counts as stuck.
-    long long spinLimit = 50'000'000;
+    long long spinLimit = 2'000'000;
     // When set, the script ending while the program still waits for input is
     // not a failure: the program simply keeps running until stuckAfter.
     std::string lastWaitedFor() const { return waitingFor_; }

@@ -1,0 +1,232 @@
+#include "korvelin/control/help_viewer.h"
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "korvelin/control/help_file.h"
+#include "korvelin/control/startup.h"
+#include "korvelin/control/status_display.h"
+#include "korvelin/control/time_date.h"
+#include "korvelin/tui/display.h"
+#include "korvelin/tui/pulldown.h"
+#include "platform/text.h"
+
+namespace korvelin {
+
+namespace {
+
+constexpr const char* HelpFileName = "KORVELIN.hlp";
+
+struct HelpFile {
+    Korvelin& k;
+    int records = 0;   // records in the file; reading past them gives empty lines
+
+    std::string Record(int n) {
+        if (n < 1 || n > records) return {};
+        std::string text;
+        if (k.io.files.ReadRecord(AcquisitionFiles::HelpChannel, n, text) != 0) return {};
+        return text;
+    }
+};
+
+[[noreturn]] void HelpFileMissing(Korvelin& k) {
+    k.io.files.CloseAll();
+    platform::Screen& screen = k.io.screen;
+    screen.ResetDisplay();
+    screen.SetColour(7, 0);
+    screen.Clear();
+    screen.Write("KORVELIN.EXE was unable to find the help file KORVELIN.HLP.  If you", true);
+    screen.Write("cannot find this file, there is a copy on the KORVELIN distribution", true);
+    screen.Write("disk.", true);
+    k.io.End(ExitStatus::MissingHelp);
+}
+
+bool Night(const Korvelin& k) { return k.state.NightMode == "Y"; }
+
+// Writes one page line: "@B>" starts bright text and "<" ends it, "@EO"
+// marks the end of the help, any other "@" shows as it is.
+void ShowPageLine(Korvelin& k, int window, const std::string& text, int& endFlag) {
+    enum { Normal, Marker, Bright } mode = Normal;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (mode == Normal && c == '@') mode = Marker;
+        if (mode == Marker) {
+            std::string next = text.substr(i + 1, 2);
+            if (next == "B>") {
+                mode = Bright;
+                i += 2;
+                continue;
+            }
+            if (next == "EO") {
+                endFlag = 1;
+                continue;
+            }
+            mode = Normal;
+            WPRINT(k, window, std::string(1, c));
+        } else if (mode == Normal) {
+            WPRINT(k, window, std::string(1, c));
+        } else if (c == '<') {
+            mode = Normal;
+        } else {
+            WPRINTHI(k, window, std::string(1, c));
+        }
+    }
+}
+
+// The topic list over the page; returns with r and the flags set for the
+// page to show next.
+void TopicList(Korvelin& k, HelpFile& help, int topicsEnd, int& r, int& p, int& endFlag) {
+    platform::Screen& screen = k.io.screen;
+    WFRAME(k, 10, 3, 42, topicsEnd + 3, 0);
+    screen.SetColour(Night(k) ? 4 : 7, 0);
+    screen.Locate(3, 15);
+    screen.Write(" Help Topics ");
+    screen.SetColour(Night(k) ? 12 : 15, 0);
+    for (int i = 1; i < topicsEnd; ++i) {
+        std::string topic = help.Record(i);
+        std::size_t open = topic.find('>');
+        std::size_t close = topic.find('<');
+        std::string title;
+        if (open != std::string::npos && close != std::string::npos && close > open) {
+            title = topic.substr(open + 1, close - open - 1);
+        }
+        screen.Locate(i + 3, 12);
+        screen.Write(platform::IntegerText(i) + ". " + title);
+    }
+    std::string key = WaitKey(k);
+    int g = key.size() == 1 && std::isdigit(static_cast<unsigned char>(key[0])) ? key[0] - '0' : 0;
+    if (g > 0 && g < topicsEnd) {
+        std::string topic = help.Record(g);
+        std::size_t dot = topic.find('.');
+        int jump = dot == std::string::npos ? 0 : static_cast<int>(platform::ReadNumber(topic.substr(dot + 1)));
+        r = jump + topicsEnd - g - 1;
+        endFlag = 0;
+    } else {
+        if (endFlag) --p;
+        r -= HelpPageLines - p;
+        endFlag = 0;
+    }
+}
+
+}  // namespace
+
+void HELPVIEW(Korvelin& k) {
+    platform::Files& files = k.io.files;
+    const int channel = AcquisitionFiles::HelpChannel;
+    if (files.Open(channel, HelpFileName, platform::FileMode::Random, HelpRecordLength) != 0) HelpFileMissing(k);
+
+    HelpFile help{k};
+    std::error_code ignored;
+    auto size = std::filesystem::file_size(files.Resolve(HelpFileName, true), ignored);
+    help.records = ignored ? 0 : static_cast<int>((size + HelpRecordLength - 1) / HelpRecordLength);
+
+    MOUSEX(k, 2, 0, 0, 0);
+
+    // The pages begin at the first record starting with "@T>"; a file
+    // without one is as good as no help file.
+    int T = 1;
+    while (help.Record(T).rfind("@T>", 0) != 0) {
+        if (++T > help.records) {
+            files.Close(channel);
+            HelpFileMissing(k);
+        }
+    }
+
+    int background = 0, foreground = 7;
+    int window = WOPEN(k, 1, 2, 80, 17, background, foreground, "Help on KORVELIN.EXE");
+    k.state.HelpWindow = window;
+    platform::Screen& screen = k.io.screen;
+    screen.SetColour(Night(k) ? 4 : 7, 0);
+    screen.Locate(17, 20);
+    screen.Write(std::string(1, static_cast<char>(0xB5)) + " <B>ack page      <F>orward page     <Q>uit " +
+                 std::string(1, static_cast<char>(0xC6)));
+
+    int r = T - 1, s = 0, p = 0, endFlag = 0;
+    for (;;) {
+        // Fill a page of 13 lines.
+        do {
+            p = 0;
+            ++r;
+            std::string text = help.Record(r);
+            ++s;
+            WLOCATE(k, window, 1, s);
+            WPRINT(k, window, " ");
+            ShowPageLine(k, window, text, endFlag);
+            if (endFlag && s < 14) {
+                while (s < 14) {
+                    WLOCATE(k, window, 1, s);
+                    WPRINT(k, window, std::string(HelpLineWidth, ' '));
+                    ++s;
+                    ++p;
+                }
+            }
+        } while (s <= 12);
+
+        s = 0;
+        std::string key = WaitKey(k);
+        char c = key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : '\0';
+        if (c == 'Q' || c == 27) break;
+        if (c == 'B') {
+            if (r > 27) {
+                r -= 27 - p;
+            } else {
+                r = T - 1;
+            }
+            // Never back into the topic records: they are no page lines.
+            if (r < T - 1) r = T - 1;
+            endFlag = 0;
+        } else if (c == 'F') {
+            if (endFlag) {
+                r -= 14 - p;
+                endFlag = 0;
+            }
+        } else if (c == 'T') {
+            TopicList(k, help, T, r, p, endFlag);
+        } else {
+            if (endFlag) --p;
+            r -= HelpPageLines - p;
+            endFlag = 0;
+        }
+    }
+
+    files.Close(channel);
+    RedrawScreen(k);
+}
+
+void ABOUTBOX(Korvelin& k) {
+    MOUSEX(k, 2, 0, 0, 0);
+    int background = 0, foreground = 7;
+    int window = WOPEN(k, 10, 2, 70, 17, background, foreground, "About KORVELIN.EXE");
+    k.state.AboutWindow = window;
+    struct Line {
+        int column, row;
+        const char* text;
+        bool bright;
+    };
+    static const Line lines[] = {
+        {25, 2, "KORVELIN.EXE", true},
+        {27, 3, "v2.00", true},
+        {14, 4, "intended for use with instruments", false},
+        {14, 5, "PMX-3, PMX-3A, PMX-5, or PMX-5A.", false},
+        {25, 7, "KORVELIN project", true},
+        {22, 8, "Observatory software", false},
+        {22, 9, "free for every observer", false},
+        {27, 10, "worldwide", false},
+        {10, 11, "Telephone and fax: none; ask at your observatory", false},
+        {18, 12, "Mail: the project's issue tracker", false},
+        {14, 13, "Web: the project's source repository", false},
+    };
+    for (const Line& line : lines) {
+        WLOCATE(k, window, line.column, line.row);
+        if (line.bright) {
+            WPRINTHI(k, window, line.text);
+        } else {
+            WPRINT(k, window, line.text);
+        }
+    }
+    WaitKey(k);
+    RedrawScreen(k);
+}
+
+}  // namespace korvelin

@@ -1,0 +1,139 @@
+#include "korvelin/control/olist_run.h"
+
+#include <string>
+
+#include "korvelin/control/reading_engine.h"
+#include "korvelin/control/settings.h"
+#include "korvelin/control/startup.h"
+#include "korvelin/control/status_display.h"
+#include "korvelin/control/time_date.h"
+#include "korvelin/files/data_file.h"
+#include "korvelin/files/olist_file.h"
+#include "korvelin/instrument/board.h"
+#include "korvelin/tui/display.h"
+
+namespace korvelin {
+
+namespace {
+
+// Empty gates in a row after which an entry counts as unreadable: the
+// photometer delivers nothing, and the run must not spin for ever.
+constexpr int MaxEmptyGates = 10;
+
+// F10 halts the run only while it is in progress.
+class HaltTrap {
+public:
+    explicit HaltTrap(Korvelin& k) : k_(k) {
+        k_.io.keyboard.SetTrap(platform::Trap::F10, [&k] { HaltKey(k); });
+        k_.io.keyboard.TrapOn(platform::Trap::F10, true);
+    }
+    ~HaltTrap() { k_.io.keyboard.TrapOn(platform::Trap::F10, false); }
+    HaltTrap(const HaltTrap&) = delete;
+    HaltTrap& operator=(const HaltTrap&) = delete;
+
+private:
+    Korvelin& k_;
+};
+
+void WritePendingRecord(Korvelin& k, bool askComments) {
+    if (k.state.RecordPending != 1) return;
+    if (askComments) AskComments(k);
+    WriteRawRecord(k, k.record);
+    k.state.RecordPending = 0;
+}
+
+// One interval of the current entry: integrations until the interval is
+// complete. A photometer that gives nothing halts the run with the data kept.
+void TakeEntryInterval(Korvelin& k) {
+    ObservingState& st = k.state;
+    int empty = 0;
+    do {
+        int before = st.ReadingsTaken;
+        int pendingBefore = st.RecordPending;
+        TakeIntegration(k);
+        if (st.ReadingsTaken == before && st.RecordPending == pendingBefore) {
+            if (++empty >= MaxEmptyGates) {
+                MESSAGE(k, "No counts from the photometer. Interval Reading Aborted.");
+                st.HaltRequested = 1;
+                return;
+            }
+        } else {
+            empty = 0;
+        }
+    } while (st.ReadingsTaken < st.ReadingsWanted);
+}
+
+}  // namespace
+
+void RunOListCommand(Korvelin& k) {
+    HaltTrap trap(k);
+    k.state.OListRun = 1;
+    RequireOList(k);
+    if (k.files.FileState == 2) RunReadings(k);
+    k.state.OListRun = 0;
+}
+
+void RunOListLoop(Korvelin& k) {
+    ObservingState& st = k.state;
+    BeginInterval(k, st.ObjectName, st.CatalogLetter);
+    do {
+        OListStep(k);
+        if (st.OListEnd == 0) TakeEntryInterval(k);
+        if (st.HaltRequested == 1) break;
+    } while (!AtEndOfOList(k));
+    // A halt between entries leaves the last interval in the record: it goes
+    // into the file before the run ends.
+    WritePendingRecord(k, true);
+    st.OListEnd = 0;
+    MESSAGE(k, "OList Complete.");
+    if (st.HaltRequested == 1) {
+        st.HaltRequested = 0;
+        MESSAGE(k, "OList Halted.  Data was retained.");
+    }
+}
+
+void OListStep(Korvelin& k) {
+    ObservingState& st = k.state;
+    bool pause = !(st.AutoSky == 1 && (st.AutoObject == 1 || st.ObjectName.compare(0, 3, "SKY") == 0));
+    if (pause) {
+        MESSAGE(k, "Press any key to continue...");
+        WaitKey(k);
+        MESSAGE(k, " ");
+    }
+
+    OListEntry entry;
+    for (;;) {
+        if (AtEndOfOList(k)) {
+            entry.ended = true;
+            break;
+        }
+        entry = ReadOListEntry(k);
+        if (entry.ended) break;
+        ShowObject(k, entry.object);
+        if (SelectFilterByName(k, entry.filter)) break;
+    }
+    if (entry.ended) {
+        st.OListEnd = 1;
+        WritePendingRecord(k, true);
+        return;
+    }
+
+    std::string object = entry.object;
+    std::string catalog = entry.catalog;
+    if (object != st.LastOListObject) {
+        // The comments belong to the last interval of the object just done.
+        if (st.RecordPending == 1) AskComments(k);
+        AskObjectAndCatalog(k, object, catalog);
+        st.LastOListObject = object;
+        EnterInterval(k);
+        MESSAGE(k, "Running OList.  Press <F10> to halt.");
+    }
+    if (st.RecordPending == 1) {
+        WriteRawRecord(k, k.record);
+        BeginInterval(k, object, catalog);
+        st.RecordPending = 0;
+    }
+    SetTarget(k, object, catalog);
+}
+
+}  // namespace korvelin

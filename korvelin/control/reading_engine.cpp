@@ -1,0 +1,259 @@
+// The reading engine: SlowMode intervals, sky readings and trial reads. The
+// board hands every counted gate to ReportReading, which shows the reading,
+// places it in the reading record and has the data file take the finished
+// lines.
+#include "korvelin/control/reading_engine.h"
+
+#include <string>
+
+#include "korvelin/control/olist_run.h"
+#include "korvelin/control/settings.h"
+#include "korvelin/control/status_display.h"
+#include "korvelin/control/time_date.h"
+#include "korvelin/files/data_file.h"
+#include "korvelin/files/olist_file.h"
+#include "korvelin/instrument/board.h"
+#include "korvelin/tui/display.h"
+#include "korvelin/tui/pulldown.h"
+#include "platform/text.h"
+
+namespace korvelin {
+
+namespace {
+
+// A photometer that delivers no pulse at all would otherwise keep the
+// observer waiting forever: this many empty gates in a row end the sequence.
+constexpr int EmptyGateLimit = 10;
+
+constexpr char Escape = 27;
+
+void ClearCounts(ReadingRecord& record) { record.Counts = {0, 0, 0, 0}; }
+
+// The header questions and, for a data file that has not been asked yet,
+// the compression question.
+void PrepareDataFile(Korvelin& k) {
+    if (k.files.HeaderPending != 1) return;
+    std::string observer = ASKLINE(k, "Observer name: ");
+    std::string telescope = ASKLINE(k, "Telescope: ");
+    std::string conditions = ASKLINE(k, "Conditions: ");
+    WriteRawHeader(k, telescope, observer, conditions);
+    if (k.state.CompressionAsked == 0) {
+        k.state.Compression = 0;
+        std::string reply = ASKLINE(k, "Use data file compression [y/N]? ");
+        if (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) k.state.Compression = 1;
+        k.state.CompressionAsked = 1;
+    }
+}
+
+// Integrations until the interval is complete or the sequence is ended.
+// ESC is looked at after every gate, an empty one included.
+void TakeSequence(Korvelin& k) {
+    ObservingState& s = k.state;
+    s.AbortRequest = 0;
+    s.SequenceEnded = 0;
+    s.AbortWatch = 1;
+    int emptyGates = 0;
+    do {
+        long long reported = s.ReportCount;
+        TakeIntegration(k);
+        if (s.SequenceEnded) break;
+        if (s.ReportCount != reported) {
+            emptyGates = 0;
+            continue;
+        }
+        PollAbortKey(k);
+        if (s.AbortRequest) {
+            s.AbortRequest = 0;
+            MESSAGE(k, "Interval Reading Aborted.");
+            break;
+        }
+        if (++emptyGates >= EmptyGateLimit) {
+            MESSAGE(k, "No counts from the photometer. Interval Reading Aborted.");
+            break;
+        }
+    } while (s.ReadingsTaken < s.ReadingsWanted);
+    s.AbortWatch = 0;
+    s.SequenceEnded = 0;
+}
+
+// The abort request, tested once the reading has been shown.
+bool AbortHonoured(Korvelin& k) {
+    PollAbortKey(k);
+    if (!k.state.AbortRequest) return false;
+    MESSAGE(k, "Interval Reading Aborted.");
+    k.state.AbortRequest = 0;
+    k.state.SequenceEnded = 1;
+    return true;
+}
+
+void PlaceCount(Korvelin& k, std::int32_t count) {
+    ReadingRecord& r = k.record;
+    if (k.state.Compression == 0 || r.Slot == 0) {
+        r.Date = platform::PadRight(k.state.ReadingDate, 10);
+        r.Time = platform::PadRight(k.state.ReadingTime.substr(0, 8), 8);
+        r.Scale = k.state.ScaleSetting;
+        r.Counts[0] = count;
+    }
+    if (k.state.Compression == 0) {
+        r.Counts[1] = r.Counts[2] = r.Counts[3] = 0;
+        r.Slot = 3;
+    } else if (r.Slot >= 1 && r.Slot <= 3) {
+        r.Counts[r.Slot] = count;
+    }
+}
+
+}  // namespace
+
+void RunReadings(Korvelin& k) {
+    ObservingState& s = k.state;
+    if (k.files.FileState == 0) {
+        if (s.SkyPending != 0) {
+            MESSAGE(k, "Running SKY read.  Press ESC to abort...");
+        } else {
+            k.record.Object = platform::PadRight(EnterObject(k), 10);
+            k.record.Catalog = platform::PadRight(EnterCatalog(k), 1);
+            MESSAGE(k, "Running SlowMode.  Press ESC to abort...");
+        }
+        s.ReadingsTaken = 0;
+        TakeSequence(k);
+        return;
+    }
+
+    PrepareDataFile(k);
+    if (s.OListRun == 1) {
+        // The OList run takes over from here and ends RunReadings with it.
+        RunOListLoop(k);
+        return;
+    }
+    switch (s.SkyPending) {
+        case 0: {
+            std::string object = EnterObject(k);
+            std::string catalog = EnterCatalog(k);
+            EnterInterval(k);
+            if (s.IntegrationMs == 0) EnterIntegration(k);
+            BeginInterval(k, object, catalog);
+            MESSAGE(k, "Running SlowMode.  Press ESC to abort...");
+            break;
+        }
+        case 1:
+            MESSAGE(k, "Running SKY read.  Press ESC to abort...");
+            BeginInterval(k, "SKY", " ");
+            break;
+        case 2:
+            MESSAGE(k, "Running SKYNEXT read.  Press ESC to abort...");
+            BeginInterval(k, "SKYNEXT", " ");
+            break;
+        default:
+            MESSAGE(k, "Running SKYLAST read.  Press ESC to abort...");
+            BeginInterval(k, "SKYLAST", " ");
+            break;
+    }
+    TakeSequence(k);
+}
+
+void ReportReading(Korvelin& k, std::int32_t count) {
+    ObservingState& s = k.state;
+    ++s.ReportCount;
+    UpdateClock(k);
+    s.LastCount = static_cast<float>(count);
+    s.ReadingTime = k.time.UTTime;
+    s.ReadingDate = k.time.UTDate;
+
+    if (s.TrialFlag) {
+        ShowReading(k, FormatCount(count));
+        s.TrialFlag = 0;
+        MESSAGE(k, "Test Read complete.");
+        return;
+    }
+
+    if (k.files.FileState == 0) {
+        ShowReading(k, FormatCount(count));
+        if (AbortHonoured(k)) return;
+        ++s.ReadingsTaken;
+        if (s.ReadingsTaken >= s.ReadingsWanted) MESSAGE(k, "Interval Readings Complete.");
+        return;
+    }
+
+    ShowReading(k, FormatCount(count));
+    // The record is not written: counts already placed in it are lost, lines
+    // already written stay in the file.
+    if (AbortHonoured(k)) return;
+    PlaceCount(k, count);
+    ReadingRecord& r = k.record;
+    ++r.Slot;
+    ++s.ReadingsTaken;
+    if (r.Slot > 3 && s.ReadingsTaken < s.ReadingsWanted) {
+        WriteRawRecord(k, r);
+        r.Slot = 0;
+        ClearCounts(r);
+    }
+    if (s.ReadingsTaken < s.ReadingsWanted) return;
+    if (s.OListRun == 0) {
+        AskComments(k);
+        WriteRawRecord(k, r);
+        MESSAGE(k, "Interval Reading Complete.");
+        return;
+    }
+    s.RecordPending = 1;
+    if (AtEndOfOList(k)) {
+        AskComments(k);
+        WriteRawRecord(k, r);
+        s.RecordPending = 0;
+        MESSAGE(k, "OList Complete.");
+    }
+}
+
+void TestRead(Korvelin& k) {
+    k.record.Object = platform::PadRight("*" + k.state.ObjectName.substr(0, 9), 10);
+    k.record.Catalog = platform::PadRight(k.state.CatalogLetter, 1);
+    k.state.TrialFlag = 1;
+    MESSAGE(k, "Running Test Read...");
+    TakeIntegration(k);
+}
+
+void BeginInterval(Korvelin& k, std::string_view object, std::string_view catalog) {
+    SetTarget(k, object, catalog);
+    k.record.Scale = 1;
+    k.record.Slot = 0;
+    ClearCounts(k.record);
+}
+
+void SetTarget(Korvelin& k, std::string_view object, std::string_view catalog) {
+    k.record.Object = platform::PadRight(object, 10);
+    k.record.Catalog = platform::PadRight(catalog, 1);
+    std::string name = platform::TrimRight(k.state.FilterName);
+    std::string code;
+    if (name.size() == 1) {
+        code = " " + name;
+    } else if (name == "Dark") {
+        code = " d";
+    } else {
+        code = name.substr(0, 2);
+    }
+    k.record.Filter = platform::PadRight(code, 2);
+    k.record.IntegrationMs = k.state.IntegrationMs;
+    k.state.ReadingsTaken = 0;
+}
+
+bool SelectFilterByName(Korvelin& k, std::string_view name) {
+    int position = FILTERFIND(k, name);
+    if (position < 1) return false;
+    MoveFilter(k, position);
+    return true;
+}
+
+void AskComments(Korvelin& k) {
+    std::string answer = ASKLINE(k, "Enter comments for observation: ");
+    k.record.Comments = platform::PadRight(answer.substr(0, 20), 20);
+}
+
+void PollAbortKey(Korvelin& k) {
+    if (!k.state.AbortWatch) return;
+    // Keys other than ESC typed while the readings run are of no use to
+    // anything and are dropped.
+    for (std::string key = k.io.keyboard.ReadKey(); !key.empty(); key = k.io.keyboard.ReadKey()) {
+        if (key.size() == 1 && key[0] == Escape) k.state.AbortRequest = 1;
+    }
+}
+
+}  // namespace korvelin

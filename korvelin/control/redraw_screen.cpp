@@ -1,0 +1,85 @@
+// The whole status screen drawn again from the observing state (after the
+// help viewer, the About box and a change of night mode).
+#include "korvelin/control/settings.h"
+#include "korvelin/control/status_display.h"
+#include "korvelin/control/time_date.h"
+#include "korvelin/instrument/board.h"
+#include "korvelin/tui/display.h"
+#include "korvelin/tui/pulldown.h"
+
+namespace korvelin {
+
+namespace {
+
+constexpr std::string_view ReadingHeader =
+    " DATE      TIME      CAT  OBJECT      FILTER        COUNT         INTEG  SCLE";
+
+void ShowToggle(Korvelin& k, int y, int on) {
+    WLOCATE(k, k.state.StatusWindow, 14, y);
+    WPRINTHI(k, k.state.StatusWindow, on ? "ON " : "OFF");
+}
+
+}  // namespace
+
+void OpenStatusWindows(Korvelin& k) {
+    struct Layout {
+        int left, top, right, bottom;
+        std::string_view title;
+        int ObservingState::*number;
+    };
+    static constexpr Layout Windows[] = {
+        {1, 19, 55, 25, "Instrument Status", &ObservingState::StatusWindow},
+        {56, 19, 80, 25, "Time", &ObservingState::TimeWindow},
+        {1, 16, 80, 18, "Message", &ObservingState::MessageWindow},
+        {1, 2, 80, 15, "Count Status", &ObservingState::CountWindow},
+    };
+    bool night = k.state.NightMode == "Y";
+    for (const Layout& w : Windows) {
+        int background = night ? 0 : 1;
+        int foreground = night ? 4 : 7;
+        k.state.*w.number = WOPEN(k, w.left, w.top, w.right, w.bottom, background, foreground, w.title);
+    }
+}
+
+void RedrawScreen(Korvelin& k) {
+    MOUSEX(k, 2, 0, 0, 0);
+    k.io.screen.SetColour(7, 0);
+    WCLEAR(k);
+    MENUBUILD(k);
+    OpenStatusWindows(k);
+    if (!k.log.line[1].empty()) {
+        WLOCATE(k, k.state.CountWindow, 1, 1);
+        WPRINTHI(k, k.state.CountWindow, ReadingHeader);
+        for (int i = 1; i <= ReadingLog::Lines; ++i) {
+            WLOCATE(k, k.state.CountWindow, 1, i + 1);
+            WPRINTHI(k, k.state.CountWindow, k.log.line[i]);
+        }
+    }
+    DrawStatusLabels(k);
+    DrawTimeLabels(k);
+    UpdateClock(k);
+    DrawSyncMark(k);
+
+    // Each field as the state holds it: nothing here may change a setting,
+    // and a redraw in the middle of an interval (F1 during a reading) must
+    // not restart its count.
+    ShowObject(k, std::string(k.state.ObjectName));
+    ShowCatalog(k, std::string(k.state.CatalogLetter));
+    SetSkyType(k, k.state.SkyType);
+    ShowToggle(k, 5, k.state.AutoSky);
+    ShowToggle(k, 4, k.state.AutoObject);
+    if (k.state.ScaleSetting != 0) SetScale(k, static_cast<float>(k.state.ScaleSetting));
+    int taken = k.state.ReadingsTaken;
+    ShowInterval(k, static_cast<float>(k.state.ReadingsWanted));
+    k.state.ReadingsTaken = taken;
+    int integration = k.state.IntegrationMs;
+    ShowIntegration(k, integration);
+    if (k.state.FilterNumber != 0) ShowFilter(k, k.state.FilterNumber);
+    else ShowFilterName(k, std::string(k.state.FilterName));
+    ShowFileType(k);
+
+    MOUSEX(k, 1, 0, 0, 0);
+    MOUSEX(k, 10, 0, 0x7000, 0x0F04);
+}
+
+}  // namespace korvelin

@@ -1,0 +1,189 @@
+// The observation settings commands: object, catalog, filter, interval,
+// FastMode interval, integration time, scale, the sky readings and the
+// three switches. Every answer goes through the message window, every
+// change through the field operations and the board operations.
+#include "korvelin/control/settings.h"
+
+#include <cmath>
+
+#include "korvelin/control/reading_engine.h"
+#include "korvelin/control/startup.h"
+#include "korvelin/control/status_display.h"
+#include "korvelin/instrument/board.h"
+#include "korvelin/instrument/delay.h"
+#include "korvelin/tui/display.h"
+#include "korvelin/tui/pulldown.h"
+#include "platform/text.h"
+
+namespace korvelin {
+
+namespace {
+
+// Sky types 1-3: the Instrument Status field text and the object name the
+// readings are given.
+struct SkyKind {
+    const char* field;
+    const char* object;
+};
+constexpr SkyKind SkyKinds[4] = {{"", ""}, {"SKY    ", "SKY"}, {"SKYNEXT", "SKYNEXT"}, {"SKYLAST", "SKYLAST"}};
+
+void ShowSwitch(Korvelin& k, int rowOffset, int on) {
+    WLOCATE(k, k.state.StatusWindow, 14, rowOffset);
+    WPRINTHI(k, k.state.StatusWindow, on ? "ON " : "OFF");
+}
+
+// First character of a catalog answer in upper case; empty stays empty.
+std::string CatalogOf(const std::string& answer) {
+    if (answer.empty()) return "";
+    return platform::Upper(answer.substr(0, 1));
+}
+
+}  // namespace
+
+std::string EnterObject(Korvelin& k) {
+    std::string answer = ASKDEFAULT(k, "Enter Object name: ", k.state.ObjectName);
+    ShowObject(k, answer);
+    return answer;
+}
+
+std::string EnterCatalog(Korvelin& k) {
+    std::string answer = CatalogOf(ASKDEFAULT(k, "Enter Catalog: ", k.state.CatalogLetter));
+    if (k.state.CatalogCheck == 1 && CatalogValid(answer) == 0) answer = " ";
+    ShowCatalog(k, answer);
+    return answer;
+}
+
+int CatalogValid(std::string_view catalog) {
+    static constexpr std::string_view Valid[] = {"A", "F", "S", "C", "V", "M", " "};
+    for (std::string_view letter : Valid) {
+        if (catalog == letter) return 1;
+    }
+    return 0;
+}
+
+void ToggleCatalogCheck(Korvelin& k) { k.state.CatalogCheck = 1 - k.state.CatalogCheck; }
+
+void FilterCommand(Korvelin& k) {
+    std::string typed = ASKLINE(k, "Filter Name:  ");
+    // Every position whose letters hold the text gets its move, so the wheel
+    // ends at the last match; all ten names are searched, whatever the
+    // Filter menu offers.
+    for (int position = 1; position <= 10; ++position) {
+        std::string letters = FILTERLETTERS(k, position);
+        if (!letters.empty() && letters.find(typed) != std::string::npos) MoveFilter(k, position);
+    }
+}
+
+void EnterInterval(Korvelin& k) {
+    for (;;) {
+        std::string answer = ASKDEFAULT(k, "Enter new interval (1-4): ", k.state.LastIntervalText);
+        long long readings = platform::RoundEven(platform::ReadNumber(answer));
+        if (readings >= 1 && readings <= 4) {
+            k.state.LastIntervalText = answer;
+            ShowInterval(k, static_cast<float>(readings));
+            return;
+        }
+    }
+}
+
+void EnterFInterval(Korvelin& k) {
+    double v = platform::ReadNumber(ASKLINE(k, "New FastMode Interval: "));
+    if (v < 1) {
+        MESSAGE(k, "Mininum FInterval size: 1");
+    } else if (v > 10000) {
+        MESSAGE(k, "Maximum FInterval size: 10000");
+    } else {
+        k.state.FInterval = static_cast<int>(std::floor(v));
+    }
+}
+
+void EnterIntegration(Korvelin& k) {
+    // Seconds held in single precision, as the board takes them.
+    float t = static_cast<float>(platform::ReadNumber(ASKLINE(k, "New integration time: ")));
+    if (!(t >= 0.001f && t <= 32.0f)) {
+        MESSAGE(k, "Valid integration times:  0.001 to 32 seconds");
+        return;
+    }
+    if (t < 1.0f) {
+        std::string reply =
+            ASKLINE(k, "Integ times of less than one second require FastMode.  Proceed [Y/n]? ");
+        if (!reply.empty() && platform::Upper(reply.substr(0, 1)) == "N") {
+            MESSAGE(k, "Integration time not changed.");
+            return;
+        }
+        SetIntegration(k, t);
+        return;
+    }
+    SetIntegration(k, static_cast<float>(platform::RoundEven(t)));
+}
+
+void EnterScale(Korvelin& k) {
+    std::string answer;
+    if (k.state.AutoScale == "Y") {
+        // The gain lines only mean what the program says when the switch is
+        // at 100; blink the warning once a second until it is.
+        while (ReadSwitches(k) & 0x01) {
+            MESSAGE(k, "SCALE switch not set to 100. Set SCALE to 100");
+            Delay(k, 0.5f);
+            MESSAGE(k, " ");
+            Delay(k, 0.5f);
+        }
+        answer = ASKLINE(k, "Auto scale. Enter Scale? ");
+    } else {
+        answer = ASKLINE(k, "What is the current Scale setting? ");
+    }
+    double v = platform::ReadNumber(answer);
+    if (v == 1 || v == 10 || v == 100) {
+        SetScale(k, static_cast<float>(v));
+    } else {
+        MESSAGE(k, "Scale must be either 1, 10, or 100!");
+    }
+}
+
+void SkyCommand(Korvelin& k, int skyType) {
+    SetSkyType(k, skyType);
+    k.state.SkyPending = skyType;
+    const char* object = SkyKinds[skyType].object;
+    ShowObject(k, object);
+    ShowCatalog(k, " ");
+    k.record.Object = platform::PadRight(object, 10);
+    k.record.Catalog = " ";
+    RunReadings(k);
+    k.state.SkyPending = 0;
+}
+
+void SetSkyType(Korvelin& k, int skyType) {
+    if (skyType < 1 || skyType > 3) {
+        FatalError(k, "SetSky:  Invalid sky type!  (" + platform::IntegerText(skyType) + ")");
+    }
+    k.state.SkyType = skyType;
+    WLOCATE(k, k.state.StatusWindow, 39, 4);
+    WPRINTHI(k, k.state.StatusWindow, SkyKinds[skyType].field);
+}
+
+void ToggleAutoObject(Korvelin& k) {
+    if (k.state.AutoObject == 1) {
+        k.state.AutoObject = 0;
+        ShowSwitch(k, 4, 0);
+    } else {
+        k.state.AutoObject = 1;
+        k.state.AutoSky = 1;
+        ShowSwitch(k, 4, 1);
+        ShowSwitch(k, 5, 1);
+    }
+}
+
+void ToggleAutoSky(Korvelin& k) {
+    k.state.AutoSky = k.state.AutoSky == 1 ? 0 : 1;
+    ShowSwitch(k, 5, k.state.AutoSky);
+}
+
+void AskObjectAndCatalog(Korvelin& k, std::string& object, std::string& catalog) {
+    object = ASKDEFAULT(k, "Enter Object name: ", object);
+    ShowObject(k, object);
+    ShowCatalog(k, catalog);
+    catalog = EnterCatalog(k);
+    ShowCatalog(k, catalog);
+}
+
+}  // namespace korvelin

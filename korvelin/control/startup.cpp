@@ -1,0 +1,133 @@
+// Start-up, the main loop, the two key traps and the ways out of the program.
+#include "korvelin/control/startup.h"
+
+#include "korvelin/control/help_viewer.h"
+#include "korvelin/control/parameter_file.h"
+#include "korvelin/control/settings.h"
+#include "korvelin/control/status_display.h"
+#include "korvelin/control/time_date.h"
+#include "korvelin/instrument/board.h"
+#include "korvelin/tui/display.h"
+#include "korvelin/tui/pulldown.h"
+#include "platform/step.h"
+#include "platform/text.h"
+
+namespace korvelin {
+
+void EndOnPlainScreen(Korvelin& k, std::initializer_list<std::string_view> lines, int status) {
+    k.io.keyboard.TrapOn(platform::Trap::F1, false);
+    k.io.keyboard.TrapOn(platform::Trap::F10, false);
+    k.io.screen.ResetDisplay();
+    k.io.screen.SetColour(7, 0);
+    k.io.screen.Clear();
+    for (std::string_view line : lines) k.io.screen.Write(line, true);
+    k.io.End(status);
+}
+
+void FatalError(Korvelin& k, std::string_view message) {
+    EndOnPlainScreen(k, {"Fatal error in execution:", message, "", ""}, ExitStatus::Fatal);
+}
+
+void RequireFilterTable(Korvelin& k) {
+    constexpr int channel = AcquisitionFiles::FiltersChannel;
+    if (k.io.files.Open(channel, "FILTERS.CFG", platform::FileMode::Input) == platform::FileError::None) {
+        k.io.files.Close(channel);
+        return;
+    }
+    EndOnPlainScreen(k,
+                     {"Fatal error: The file FILTERS.CFG is not in the current directory.",
+                      "If you cannot find your FILTERS.CFG file, see section II.2 of the",
+                      "control software manual for the format of the file.  From that you",
+                      "can use any standard text editor to write a new file.", "",
+                      "You can also find a default FILTERS.CFG file on the install disk",
+                      "for your control software.  The file may be copied directly from", "the disk."},
+                     ExitStatus::MissingFile);
+}
+
+void StartUp(Korvelin& k) {
+    RequireFilterTable(k);
+    std::string date = k.io.clock.Date();
+    int year = date.size() >= 4 ? static_cast<int>(platform::ReadNumber(date.substr(date.size() - 4))) : 0;
+    BuildMonthLengths(k, year);
+    Initialise(k);
+    MainLoop(k);
+    k.io.screen.SetColour(7, 0);
+    k.io.screen.Clear();
+    k.io.End(ExitStatus::Normal);
+}
+
+void Initialise(Korvelin& k) {
+    k.io.screen.SetColour(7, 0);
+    k.io.screen.Clear();
+    ReadParameterFile(k);
+    k.io.clock.SetKeepsUT(k.state.ClockKind == "UT");
+    WCLEAR(k);
+    MENUBUILD(k);
+    OpenStatusWindows(k);
+    DrawStatusLabels(k);
+    DrawTimeLabels(k);
+    UpdateClock(k);   // also asks the kernel whether the clock is synchronised
+    k.state.InputState = 3;
+    ShowFilterName(k, FILTERLETTERS(k, 1));
+    ShowObject(k, "Default");
+    ShowCatalog(k, "A");
+    SetSkyType(k, 1);
+    ToggleCatalogCheck(k);
+    ToggleAutoSky(k);
+    ToggleAutoObject(k);
+    int integration = 1000;
+    ShowIntegration(k, integration);
+    ShowInterval(k, 1);
+    ShowFileType(k);
+    k.state.FInterval = 10;
+    InitBoard(k);
+    k.state.Running = 1;
+    MOUSEX(k, 1, 0, 0, 0);
+    MOUSEX(k, 10, 0, 0x7000, 0x0F04);
+    EnterScale(k);
+}
+
+void MainLoop(Korvelin& k) {
+    k.io.keyboard.SetTrap(platform::Trap::F1, [&k] { HelpKey(k); });
+    k.io.keyboard.TrapOn(platform::Trap::F1, true);
+    do {
+        if (ALTHELD(k) == 1 || BARCLICK(k) == 1) {
+            int menu = 0, item = 0;
+            MENURUN(k, menu, item);
+            DispatchCommand(k, menu, item);
+        }
+        UpdateClock(k);
+        // Nothing changes on the screen but the clock, so the loop rests
+        // until its next second; a key or a mouse event wakes it at once.
+        if (k.state.Running != 0) platform::Step(k.io, platform::UntilNextSecond(k.io));
+    } while (k.state.Running != 0);
+    k.io.keyboard.TrapOn(platform::Trap::F1, false);
+}
+
+void HelpKey(Korvelin& k) {
+    k.io.keyboard.TrapOn(platform::Trap::F1, false);
+    HELPVIEW(k);
+    k.io.keyboard.TrapOn(platform::Trap::F1, true);
+}
+
+void HaltKey(Korvelin& k) { k.state.HaltRequested = 1; }
+
+void ExitCommand(Korvelin& k) {
+    k.state.Running = 0;
+    constexpr int channel = AcquisitionFiles::ParameterChannel;
+    if (k.io.files.IsOpen(channel)) {
+        int code = k.io.files.Close(channel);
+        if (code == platform::FileError::AccessDenied || code == platform::FileError::PathFileAccess) {
+            EndOnPlainScreen(k,
+                             {"For some reason, this terminal is not allowed to access certain",
+                              "files in the current directory.  This is interfering with KORVELIN.EXE's",
+                              "file access and should be remedied before running KORVELIN.EXE again.",
+                              "You might try checking your network settings."},
+                             ExitStatus::FileAccess);
+        }
+    }
+    MOUSEX(k, 2, 0, 0, 0);
+    k.io.screen.SetColour(7, 0);
+}
+
+}  // namespace korvelin

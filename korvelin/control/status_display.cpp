@@ -1,0 +1,165 @@
+// The Instrument Status fields, the Count Status log and the text forms of
+// the numbers shown there.
+#include "korvelin/control/status_display.h"
+
+#include <charconv>
+#include <string>
+
+#include "korvelin/tui/display.h"
+#include "korvelin/tui/pulldown.h"
+#include "platform/text.h"
+
+namespace korvelin {
+
+namespace {
+
+constexpr std::string_view ReadingHeader =
+    " DATE      TIME      CAT  OBJECT      FILTER        COUNT         INTEG  SCLE";
+constexpr std::string_view FastModeHeader =
+    " DATE      TIME           NUMBER     COUNT                                     ";
+
+void PutField(Korvelin& k, int x, int y, std::string_view text) {
+    WLOCATE(k, k.state.StatusWindow, x, y);
+    WPRINTHI(k, k.state.StatusWindow, text);
+}
+
+void PutLabel(Korvelin& k, int x, int y, std::string_view text) {
+    WLOCATE(k, k.state.StatusWindow, x, y);
+    WPRINT(k, k.state.StatusWindow, text);
+}
+
+void WriteHeader(Korvelin& k, std::string_view header) {
+    WLOCATE(k, k.state.CountWindow, 1, 1);
+    WPRINTHI(k, k.state.CountWindow, header);
+}
+
+void RewriteLog(Korvelin& k) {
+    for (int i = 1; i <= ReadingLog::Lines; ++i) {
+        WLOCATE(k, k.state.CountWindow, 1, i + 1);
+        WPRINTHI(k, k.state.CountWindow, k.log.line[i]);
+    }
+}
+
+void AddLogLine(Korvelin& k, std::string line) {
+    for (int i = ReadingLog::Lines; i > 1; --i) k.log.line[i] = std::move(k.log.line[i - 1]);
+    k.log.line[1] = std::move(line);
+    RewriteLog(k);
+}
+
+// MM-DD-YYYY as MM-DD-YY.
+std::string ShortDate(std::string_view date) {
+    std::string d = platform::PadRight(date, 10);
+    return d.substr(0, 6) + d.substr(8, 2);
+}
+
+// The integer text without its leading blank.
+std::string PlainInteger(long long value) { return platform::Trim(platform::IntegerText(value)); }
+
+}  // namespace
+
+std::string FormatCount(std::int32_t count) {
+    std::string digits;
+    for (char c : platform::IntegerText(count))
+        if (c >= '0' && c <= '9') digits += c;
+    if (digits.size() > 3) digits.insert(digits.size() - 3, ",");
+    if (digits.size() > 7) digits.insert(digits.size() - 7, ",");
+    return platform::PadLeft(digits, 11);
+}
+
+std::string IntegrationText(int milliseconds) {
+    float seconds = static_cast<float>(milliseconds) / 1000.0f;
+    std::string text = platform::Trim(platform::SingleText(seconds));
+    if (text.find_first_of("EeDd") != std::string::npos) {
+        // A few milliseconds come out in exponent form; the field wants
+        // plain decimals (0.005), which still fit its five columns.
+        char buffer[48];
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+        text.assign(buffer, result.ptr);
+    }
+    if (text.starts_with(".")) text.insert(0, "0");
+    else if (text.starts_with("-.")) text.insert(1, "0");
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
+}
+
+void DrawStatusLabels(Korvelin& k) {
+    PutLabel(k, 4, 1, "Interval:");
+    PutLabel(k, 1, 2, "Integration:");
+    if (k.state.AutoScale == "Y") PutLabel(k, 2, 3, "Auto Scale:");
+    else PutLabel(k, 7, 3, "Scale:");
+    PutLabel(k, 2, 4, "AutoObject:");
+    PutLabel(k, 5, 5, "AutoSky:");
+    PutLabel(k, 31, 1, "Object:");
+    PutLabel(k, 30, 2, "Catalog:");
+    PutLabel(k, 31, 3, "Filter:");
+    PutLabel(k, 29, 4, "Sky Type:");
+    PutLabel(k, 28, 5, "File Type:");
+}
+
+void ShowInterval(Korvelin& k, float value) {
+    k.state.ReadingsWanted = static_cast<int>(platform::RoundEven(value));
+    k.state.ReadingsTaken = 0;
+    PutField(k, 14, 1, PlainInteger(k.state.ReadingsWanted) + "  ");
+}
+
+void ShowIntegration(Korvelin& k, int& milliseconds) {
+    if (milliseconds == 0) milliseconds = 1000;
+    k.state.IntegrationMs = milliseconds;
+    std::string text = IntegrationText(milliseconds);
+    if (text.size() > 5) text = text.substr(text.size() - 5);
+    PutField(k, 14, 2, text + "    ");
+}
+
+void ShowObject(Korvelin& k, std::string_view text) {
+    k.state.ObjectName = platform::PadRight(text, 10);
+    PutField(k, 39, 1, k.state.ObjectName);
+}
+
+void ShowCatalog(Korvelin& k, std::string_view text) {
+    k.state.CatalogLetter = text.empty() ? std::string(" ") : std::string(text.substr(0, 1));
+    PutField(k, 39, 2, k.state.CatalogLetter);
+}
+
+void ShowFilterName(Korvelin& k, std::string_view text) {
+    k.state.FilterName = platform::PadRight(text, 12);
+    PutField(k, 39, 3, k.state.FilterName);
+}
+
+void ShowFilter(Korvelin& k, int position) {
+    k.state.FilterNumber = position;
+    ShowFilterName(k, FILTERLETTERS(k, position));
+}
+
+void ShowFileType(Korvelin& k) {
+    static constexpr std::string_view Kinds[] = {"None    ", "FastMode", "SlowMode"};
+    int type = k.files.FileType;
+    PutField(k, 39, 5, Kinds[(type >= 0 && type <= 2) ? type : 0]);
+}
+
+void ShowReading(Korvelin& k, std::string_view countText) {
+    if (k.state.FilterNumber == 0) return;
+    WriteHeader(k, ReadingHeader);
+    std::string line;
+    line += " " + ShortDate(k.state.ReadingDate);
+    line += "  " + platform::PadRight(k.state.ReadingTime, 8);
+    line += "  " + platform::PadRight(k.record.Catalog, 1);
+    line += "    " + platform::PadRight(k.record.Object, 10);
+    line += "  " + platform::PadRight(k.state.FilterName, 12);
+    line += " " + std::string(countText);
+    line += "   " + platform::PadLeft(IntegrationText(k.state.IntegrationMs), 6);
+    line += "  " + platform::PadLeft(PlainInteger(k.state.ScaleSetting), 3);
+    AddLogLine(k, std::move(line));
+}
+
+void ShowFastModeLine(Korvelin& k, std::string_view timeText, int number, std::string_view countText) {
+    WriteHeader(k, FastModeHeader);
+    std::string line;
+    line += " " + ShortDate(k.io.clock.Date());
+    line += "  " + std::string(timeText);
+    line += "  " + platform::PadRight(platform::IntegerText(number), 7);
+    line += "   " + std::string(countText);
+    line += std::string(50, ' ');
+    AddLogLine(k, std::move(line));
+}
+
+}  // namespace korvelin

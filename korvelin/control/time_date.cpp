@@ -1,0 +1,185 @@
+// UT and local time and date from the PC clock, the Time window and the
+// time options.
+#include "korvelin/control/time_date.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "korvelin/control/parameter_file.h"
+#include "korvelin/tui/display.h"
+#include "platform/step.h"
+#include "platform/text.h"
+
+namespace korvelin {
+
+namespace {
+
+std::string TwoDigits(int value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d", value);
+    return buffer;
+}
+
+int FieldValue(const std::string& text, std::size_t from, std::size_t count) {
+    if (from >= text.size()) return 0;
+    return static_cast<int>(platform::ReadNumber(text.substr(from, count)));
+}
+
+void ShowTimeField(Korvelin& k, int y, const std::string& text) {
+    WLOCATE(k, k.state.TimeWindow, 12, y);
+    WPRINTHI(k, k.state.TimeWindow, text);
+}
+
+}  // namespace
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+void BuildMonthLengths(Korvelin& k, int year) {
+    k.time.MonthLengths = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (IsLeapYear(year)) k.time.MonthLengths[2] = 29;
+}
+
+std::string SecondsText(double seconds) {
+    // Whole milliseconds first: a clock value such as 45296.123 is held as
+    // 45296.12299999..., and taking the fractions apart step by step would
+    // show it as .122. The nudge is far below a millisecond.
+    double totalMs = std::floor(seconds * 1000.0 + 1e-6);
+    double h = std::floor(totalMs / 3600000.0);
+    totalMs -= h * 3600000.0;
+    double m = std::floor(totalMs / 60000.0);
+    totalMs -= m * 60000.0;
+    double s = std::floor(totalMs / 1000.0);
+    double ms = totalMs - s * 1000.0;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%02.0f:%02.0f:%02.0f.%03.0f", h, m, s, ms);
+    return buffer;
+}
+
+std::string ClockTime(Korvelin& k) { return SecondsText(k.io.clock.TimeOfDay()); }
+
+void DrawTimeLabels(Korvelin& k) {
+    static constexpr struct { int y; const char* text; } Labels[] = {
+        {1, "UT Time:"}, {2, "UT Date:"}, {4, "  Local:"}, {5, "   Date:"}};
+    for (const auto& label : Labels) {
+        WLOCATE(k, k.state.TimeWindow, 2, label.y);
+        WPRINT(k, k.state.TimeWindow, label.text);
+    }
+}
+
+void UpdateClock(Korvelin& k) {
+    // One reading of the clock gives the time and the date of the same
+    // instant, so a refresh across midnight cannot pair them wrongly.
+    platform::WallTime now = k.io.clock.Now();
+    std::string c = SecondsText(now.seconds).substr(0, 8);
+    int hours = FieldValue(c, 0, 2);
+    int minutes = FieldValue(c, 3, 2);
+    int seconds = FieldValue(c, 6, 2);
+    int month = FieldValue(now.date, 0, 2);
+    int day = FieldValue(now.date, 3, 2);
+    int year = FieldValue(now.date, 6, 4);
+    bool ut = k.state.ClockKind == "UT";
+
+    int h = k.state.HourOffset + hours;
+    int shift = 0;
+    if (h > 23) {
+        shift = 1;
+        h -= 24;
+    }
+    if (h < 0) {
+        shift = -1;
+        h += 24;
+    }
+    std::string other = TwoDigits(h) + ":" + TwoDigits(minutes) + ":" + TwoDigits(seconds);
+
+    if (shift == 1) {
+        ++day;
+        if (month >= 1 && month <= 12 && day > k.time.MonthLengths[month]) {
+            day = 1;
+            ++month;
+            if (month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    } else if (shift == -1) {
+        --day;
+        if (day < 1) {
+            --month;
+            if (month < 1) {
+                month = 12;
+                --year;
+            }
+            day = static_cast<int>(k.time.MonthLengths[month]);
+        }
+    }
+    char rolled[32];
+    std::snprintf(rolled, sizeof rolled, "%02d-%02d-%04d", month, day, year);
+
+    std::string pcTime = platform::PadRight(c, 10);
+    std::string otherTime = platform::PadRight(other, 10);
+    std::string pcDate = platform::PadRight(now.date, 10);
+    std::string otherDate = platform::PadRight(rolled, 10);
+    k.time.UTTime = ut ? pcTime : otherTime;
+    k.time.LocalTime = ut ? otherTime : pcTime;
+    k.time.UTDate = ut ? pcDate : otherDate;
+    k.time.LocalDate = ut ? otherDate : pcDate;
+
+    if (k.state.TimeWindow != 0) {
+        ShowTimeField(k, 1, k.time.UTTime);
+        ShowTimeField(k, 2, k.time.UTDate);
+        ShowTimeField(k, 4, k.time.LocalTime);
+        ShowTimeField(k, 5, k.time.LocalDate);
+    }
+    CheckClockSync(k);
+}
+
+double ToUTSeconds(Korvelin& k, double seconds) {
+    if (k.state.ClockKind == "UT") return seconds;
+    return seconds + static_cast<double>(k.state.HourOffset) * 3600.0;
+}
+
+std::string UTDateText(Korvelin& k) {
+    static constexpr const char* Months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    const std::string& date = k.time.UTDate;
+    std::string monthText = date.substr(0, 2);
+    std::string name;
+    for (int m = 1; m <= 12; ++m)
+        if (monthText == TwoDigits(m)) name = Months[m - 1];
+    std::string dayText = platform::IntegerText(FieldValue(date, 3, 2));
+    if (dayText.size() > 2) dayText = dayText.substr(dayText.size() - 2);
+    std::string year = date.size() > 6 ? date.substr(6, 4) : std::string();
+    return name + " " + dayText + " " + year;
+}
+
+std::string WaitKey(Korvelin& k) {
+    for (;;) {
+        std::string key = k.io.keyboard.ReadKey();
+        UpdateClock(k);
+        if (!key.empty()) return key;
+        platform::Step(k.io, platform::UntilNextSecond(k.io));
+    }
+}
+
+void SetTimeOptions(Korvelin& k) {
+    WNEWLINE(k, k.state.MessageWindow);
+    std::string answer = ASKLINE(k, "Is your computer set to Universal or Local time? [U/l]  ");
+    std::string offset;
+    if (platform::Upper(answer.substr(0, 1)) != "L") {
+        k.state.ClockKind = "UT";
+        offset = ASKLINE(k, "What is the difference (in hours) between Local time and Universal time?  ");
+    } else {
+        k.state.ClockKind = "LT";
+        offset = ASKLINE(k, "What is the difference (in hours) between Universal time and Local time?  ");
+    }
+    double hours = std::floor(platform::ReadNumber(offset));
+    if (!std::isfinite(hours)) hours = 0;
+    // MOD keeps the sign of the dividend: -25 gives -1.
+    if (hours > 23 || hours < -23) hours = std::fmod(hours, 24.0);
+    k.state.HourOffset = static_cast<int>(hours);
+    WriteParameterFile(k);
+    k.io.clock.SetKeepsUT(k.state.ClockKind == "UT");
+    UpdateClock(k);
+}
+
+}  // namespace korvelin

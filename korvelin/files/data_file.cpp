@@ -1,0 +1,144 @@
+// The data file: opening and closing it from the File menu, the raw header
+// and the raw record lines.
+#include "korvelin/files/data_file.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "korvelin/control/status_display.h"
+#include "korvelin/control/time_date.h"
+#include "korvelin/files/file_errors.h"
+#include "korvelin/files/olist_file.h"
+#include "korvelin/tui/display.h"
+#include "platform/files.h"
+
+namespace korvelin {
+
+namespace {
+constexpr int Channel = AcquisitionFiles::DataChannel;
+using platform::FileError::None;
+using platform::FileMode;
+
+// Whether a file stands under the name, even one we may not read: such a
+// file is never taken for a new one and emptied.
+bool FilePresent(Korvelin& k, std::string_view name) {
+    std::error_code ignored;
+    return std::filesystem::exists(k.io.files.Resolve(name, true), ignored);
+}
+}  // namespace
+
+void CloseDataChannel(Korvelin& k) {
+    RetryFileStep(k, [&] { return k.io.files.IsOpen(Channel) ? k.io.files.Close(Channel) : None; });
+    k.files.HeldOpen = false;
+}
+
+void HoldDataFileOpen(Korvelin& k) {
+    if (k.files.HeldOpen && k.io.files.IsOpen(Channel)) return;
+    CloseDataChannel(k);
+    RetryFileStep(k, [&] { return k.io.files.Open(Channel, k.files.DataFileName, FileMode::Append); });
+    k.files.HeldOpen = true;
+}
+
+void OpenDataFile(Korvelin& k) {
+    AcquisitionFiles& f = k.files;
+    platform::Files& files = k.io.files;
+    if (f.FileState != 0) CloseDataFile(k);
+    // A channel left from a failed earlier open is not ours to write to.
+    if (files.IsOpen(Channel)) files.Close(Channel);
+    f.HeldOpen = false;
+    f.HeaderPending = 1;
+
+    std::string answer = ASKLINE(k, "Enter output file name:  ");
+    f.FileExists = 1;
+    f.DataFileName = MakeFileName(answer, "RAW");
+    const std::string& name = f.DataFileName;
+
+    // Does it exist? Open failures here only decide that it does not.
+    if (files.Open(Channel, name, FileMode::Input) != None) {
+        if (!FilePresent(k, name)) f.FileExists = 0;
+    } else if (files.Close(Channel) != None) {
+        f.FileExists = 0;
+    }
+    if (f.FileExists == 0 && files.Open(Channel, name, FileMode::Output) != None) f.FileExists = 0;
+
+    if (f.FileExists == 1) {
+        std::string reply = ASKLINE(k, "File " + name + " exists.  [A]ppend / [r]eplace?  ");
+        int opened;
+        if (!reply.empty() && std::toupper(static_cast<unsigned char>(reply[0])) == 'R') {
+            opened = files.Open(Channel, name, FileMode::Output);
+            f.FileExists = 0;
+        } else {
+            opened = files.Open(Channel, name, FileMode::Append);
+            f.HeaderPending = 0;
+        }
+        if (opened != None) f.FileExists = 0;
+    }
+
+    // The write test. It stops at its first failure: reopening a file we
+    // could not append to as a new one would empty it.
+    bool writable = files.Write(Channel, "@\b", false) == None;
+    if (files.IsOpen(Channel) && files.Close(Channel) != None) writable = false;
+    if (writable) {
+        writable = files.Open(Channel, name, f.FileExists == 1 ? FileMode::Append : FileMode::Output) == None;
+    }
+    if (!writable) {
+        if (files.IsOpen(Channel)) files.Close(Channel);
+        MESSAGE(k, "File " + name + " cannot be written to!");
+        return;
+    }
+    f.HeldOpen = true;
+
+    MESSAGE(k, "File " + name + " opened.");
+    f.FileState = 1;
+    f.FileType = 0;
+    ShowFileType(k);
+}
+
+void CloseDataFile(Korvelin& k) {
+    k.files.FileState = 0;
+    CloseDataChannel(k);
+    MESSAGE(k, "File " + k.files.DataFileName + " closed.");
+    CloseOList(k);
+    k.files.FileType = 0;
+    ShowFileType(k);
+    k.state.CompressionAsked = 0;
+}
+
+void WriteRawHeader(Korvelin& k, std::string_view telescope, std::string_view observer,
+                    std::string_view conditions) {
+    AcquisitionFiles& f = k.files;
+    if (f.FileExists == 1) return;
+    f.HeaderPending = 0;
+    if (f.DataFileName.empty()) return;
+    HoldDataFileOpen(k);
+    // One write for the whole header: a failure leaves no part of it behind.
+    std::string header = JoinLines(RawHeaderLines(f.DataFileName, k.state.HardwareType, UTDateText(k),
+                                                  telescope, observer, conditions));
+    RetryFileStep(k, [&] { return k.io.files.Write(Channel, header, true); });
+    RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
+    f.FileType = 2;
+    ShowFileType(k);
+    CloseDataChannel(k);
+}
+
+void WriteRawRecord(Korvelin& k, ReadingRecord& record) {
+    if (k.files.DataFileName.empty()) {
+        MESSAGE(k, NotRecordedMessage);
+        record.Comments = std::string(20, ' ');
+        return;
+    }
+    CloseDataChannel(k);
+    RetryFileStep(k, [&] { return k.io.files.Open(Channel, k.files.DataFileName, FileMode::Append); });
+    std::string line = RawRecordLine(record);
+    RetryFileStep(k, [&] { return k.io.files.Write(Channel, line, true); });
+    RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
+    record.Comments = std::string(20, ' ');
+    CloseDataChannel(k);
+}
+
+int FileState(const Korvelin& k) { return k.files.FileState; }
+int FileType(const Korvelin& k) { return k.files.FileType; }
+int HeaderPending(const Korvelin& k) { return k.files.HeaderPending; }
+
+}  // namespace korvelin

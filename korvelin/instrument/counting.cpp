@@ -1,0 +1,109 @@
+// The gate: the integration time in counter 1, the photometer's pulses in
+// counter 2, and the two ways of taking a count.
+#include <algorithm>
+
+#include "korvelin/control/reading_engine.h"
+#include "korvelin/control/status_display.h"
+#include "korvelin/instrument/board.h"
+#include "korvelin/instrument/board_protocol.h"
+#include "korvelin/instrument/delay.h"
+#include "korvelin/tui/display.h"
+#include "platform/step.h"
+#include "platform/text.h"
+
+namespace korvelin {
+
+using namespace board_protocol;
+
+namespace {
+constexpr std::uint8_t PulsePreset = 0xFF;          // 65535, both bytes
+constexpr std::uint8_t LatchCounter1Status = 0xE4;
+constexpr std::uint8_t LatchCounter2Status = 0xE8;
+constexpr std::uint8_t Counter1Mode = 0x32;         // status bits 5-0 after control word 0x72
+constexpr std::uint8_t OutBit = 0x80, NullCountBit = 0x40;
+
+// The one-shot starts on the first millisecond edge after the trigger, so
+// the gate ends up to 1 ms after trigger + integration time. Until shortly
+// before that the wait idles in long steps, around it it looks often, so
+// the count is read within a fraction of a millisecond of the gate's end
+// while a long gate costs next to no processor time.
+constexpr double GateStartLag = 0.001;
+constexpr double FineLead = 0.002;
+constexpr double CoarseIdle = 0.05;
+constexpr double FineIdle = 50.0e-6;
+}  // namespace
+
+int board_protocol::LoadGateTimer(Korvelin& k, float seconds) {
+    auto v = static_cast<std::int16_t>(platform::RoundEven(static_cast<double>(seconds) * 1000.0));
+    Write(k, Counter1, static_cast<std::uint8_t>((v % 256) & 0xFF));
+    Write(k, Counter1, static_cast<std::uint8_t>((v / 256) & 0xFF));
+    return v;
+}
+
+void SetIntegration(Korvelin& k, float seconds) {
+    int milliseconds = LoadGateTimer(k, seconds);
+    ShowIntegration(k, milliseconds);
+}
+
+GateResult board_protocol::RunGate(Korvelin& k, double& count) {
+    Write(k, Counter2, PulsePreset);
+    Write(k, Counter2, PulsePreset);
+    Write(k, MotorGate, 4);
+    Write(k, MotorGate, 0);
+    const double trigger = k.io.clock.Monotonic();
+
+    WaitPasses(k, k.board.StepDelay / 10);
+
+    const double expectedEnd = trigger + std::max(k.state.IntegrationMs, 0) / 1000.0 + GateStartLag;
+    const double fineFrom = expectedEnd - FineLead;
+    const double fineUntil = expectedEnd + FineLead;   // a gate this late is not timed to the millisecond
+    for (;;) {
+        Write(k, CounterControl, LatchCounter1Status);
+        std::uint8_t status = Read(k, Counter1);
+        // A status that does not echo the gate timer's mode comes from no
+        // 8254 at all: an empty bus reads 0xFF, which would otherwise pass
+        // for a gate that has ended.
+        if ((status & 0x3F) != Counter1Mode) return GateResult::NoResponse;
+        if (status & OutBit) break;
+        double now = k.io.clock.Monotonic();
+        if (now - trigger >= GateLimitSeconds) return GateResult::NoResponse;
+        double idle = FineIdle;
+        if (now < fineFrom) idle = std::min(fineFrom - now, CoarseIdle);
+        if (now > fineUntil) idle = CoarseIdle;
+        platform::Step(k.io, idle);
+        PollAbortKey(k);
+    }
+
+    Write(k, CounterControl, LatchCounter2Status);
+    std::uint8_t status = Read(k, Counter2);
+    if (status & NullCountBit) {
+        // Not one pulse arrived: the preset never reached the counting element.
+        k.board.RawCount = 0;
+        return GateResult::NoPulse;
+    }
+    int low = Read(k, Counter2);
+    int high = Read(k, Counter2);
+    k.board.RawCount = low + high * 256;
+    count = 65536 - k.board.RawCount;
+    return GateResult::Counted;
+}
+
+bool CountGate(Korvelin& k, double& count) {
+    GateResult result = RunGate(k, count);
+    if (result == GateResult::NoResponse) MESSAGE(k, "No response from the photometer interface board.");
+    return result == GateResult::Counted;
+}
+
+void TakeIntegration(Korvelin& k) {
+    Delay(k, 1.0f);
+    double count = 0;
+    if (CountGate(k, count)) ReportReading(k, static_cast<std::int32_t>(platform::RoundEven(count)));
+}
+
+// FastMode's sampling: nothing but the gate.
+void ReadOnce(Korvelin& k, double& result) {
+    double count = 0;
+    if (CountGate(k, count)) result = count;
+}
+
+}  // namespace korvelin

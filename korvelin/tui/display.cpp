@@ -1,0 +1,229 @@
+#include "korvelin/tui/display.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "korvelin/control/time_date.h"
+#include "platform/step.h"
+#include "platform/text.h"
+
+namespace korvelin {
+
+namespace {
+
+constexpr std::uint8_t FrameTopLeft = 0xC9, FrameTopRight = 0xBB, FrameBottomLeft = 0xC8,
+                       FrameBottomRight = 0xBC, FrameHorizontal = 0xCD, FrameVertical = 0xBA;
+constexpr char TitleLeft = static_cast<char>(0xB5);
+constexpr char TitleRight = static_cast<char>(0xC6);
+
+bool Night(const Korvelin& k) { return k.state.NightMode == "Y"; }
+
+// A window number that names an open slot; writes to anything else (window 0
+// from a refused open, or a slot freed by WCLEAR) are dropped.
+WindowSlot* OpenSlot(Korvelin& k, int window) {
+    if (window < 1 || window > 10) return nullptr;
+    WindowSlot& slot = k.windows.slot[window];
+    return slot.left == -1 ? nullptr : &slot;
+}
+
+void FrameColours(Korvelin& k, int background) {
+    if (Night(k)) {
+        k.io.screen.SetColour(4, 0);
+    } else {
+        k.io.screen.SetColour(7, background);
+    }
+}
+
+void Print(Korvelin& k, int window, std::string_view text, bool bright) {
+    WindowSlot* w = OpenSlot(k, window);
+    if (!w) return;
+    platform::Screen& screen = k.io.screen;
+    screen.SetColour(bright ? w->foreground + 8 : w->foreground, w->background);
+    int c = w->cursorColumn;
+    int n = static_cast<int>(text.size());
+    if (c + n < w->right) {
+        screen.Locate(w->cursorRow, c, false);
+        screen.Write(text);
+        w->cursorColumn = c + n;
+        return;
+    }
+    // Clipped at the right frame: the head that fits, then the text's last
+    // character on the last interior column, so the end of a field stays
+    // readable and the cursor never reaches the frame.
+    if (n == 0) return;
+    int head = std::max(w->right - c - 1, 0);
+    if (head > 0) {
+        screen.Locate(w->cursorRow, c, false);
+        screen.Write(text.substr(0, static_cast<std::size_t>(head)));
+    }
+    screen.Locate(w->cursorRow, w->right - 1, false);
+    screen.Write(text.substr(text.size() - 1));
+    w->cursorColumn = w->right - 1;
+}
+
+// Waits for the answer of a prompt: keys are taken without waiting, the
+// echo is written again on every pass (a trap handler such as the help viewer
+// may have redrawn the screen in between) and the clock stays current.
+void ReadAnswer(Korvelin& k, int echoOffset) {
+    std::string& buffer = k.windows.AnswerBuffer;
+    int window = k.state.MessageWindow;
+    for (;;) {
+        std::string key = k.io.keyboard.ReadKey();
+        if (key == "\r") break;
+        if (key == "\b") {
+            if (!buffer.empty()) buffer.pop_back();
+        } else {
+            buffer += key;
+        }
+        WLOCATE(k, window, echoOffset, 1);
+        WPRINTHI(k, window, buffer + " ");
+        if (k.state.TimeWindow != 0) UpdateClock(k);
+        platform::Step(k.io, platform::UntilNextSecond(k.io));
+    }
+}
+
+}  // namespace
+
+void WCLEAR(Korvelin& k) {
+    k.io.screen.Clear();
+    for (WindowSlot& slot : k.windows.slot) slot.left = -1;
+}
+
+int WOPEN(Korvelin& k, int left, int top, int right, int bottom, int& background, int& foreground,
+          std::string_view title) {
+    int number = 0;
+    for (int n = 10; n >= 1; --n) {
+        if (k.windows.slot[n].left == -1) number = n;
+    }
+    if (number == 0) return 0;
+    if (Night(k)) {
+        background = 0;
+        foreground = 4;
+    }
+    WindowSlot& w = k.windows.slot[number];
+    w.left = left;
+    w.top = top;
+    w.right = right;
+    w.bottom = bottom;
+    w.background = background;
+    w.foreground = foreground;
+    w.cursorColumn = left + 1;
+    w.cursorRow = top + 1;
+
+    WFRAME(k, left, top, right, bottom, background);
+    platform::Screen& screen = k.io.screen;
+    double middle = (left + right) / 2.0;
+    double length = static_cast<double>(title.size());
+    int bracketColumn = static_cast<int>(platform::RoundEven(middle - (length + 4) / 2.0));
+    int titleColumn = static_cast<int>(platform::RoundEven(middle - length / 2.0));
+    FrameColours(k, background);
+    screen.Locate(top, bracketColumn, false);
+    screen.Write(std::string(1, TitleLeft) + " " + std::string(title) + " " + std::string(1, TitleRight));
+    if (Night(k)) {
+        screen.SetColour(12, 0);
+    } else {
+        screen.SetColour(15, background);
+    }
+    screen.Locate(top, titleColumn, false);
+    screen.Write(title);
+    return number;
+}
+
+void WFRAME(Korvelin& k, int left, int top, int right, int bottom, int background) {
+    platform::Screen& screen = k.io.screen;
+    FrameColours(k, background);
+    int width = right - left + 1;
+    if (width <= 0 || bottom < top) return;
+    for (int row = top; row <= bottom; ++row) {
+        screen.Locate(row, left, false);
+        screen.Write(std::string(static_cast<std::size_t>(width), ' '));
+    }
+    std::string edge(static_cast<std::size_t>(std::max(width - 2, 0)), static_cast<char>(FrameHorizontal));
+    screen.Locate(top, left + 1, false);
+    screen.Write(edge);
+    screen.Locate(bottom, left + 1, false);
+    screen.Write(edge);
+    const std::string side(1, static_cast<char>(FrameVertical));
+    for (int row = top + 1; row <= bottom - 1; ++row) {
+        screen.Locate(row, left, false);
+        screen.Write(side);
+        screen.Locate(row, right, false);
+        screen.Write(side);
+    }
+    auto corner = [&](int row, int column, std::uint8_t ch) {
+        screen.Locate(row, column, false);
+        screen.Write(std::string(1, static_cast<char>(ch)));
+    };
+    corner(top, left, FrameTopLeft);
+    corner(bottom, left, FrameBottomLeft);
+    corner(top, right, FrameTopRight);
+    corner(bottom, right, FrameBottomRight);
+}
+
+void WLOCATE(Korvelin& k, int window, int columnOffset, int rowOffset) {
+    WindowSlot* w = OpenSlot(k, window);
+    if (!w) return;
+    w->cursorColumn = w->left + columnOffset;
+    w->cursorRow = w->top + rowOffset;
+}
+
+void WNEWLINE(Korvelin& k, int window) {
+    WindowSlot* w = OpenSlot(k, window);
+    if (!w) return;
+    platform::Screen& screen = k.io.screen;
+    screen.SetColour(w->foreground, w->background);
+    int blanks = w->right - w->cursorColumn;
+    if (blanks > 0) {
+        screen.Locate(w->cursorRow, w->cursorColumn, false);
+        screen.Write(std::string(static_cast<std::size_t>(blanks), ' '));
+    }
+    if (w->cursorRow >= w->bottom - 1) {
+        WSCROLL(k, w->left, w->top, w->right - 2, w->bottom - 2, 1, w->background * 16 + w->foreground);
+        w->cursorRow = w->bottom - 1;
+    } else {
+        ++w->cursorRow;
+    }
+    w->cursorColumn = w->left + 1;
+}
+
+void WPRINT(Korvelin& k, int window, std::string_view text) { Print(k, window, text, false); }
+
+void WPRINTHI(Korvelin& k, int window, std::string_view text) { Print(k, window, text, true); }
+
+void WSCROLL(Korvelin& k, int left, int top, int right, int bottom, int lines, int attribute) {
+    k.io.screen.ScrollUp(top + 1, left + 1, bottom + 1, right + 1, lines, static_cast<std::uint8_t>(attribute));
+}
+
+void MESSAGE(Korvelin& k, std::string_view text) {
+    int window = k.state.MessageWindow;
+    WNEWLINE(k, window);
+    std::string line = " " + std::string(text);
+    WPRINTHI(k, window, line.substr(0, std::min<std::size_t>(line.size(), 78)));
+}
+
+std::string ASKLINE(Korvelin& k, std::string_view prompt) {
+    int window = k.state.MessageWindow;
+    WNEWLINE(k, window);
+    WPRINTHI(k, window, " " + std::string(prompt));
+    k.windows.AnswerBuffer.clear();
+    ReadAnswer(k, static_cast<int>(prompt.size()) + 2);
+    std::string answer = k.windows.AnswerBuffer;
+    MESSAGE(k, "");
+    return answer;
+}
+
+std::string ASKDEFAULT(Korvelin& k, std::string_view prompt, std::string_view defaultAnswer) {
+    int window = k.state.MessageWindow;
+    WNEWLINE(k, window);
+    WPRINTHI(k, window, " " + std::string(prompt) + "[" + std::string(defaultAnswer) + "]  ");
+    k.state.InputState = 2;
+    k.windows.AnswerBuffer.clear();
+    ReadAnswer(k, static_cast<int>(prompt.size() + defaultAnswer.size()) + 5);
+    std::string answer = k.windows.AnswerBuffer.empty() ? std::string(defaultAnswer) : k.windows.AnswerBuffer;
+    MESSAGE(k, "");
+    k.state.InputState = 3;
+    return answer;
+}
+
+}  // namespace korvelin

@@ -1,0 +1,175 @@
+#include "korvelin/tui/pulldown.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "korvelin/tui/menu_definition.h"
+#include "korvelin/tui/pull_menu.h"
+#include "platform/step.h"
+#include "platform/text.h"
+
+namespace korvelin {
+
+namespace {
+
+constexpr int RunMenu = 3, FilterMenu = 5;
+constexpr int RunOList = 3, RunSlowMode = 4, TestFastMode = 5, RunFastModeA = 6, RunFastModeB = 7;
+
+// The bar text through the console output, in the colour of the bar while
+// the menu is not in use.
+void WriteIdleBar(Korvelin& k) {
+    int attr = k.menu.barIdleColour;
+    k.io.screen.SetColour((attr & 0x0F) + ((attr & 0x80) ? 16 : 0), (attr >> 4) & 0x07);
+    k.io.screen.Locate(k.menu.barRow, k.menu.barColumn, false);
+    k.io.screen.Write(k.menu.barText);
+}
+
+// Keeps the key traps waiting while the menu engine runs, also when the
+// run is left by an exception.
+struct DeferredTraps {
+    explicit DeferredTraps(platform::Keyboard& keyboard) : keyboard(keyboard) { keyboard.DeferTraps(true); }
+    ~DeferredTraps() { keyboard.DeferTraps(false); }
+    platform::Keyboard& keyboard;
+};
+
+}  // namespace
+
+void MENUBUILD(Korvelin& k) {
+    k.io.screen.Clear();
+    MenuTable& t = k.menu;
+    LoadMenuDefinition(t);
+    FILTERNAMES(k);
+    bool night = k.state.NightMode == "Y";
+    t.barRow = 1;
+    t.barColumn = 1;
+    t.barIdleColour = night ? 0x40 : 0x70;
+    t.barColour = night ? 0x04 : 0x70;
+    t.hotColour = night ? 0x0C : 0x7F;
+    t.selectedColour = night ? 0x40 : 0x07;
+    t.disabledColour = night ? 0x00 : 0x78;
+    t.closeOnExit = true;
+    t.startingMenu = 1;
+    t.beepOn = true;
+    t.shadowCode = night ? 0 : 4;
+    for (int m = 1; m <= 7; ++m) t.menu[static_cast<std::size_t>(m)].titleHot = 1;
+    t.menu[FilterMenu].titleHot = 5;
+    WriteIdleBar(k);
+    t.mouseEnabled = true;
+    MOUSEX(k, 0, 0, 0, 0);
+}
+
+void FILTERNAMES(Korvelin& k) {
+    constexpr int channel = AcquisitionFiles::FiltersChannel;
+    platform::Files& files = k.io.files;
+    if (files.IsOpen(channel)) files.Close(channel);
+    // Without the file (start-up has already insisted on it) the built-in
+    // texts stay; so do the positions a short file does not name.
+    if (files.Open(channel, "FILTERS.CFG", platform::FileMode::Input) != platform::FileError::None) return;
+    Menu& filters = k.menu.menu[FilterMenu];
+    int position = 1;
+    while (position != 11 && !files.AtEnd(channel)) {
+        std::string name;
+        if (files.ReadItem(channel, name) != platform::FileError::None) break;
+        if (!name.empty() && name[0] == '*') continue;
+        MenuItem& item = filters.item[static_cast<std::size_t>(position)];
+        item.text = name;
+        filters.width = std::max(filters.width, static_cast<int>(name.size()) + 2);
+        std::string hot;
+        if (!files.AtEnd(channel) && files.ReadItem(channel, hot) == platform::FileError::None) {
+            double value = platform::ReadNumber(hot);
+            item.hot = static_cast<int>(std::clamp<long long>(platform::RoundEven(value), -32768, 32767));
+        }
+        ++position;
+    }
+    files.Close(channel);
+}
+
+void MENUSTATE(Korvelin& k) {
+    int level = k.files.FileState == 0 ? 1 : k.files.FileState == 1 ? 2 : 3;
+    for (int m = 1; m <= 7; ++m) {
+        Menu& menu = k.menu.menu[static_cast<std::size_t>(m)];
+        for (int i = 1; i <= menu.itemCount; ++i) {
+            MenuItem& item = menu.item[static_cast<std::size_t>(i)];
+            item.enabled = item.level <= level ? 1 : 0;
+        }
+    }
+    if (k.state.FilterPositions == 6) {
+        for (int i = 7; i <= 10; ++i) k.menu.menu[FilterMenu].item[static_cast<std::size_t>(i)].enabled = 0;
+    }
+    std::string ms = platform::IntegerText(k.state.IntegrationMs);
+    bool wholeSeconds = ms.size() >= 3 && ms.compare(ms.size() - 3, 3, "000") == 0;
+    Menu& run = k.menu.menu[RunMenu];
+    auto set = [&](int item, int enabled) { run.item[static_cast<std::size_t>(item)].enabled = enabled; };
+    switch (k.files.FileType) {
+        case 0:
+        case 2:
+            if (!wholeSeconds) set(RunOList, 0);
+            set(RunSlowMode, wholeSeconds ? 1 : 0);
+            set(TestFastMode, 1);
+            set(RunFastModeA, k.files.FileType == 0 ? 1 : 0);
+            set(RunFastModeB, k.files.FileType == 0 ? 1 : 0);
+            break;
+        case 1:
+            set(RunOList, 0);
+            set(RunSlowMode, 0);
+            set(TestFastMode, 1);
+            set(RunFastModeA, 1);
+            set(RunFastModeB, 1);
+            break;
+        default: break;
+    }
+}
+
+void MENURUN(Korvelin& k, int& menu, int& item) {
+    MENUSTATE(k);
+    k.io.keyboard.EmptyTypeAhead();
+    menu = k.menu.startingMenu;
+    item = 0;
+    {
+        DeferredTraps deferred(k.io.keyboard);
+        PULLMENU(k, k.menu, menu, item);
+    }
+    k.menu.startingMenu = menu;
+    MOUSEX(k, 2, 0, 0, 0);
+    WriteIdleBar(k);
+    MOUSEX(k, 1, 0, 0, 0);
+}
+
+int ALTHELD(Korvelin& k) { return (k.io.keyboard.ShiftFlags() & platform::AltBit) ? 1 : 0; }
+
+int BARCLICK(Korvelin& k) {
+    std::array<int, 4> r = MOUSEX(k, 3, 0, 0, 0);
+    return (r[1] == 1 && r[3] / 8 + 1 == 1) ? 1 : 0;
+}
+
+std::array<int, 4> MOUSEX(Korvelin& k, double function, double second, double third, double fourth) {
+    auto round = [](double v) { return static_cast<int>(platform::RoundEven(v)); };
+    return k.io.mouse.Call(round(function), round(second), round(third), round(fourth));
+}
+
+std::string FILTERLETTERS(Korvelin& k, int position) {
+    if (position < 1 || position > 10) return {};
+    std::string letters;
+    for (char c : k.menu.menu[FilterMenu].item[static_cast<std::size_t>(position)].text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) letters.push_back(c);
+    }
+    return letters;
+}
+
+int FILTERFIND(Korvelin& k, std::string_view text) {
+    // Only the six positions every wheel has are searched.
+    for (int position = 1; position <= 6; ++position) {
+        if (k.menu.menu[FilterMenu].item[static_cast<std::size_t>(position)].text.find(text) != std::string::npos) {
+            return position;
+        }
+    }
+    return 0;
+}
+
+void MenuBeep(Korvelin& k) {
+    platform::TimedTone(k.io, 700, 0.2);
+    platform::TimedTone(k.io, 880, 0.3);
+}
+
+}  // namespace korvelin

@@ -1,0 +1,245 @@
+#include "marquel/block_entry.h"
+
+#include <cctype>
+
+#include "marquel/filter_sequence.h"
+#include "marquel/list_file.h"
+#include "marquel/toolkit.h"
+#include "platform/text.h"
+
+namespace marquel {
+
+namespace {
+constexpr int BandTop = 16;
+constexpr int BandBottom = 25;
+constexpr int StatusRows = 7;   // rows 17 to 23 of the Block Status window
+
+char FirstUpper(std::string_view text) {
+    return text.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+}
+
+bool IsSkyName(std::string_view name) { return name == "SKY" || name == "SKYNEXT" || name == "SKYLAST"; }
+
+void AskStar(Marquel& m, std::string_view prompt, std::string& star) {
+    platform::Screen& s = m.io.screen;
+    s.SetColour(White, Black);
+    s.Locate(9, 1);
+    s.Write(std::string(platform::Screen::Columns, ' '));
+    s.Locate(9, 1);
+    star = platform::PadRight(LineInput(m, prompt), StarNameWidth);
+    ShowCurrentSettings(m);
+}
+
+void DrawObjectEntry(Marquel& m) {
+    if (m.differential) {
+        const Window& w = DifferentialEntryWindow;
+        DrawWindow(m, w, "Object Entry");
+        PlaceInWindow(m, w, 1, 5);
+        WriteText(m, "At the `Next Object:>' prompt, you may input any of the following:");
+        const std::string lines[] = {"V: " + m.variableStar,
+                                     "C: " + m.comparisonStar,
+                                     "K: " + m.checkStar,
+                                     "N: SkyNEXT",
+                                     "S: SKY",
+                                     "L: SkyLAST",
+                                     "FIX: Change the previous object",
+                                     "STOP: Terminate current block",
+                                     "END: Terminate current OList"};
+        int row = 3;
+        for (const std::string& line : lines) {
+            PlaceInWindow(m, w, row++, 20);
+            WriteText(m, line);
+        }
+    } else {
+        const Window& w = OrdinaryEntryWindow;
+        DrawWindow(m, w, "Object Entry");
+        PlaceInWindow(m, w, 1, 10);
+        WriteText(m, "At the `Next Object:>' prompt, you may input a star name");
+        PlaceInWindow(m, w, 2, 25);
+        WriteText(m, "or any of the following:");
+        const char* lines[] = {"N: SkyNEXT",
+                               "S: SKY",
+                               "L: SkyLAST",
+                               "FIX: Change the previous object",
+                               "STOP: Terminate current block",
+                               "END: Terminate current OList"};
+        int row = 4;
+        for (const char* line : lines) {
+            PlaceInWindow(m, w, row++, 20);
+            WriteText(m, line);
+        }
+    }
+}
+
+// The newest object on row 23, older ones above it; names are cut to the
+// window's inside so the frame stays whole.
+void DrawBlockStatus(Marquel& m) {
+    const Window& w = BlockStatusWindow;
+    DrawWindow(m, w, "Block Status");
+    std::size_t width = static_cast<std::size_t>(w.right - w.left - 1);
+    int shown = 0;
+    for (std::size_t i = m.objects.size(); i > 0 && shown < StatusRows; --i, ++shown) {
+        m.io.screen.Locate(w.bottom - 1 - shown, w.left + 1);
+        m.io.screen.Write(m.objects[i - 1].substr(0, width));
+    }
+}
+
+// Runs one block until STOP (false) or END (true) and writes its entries.
+bool RunBlock(Marquel& m) {
+    platform::Screen& s = m.io.screen;
+    s.SetColour(White, Black);
+    s.Clear();
+    DrawObjectEntry(m);
+    s.SetScrollBand(BandTop, BandBottom);
+    bool endList = false;
+    for (;;) {
+        s.SetColour(White, Black);
+        s.ScrollUp(BandTop, 1, BandBottom, platform::Screen::Columns, 0, s.CurrentAttr());
+        DrawBlockStatus(m);
+        s.Locate(BandTop, 1);
+        std::string answer = LineInput(m, "Next Object:>  ");
+        std::string command = platform::Upper(answer);
+        if (command == "STOP") break;
+        if (command == "END") {
+            endList = true;
+            break;
+        }
+        if (command == "FIX") {
+            if (!m.objects.empty()) {
+                m.objects.pop_back();
+                m.catalogs.pop_back();
+            } else {
+                WriteText(m, "You have not entered an Object yet!", true);
+                WaitForKey(m);
+            }
+            continue;
+        }
+        if (answer.empty() || !PassesEntryCheck(m, answer)) continue;
+        if (m.objects.size() >= static_cast<std::size_t>(MaxObjects)) {
+            WriteText(m, "A block holds at most 100 objects.", true);
+            WaitForKey(m);
+            continue;
+        }
+        AddObject(m, answer);
+    }
+    if (m.catalogs.size() != m.objects.size()) {
+        WriteText(m, "Catalogs unequal to Objects!  (" +
+                         platform::IntegerText(static_cast<long long>(m.objects.size())) + ")(" + m.catalogs + ")",
+                  true);
+        m.io.End(1);
+    }
+    WriteBlock(m);
+    return endList;
+}
+}  // namespace
+
+void ShowCurrentSettings(Marquel& m) {
+    platform::Screen& s = m.io.screen;
+    DrawWindow(m, CurrentSettingsWindow, "Current Settings");
+    s.Locate(2, 8);
+    s.Write("Filter Sequence:  " + m.filterSequence7);
+    s.Locate(3, 5);
+    s.Write("Variable Star Name:  " + m.variableStar);
+    s.Locate(4, 3);
+    s.Write("Comparison Star Name:  " + m.comparisonStar);
+    s.Locate(5, 8);
+    s.Write("Check Star Name:  " + m.checkStar);
+}
+
+void AskDifferentialBlock(Marquel& m) {
+    std::string answer = LineInput(m, "Is this a differential photometry block <[Y]/N>?  ");
+    m.io.screen.Clear();
+    m.differential = FirstUpper(answer) != 'N';
+    if (!m.differential) return;   // the stars of an earlier block stay, unused
+    ShowCurrentSettings(m);
+    m.io.screen.Locate(9, 1);
+    answer = LineInput(m, "Are your comparison and check stars both in COMP.CAT <[Y]/N>?  ");
+    m.compCat = FirstUpper(answer) != 'N';
+    AskStar(m, "Variable star:  ", m.variableStar);
+    AskStar(m, "Comparison star:  ", m.comparisonStar);
+    AskStar(m, "Check star:  ", m.checkStar);
+}
+
+void ObjectEntryLoop(Marquel& m) {
+    platform::Screen& s = m.io.screen;
+    for (;;) {
+        bool endList = RunBlock(m);
+        s.ResetScrollBand();
+        if (endList) {
+            CloseListFile(m);
+            s.Clear();
+            return;
+        }
+        s.Clear();
+        m.objects.clear();
+        m.catalogs.clear();
+        s.Clear();
+        WriteText(m, "New Block", true);
+        AskFilterSequence(m);
+        AskDifferentialBlock(m);
+    }
+}
+
+bool PassesEntryCheck(const Marquel& m, std::string_view typed) {
+    if (!m.differential) return true;
+    char first = FirstUpper(typed);
+    return first != '\0' && std::string_view("VCKNSL").find(first) != std::string_view::npos;
+}
+
+void AddObject(Marquel& m, std::string_view typed) {
+    std::string upper = platform::Upper(typed);
+    if (m.differential) {
+        // Taken by the first letter, so "Var" or "sky" mean V and S.
+        switch (FirstUpper(typed)) {
+            case 'N': m.objects.push_back("SKYNEXT"); m.catalogs.push_back(' '); return;
+            case 'S': m.objects.push_back("SKY"); m.catalogs.push_back(' '); return;
+            case 'L': m.objects.push_back("SKYLAST"); m.catalogs.push_back(' '); return;
+            case 'V': m.objects.push_back(m.variableStar); m.catalogs.push_back('V'); return;
+            case 'C':
+            case 'K': {
+                const std::string& star = FirstUpper(typed) == 'C' ? m.comparisonStar : m.checkStar;
+                m.objects.push_back(star);
+                if (m.compCat) {
+                    m.catalogs.push_back('C');
+                } else {
+                    AskCatalog(m, star);
+                }
+                return;
+            }
+            default: return;   // refused by the entry check
+        }
+    }
+    std::string name = upper == "N" ? "SKYNEXT" : upper == "S" ? "SKY" : upper == "L" ? "SKYLAST" : upper;
+    m.objects.push_back(name);
+    if (IsSkyName(name)) {
+        m.catalogs.push_back(' ');
+    } else {
+        AskCatalog(m, name);
+    }
+}
+
+void AskCatalog(Marquel& m, const std::string& name) {
+    // The default is the letter of the last earlier object whose name holds
+    // the new one; sky entries carry no letter and give no default.
+    char fallback = '\0';
+    for (std::size_t i = m.objects.size() - 1; i > 0; --i) {
+        if (m.catalogs[i - 1] != ' ' && m.objects[i - 1].find(name) != std::string::npos) {
+            fallback = m.catalogs[i - 1];
+            break;
+        }
+    }
+    for (;;) {
+        std::string answer = fallback != '\0'
+                                 ? LineInputDefault(m, "Catalog [" + std::string(1, fallback) + "]:  ",
+                                                    std::string(1, fallback))
+                                 : LineInput(m, "Catalog:  ");
+        char letter = FirstUpper(answer);
+        if (letter != '\0' && CatalogLetters.find(letter) != std::string_view::npos) {
+            m.catalogs.push_back(letter);
+            return;
+        }
+        WriteText(m, "Catalog must be A, F, S, C, V, or M.", true);
+    }
+}
+
+}  // namespace marquel

@@ -1,0 +1,58 @@
+// MARQUEL, the OList generator: the program state of one run and its entry
+// point. The dialogue is one linear run: configuration, banner, list file,
+// then blocks of filter sequence and objects until the observer types END.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace marquel {
+
+namespace FilterSystem {
+constexpr std::int16_t Unset = 0;   // while MARQUEL.CFG is being read
+constexpr std::int16_t Johnson = 1;
+constexpr std::int16_t Standard = 2;
+}  // namespace FilterSystem
+
+// A block holds at most this many objects.
+constexpr int MaxObjects = 100;
+// Star names of a differential block are kept blank-padded to this width.
+constexpr std::size_t StarNameWidth = 12;
+
+struct Marquel {
+    explicit Marquel(platform::Platform& io) : io(io) {}
+
+    platform::Platform& io;
+
+    std::int16_t filterSystem = FilterSystem::Unset;
+    std::string listFileName;          // as typed (or DEFAULT.OLS)
+    int listChannel = 0;               // 0: no list file open
+
+    std::string filterSequence;        // the current block's sequence
+    std::string filterSequence7;       // the same, blank-padded to 7 characters
+
+    bool differential = false;
+    bool compCat = true;               // comparison and check stars are in COMP.CAT
+    std::string variableStar = std::string(StarNameWidth, ' ');
+    std::string comparisonStar = std::string(StarNameWidth, ' ');
+    std::string checkStar = std::string(StarNameWidth, ' ');
+
+    std::vector<std::string> objects;  // the current block, in entry order
+    std::string catalogs;              // one letter per object, same order
+
+    // Every entry line of the list so far. A write that fails (a full disk)
+    // loses nothing: the observer names another file and all of it goes there.
+    std::vector<std::string> entries;
+};
+
+// The whole program: returns nothing, ends through io.End (status 0 after
+// the sign-off, 1 on the critical-error screen).
+void Run(platform::Platform& io);
+
+// Start-up step 3: the banner window with the maker's lines.
+void ShowBanner(Marquel& m);
+
+}  // namespace marquel

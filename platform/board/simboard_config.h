@@ -1,0 +1,39 @@
+// The simulated board's settings: built-in defaults, overridden by the
+// optional SIMBOARD.CFG of the observing directory ("*" comment lines and
+// NAME = value lines, names in either case).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace platform::board {
+
+struct SimBoardConfig {
+    enum class GainSource { Lines, Switch };
+
+    bool noise = true;             // Poisson pulses; off: exactly rate x time, rounded
+    std::uint64_t seed = 1;
+    // Pulses per second through each filter position (1-10) at scale 1: a
+    // bright star through U, B, V, R, I and a clear filter, a dark slide,
+    // then modest filters.
+    std::array<double, 11> rate{0, 2500, 9000, 12000, 10000, 6000, 30000, 0, 800, 400, 200};
+    double dark = 20;              // pulses per second at every position and scale
+    GainSource gain = GainSource::Switch;
+    int scaleSwitch = 1;           // 1, 10 or 100: where the photometer's SCALE switch stands
+    bool present = true;           // false: no board at the base port
+};
+
+constexpr std::string_view SimBoardFileName = "SIMBOARD.CFG";
+
+// Applies one line of the file; false with what was expected when it is bad.
+bool ApplySimBoardLine(std::string_view line, SimBoardConfig& config, std::string& expected);
+
+// Reads SIMBOARD.CFG when there is one. False with a one-line error naming
+// the file, the line and what was expected.
+bool ReadSimBoardConfig(Files& files, SimBoardConfig& config, std::string& error);
+
+}  // namespace platform::board

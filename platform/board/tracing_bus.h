@@ -1,0 +1,32 @@
+// Every access to the board, one line each, for whoever must debug a real
+// board: milliseconds since the trace began with three decimals, "in" or
+// "out", the offset from the base port and the value in two hex digits:
+//   1523.042 out 7 36
+#pragma once
+
+#include <ostream>
+
+#include "platform/clock.h"
+#include "platform/ports.h"
+
+namespace platform::board {
+
+class TracingBus : public PortBus {
+public:
+    // Lines are flushed one by one: a trace must survive a crash.
+    TracingBus(PortBus& inner, Clock& clock, std::ostream& out, int basePort);
+
+    std::uint8_t In(std::uint16_t port) override;
+    void Out(std::uint16_t port, std::uint8_t value) override;
+
+private:
+    void Line(const char* direction, std::uint16_t port, std::uint8_t value);
+
+    PortBus& inner_;
+    Clock& clock_;
+    std::ostream& out_;
+    int base_;
+    double start_;
+};
+
+}  // namespace platform::board

@@ -1,0 +1,475 @@
+// Numbered file channels over the POSIX calls, so that every failure keeps
+// its exact errno until it is turned into one of the program's codes.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace FileError {
+
+int FromErrno(int err) {
+    switch (err) {
+    case 0: return None;
+    case ENOENT: return NotFound;
+    case ENOTDIR: return PathNotFound;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG: return DiskFull;
+    case EIO: return DeviceIO;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EISDIR:
+    case ELOOP:
+    case EILSEQ: return BadFileName;
+    case EMFILE:
+    case ENFILE: return TooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS: return PathFileAccess;
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case ENOLCK: return AccessDenied;
+    case EEXIST: return AlreadyExists;
+    case EBADF: return BadFileNameOrNumber;
+    case ENXIO:
+    case ENODEV:
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+#endif
+        return NotReady;
+#ifdef EMEDIUMTYPE
+    case EMEDIUMTYPE: return MediaError;
+#endif
+    default: return DeviceIO;  // an unknown failure of the device stops rather than retries for ever
+    }
+}
+
+}  // namespace FileError
+
+namespace {
+
+constexpr int MaxChannel = 255;
+constexpr char CtrlZ = 26;
+
+bool ValidChannel(int channel) { return channel >= 1 && channel <= MaxChannel; }
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The entry of dir named like wanted in any letter case: the exact name
+// first, then the first of the others in sorted order, so the choice is
+// the same on every run.
+std::string MatchEntry(const fs::path& dir, const std::string& wanted) {
+    struct stat st;
+    if (::lstat((dir / wanted).c_str(), &st) == 0) return wanted;
+    std::error_code ec;
+    std::vector<std::string> found;
+    std::string key = LowerAscii(wanted);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (LowerAscii(name) == key) found.push_back(name);
+    }
+    if (found.empty()) return wanted;
+    std::sort(found.begin(), found.end());
+    return found.front();
+}
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return FileError::FromErrno(errno);
+        }
+        if (n == 0) return FileError::DiskFull;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return FileError::None;
+}
+
+// A name that did not open because something is missing: the file itself
+// (53) or a directory on the way to it (76).
+int MissingCode(const fs::path& path) {
+    fs::path parent = path.parent_path();
+    if (parent.empty()) return FileError::NotFound;
+    struct stat st;
+    if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FileError::PathNotFound;
+    return FileError::NotFound;
+}
+
+int OpenFailure(int err, const fs::path& path) {
+    if (err == ENOENT) return MissingCode(path);
+    return FileError::FromErrno(err);
+}
+
+// A file that carries no write permission at all is read-only for every
+// user, the super-user included, as a read-only file is on the PC.
+bool MarkedReadOnly(const struct stat& st) {
+    return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+struct Files::Channel {
+    int fd = -1;
+    FileMode mode = FileMode::Input;
+    int recordLength = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Sequential input is read ahead in blocks.
+    std::string buffer;
+    std::size_t pos = 0;
+    bool eof = false;
+    bool recordPastEnd = false;
+
+    // The next character without taking it: -1 at the end, or an error code
+    // (> 0) in error when the read failed.
+    int Peek(int& error) {
+        error = FileError::None;
+        if (pos < buffer.size()) return static_cast<unsigned char>(buffer[pos]);
+        if (eof) return -1;
+        buffer.assign(65536, '\0');
+        pos = 0;
+        for (;;) {
+            ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = FileError::FromErrno(errno);
+                buffer.clear();
+                return -1;
+            }
+            buffer.resize(static_cast<std::size_t>(n));
+            if (n == 0) eof = true;
+            break;
+        }
+        return eof ? -1 : static_cast<unsigned char>(buffer[pos]);
+    }
+};
+
+Files::Files(fs::path root) : root_(std::move(root)) {}
+
+Files::~Files() { CloseAll(); }
+
+fs::path Files::Resolve(std::string_view name, bool matchExisting) const {
+    std::string text(name);
+    if (text.size() >= 2 && text[1] == ':' &&
+        ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')))
+        text.erase(0, 2);
+    std::replace(text.begin(), text.end(), '\\', '/');
+
+    fs::path path = (!text.empty() && text[0] == '/') ? fs::path("/") : root_;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t slash = text.find('/', start);
+        if (slash == std::string::npos) slash = text.size();
+        if (slash > start) parts.push_back(text.substr(start, slash - start));
+        start = slash + 1;
+    }
+    // Directory levels are matched in any case for every mode, so a typed
+    // "DATA\NIGHT.DAT" finds the directory "data"; the last part only when
+    // an existing file is wanted.
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        bool last = i + 1 == parts.size();
+        if (part == "." || part == ".." || (last && !matchExisting)) {
+            path /= part;
+        } else {
+            path /= MatchEntry(path, part);
+        }
+    }
+    return path;
+}
+
+bool Files::IsOpen(int channel) const { return channels_.count(channel) != 0; }
+
+int Files::FreeChannel() const {
+    for (int channel = 1; channel <= MaxChannel; ++channel)
+        if (!IsOpen(channel)) return channel;
+    return 0;
+}
+
+int Files::Open(int channel, std::string_view name, FileMode mode, int recordLength) {
+    if (!ValidChannel(channel)) return FileError::BadFileNameOrNumber;
+    if (IsOpen(channel)) return FileError::AlreadyOpen;
+    if (name.empty() || name.find('\0') != std::string_view::npos) return FileError::BadFileName;
+    if (mode == FileMode::Random && (recordLength < 3 || recordLength > 32767)) return FileError::BadFileNameOrNumber;
+
+    fs::path path = Resolve(name, true);
+    if (path.filename().empty()) return FileError::BadFileName;  // "DATA\" names no file
+    bool writing = mode == FileMode::Output || mode == FileMode::Append;
+
+    struct stat before;
+    bool exists = ::stat(path.c_str(), &before) == 0;
+    if (exists && S_ISDIR(before.st_mode)) return FileError::FromErrno(EISDIR);
+    if (exists && writing) {
+        if (MarkedReadOnly(before)) return FileError::PathFileAccess;
+        // Two channels writing one file would interleave their text.
+        for (const auto& [number, open] : channels_)
+            if (open->device == before.st_dev && open->inode == before.st_ino) return FileError::AlreadyOpen;
+    }
+
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case FileMode::Input:
+    case FileMode::Random: flags |= O_RDONLY; break;
+    case FileMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case FileMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    }
+    int fd;
+    do fd = ::open(path.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return OpenFailure(errno, path);
+
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int code = FileError::FromErrno(errno);
+        ::close(fd);
+        return code;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return FileError::FromErrno(EISDIR);
+    }
+    auto open = std::make_unique<Channel>();
+    open->fd = fd;
+    open->mode = mode;
+    open->recordLength = recordLength;
+    open->device = st.st_dev;
+    open->inode = st.st_ino;
+    channels_[channel] = std::move(open);
+    return FileError::None;
+}
+
+int Files::ReadLine(int channel, std::string& line) {
+    line.clear();
+    auto it = channels_.find(channel);
+    if (it == channels_.end() || it->second->mode != FileMode::Input) return FileError::BadFileNameOrNumber;
+    Channel& ch = *it->second;
+    int error;
+    int c = ch.Peek(error);
+    if (error) return error;
+    if (c < 0 || c == CtrlZ) return FileError::PastEnd;
+    for (;;) {
+        c = ch.Peek(error);
+        if (error) return error;
+        if (c < 0 || c == CtrlZ) return FileError::None;
+        ++ch.pos;
+        if (c == '\n') return FileError::None;
+        if (c == '\r') {
+            c = ch.Peek(error);
+            if (error) return error;
+            if (c == '\n') ++ch.pos;
+            return FileError::None;
+        }
+        line += static_cast<char>(c);
+    }
+}
+
+int Files::ReadItem(int channel, std::string& item) {
+    item.clear();
+    auto it = channels_.find(channel);
+    if (it == channels_.end() || it->second->mode != FileMode::Input) return FileError::BadFileNameOrNumber;
+    Channel& ch = *it->second;
+    int error;
+    int c;
+    for (;;) {
+        c = ch.Peek(error);
+        if (error) return error;
+        if (c != ' ' && c != '\t') break;
+        ++ch.pos;
+    }
+    if (c < 0 || c == CtrlZ) return FileError::PastEnd;
+    for (;;) {
+        c = ch.Peek(error);
+        if (error) return error;
+        if (c < 0 || c == CtrlZ) return FileError::None;
+        ++ch.pos;
+        if (c == ',' || c == '\n') return FileError::None;
+        if (c == '\r') {
+            c = ch.Peek(error);
+            if (error) return error;
+            if (c == '\n') ++ch.pos;
+            return FileError::None;
+        }
+        item += static_cast<char>(c);
+    }
+}
+
+int Files::ReadChars(int channel, int count, std::string& text) {
+    text.clear();
+    auto it = channels_.find(channel);
+    if (it == channels_.end() || it->second->mode != FileMode::Input || count < 0)
+        return FileError::BadFileNameOrNumber;
+    Channel& ch = *it->second;
+    while (static_cast<int>(text.size()) < count) {
+        int error;
+        int c = ch.Peek(error);
+        if (error) return error;
+        if (c < 0) return FileError::PastEnd;
+        std::size_t take = std::min(ch.buffer.size() - ch.pos, static_cast<std::size_t>(count) - text.size());
+        text.append(ch.buffer, ch.pos, take);
+        ch.pos += take;
+    }
+    return FileError::None;
+}
+
+int Files::ReadRecord(int channel, int record, std::string& text) {
+    text.clear();
+    auto it = channels_.find(channel);
+    if (it == channels_.end() || it->second->mode != FileMode::Random || record < 1)
+        return FileError::BadFileNameOrNumber;
+    Channel& ch = *it->second;
+    std::string bytes(static_cast<std::size_t>(ch.recordLength), '\0');
+    off_t offset = static_cast<off_t>(record - 1) * ch.recordLength;
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::pread(ch.fd, bytes.data() + got, bytes.size() - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return FileError::FromErrno(errno);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ch.recordPastEnd = got == 0;
+    if (got < 2) return FileError::None;
+    std::size_t length = static_cast<unsigned char>(bytes[0]) | (static_cast<std::size_t>(static_cast<unsigned char>(bytes[1])) << 8);
+    length = std::min(length, got - 2);
+    text = bytes.substr(2, length);
+    return FileError::None;
+}
+
+bool Files::AtEnd(int channel) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return true;
+    Channel& ch = *it->second;
+    switch (ch.mode) {
+    case FileMode::Input: {
+        int error;
+        int c = ch.Peek(error);
+        return error != 0 || c < 0 || c == CtrlZ;  // a failing read ends the loop; the next read reports it
+    }
+    case FileMode::Random: return ch.recordPastEnd;
+    default: return true;
+    }
+}
+
+int Files::Write(int channel, std::string_view text, bool lineEnd) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return FileError::BadFileNameOrNumber;
+    Channel& ch = *it->second;
+    if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::BadFileNameOrNumber;
+    std::string whole(text);
+    if (lineEnd) whole += "\r\n";
+    return WriteAll(ch.fd, whole.data(), whole.size());
+}
+
+int Files::Sync(int channel) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return FileError::BadFileNameOrNumber;
+    Channel& ch = *it->second;
+    if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::None;
+    if (::fsync(ch.fd) != 0 && errno != EINVAL && errno != EROFS) return FileError::FromErrno(errno);
+    return FileError::None;  // devices and pipes that cannot sync hold nothing to lose
+}
+
+int Files::Close(int channel) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return ValidChannel(channel) ? FileError::None : FileError::BadFileNameOrNumber;
+    int fd = it->second->fd;
+    channels_.erase(it);
+    // The descriptor is gone even when close reports an error (Linux), so it
+    // is never closed twice; the error still reaches the caller.
+    if (::close(fd) != 0 && errno != EINTR) return FileError::FromErrno(errno);
+    return FileError::None;
+}
+
+void Files::CloseAll() {
+    while (!channels_.empty()) Close(channels_.begin()->first);
+}
+
+int Files::ReplaceWhole(std::string_view name, std::string_view contents) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return FileError::BadFileName;
+    fs::path path = Resolve(name, true);
+    if (path.filename().empty()) return FileError::BadFileName;
+
+    struct stat old;
+    bool exists = ::lstat(path.c_str(), &old) == 0;
+    if (exists && S_ISLNK(old.st_mode)) {
+        // Replace the file the link points to, and keep the link.
+        std::error_code ec;
+        fs::path target = fs::canonical(path, ec);
+        if (ec) return OpenFailure(ec.value(), path);
+        path = target;
+        exists = ::lstat(path.c_str(), &old) == 0;
+    }
+    if (exists) {
+        if (S_ISDIR(old.st_mode)) return FileError::FromErrno(EISDIR);
+        if (MarkedReadOnly(old)) return FileError::PathFileAccess;
+        if (::access(path.c_str(), W_OK) != 0) return FileError::FromErrno(errno);
+    }
+
+    fs::path parent = path.parent_path();
+    std::string pattern = (parent / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back('\0');
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return OpenFailure(errno, path);
+
+    auto fail = [&](int code) {
+        ::close(fd);
+        ::unlink(temp.data());
+        return code;
+    };
+    int code = WriteAll(fd, contents.data(), contents.size());
+    if (code) return fail(code);
+    mode_t mode = exists ? (old.st_mode & 07777) : [] {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    if (::fchmod(fd, mode) != 0) return fail(FileError::FromErrno(errno));
+    if (::fsync(fd) != 0 && errno != EINVAL) return fail(FileError::FromErrno(errno));
+    if (::close(fd) != 0 && errno != EINTR) {
+        int err = errno;
+        ::unlink(temp.data());
+        return FileError::FromErrno(err);
+    }
+    if (::rename(temp.data(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.data());
+        return FileError::FromErrno(err);
+    }
+    // The new directory entry itself must survive a power cut too.
+    int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return FileError::None;
+}
+
+}  // namespace platform

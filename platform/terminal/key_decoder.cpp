@@ -1,0 +1,494 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/screen.h"
+#include "platform/terminal/cp437.h"
+
+namespace platform::terminal {
+
+namespace {
+
+constexpr char Esc = 0x1B;
+constexpr std::size_t LongestSequence = 64;
+
+// Parameters of a CSI sequence: fields split by ';', sub-fields by ':'.
+// A field left out reads as -1.
+struct Params {
+    std::vector<std::vector<int>> fields;
+    int Get(std::size_t field, std::size_t sub = 0) const {
+        if (field >= fields.size() || sub >= fields[field].size()) return -1;
+        return fields[field][sub];
+    }
+};
+
+Params Split(std::string_view text) {
+    Params p;
+    p.fields.emplace_back();
+    std::string number;
+    auto flush = [&] {
+        p.fields.back().push_back(number.empty() ? -1 : std::atoi(number.c_str()));
+        number.clear();
+    };
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (number.size() < 9) number += c;
+        } else if (c == ':') {
+            flush();
+        } else if (c == ';') {
+            flush();
+            p.fields.emplace_back();
+        }
+    }
+    flush();
+    return p;
+}
+
+InputEvent KeyEvent(std::string key) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Key;
+    e.key = std::move(key);
+    return e;
+}
+
+InputEvent Extended(int scan) { return KeyEvent(ExtendedKey(scan)); }
+
+// The scan codes of CSI number ~ keys.
+int TildeScan(int code) {
+    switch (code) {
+        case 1: case 7: return Scan::Home;
+        case 2: return Scan::Ins;
+        case 3: return Scan::Del;
+        case 4: case 8: return Scan::End;
+        case 5: return Scan::PgUp;
+        case 6: return Scan::PgDn;
+        case 11: return Scan::F1;
+        case 12: return Scan::F2;
+        case 13: return Scan::F3;
+        case 14: return Scan::F4;
+        case 15: return Scan::F5;
+        case 17: return Scan::F6;
+        case 18: return Scan::F7;
+        case 19: return Scan::F8;
+        case 20: return Scan::F9;
+        case 21: return Scan::F10;
+        case 23: return Scan::F11;
+        case 24: return Scan::F12;
+        default: return 0;
+    }
+}
+
+// The scan codes of the CSI and SS3 letter finals.
+int LetterScan(char final) {
+    switch (final) {
+        case 'A': return Scan::Up;
+        case 'B': return Scan::Down;
+        case 'C': return Scan::Right;
+        case 'D': return Scan::Left;
+        case 'H': return Scan::Home;
+        case 'F': return Scan::End;
+        case 'P': return Scan::F1;
+        case 'Q': return Scan::F2;
+        case 'R': return Scan::F3;
+        case 'S': return Scan::F4;
+        default: return 0;
+    }
+}
+
+// Mouse buttons as the terminal numbers them (0 left, 1 middle, 2 right)
+// to the driver's (0 left, 1 right, 2 middle).
+int DriverButton(int terminalButton) {
+    switch (terminalButton) {
+        case 1: return 2;
+        case 2: return 1;
+        default: return 0;
+    }
+}
+
+InputEvent MouseEvent(InputEvent::Kind kind, int button, int column, int row) {
+    InputEvent e;
+    e.kind = kind;
+    e.button = button;
+    e.column = std::clamp(column, 1, Screen::Columns);
+    e.row = std::clamp(row, 1, Screen::Rows);
+    return e;
+}
+
+bool IsLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Length of a UTF-8 sequence from its first byte; 0 for a byte that cannot start one.
+std::size_t Utf8Length(unsigned char b) {
+    if (b < 0x80) return 1;
+    if ((b & 0xE0) == 0xC0) return 2;
+    if ((b & 0xF0) == 0xE0) return 3;
+    if ((b & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+}  // namespace
+
+void KeyDecoder::AddKeyString(const std::string& sequence, const std::string& keyText) {
+    if (sequence.size() < 2 || sequence[0] != Esc || keyText.empty()) return;
+    keyStrings_.emplace(sequence, keyText);
+}
+
+void KeyDecoder::Character(char32_t code, std::vector<InputEvent>& out) const {
+    if (code == 0x7F) code = 0x08;  // the Backspace key sends DEL on most terminals
+    if (code == 0) return;          // Ctrl-Space: no key text of its own
+    if (code < 0x80) {
+        out.push_back(KeyEvent(std::string(1, static_cast<char>(code))));
+        return;
+    }
+    std::uint8_t ch = UnicodeToCp437(code);
+    if (ch != 0) out.push_back(KeyEvent(std::string(1, static_cast<char>(ch))));
+}
+
+double KeyDecoder::PauseFor() const {
+    // A lone ESC, or ESC and one more byte that may be Alt with it, waits the
+    // short pause; a sequence already under way gets longer to finish.
+    if (buffer_.size() <= 2) return EscapePause;
+    return SequencePause;
+}
+
+double KeyDecoder::Deadline() const {
+    if (buffer_.empty()) return -1;
+    return since_ + PauseFor();
+}
+
+std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, double now) {
+    std::vector<InputEvent> out;
+    if (buffer_.empty()) since_ = now;
+    buffer_.append(bytes);
+    while (!buffer_.empty()) {
+        std::size_t used = 0;
+        if (ParseOne(used, out) == Result::Incomplete) {
+            if (now - since_ < PauseFor()) break;
+            Resolve(out);
+            continue;
+        }
+        buffer_.erase(0, used);
+        since_ = now;
+    }
+    return out;
+}
+
+void KeyDecoder::Resolve(std::vector<InputEvent>& out) {
+    if (buffer_[0] == Esc && buffer_.size() == 1) {
+        out.push_back(KeyEvent("\x1b"));
+        buffer_.clear();
+    } else if (buffer_[0] == Esc && buffer_.size() == 2) {
+        // ESC [ or ESC O with nothing after it: Alt with that character.
+        char c = buffer_[1];
+        if (IsLetter(static_cast<unsigned char>(c))) {
+            InputEvent e;
+            e.kind = InputEvent::Kind::AltLetter;
+            e.letter = c;
+            out.push_back(e);
+        } else {
+            Character(static_cast<unsigned char>(c), out);
+        }
+        buffer_.clear();
+    } else {
+        // The rest of a sequence that never finished: not a key.
+        buffer_.clear();
+    }
+}
+
+KeyDecoder::Result KeyDecoder::ParseOne(std::size_t& used, std::vector<InputEvent>& out) {
+    unsigned char b = static_cast<unsigned char>(buffer_[0]);
+    if (b != Esc) {
+        if (b < 0x80 || !utf8_) {
+            used = 1;
+            Character(b, out);  // without UTF-8 a high byte is taken as Latin-1
+            return Result::Done;
+        }
+        std::size_t n = Utf8Length(b);
+        if (n == 0) {
+            used = 1;
+            return Result::Done;
+        }
+        if (buffer_.size() < n) return Result::Incomplete;
+        char32_t code = b & (0x7F >> n);
+        for (std::size_t i = 1; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(buffer_[i]);
+            if ((c & 0xC0) != 0x80) {
+                used = i;  // broken sequence: drop what came before this byte
+                return Result::Done;
+            }
+            code = (code << 6) | (c & 0x3F);
+        }
+        used = n;
+        Character(code, out);
+        return Result::Done;
+    }
+    if (buffer_.size() < 2) return Result::Incomplete;
+    // The terminal's own key strings come first: some do not end the way
+    // the common forms do.
+    for (const auto& [sequence, key] : keyStrings_) {
+        if (buffer_.compare(0, sequence.size(), sequence) == 0) {
+            used = sequence.size();
+            out.push_back(KeyEvent(key));
+            return Result::Done;
+        }
+    }
+    char second = buffer_[1];
+    if (second == '[') return ParseCsi(used, out);
+    if (second == 'O') return ParseSs3(used, out);
+    if (second == Esc) {
+        // ESC ESC: the first is the Escape key (Alt with Escape).
+        used = 1;
+        out.push_back(KeyEvent("\x1b"));
+        return Result::Done;
+    }
+    // ESC and a character: Alt with that key.
+    used = 2;
+    unsigned char c = static_cast<unsigned char>(second);
+    if (IsLetter(c)) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::AltLetter;
+        e.letter = second;
+        out.push_back(e);
+        return Result::Done;
+    }
+    if (c >= 0x80 && utf8_) {
+        // Alt with a non-ASCII character: the character alone.
+        used = 1;
+        return Result::Done;
+    }
+    Character(c, out);
+    return Result::Done;
+}
+
+KeyDecoder::Result KeyDecoder::ParseSs3(std::size_t& used, std::vector<InputEvent>& out) {
+    // ESC O, optional modifier digits, a final letter.
+    std::size_t i = 2;
+    while (i < buffer_.size() && ((buffer_[i] >= '0' && buffer_[i] <= '9') || buffer_[i] == ';')) ++i;
+    if (i >= buffer_.size()) {
+        if (i > LongestSequence) {
+            used = i;
+            return Result::Done;
+        }
+        return Result::Incomplete;
+    }
+    char final = buffer_[i];
+    used = i + 1;
+    if (final < 0x40 || final > 0x7E) {
+        used = i;  // not a sequence after all
+        return Result::Done;
+    }
+    if (int scan = LetterScan(final)) {
+        out.push_back(Extended(scan));
+        return Result::Done;
+    }
+    // The keypad in application mode.
+    if (final == 'M') {
+        out.push_back(KeyEvent("\r"));
+    } else if (final >= 'j' && final <= 'y') {
+        static const char keypad[] = "*+,-./0123456789";
+        out.push_back(KeyEvent(std::string(1, keypad[final - 'j'])));
+    }
+    return Result::Done;
+}
+
+KeyDecoder::Result KeyDecoder::ParseCsi(std::size_t& used, std::vector<InputEvent>& out) {
+    const std::string& s = buffer_;
+    if (s.size() < 3) return Result::Incomplete;
+    if (s[2] == '[') {
+        // The Linux console's F1-F5: ESC [ [ A .. E.
+        if (s.size() < 4) return Result::Incomplete;
+        used = 4;
+        if (s[3] >= 'A' && s[3] <= 'E') out.push_back(Extended(Scan::F1 + (s[3] - 'A')));
+        return Result::Done;
+    }
+    if (s[2] == 'M') {
+        // X10 mouse report: ESC [ M, then button, column and row, each + 32.
+        if (s.size() < 6) return Result::Incomplete;
+        used = 6;
+        int b = static_cast<unsigned char>(s[3]) - 32;
+        int column = static_cast<unsigned char>(s[4]) - 32;
+        int row = static_cast<unsigned char>(s[5]) - 32;
+        if (b & 64) return Result::Done;  // wheel
+        if (b & 32) {
+            out.push_back(MouseEvent(InputEvent::Kind::MouseMove, 0, column, row));
+        } else if ((b & 3) == 3) {
+            out.push_back(MouseEvent(InputEvent::Kind::MouseRelease, lastButton_, column, row));
+        } else {
+            lastButton_ = DriverButton(b & 3);
+            out.push_back(MouseEvent(InputEvent::Kind::MousePress, lastButton_, column, row));
+        }
+        return Result::Done;
+    }
+    std::size_t i = 2;
+    while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
+    std::size_t paramEnd = i;
+    while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
+    if (i >= s.size()) {
+        if (i > LongestSequence) {
+            used = i;
+            return Result::Done;
+        }
+        return Result::Incomplete;
+    }
+    char final = s[i];
+    if (final < 0x40 || final > 0x7E) {
+        used = i;  // broken off by a byte that cannot be in a sequence
+        return Result::Done;
+    }
+    used = i + 1;
+    std::string_view text = std::string_view(s).substr(2, paramEnd - 2);
+    char prefix = 0;
+    if (!text.empty() && (text[0] == '<' || text[0] == '=' || text[0] == '>' || text[0] == '?')) {
+        prefix = text[0];
+        text.remove_prefix(1);
+    }
+    if (paramEnd != i) return Result::Done;  // intermediates: nothing we know
+    Params p = Split(text);
+
+    if (prefix == '<' && (final == 'M' || final == 'm')) {
+        int b = p.Get(0), column = p.Get(1), row = p.Get(2);
+        if (b < 0 || column < 1 || row < 1 || (b & (64 | 128))) return Result::Done;  // wheel, extra buttons
+        if (b & 32) {
+            out.push_back(MouseEvent(InputEvent::Kind::MouseMove, 0, column, row));
+        } else if ((b & 3) != 3) {
+            auto kind = final == 'M' ? InputEvent::Kind::MousePress : InputEvent::Kind::MouseRelease;
+            out.push_back(MouseEvent(kind, DriverButton(b & 3), column, row));
+        }
+        return Result::Done;
+    }
+    if (prefix == '?' && final == 'u') {
+        InputEvent e;
+        e.kind = InputEvent::Kind::KittyFlags;
+        e.flags = std::max(p.Get(0), 0);
+        out.push_back(e);
+        return Result::Done;
+    }
+    if (prefix == '?' && final == 'c') {
+        InputEvent e;
+        e.kind = InputEvent::Kind::DeviceAttributes;
+        out.push_back(e);
+        return Result::Done;
+    }
+    if (prefix != 0) return Result::Done;
+
+    // Modifiers and the event type (kitty: 1 press, 2 repeat, 3 release).
+    int modifiers = 0, event = 1;
+    auto readModifiers = [&](std::size_t field) {
+        int m = p.Get(field, 0);
+        modifiers = m > 0 ? m - 1 : 0;
+        int ev = p.Get(field, 1);
+        if (ev > 0) event = ev;
+    };
+
+    if (final == 'u' || (final == '~' && p.Get(0) == 27)) {
+        int code;
+        char32_t keyText = 0;
+        if (final == 'u') {
+            code = p.Get(0, 0);
+            readModifiers(1);
+            keyText = p.Get(2, 0) > 0 ? static_cast<char32_t>(p.Get(2, 0)) : 0;
+        } else {
+            // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
+            readModifiers(1);
+            event = 1;
+            code = p.Get(2);
+        }
+        if (code < 0) return Result::Done;
+        if (code == 57443 || code == 57449) {
+            InputEvent e;
+            e.kind = InputEvent::Kind::AltHeld;
+            e.held = event != 3;
+            out.push_back(e);
+            return Result::Done;
+        }
+        if (event == 3) return Result::Done;
+        bool shift = modifiers & 1, alt = modifiers & 2, ctrl = modifiers & 4;
+        switch (code) {
+            case 27: out.push_back(KeyEvent("\x1b")); return Result::Done;
+            case 13: out.push_back(KeyEvent("\r")); return Result::Done;
+            case 9: out.push_back(shift ? Extended(15) : KeyEvent("\t")); return Result::Done;
+            case 8: case 127: out.push_back(KeyEvent("\b")); return Result::Done;
+            default: break;
+        }
+        if (code >= 57399 && code <= 57427) {
+            // The keypad: digits with Num Lock (or when the terminal gave the
+            // text), otherwise the cursor block.
+            bool numLock = (modifiers & 128) || keyText != 0;
+            static const int nav[] = {Scan::Ins, Scan::End, Scan::Down, Scan::PgDn, Scan::Left, 0,
+                                      Scan::Right, Scan::Home, Scan::Up, Scan::PgUp, Scan::Del};
+            static const char keypadText[] = "0123456789./*-+\r=,";
+            int k = code - 57399;
+            if (k <= 10 && !numLock) {
+                if (nav[k]) out.push_back(Extended(nav[k]));
+            } else if (k <= 17) {
+                out.push_back(KeyEvent(std::string(1, keypadText[k])));
+            } else {
+                static const int block[] = {Scan::Left, Scan::Right, Scan::Up, Scan::Down, Scan::PgUp,
+                                            Scan::PgDn, Scan::Home, Scan::End, Scan::Ins, Scan::Del};
+                if (k - 18 < 10) out.push_back(Extended(block[k - 18]));
+            }
+            return Result::Done;
+        }
+        if (code >= 57344 && code <= 63743) return Result::Done;  // modifiers, locks, media keys
+        char32_t ch = keyText != 0 ? keyText : static_cast<char32_t>(code);
+        if (keyText == 0 && shift && ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
+        if (alt && !ctrl && IsLetter(ch)) {
+            InputEvent e;
+            e.kind = InputEvent::Kind::AltLetter;
+            e.letter = static_cast<char>(ch);
+            out.push_back(e);
+            return Result::Done;
+        }
+        if (ctrl && ch >= 0x40 && ch < 0x80) {
+            out.push_back(KeyEvent(std::string(1, static_cast<char>(ch & 0x1F))));
+            return Result::Done;
+        }
+        Character(ch, out);
+        return Result::Done;
+    }
+
+    if (final == '~') {
+        readModifiers(1);
+        if (event == 3) return Result::Done;
+        if (int scan = TildeScan(p.Get(0))) out.push_back(Extended(scan));
+        return Result::Done;
+    }
+    if (final == 'Z') {
+        out.push_back(Extended(15));  // Shift+Tab
+        return Result::Done;
+    }
+    if (int scan = LetterScan(final)) {
+        // CSI A, CSI 1 ; 3 A, CSI 1 ; 1 : 3 A. A report with a first field
+        // other than 1 ending in R is a cursor position, not F3.
+        int first = p.Get(0);
+        if (first > 1) return Result::Done;
+        readModifiers(1);
+        if (event == 3) return Result::Done;
+        out.push_back(Extended(scan));
+        return Result::Done;
+    }
+    return Result::Done;  // focus reports, keypad 5 and the like
+}
+
+void DeliverInput(const InputEvent& event, Keyboard& keyboard, MouseDriver& mouse) {
+    switch (event.kind) {
+        case InputEvent::Kind::Key:
+            if (event.key == ExtendedKey(Scan::F9)) {
+                keyboard.AltTap();
+            } else {
+                keyboard.Push(event.key);
+            }
+            break;
+        case InputEvent::Kind::AltLetter: keyboard.AltLetter(event.letter); break;
+        case InputEvent::Kind::AltHeld: keyboard.SetAltHeld(event.held); break;
+        case InputEvent::Kind::MousePress: mouse.Press(event.button, event.column, event.row); break;
+        case InputEvent::Kind::MouseRelease: mouse.Release(event.button, event.column, event.row); break;
+        case InputEvent::Kind::MouseMove: mouse.Move(event.column, event.row); break;
+        case InputEvent::Kind::KittyFlags:
+        case InputEvent::Kind::DeviceAttributes: break;
+    }
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,79 @@
+// Decodes the bytes a terminal sends (keys in their xterm, Linux console and
+// kitty forms, SGR and X10 mouse reports, replies to our queries) into input
+// events. Pure: bytes and the time they arrived in, events out.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class Keyboard;
+class MouseDriver;
+}  // namespace platform
+
+namespace platform::terminal {
+
+struct InputEvent {
+    enum class Kind {
+        Key,              // key: a key text as the keyboard takes it
+        AltLetter,        // letter: Alt with a letter from a terminal without a true Alt state
+        AltHeld,          // held: the Alt key itself went down or up (kitty protocol)
+        MousePress,       // button (0 left, 1 right, 2 middle), column, row
+        MouseRelease,
+        MouseMove,
+        KittyFlags,       // flags: the terminal answered the keyboard protocol query
+        DeviceAttributes, // the terminal answered the primary device attributes request
+    };
+    Kind kind = Kind::Key;
+    std::string key;
+    char letter = 0;
+    bool held = false;
+    int button = 0, column = 0, row = 0;
+    int flags = 0;
+    bool operator==(const InputEvent&) const = default;
+};
+
+class KeyDecoder {
+public:
+    // Pause after a lone ESC before it counts as the Escape key.
+    static constexpr double EscapePause = 0.025;
+    // Pause after which the rest of a broken sequence is dropped.
+    static constexpr double SequencePause = 0.25;
+
+    explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+    // A key string of the terminal's own (from terminfo) and the key text it
+    // stands for; used for sequences the common forms do not cover.
+    void AddKeyString(const std::string& sequence, const std::string& keyText);
+
+    // Takes the bytes that arrived at time now (seconds, any origin; may be
+    // empty) and returns every event complete by then. An unfinished
+    // sequence waits for more bytes until its pause has passed.
+    std::vector<InputEvent> Feed(std::string_view bytes, double now);
+
+    // The time at which Feed would resolve what waits; negative when nothing does.
+    double Deadline() const;
+
+private:
+    enum class Result { Done, Incomplete };
+    Result ParseOne(std::size_t& used, std::vector<InputEvent>& out);
+    Result ParseCsi(std::size_t& used, std::vector<InputEvent>& out);
+    Result ParseSs3(std::size_t& used, std::vector<InputEvent>& out);
+    void Resolve(std::vector<InputEvent>& out);   // the pause has passed
+    void Character(char32_t code, std::vector<InputEvent>& out) const;
+    double PauseFor() const;
+
+    bool utf8_;
+    std::string buffer_;
+    double since_ = 0;
+    int lastButton_ = 0;  // X10 reports do not say which button went up
+    std::map<std::string, std::string, std::less<>> keyStrings_;
+};
+
+// Hands one event to the keyboard and the mouse driver. F9 stands for a bare
+// Alt tap, which ordinary terminals cannot send.
+void DeliverInput(const InputEvent& event, Keyboard& keyboard, MouseDriver& mouse);
+
+}  // namespace platform::terminal

@@ -1,0 +1,72 @@
+// The real terminal: /dev/tty in raw mode on the alternate screen, showing
+// the Screen through the renderer and feeding keys and the mouse through the
+// key decoder. The terminal is given back on every way out: Shutdown, the
+// end signals (the program ends through its normal end at the next step),
+// crash signals, and stop and continue.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/renderer.h"
+
+namespace platform::terminal {
+
+class TerminalConsole : public Console {
+public:
+    // Takes over the terminal; on failure (no terminal, or one is already
+    // taken) returns null with a plain text in error.
+    static std::unique_ptr<TerminalConsole> Open(std::string& error);
+    ~TerminalConsole() override;
+    TerminalConsole(const TerminalConsole&) = delete;
+    TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+    void Poll(Platform& io) override;
+    void Present(const Screen& screen) override;
+    void Wait(Platform& io, double seconds) override;
+    void Sound(int hz) override;
+    void Bell() override;
+    void Shutdown(const Screen& screen, bool keepText) override;
+
+    // What the terminal turned out to be (the terminal check shows it).
+    const std::string& TermName() const { return termName_; }
+    bool Utf8() const { return renderer_.Options().utf8; }
+    int Colours() const { return renderer_.Options().colours; }
+    bool KittyKeyboard() const { return kitty_; }
+    bool LinuxConsole() const { return linuxConsole_; }
+
+private:
+    TerminalConsole(int tty, int wakeRead, RenderOptions options);
+    void Start();
+    void QueryKeyboardProtocol();
+    void EnableKittyKeyboard();
+    void Deliver(Platform& io, const std::vector<InputEvent>& events);
+    void ReadSize();
+    void Redraw(const Screen& screen);
+    void WriteOut(const std::string& bytes);
+    void DrainMouse();
+
+    int tty_;
+    int wakeRead_;
+    std::string termName_;
+    Renderer renderer_;
+    KeyDecoder decoder_;
+    std::vector<InputEvent> early_;   // input that came in with the replies at start
+    bool kitty_ = false;
+    bool linuxConsole_ = false;
+    bool consoleSound_ = false;
+    bool hungUp_ = false;
+    bool done_ = false;
+    int rows_ = 25, columns_ = 80;
+    bool tooSmall_ = false;
+    bool noticeShown_ = false;
+    bool altDown_ = false;
+    bool fresh_ = false;       // the last poll delivered input
+    double lastShiftPoll_ = -1;
+    double lastBell_ = -1;
+};
+
+}  // namespace platform::terminal

@@ -1,0 +1,114 @@
+// The help viewer and its file, on a small help file built by the compiler.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korvelin/control/help_file.h"
+#include "korvelin/control/help_viewer.h"
+#include "korvelin/control/startup.h"
+#include "korvelin/korvelin.h"
+#include "platform/testing/scenario.h"
+
+namespace {
+
+using korvelin::CompileHelp;
+using korvelin::Korvelin;
+using platform::testing::Scenario;
+
+// Three topics, so the pages begin at record 4; the third topic's page ends
+// with the end marker in its fifth record.
+std::string FixtureSource() {
+    std::string source = "Intro with a @B>bright< word\n";
+    source += "TOPIC >One<\n";
+    for (int i = 1; i <= 13; ++i) source += "one-" + std::to_string(i) + "\n";
+    source += "TOPIC >Two<\n";
+    for (int i = 1; i <= 13; ++i) source += "two-" + std::to_string(i) + "\n";
+    source += "TOPIC >Three<\n";
+    for (int i = 1; i <= 4; ++i) source += "three-" + std::to_string(i) + "\n";
+    return source;
+}
+
+// Row of the help window's n-th page line.
+int Row(int line) { return 2 + line; }
+
+std::string RowText(Scenario& s, int line) { return s.screen().RowText(Row(line)); }
+
+TEST(HelpCompiler, LaysOutTopicsPagesAndMarkers) {
+    auto help = CompileHelp(FixtureSource());
+    ASSERT_EQ(help.error, "");
+    EXPECT_EQ(help.records[0], "1.14 >One<");  // page 2 is record 17 = 14 + 4 - 1
+    EXPECT_EQ(help.records[3].rfind("@T>", 0), 0u);
+    EXPECT_EQ(help.records[16].rfind("one-1 ", 0), 0u);
+    EXPECT_EQ(help.records.back(), "@EO");
+    EXPECT_EQ(help.records.size(), 47u);
+    // Page lines are padded so a page covers the one before it.
+    EXPECT_EQ(help.records[16].size(), static_cast<std::size_t>(korvelin::HelpLineWidth));
+    std::string bytes = korvelin::HelpFileBytes(help.records);
+    EXPECT_EQ(bytes.size(), 47u * korvelin::HelpRecordLength);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 10u);  // "1.14 >One<"
+    EXPECT_EQ(bytes[1], 0);
+}
+
+TEST(HelpCompiler, Refusals) {
+    EXPECT_NE(CompileHelp(std::string(122, 'x') + "\n").error, "");
+    EXPECT_NE(CompileHelp("TOPIC >No end\n").error, "");
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += "TOPIC >T" + std::to_string(i) + "<\n";
+    EXPECT_NE(CompileHelp(ten).error, "");
+    EXPECT_EQ(CompileHelp(std::string(121, 'x') + "\n").error, "");
+}
+
+class HelpViewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s.WriteFile("KORVELIN.HLP", korvelin::HelpFileBytes(CompileHelp(FixtureSource()).records));
+        s.WriteFile("FILTERS.CFG", "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\nN,1\r\nH,1\r\nX,1\r\n");
+    }
+    int RunViewer() {
+        return s.Run([&](platform::Platform&) { korvelin::HELPVIEW(k); });
+    }
+    Scenario s;
+    Korvelin k{s.io};
+};
+
+TEST_F(HelpViewer, PagesForwardBackAndTheEndMarker) {
+    auto& script = s.script();
+    script.When("Intro").Do([&](platform::Platform&) {
+        EXPECT_EQ(RowText(s, 1).substr(2, 3), "@T>");
+        EXPECT_EQ(RowText(s, 2).substr(1, 20), " Intro with a bright");
+        // The bright word shows in the bright colour, without its markers.
+        EXPECT_EQ(s.screen().Get(Row(2), 2 + 14).attr & 0x0F, 15);
+        EXPECT_EQ(s.screen().Get(Row(2), 2 + 7).attr & 0x0F, 7);
+    });
+    script.Type("f").When(" one-1 ").Type("f").When(" two-1 ").Type("f").When(" three-1 ");
+    script.Do([&](platform::Platform&) {
+        EXPECT_NE(RowText(s, 4).find("three-4"), std::string::npos);
+        for (int line = 5; line <= 13; ++line) EXPECT_EQ(RowText(s, line).substr(1, 77), std::string(77, ' '));
+    });
+    // Forward on the last page shows it again; back goes one page back.
+    script.Type("f").Idle(1).Do([&](platform::Platform&) {
+        EXPECT_NE(RowText(s, 1).find("three-1"), std::string::npos);
+    });
+    script.Type("b").When(" two-1 ").Type("b").When(" one-1 ");
+    script.Type("b").When("Intro").Type("q");
+    EXPECT_EQ(RunViewer(), 0) << s.failure;
+}
+
+TEST_F(HelpViewer, TopicListJumpsAndIgnoresOtherKeys) {
+    auto& script = s.script();
+    script.When("Intro").Type("t").When(" Help Topics ").Do([&](platform::Platform&) {
+        EXPECT_TRUE(s.screen().Contains(" 1. One"));
+        EXPECT_TRUE(s.screen().Contains(" 3. Three"));
+    });
+    script.Type("2").When(" two-1 ").Type("t").When(" Help Topics ").Type("x").When(" two-1 ");
+    script.Escape();
+    EXPECT_EQ(RunViewer(), 0) << s.failure;
+}
+
+TEST_F(HelpViewer, MissingOrMarkerlessFileEndsOnTheFailureScreen) {
+    s.WriteFile("KORVELIN.HLP", korvelin::HelpFileBytes({"1.1 >A<", "no page marker"}));
+    EXPECT_EQ(RunViewer(), korvelin::ExitStatus::MissingHelp);
+    EXPECT_TRUE(s.screen().Contains("KORVELIN.EXE was unable to find the help file KORVELIN.HLP.  If you"));
+}
+
+}  // namespace

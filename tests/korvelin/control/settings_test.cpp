@@ -1,0 +1,315 @@
+// The observation settings commands, answered as an observer would answer
+// them, on a started program with the simulated board.
+#include "korvelin/control/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korvelin/control/status_display.h"
+#include "korvelin/control/startup.h"
+#include "platform/text.h"
+#include "tests/korvelin/control/night_fixture.h"
+
+namespace {
+
+using night_fixture::Night;
+
+// Instrument Status window (frame at column 1, row 19): a field at offset
+// (x, y) stands at screen column 1 + x, row 19 + y.
+std::string StatusField(Night& n, int x, int y, int width) {
+    return n.s.screen().RowText(19 + y).substr(x, width);
+}
+
+// The message window's one interior row, columns 2 to 79.
+std::string MessageLine(Night& n) { return n.s.screen().RowText(17).substr(1, 78); }
+
+TEST(Settings, CatalogAnswers) {
+    struct Case {
+        int check;
+        std::string typed;
+        std::string catalog;
+    };
+    const std::vector<Case> cases = {
+        {1, "v", "V"},  {1, "x", " "},   {0, "x", "X"}, {0, "7", "7"},
+        {1, "", "A"},   {1, "mira", "M"}, {1, " ", " "},
+    };
+    Night n;
+    for (const Case& c : cases) n.script().When("Enter Catalog: ").Type(c.typed + "\r");
+    std::vector<std::string> got, shown;
+    n.Run([&] {
+        for (const Case& c : cases) {
+            n.k.state.CatalogCheck = c.check;
+            korvelin::ShowCatalog(n.k, "A");
+            korvelin::EnterCatalog(n.k);
+            got.push_back(n.k.state.CatalogLetter);
+            shown.push_back(StatusField(n, 39, 2, 1));
+        }
+    });
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(got[i], cases[i].catalog) << "typed \"" << cases[i].typed << "\", check " << cases[i].check;
+        EXPECT_EQ(shown[i], cases[i].catalog) << "typed \"" << cases[i].typed << "\"";
+    }
+}
+
+TEST(Settings, CatalogValidLetters) {
+    for (const char* valid : {"A", "F", "S", "C", "V", "M", " "}) EXPECT_EQ(korvelin::CatalogValid(valid), 1) << valid;
+    for (const char* invalid : {"", "a", "X", "AF", "7"}) EXPECT_EQ(korvelin::CatalogValid(invalid), 0) << invalid;
+}
+
+TEST(Settings, ObjectAnswers) {
+    Night n;
+    n.script().When("Enter Object name: [Default   ]  ").Type("ALPHA CEPHEI\r");
+    n.script().When("Enter Object name: [ALPHA CEPH]  ").Enter();
+    std::string first, second;
+    n.Run([&] {
+        first = korvelin::EnterObject(n.k);
+        EXPECT_EQ(n.k.state.ObjectName, "ALPHA CEPH");
+        second = korvelin::EnterObject(n.k);
+    });
+    EXPECT_EQ(first, "ALPHA CEPHEI");   // the caller gets the answer as typed
+    EXPECT_EQ(second, "ALPHA CEPH");
+    EXPECT_EQ(n.k.state.ObjectName, "ALPHA CEPH");
+    EXPECT_EQ(StatusField(n, 39, 1, 10), "ALPHA CEPH");
+}
+
+// Refused answers bring the question back; the answer that ends it sets the
+// interval and becomes the next default.
+TEST(Settings, IntervalAnswers) {
+    struct Case {
+        std::vector<std::string> answers;   // the last is accepted
+        int readings;
+    };
+    const std::vector<Case> cases = {
+        // The first question has no default: Enter alone asks again.
+        {{"", "0.4", "4.6", "0", "5", "many", "1"}, 1},
+        {{"3"}, 3},
+        {{"2.5"}, 2},
+        {{"3.5"}, 4},
+        {{"&H4"}, 4},
+        {{" 2 readings"}, 2},
+    };
+    Night n;
+    for (const Case& c : cases) {
+        for (const std::string& a : c.answers) n.script().When("Enter new interval (1-4): ").Type(a + "\r");
+    }
+    // Enter alone takes the last answer again.
+    n.script().When("Enter new interval (1-4): [ 2 readings]  ").Enter();
+    std::vector<int> got;
+    n.Run([&] {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            n.k.state.ReadingsTaken = 3;
+            korvelin::EnterInterval(n.k);
+            got.push_back(n.k.state.ReadingsWanted);
+            EXPECT_EQ(n.k.state.ReadingsTaken, 0);
+            EXPECT_EQ(n.k.state.LastIntervalText, cases[i].answers.back());
+        }
+        korvelin::EnterInterval(n.k);
+        EXPECT_EQ(n.k.state.ReadingsWanted, 2);
+    });
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(got[i], cases[i].readings) << "case " << i;
+    EXPECT_EQ(StatusField(n, 14, 1, 3), "2  ");
+}
+
+TEST(Settings, FIntervalAnswers) {
+    struct Case {
+        std::string typed;
+        int finterval;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"0.5", 10, " Mininum FInterval size: 1"},
+        {"10001", 10, " Maximum FInterval size: 10000"},
+        {"250.9", 250, ""},
+        {"10000", 10000, ""},
+        {"1", 1, ""},
+        {"", 1, " Mininum FInterval size: 1"},
+    };
+    Night n;
+    for (const Case& c : cases) n.script().When("New FastMode Interval: ").Type(c.typed + "\r");
+    n.Run([&] {
+        for (const Case& c : cases) {
+            korvelin::EnterFInterval(n.k);
+            EXPECT_EQ(n.k.state.FInterval, c.finterval) << "typed " << c.typed;
+            EXPECT_EQ(platform::TrimRight(MessageLine(n)), c.message) << "typed " << c.typed;
+        }
+    });
+}
+
+TEST(Settings, IntegrationAnswers) {
+    struct Case {
+        std::string typed;
+        std::string fastModeReply;   // empty: not asked
+        int milliseconds;            // after the answer; the run starts at 1000
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"2.5", "", 2000, ""},
+        {"3.5", "", 4000, ""},
+        {"32", "", 32000, ""},
+        {"33", "", 32000, " Valid integration times:  0.001 to 32 seconds"},
+        {"0.0005", "", 32000, " Valid integration times:  0.001 to 32 seconds"},
+        {"0.5", "n", 32000, " Integration time not changed."},
+        {"0.5", "\r", 500, ""},
+        {"1", "", 1000, ""},
+        {"0.025", "yes", 25, ""},
+    };
+    Night n;
+    for (const Case& c : cases) {
+        n.script().When("New integration time: ").Type(c.typed + "\r");
+        if (!c.fastModeReply.empty()) {
+            n.script()
+                .When("Integ times of less than one second require FastMode.  Proceed [Y/n]? ")
+                .Type(c.fastModeReply == "\r" ? "\r" : c.fastModeReply + "\r");
+        }
+    }
+    n.Run([&] {
+        for (const Case& c : cases) {
+            korvelin::EnterIntegration(n.k);
+            EXPECT_EQ(n.k.state.IntegrationMs, c.milliseconds) << "typed " << c.typed;
+            EXPECT_EQ(platform::TrimRight(MessageLine(n)), c.message) << "typed " << c.typed;
+        }
+    });
+}
+
+TEST(Settings, ScaleAnswers) {
+    Night n(false, "5");   // refused at start-up: the scale stays 0
+    n.script().When("What is the current Scale setting? ").Type("10\r");
+    n.script().When("What is the current Scale setting? ").Type("1.0\r");
+    n.script().When("What is the current Scale setting? ").Type("50\r");
+    n.script().When("What is the current Scale setting? ").Type("100\r");
+    std::vector<int> got;
+    n.Run([&] {
+        EXPECT_EQ(n.k.state.ScaleSetting, 0);
+        EXPECT_TRUE(n.s.screen().Contains("Scale must be either 1, 10, or 100!"));
+        for (int i = 0; i < 4; ++i) {
+            korvelin::EnterScale(n.k);
+            got.push_back(n.k.state.ScaleSetting);
+        }
+    });
+    EXPECT_EQ(got, (std::vector<int>{10, 1, 1, 100}));
+    EXPECT_EQ(StatusField(n, 14, 3, 3), "100");
+}
+
+// In auto-scale mode the question waits, with the warning blinking, until
+// the SCALE switch stands at 100.
+TEST(Settings, AutoScaleWaitsForTheSwitch) {
+    Night n(true);
+    n.script().When("SCALE switch not set to 100. Set SCALE to 100").Idle(3.0).Do([&](platform::Platform&) {
+        n.config.scaleSwitch = 100;
+        n.board->SetConfig(n.config);
+    });
+    n.script().When("Auto scale. Enter Scale? ").Type("10\r");
+    n.Run([] {});
+    EXPECT_EQ(n.k.state.ScaleSetting, 10);
+    EXPECT_EQ(n.board->GainLines(), 6);   // the program drives the gain lines
+}
+
+TEST(Settings, FilterSearchOverAllTenNames) {
+    struct Case {
+        std::string typed;
+        int position;   // where the wheel stands afterwards; it starts at 1
+    };
+    const std::vector<Case> cases = {
+        {"V", 3},      // position 3 only
+        {"l", 6},      // Clear
+        {"v", 6},      // no match: the wheel stays
+        {"Hb", 9},     // beyond the six positions the menu offers
+        {"a", 10},     // Clear, Dark, Ha, Na: the last match wins
+        {"Dark", 7},
+    };
+    Night n;
+    n.s.WriteFile("DPARMS.CFG", "Standard\r\n0\r\nUT\r\n&H300\r\n1\r\n6\r\nManual\r\n");
+    for (const Case& c : cases) n.script().When("Filter Name:  ").Type(c.typed + "\r");
+    n.Run([&] {
+        EXPECT_EQ(n.k.state.FilterPositions, 6);
+        for (const Case& c : cases) {
+            korvelin::FilterCommand(n.k);
+            EXPECT_EQ(n.k.state.FilterNumber, c.position) << "typed " << c.typed;
+            EXPECT_EQ(n.board->WheelPosition(), c.position) << "typed " << c.typed;
+        }
+    });
+}
+
+TEST(Settings, Toggles) {
+    Night n;
+    n.Run([&] {
+        // Start-up leaves all three on.
+        EXPECT_EQ(n.k.state.CatalogCheck, 1);
+        EXPECT_EQ(n.k.state.AutoObject, 1);
+        EXPECT_EQ(n.k.state.AutoSky, 1);
+        struct Step {
+            void (*command)(korvelin::Korvelin&);
+            int autoObject, autoSky;
+        };
+        const std::vector<Step> steps = {
+            {korvelin::ToggleAutoSky, 1, 0},    // AutoSky goes off alone
+            {korvelin::ToggleAutoObject, 0, 0},  // both off now
+            {korvelin::ToggleAutoObject, 1, 1},  // switching AutoObject on brings AutoSky
+            {korvelin::ToggleAutoObject, 0, 1},  // off again: AutoSky stays
+            {korvelin::ToggleAutoSky, 0, 0},
+            {korvelin::ToggleAutoSky, 0, 1},
+        };
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            steps[i].command(n.k);
+            EXPECT_EQ(n.k.state.AutoObject, steps[i].autoObject) << "step " << i;
+            EXPECT_EQ(n.k.state.AutoSky, steps[i].autoSky) << "step " << i;
+            EXPECT_EQ(StatusField(n, 14, 4, 3), steps[i].autoObject ? "ON " : "OFF") << "step " << i;
+            EXPECT_EQ(StatusField(n, 14, 5, 3), steps[i].autoSky ? "ON " : "OFF") << "step " << i;
+        }
+        korvelin::ToggleCatalogCheck(n.k);
+        EXPECT_EQ(n.k.state.CatalogCheck, 0);
+        korvelin::ToggleCatalogCheck(n.k);
+        EXPECT_EQ(n.k.state.CatalogCheck, 1);
+    });
+}
+
+TEST(Settings, SkyTypeField) {
+    Night n;
+    n.Run([&] {
+        EXPECT_EQ(StatusField(n, 39, 4, 7), "SKY    ");
+        korvelin::SetSkyType(n.k, 3);
+        EXPECT_EQ(StatusField(n, 39, 4, 7), "SKYLAST");
+        korvelin::SetSkyType(n.k, 2);
+        EXPECT_EQ(StatusField(n, 39, 4, 7), "SKYNEXT");
+        EXPECT_EQ(n.k.state.SkyType, 2);
+        korvelin::SetSkyType(n.k, 1);
+        EXPECT_EQ(StatusField(n, 39, 4, 7), "SKY    ");
+    });
+}
+
+TEST(Settings, InvalidSkyTypeIsFatal) {
+    Night n;
+    int status = n.s.Run([&](platform::Platform&) {
+        korvelin::Initialise(n.k);
+        korvelin::SetSkyType(n.k, 5);
+    });
+    EXPECT_EQ(n.s.failure, "");
+    EXPECT_EQ(status, korvelin::ExitStatus::Fatal);
+    EXPECT_TRUE(n.s.screen().Contains("Fatal error in execution:"));
+    EXPECT_TRUE(n.s.screen().Contains("SetSky:  Invalid sky type!  ( 5)"));
+}
+
+// An OList's new object: the list's name and catalog are the defaults.
+TEST(Settings, AskObjectAndCatalog) {
+    Night n;
+    n.script().When("Enter Object name: [ETA AQL   ]  ").Enter();
+    n.script().When("Enter Catalog: [V]  ").Enter();
+    n.script().When("Enter Object name: [ETA AQL   ]  ").Type("eta aql b\r");
+    n.script().When("Enter Catalog: [V]  ").Type("q\r");
+    n.Run([&] {
+        std::string object = "ETA AQL   ", catalog = "V";
+        korvelin::AskObjectAndCatalog(n.k, object, catalog);
+        EXPECT_EQ(object, "ETA AQL   ");
+        EXPECT_EQ(catalog, "V");
+        EXPECT_EQ(n.k.state.ObjectName, "ETA AQL   ");
+        object = "ETA AQL   ";
+        korvelin::AskObjectAndCatalog(n.k, object, catalog);
+        EXPECT_EQ(object, "eta aql b");
+        EXPECT_EQ(catalog, " ");   // Q is no catalog while checking is on
+        EXPECT_EQ(n.k.state.CatalogLetter, " ");
+    });
+}
+
+}  // namespace

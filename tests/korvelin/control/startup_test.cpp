@@ -1,0 +1,155 @@
+// Start-up, its fatal screens and the way out through File > Exit.
+#include <gtest/gtest.h>
+
+#include "korvelin/control/startup.h"
+#include "korvelin/korvelin.h"
+#include "platform/board/simulated_board.h"
+#include "platform/testing/scenario.h"
+#include "platform/text.h"
+
+namespace korvelin {
+namespace {
+
+using platform::testing::Scenario;
+
+std::string At(const platform::Screen& screen, int row, int column, int length) {
+    return screen.RowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
+}
+
+std::string CrLf(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+TEST(StartUp, BuildsTheScreenAsksTheScaleAndEndsThroughExit) {
+    Scenario s;
+    s.CopyFromSource("site/DPARMS.CFG");
+    s.CopyFromSource("site/FILTERS.CFG");
+    platform::board::SimulatedBoard board(s.clock);
+    s.io.ports = &board;
+    Korvelin k(s.io);
+    platform::Screen shot;
+    s.script()
+        .When("What is the current Scale setting?")
+        .Type("10\r")
+        .Idle(0.1)
+        .Do([&](platform::Platform& io) { shot = io.screen; })
+        .AltLetter('f')
+        .When("Exit")
+        .Type("x");
+    int status = s.Run([&](platform::Platform&) { StartUp(k); });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, ExitStatus::Normal);
+
+    EXPECT_EQ(shot.RowText(1), "   File  Object  Run  Parms  Filter  Setup                      Help            ");
+    for (const char* title : {"Instrument Status", "Time", "Message", "Count Status"})
+        EXPECT_TRUE(shot.Contains(title)) << title;
+    EXPECT_EQ(At(shot, 20, 15, 3), "1  ");          // interval
+    EXPECT_EQ(At(shot, 21, 15, 3), "1.0");          // integration
+    EXPECT_EQ(At(shot, 22, 15, 3), "10 ");          // scale
+    EXPECT_EQ(At(shot, 23, 15, 3), "ON ");          // AutoObject
+    EXPECT_EQ(At(shot, 24, 15, 3), "ON ");          // AutoSky
+    EXPECT_EQ(At(shot, 20, 40, 10), "Default   ");
+    EXPECT_EQ(At(shot, 21, 40, 1), "A");
+    EXPECT_EQ(At(shot, 22, 40, 12), "U           ");
+    EXPECT_EQ(At(shot, 23, 40, 7), "SKY    ");
+    EXPECT_EQ(At(shot, 24, 40, 8), "None    ");
+    EXPECT_EQ(At(shot, 20, 58, 17), "UT Time:  21:00:0");
+    EXPECT_EQ(k.state.CatalogCheck, 1);
+    EXPECT_EQ(k.state.FilterNumber, 1);
+    EXPECT_EQ(k.state.ScaleSetting, 10);
+    EXPECT_EQ(k.state.FInterval, 10);
+
+    // The program ends on a cleared grey-on-black screen.
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.screen().RowText(row), std::string(80, ' '));
+    EXPECT_EQ(s.screen().Get(12, 40).attr, platform::Attribute(7, 0));
+    EXPECT_FALSE(s.io.keyboard.TrapIsOn(platform::Trap::F1));
+}
+
+TEST(DispatchCommand, FilterItemsMoveTheWheelAndUnlistedNumbersDoNothing) {
+    Scenario s;
+    s.CopyFromSource("site/DPARMS.CFG");
+    s.CopyFromSource("site/FILTERS.CFG");
+    platform::board::SimulatedBoard board(s.clock);
+    s.io.ports = &board;
+    Korvelin k(s.io);
+    s.script().When("What is the current Scale setting?").Type("1\r");
+    int status = s.Run([&](platform::Platform&) {
+        Initialise(k);
+        DispatchCommand(k, 5, 4);
+        EXPECT_EQ(board.WheelPosition(), 4);
+        EXPECT_EQ(k.state.FilterNumber, 4);
+        EXPECT_EQ(k.state.FilterName, "R           ");
+        std::string before = s.screen().Text();
+        for (auto [menu, item] : {std::pair{5, 0}, {0, 0}, {1, 4}, {2, 4}, {3, 2}, {6, 4}, {7, 3}, {8, 1}})
+            DispatchCommand(k, menu, item);
+        EXPECT_EQ(board.WheelPosition(), 4);
+        EXPECT_EQ(s.screen().Text(), before);
+        EXPECT_EQ(k.state.Running, 1);
+        DispatchCommand(k, 1, 5);   // Exit
+        EXPECT_EQ(k.state.Running, 0);
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+}
+
+TEST(StartUp, EndsOnItsFixedScreens) {
+    const std::string site = CrLf({"* site", "Standard", " 0", "UT", "&H300"});
+    std::string manyComments;
+    for (int i = 0; i < 101; ++i) manyComments += "* comment\r\n";
+    struct Case {
+        bool filters;
+        std::string dparms;   // empty: no DPARMS.CFG
+        int status;
+        std::vector<std::string> rows;   // the screen's first rows
+    } cases[] = {
+        // FILTERS.CFG is checked first, even when DPARMS.CFG is missing too.
+        {false, "", ExitStatus::MissingFile,
+         {"Fatal error: The file FILTERS.CFG is not in the current directory.",
+          "If you cannot find your FILTERS.CFG file, see section II.2 of the",
+          "control software manual for the format of the file.  From that you",
+          "can use any standard text editor to write a new file.", "",
+          "You can also find a default FILTERS.CFG file on the install disk",
+          "for your control software.  The file may be copied directly from", "the disk."}},
+        {true, "", ExitStatus::MissingFile,
+         {"Fatal error: The file DPARMS.CFG is not in the current directory.",
+          "If you cannot find your DPARMS.CFG file, see section II.1 of the PMX",
+          "control software manual for the format of the file.  From that you",
+          "can use any standard text editor to write a new file."}},
+        {true, site + CrLf({"", "10", "Manual"}), ExitStatus::Fatal,
+         {"Fatal error in execution:", "Error in DPARMS.CFG:  Invalid Hardware type:  0", "", ""}},
+        {true, site + CrLf({"7"}), ExitStatus::Fatal,
+         {"Fatal error in execution:", "Error in DPARMS.CFG:  Invalid Hardware type:  7", "", ""}},
+        {true, site + CrLf({" 1", " 10"}), ExitStatus::BadConfiguration,
+         {"Fatal error: The file DPARMS.CFG cannot be used.",
+          "Line 8: the file ends before item 7,", "the scale mode (Manual or Auto).", "",
+          "Correct the file with any standard text editor and start KORVELIN again."}},
+        {true, CrLf({"Standard", " 0", "UT", "40000", "1", "10", "Manual"}), ExitStatus::BadConfiguration,
+         {"Fatal error: The file DPARMS.CFG cannot be used.",
+          "Line 4: a number from -32768 to 32767 was expected for item 4,", "the base I/O port (such as &H300)."}},
+        {true, manyComments + CrLf({"Standard"}), ExitStatus::BadConfiguration,
+         {"Fatal error: The file DPARMS.CFG cannot be used.",
+          "Line 101: more than 100 comment lines stand before item 1,",
+          "the display mode (Standard or NightMode)."}},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        if (c.filters) s.CopyFromSource("site/FILTERS.CFG");
+        if (!c.dparms.empty()) s.WriteFile("DPARMS.CFG", c.dparms);
+        Korvelin k(s.io);
+        int status = s.Run([&](platform::Platform&) { StartUp(k); });
+        SCOPED_TRACE(c.rows[0] + " / " + (c.rows.size() > 1 ? c.rows[1] : ""));
+        EXPECT_EQ(s.failure, "");
+        EXPECT_EQ(status, c.status);
+        for (std::size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(platform::TrimRight(s.screen().RowText(static_cast<int>(i) + 1)), c.rows[i]);
+        EXPECT_EQ(s.screen().RowText(static_cast<int>(c.rows.size()) + 1), std::string(80, ' '));
+        EXPECT_EQ(s.screen().Get(1, 1).attr, platform::Attribute(7, 0));
+        EXPECT_EQ(s.ReadFile("DPARMS.CFG"), c.dparms);   // nothing written
+        EXPECT_FALSE(s.io.files.IsOpen(AcquisitionFiles::ParameterChannel));
+    }
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -1,0 +1,183 @@
+// UT and local time and date, the time options and the Time window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "korvelin/control/parameter_file.h"
+#include "korvelin/control/startup.h"
+#include "korvelin/control/status_display.h"
+#include "korvelin/control/time_date.h"
+#include "korvelin/korvelin.h"
+#include "korvelin/tui/display.h"
+#include "korvelin/tui/pulldown.h"
+#include "platform/testing/scenario.h"
+#include "platform/text.h"
+
+namespace korvelin {
+namespace {
+
+using platform::PadRight;
+using platform::testing::Lines;
+using platform::testing::Scenario;
+
+TEST(UpdateClock, RollsTheOtherDateAcrossMidnight) {
+    struct Case {
+        const char* kind;
+        int offset;
+        int year, month, day;
+        double seconds;
+        const char *utTime, *utDate, *localTime, *localDate;
+    } cases[] = {
+        // PC on UT, five hours west, just after midnight on the day after a leap day.
+        {"UT", -5, 1996, 3, 1, 3 * 3600 + 600, "03:10:00", "03-01-1996", "22:10:00", "02-29-1996"},
+        // PC on local time, UT runs into the new year.
+        {"LT", 5, 1999, 12, 31, 21 * 3600 + 1800 + 15, "02:30:15", "01-01-2000", "21:30:15", "12-31-1999"},
+        {"LT", 5, 1999, 11, 30, 20 * 3600, "01:00:00", "12-01-1999", "20:00:00", "11-30-1999"},
+        // Back over a year end.
+        {"UT", -1, 2000, 1, 1, 1800, "00:30:00", "01-01-2000", "23:30:00", "12-31-1999"},
+        {"UT", 0, 2026, 5, 6, 12 * 3600 + 7, "12:00:07", "05-06-2026", "12:00:07", "05-06-2026"},
+        // Anything but "UT" is a local-time clock.
+        {"LOCAL", 2, 2026, 7, 1, 23 * 3600, "01:00:00", "07-02-2026", "23:00:00", "07-01-2026"},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        Korvelin k(s.io);
+        s.clock.Set(c.year, c.month, c.day, c.seconds);
+        BuildMonthLengths(k, c.year);
+        k.state.ClockKind = c.kind;
+        k.state.HourOffset = c.offset;
+        UpdateClock(k);
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.offset) + " " + c.utDate);
+        EXPECT_EQ(k.time.UTTime, PadRight(c.utTime, 10));
+        EXPECT_EQ(k.time.UTDate, c.utDate);
+        EXPECT_EQ(k.time.LocalTime, PadRight(c.localTime, 10));
+        EXPECT_EQ(k.time.LocalDate, c.localDate);
+    }
+}
+
+TEST(TimeTexts, LeapYearsClockTimeAndDates) {
+    EXPECT_FALSE(IsLeapYear(1900));
+    EXPECT_TRUE(IsLeapYear(2000));
+    EXPECT_FALSE(IsLeapYear(2100));
+    EXPECT_TRUE(IsLeapYear(1996));
+
+    Scenario s;
+    Korvelin k(s.io);
+    BuildMonthLengths(k, 2100);
+    EXPECT_EQ(k.time.MonthLengths[2], 28);
+    BuildMonthLengths(k, 2000);
+    EXPECT_EQ(k.time.MonthLengths[2], 29);
+
+    s.clock.Set(2026, 1, 15, 45296.25);
+    EXPECT_EQ(ClockTime(k), "12:34:56.250");
+    // A millisecond clock value is not cut to the one below.
+    EXPECT_EQ(SecondsText(45296.123), "12:34:56.123");
+    EXPECT_EQ(SecondsText(86399.999), "23:59:59.999");
+    EXPECT_EQ(SecondsText(86400 + 3661.5), "25:01:01.500");
+
+    k.state.ClockKind = "LT";
+    k.state.HourOffset = 12;
+    EXPECT_EQ(ToUTSeconds(k, 3600), 46800);
+    k.state.HourOffset = -23;
+    EXPECT_EQ(ToUTSeconds(k, 3600), 3600 - 23 * 3600);
+    k.state.ClockKind = "UT";
+    EXPECT_EQ(ToUTSeconds(k, 3600.5), 3600.5);
+
+    k.time.UTDate = "03-05-1998";
+    EXPECT_EQ(UTDateText(k), "MAR  5 1998");
+    k.time.UTDate = "12-25-2026";
+    EXPECT_EQ(UTDateText(k), "DEC 25 2026");
+}
+
+TEST(SetTimeOptions, StoresTheOffsetAndSavesIt) {
+    struct Case {
+        const char* kind;
+        const char* hours;
+        int offset;
+        const char* clockKind;
+    } cases[] = {
+        {"u", "30", 6, "UT"}, {"", "-30", -6, "UT"}, {"l", "5.7", 5, "LT"}, {"L", "-5.5", -6, "LT"},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        s.CopyFromSource("site/DPARMS.CFG");
+        s.CopyFromSource("site/FILTERS.CFG");
+        Korvelin k(s.io);
+        bool local = std::string(c.clockKind) == "LT";
+        s.script()
+            .When("Is your computer set to Universal or Local time? [U/l]")
+            .Type(std::string(c.kind) + "\r")
+            .When(local ? "between Universal time and Local time?" : "between Local time and Universal time?")
+            .Type(std::string(c.hours) + "\r");
+        int status = s.Run([&](platform::Platform&) {
+            ReadParameterFile(k);
+            WCLEAR(k);
+            OpenStatusWindows(k);
+            SetTimeOptions(k);
+        });
+        SCOPED_TRACE(c.hours);
+        EXPECT_EQ(s.failure, "");
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(k.state.HourOffset, c.offset);
+        EXPECT_EQ(k.state.ClockKind, c.clockKind);
+        auto lines = Lines(s.ReadFile("DPARMS.CFG"));
+        // The saved file holds the new items where the old ones stood.
+        auto at = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
+        EXPECT_TRUE(at(platform::IntegerText(c.offset)));
+        EXPECT_TRUE(at(c.clockKind));
+        EXPECT_FALSE(at(" 0"));
+    }
+}
+
+// The time window of a running program: the main loop idles until the next
+// second and shows it.
+TEST(TimeWindow, ShowsTheNewSecondAfterIdling) {
+    Scenario s;
+    s.CopyFromSource("site/DPARMS.CFG");
+    s.CopyFromSource("site/FILTERS.CFG");
+    Korvelin k(s.io);
+    s.script().When("21:00:00").Idle(1.0).When("21:00:01").Do([](platform::Platform& io) {
+        io.keyboard.AltLetter('f');
+    }).When("Exit").Type("x");
+    int status = s.Run([&](platform::Platform&) {
+        ReadParameterFile(k);
+        WCLEAR(k);
+        MENUBUILD(k);
+        OpenStatusWindows(k);
+        DrawTimeLabels(k);
+        UpdateClock(k);
+        k.state.Running = 1;
+        MainLoop(k);
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(k.state.Running, 0);
+    EXPECT_EQ(s.screen().RowText(20).substr(57, 17), "UT Time:  21:00:0");
+}
+
+TEST(TimeWindow, MarksAnUnsynchronisedClockUntilItIsSynchronised) {
+    Scenario s;
+    s.CopyFromSource("site/FILTERS.CFG");
+    Korvelin k(s.io);
+    WCLEAR(k);
+    OpenStatusWindows(k);
+    bool inSync = false;
+    k.time.syncProbe = [&inSync] { return inSync; };
+    CheckClockSync(k, true);
+    auto mark = [&] { return s.screen().RowText(25).substr(63, 8); };
+    EXPECT_EQ(mark(), "NOT SYNC");
+    EXPECT_EQ(s.screen().Get(25, 64).attr, platform::Attribute(15, 1));
+
+    // The kernel is asked again once a minute.
+    inSync = true;
+    s.clock.Advance(30);
+    UpdateClock(k);
+    EXPECT_EQ(mark(), "NOT SYNC");
+    s.clock.Advance(31);
+    UpdateClock(k);
+    EXPECT_EQ(mark(), std::string(8, '\xCD'));
+    EXPECT_EQ(s.screen().Get(25, 64).attr, platform::Attribute(7, 1));
+}
+
+}  // namespace
+}  // namespace korvelin

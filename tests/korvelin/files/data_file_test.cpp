@@ -1,0 +1,252 @@
+// The data file from the File menu: new, appended and replaced files, the
+// header and record lines as they reach the disk, and the failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "korvelin/control/observing_state.h"
+#include "korvelin/control/startup.h"
+#include "korvelin/files/data_file.h"
+#include "korvelin/files/olist_file.h"
+#include "korvelin/tui/display.h"
+#include "platform/testing/scenario.h"
+
+namespace korvelin {
+namespace {
+
+using platform::testing::Lines;
+using platform::testing::Scenario;
+
+const std::string Blank20(20, ' ');
+const char* const ColumnTitles =
+    " MO-DY-YEAR    UT    CAT  OBJECT     F  ----------COUNTS---------- INT SCLE COMMENTS";
+
+void OpenMessageWindow(Korvelin& k) {
+    int background = 1, foreground = 7;
+    k.state.MessageWindow = WOPEN(k, 1, 12, 80, 25, background, foreground, "");
+}
+
+ReadingRecord Reading(std::int32_t count, std::string comment = "") {
+    ReadingRecord r;
+    r.Date = "01-15-2026";
+    r.Time = "21:00:05";
+    r.Catalog = "A";
+    r.Object = "M31       ";
+    r.Filter = " V";
+    r.Counts = {count, 0, 0, 0};
+    r.IntegrationMs = 1000;
+    r.Scale = 10;
+    r.Comments = (comment + Blank20).substr(0, 20);
+    return r;
+}
+
+std::string LineOf(std::int32_t count, std::string comment = "") {
+    return RawRecordLine(Reading(count, comment));
+}
+
+TEST(DataFile, NewFileGetsHeaderThenOneLinePerRecord) {
+    Scenario s;
+    s.script().When("Enter output file name:").Type("night1\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        OpenDataFile(k);
+        EXPECT_TRUE(io.screen.Contains("File NIGHT1.RAW opened."));
+        EXPECT_EQ(FileState(k), 1);
+        EXPECT_EQ(HeaderPending(k), 1);
+        EXPECT_EQ(FileType(k), 0);
+        EXPECT_EQ(s.ReadFile("NIGHT1.RAW"), "");   // the test characters are gone
+
+        k.time.UTDate = "01-15-2026";   // kept current by the reading engine's clock
+        WriteRawHeader(k, "c14", "j. smith", "clear");
+        EXPECT_EQ(FileType(k), 2);
+        EXPECT_EQ(HeaderPending(k), 0);
+
+        ReadingRecord r = Reading(1234, "first star");
+        WriteRawRecord(k, r);
+        EXPECT_EQ(r.Comments, Blank20);   // a comment goes on one line only
+        r.Counts = {1240, 0, 0, 0};
+        WriteRawRecord(k, r);
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    std::string expected = " FILENAME=NIGHT1.RAW              RAW OUTPUT DATA FILE FROM \"PMX3\"\r\n"
+                           " UT DATE= JAN 15 2026   TELESCOPE= C14              OBSERVER= J. SMITH\r\n"
+                           " CONDITIONS=CLEAR\r\n" +
+                           std::string(ColumnTitles) + "\r\n" + LineOf(1234, "first star") + "\r\n" +
+                           LineOf(1240) + "\r\n";
+    EXPECT_EQ(s.ReadFile("NIGHT1.RAW"), expected);
+}
+
+TEST(DataFile, ExistingFileIsAppendedOrReplaced) {
+    struct Case {
+        const char* answer;
+        bool replaced;
+    } cases[] = {{"\r", false}, {"a\r", false}, {"A\r", false}, {"x\r", false}, {"r\r", true}, {"Replace\r", true}};
+    for (const Case& c : cases) {
+        Scenario s;
+        // Saved in lower case; typed and shown in upper case.
+        s.WriteFile("night1.raw", "OLD LINE\r\n");
+        s.script().When("Enter output file name:").Type("Night1\r");
+        s.script().When("File NIGHT1.RAW exists.  [A]ppend / [r]eplace?").Type(c.answer);
+        int status = s.Run([&](platform::Platform& io) {
+            Korvelin k(io);
+            OpenMessageWindow(k);
+            OpenDataFile(k);
+            EXPECT_TRUE(io.screen.Contains("File NIGHT1.RAW opened."));
+            EXPECT_EQ(FileState(k), 1);
+            EXPECT_EQ(HeaderPending(k), c.replaced ? 1 : 0);
+            // The reading engine asks for a header only while one is owed.
+            if (HeaderPending(k)) WriteRawHeader(k, "c14", "me", "");
+            ReadingRecord r = Reading(77);
+            WriteRawRecord(k, r);
+        });
+        EXPECT_EQ(s.failure, "") << c.answer;
+        EXPECT_EQ(status, 0);
+        auto lines = Lines(s.ReadFile("night1.raw"));
+        if (c.replaced) {
+            ASSERT_EQ(lines.size(), 5u) << c.answer;
+            EXPECT_EQ(lines[3], ColumnTitles);
+            EXPECT_EQ(lines[4], LineOf(77));
+        } else {
+            EXPECT_EQ(s.ReadFile("night1.raw"), "OLD LINE\r\n@\b" + LineOf(77) + "\r\n") << c.answer;
+        }
+        // The existing entry was used, not a second file beside it.
+        auto entries = std::distance(std::filesystem::directory_iterator(s.Dir()), {});
+        EXPECT_EQ(entries, 1);
+    }
+}
+
+TEST(DataFile, OpeningAnotherFileClosesTheFirstAndTheOList) {
+    Scenario s;
+    s.WriteFile("LIST.OLS", "FILE=LIST.OLS     ;USED AS SCHEDULE FOR OBJECTS\r\nCAT OBJECT     FLT\r\n");
+    s.script().When("Enter output file name:").Type("first\r");
+    s.script().When("Enter OList name:").Type("list\r");
+    s.script().When("Enter output file name:").Type("second.dat\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        OpenDataFile(k);
+        k.state.CompressionAsked = 1;
+        OpenOList(k);
+        EXPECT_EQ(FileState(k), 2);
+        OpenDataFile(k);
+        EXPECT_TRUE(io.screen.Contains("File FIRST.RAW closed."));
+        EXPECT_TRUE(io.screen.Contains("File SECOND.DAT opened."));
+        EXPECT_EQ(k.files.OListOpen, "N");
+        EXPECT_EQ(k.state.CompressionAsked, 0);
+        EXPECT_EQ(FileState(k), 1);
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(s.Exists("SECOND.DAT"));
+}
+
+TEST(DataFile, AfterCloseLinesGoToTheLastFileByName) {
+    Scenario s;
+    s.WriteFile("LIST.OLS", "FILE=LIST.OLS     ;USED AS SCHEDULE FOR OBJECTS\r\nCAT OBJECT     FLT\r\n");
+    s.script().When("Enter output file name:").Type("night2\r");
+    s.script().When("Enter OList name:").Type("list\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        OpenDataFile(k);
+        WriteRawHeader(k, "", "", "");
+        CloseDataFile(k);
+        EXPECT_TRUE(io.screen.Contains("File NIGHT2.RAW closed."));
+        EXPECT_EQ(FileState(k), 0);
+        EXPECT_EQ(FileType(k), 0);
+        EXPECT_EQ(k.files.DataFileName, "NIGHT2.RAW");
+        OpenOList(k);
+        RequireOList(k);
+        ASSERT_EQ(FileState(k), 2);
+        ReadingRecord r = Reading(5);
+        WriteRawRecord(k, r);
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    auto lines = Lines(s.ReadFile("NIGHT2.RAW"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4], LineOf(5));
+}
+
+TEST(DataFile, NoDataFileEverNamedRecordsNothing) {
+    Scenario s;
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        k.files.FileState = 2;   // an OList selected, no data file ever opened
+        ReadingRecord r = Reading(5, "note");
+        WriteRawRecord(k, r);
+        EXPECT_TRUE(io.screen.Contains(std::string(NotRecordedMessage)));
+        EXPECT_EQ(r.Comments, Blank20);
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(s.Dir()));
+}
+
+// Root writes to any file; the check runs in a child that has given root up.
+template <class F>
+void AsUnprivileged(Scenario& s, F check) {
+    if (geteuid() != 0) {
+        check();
+        return;
+    }
+    EXPECT_EXIT(
+        {
+            chmod(s.Dir().c_str(), 0777);
+            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+            check();
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(DataFile, ReadOnlyFileCannotBeWrittenTo) {
+    for (const char* answer : {"\r", "r\r"}) {
+        Scenario s;
+        s.WriteFile("LOCKED.RAW", "KEEP ME\r\n");
+        chmod((s.Dir() / "LOCKED.RAW").c_str(), 0444);
+        AsUnprivileged(s, [&] {
+            s.script().When("Enter output file name:").Type("locked\r");
+            s.script().When("File LOCKED.RAW exists.").Type(answer);
+            int status = s.Run([&](platform::Platform& io) {
+                Korvelin k(io);
+                OpenMessageWindow(k);
+                OpenDataFile(k);
+                EXPECT_TRUE(io.screen.Contains("File LOCKED.RAW cannot be written to!"));
+                EXPECT_FALSE(io.screen.Contains("opened."));
+                EXPECT_EQ(FileState(k), 0);
+            });
+            EXPECT_EQ(s.failure, "");
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(s.ReadFile("LOCKED.RAW"), "KEEP ME\r\n");
+        });
+    }
+}
+
+TEST(DataFile, FullDiskEndsOnTheFatalScreen) {
+    Scenario s;
+    s.script().When("Enter output file name:").Type("full\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        OpenDataFile(k);
+        WriteRawHeader(k, "", "", "");
+        std::filesystem::remove(s.Dir() / "FULL.RAW");
+        std::filesystem::create_symlink("/dev/full", s.Dir() / "FULL.RAW");
+        ReadingRecord r = Reading(5);
+        WriteRawRecord(k, r);
+        ADD_FAILURE() << "the record was taken as written";
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, ExitStatus::Fatal);
+    EXPECT_TRUE(s.screen().Contains("Fatal error in execution:"));
+    EXPECT_TRUE(s.screen().Contains("Disk full."));
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -1,0 +1,136 @@
+// The data file's line layouts, byte for byte, and the typed-name rules.
+#include <gtest/gtest.h>
+
+#include "korvelin/files/data_file.h"
+#include "korvelin/files/fastmode_file.h"
+
+namespace korvelin {
+namespace {
+
+TEST(MakeFileName, FollowsTheNameRules) {
+    struct Case {
+        const char* typed;
+        const char* extension;
+        const char* name;
+    } cases[] = {
+        {"night 1", "RAW", "NIGHT1.RAW"},
+        {"", "RAW", "DEFAULT.RAW"},
+        {"   ", "RAW", "DEFAULT.RAW"},
+        {"verylongname", "RAW", "VERYLONG.RAW"},
+        {"c:\\data\\verylongname", "RAW", "C:\\DATA\\VERYLONGNAME.RAW"},
+        {"data\\verylongname", "RAW", "DATA\\VERYLONGNAME.RAW"},
+        {"m31.dat", "RAW", "M31.DAT"},
+        {"verylongname.d", "RAW", "VERYLONGNAME.D"},
+        {".dat", "RAW", "DEFAULT.DAT"},
+        {".datx", "RAW", "DEFAULT.DAT"},
+        {".a.b", "RAW", ".A.B"},
+        {"a b*c?d;e", "RAW", "ABCDE.RAW"},
+        {"", "OLS", "DEFAULT.OLS"},
+        {"night1", "ols", "NIGHT1.OLS"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MakeFileName(c.typed, c.extension), c.name) << '"' << c.typed << '"';
+}
+
+TEST(RawHeaderLines, LaysOutTheFourLines) {
+    auto lines = RawHeaderLines("night1.raw", 2, "JAN 15 2026", "Mt Hopkins 48-inch east", "j. smith",
+                                "clear, some wind");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], " FILENAME=NIGHT1.RAW              RAW OUTPUT DATA FILE FROM \"PMX3A\"");
+    EXPECT_EQ(lines[1], " UT DATE= JAN 15 2026   TELESCOPE= MT HOPKINS 48-IN OBSERVER= J. SMITH");
+    EXPECT_EQ(lines[2], " CONDITIONS=CLEAR, SOME WIND");
+    EXPECT_EQ(lines[3], " MO-DY-YEAR    UT    CAT  OBJECT     F  ----------COUNTS---------- INT SCLE COMMENTS");
+    EXPECT_EQ(lines[3].size(), 84u);
+
+    // A short telescope is padded: OBSERVER= stays in its column.
+    auto shortScope = RawHeaderLines("X.RAW", 1, "MAR  5 1998", "c14", "me", "");
+    EXPECT_EQ(shortScope[1], " UT DATE= MAR  5 1998   TELESCOPE= C14              OBSERVER= ME");
+    EXPECT_EQ(shortScope[1].find("OBSERVER="), lines[1].find("OBSERVER="));
+    EXPECT_EQ(shortScope[2], " CONDITIONS=");
+}
+
+TEST(RawHeaderLines, NamesTheModel) {
+    const char* words[] = {"", "PMX3", "PMX3A", "PMX5", "PMX5A", ""};
+    for (int type = 0; type <= 5; ++type) {
+        EXPECT_EQ(RawHeaderLines("A.RAW", type, "", "", "", "")[0],
+                  std::string(" FILENAME=A.RAW              RAW OUTPUT DATA FILE FROM \"") + words[type] + "\"");
+    }
+}
+
+ReadingRecord Record(std::string catalog, std::string object, std::array<std::int32_t, 4> counts, int ms,
+                     int scale, std::string comments) {
+    ReadingRecord r;
+    r.Date = "01-15-2026";
+    r.Time = "21:03:59";
+    r.Catalog = catalog;
+    r.Object = (object + std::string(10, ' ')).substr(0, 10);
+    r.Filter = " B";
+    r.Slot = 2;
+    r.Counts = counts;
+    r.IntegrationMs = ms;
+    r.Scale = scale;
+    r.Comments = (comments + std::string(20, ' ')).substr(0, 20);
+    return r;
+}
+
+TEST(RawRecordLine, LaysOutTheColumns) {
+    struct Case {
+        ReadingRecord record;
+        std::string line;
+    } cases[] = {
+        // One count (compression off): the other columns hold 0.
+        {Record("a", "m31", {1234, 0, 0, 0}, 1000, 1, ""),
+         " 01-15-2026 21:03:59 A    M31        B   1234      0      0      0   1 1                        "},
+        // Four counts; a seven-digit count fills its columns to the edge.
+        {Record("V", "Var Cyg", {1, 22, 333, 4444444}, 10000, 100, "thin cirrus"),
+         " 01-15-2026 21:03:59 V    VAR CYG    B      1     22    3334444444  10 100  thin cirrus         "},
+        // A sky reading: blank catalog.
+        {Record(" ", "SKY", {7, 0, 0, 0}, 32000, 10, ""),
+         " 01-15-2026 21:03:59      SKY        B      7      0      0      0  32 10                       "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RawRecordLine(c.record), c.line);
+        EXPECT_EQ(RawRecordLine(c.record).size(), 96u);
+    }
+}
+
+TEST(RawRecordLine, WidensForACountOfTenMillion) {
+    std::string line = RawRecordLine(Record("V", "Var Cyg", {999, 10000000, 5, 0}, 1000, 10, "x"));
+    EXPECT_EQ(line, " 01-15-2026 21:03:59 V    VAR CYG    B    999%10000000      5      0   1 10   x                   ");
+    EXPECT_EQ(line.size(), 98u);
+}
+
+TEST(RawRecordLine, IntegrationInWholeSeconds) {
+    struct Case {
+        int ms;
+        const char* seconds;
+    } cases[] = {{5, "   0"}, {500, "   1"}, {1499, "   1"}, {1500, "   2"}, {2500, "   3"}, {32767, "  33"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(RawRecordLine(Record("A", "M1", {0, 0, 0, 0}, c.ms, 1, "")).substr(66, 4), c.seconds) << c.ms;
+    }
+}
+
+TEST(FastLines, HeaderAndPoints) {
+    auto header = FastHeaderLines("NIGHT1.RAW", 3, "01-15-2026");
+    std::vector<std::string> expected = {
+        "  FILENAME=NIGHT1.RAW     FASTMODE OUTPUT FILE FROM \"PMX5\"",
+        "FILE WRITTEN ON 01-15-2026",
+        "",
+        "",
+        "               UT      COUNTS",
+    };
+    EXPECT_EQ(header, expected);
+
+    EXPECT_EQ(FastPointLine({1, "21:00:00.055", 523}), "       1  21:00:00.055    523");
+    EXPECT_EQ(FastPointLine({12345, "23:59:59.945", 99999}), "   12345  23:59:59.945  99999");
+    EXPECT_EQ(FastPointLine({7, "21:00:00.055", 0}).size(), 29u);
+    // Too wide for five columns: written in full after a "%".
+    EXPECT_EQ(FastPointLine({2, "21:00:00.110", 100000}), "       2  21:00:00.110  %100000");
+    EXPECT_EQ(FastPointLine({3, "21:00:00.165", 2345678}), "       3  21:00:00.165  %2345678");
+}
+
+TEST(JoinLines, PutsLineEndsBetween) {
+    EXPECT_EQ(JoinLines({"a", "", "b"}), "a\r\n\r\nb");
+}
+
+}  // namespace
+}  // namespace korvelin

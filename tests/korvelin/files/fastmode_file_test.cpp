@@ -1,0 +1,102 @@
+// FastMode points in the data file: with their header in a new file, after
+// raw lines, after the test characters of an appended file.
+#include <gtest/gtest.h>
+
+#include "korvelin/control/startup.h"
+#include "korvelin/files/data_file.h"
+#include "korvelin/files/fastmode_file.h"
+#include "korvelin/tui/display.h"
+#include "platform/testing/scenario.h"
+
+namespace korvelin {
+namespace {
+
+using platform::testing::Lines;
+using platform::testing::Scenario;
+
+void OpenMessageWindow(Korvelin& k) {
+    int background = 1, foreground = 7;
+    k.state.MessageWindow = WOPEN(k, 1, 12, 80, 25, background, foreground, "");
+}
+
+void FastRun(Korvelin& k, int points, std::int32_t firstCount) {
+    for (int n = 1; n <= points; ++n) {
+        WriteFastRecord(k, {n, "21:00:00." + std::to_string(100 + n), firstCount + n});
+    }
+    SyncFastFile(k);
+}
+
+TEST(FastModeFile, NewFileGetsItsHeaderOnce) {
+    Scenario s;
+    s.script().When("Enter output file name:").Type("fast\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        k.state.HardwareType = 4;
+        OpenDataFile(k);
+        FastRun(k, 2, 99998);
+        EXPECT_EQ(FileType(k), 1);
+        EXPECT_EQ(HeaderPending(k), 0);
+        // Synced at the end of the run: on the disk while still held open.
+        EXPECT_EQ(Lines(s.ReadFile("FAST.RAW")).size(), 7u);
+        FastRun(k, 1, 5);
+        CloseDataFile(k);
+    });
+    fprintf(stderr, "FAILURE[%zu]: %s\n", s.failure.size(), s.failure.c_str());
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(s.ReadFile("FAST.RAW"),
+              "  FILENAME=FAST.RAW     FASTMODE OUTPUT FILE FROM \"PMX5A\"\r\n"
+              "FILE WRITTEN ON 01-15-2026\r\n"
+              "\r\n"
+              "\r\n"
+              "               UT      COUNTS\r\n"
+              "       1  21:00:00.101  99999\r\n"
+              "       2  21:00:00.102  %100000\r\n"
+              "       1  21:00:00.101      6\r\n");
+}
+
+TEST(FastModeFile, FollowsRawLinesWithoutAHeader) {
+    Scenario s;
+    s.script().When("Enter output file name:").Type("mixed\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        OpenDataFile(k);
+        WriteRawHeader(k, "", "", "");
+        ReadingRecord r;
+        WriteRawRecord(k, r);
+        FastRun(k, 1, 41);
+        EXPECT_EQ(FileType(k), 2);
+        ReadingRecord again;
+        WriteRawRecord(k, again);   // closes the held file and appends after the point
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    auto lines = Lines(s.ReadFile("MIXED.RAW"));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[4], RawRecordLine(ReadingRecord{}));
+    EXPECT_EQ(lines[5], "       1  21:00:00.101     42");
+    EXPECT_EQ(lines[6], RawRecordLine(ReadingRecord{}));
+}
+
+TEST(FastModeFile, AppendedFileGetsPointsOnly) {
+    Scenario s;
+    s.WriteFile("OLD.RAW", "OLD\r\n");
+    s.script().When("Enter output file name:").Type("old\r");
+    s.script().When("exists.").Type("\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        OpenDataFile(k);
+        FastRun(k, 1, 0);
+        EXPECT_EQ(FileType(k), 0);
+        CloseDataFile(k);
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(s.ReadFile("OLD.RAW"), "OLD\r\n@\b       1  21:00:00.101      1\r\n");
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -1,0 +1,373 @@
+// Whole runs of the generator on the scripted console: configuration, the
+// list file, blocks and objects, and the file written byte for byte.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+#include <sys/resource.h>
+
+#include "marquel/configuration.h"
+#include "marquel/marquel.h"
+#include "platform/testing/scenario.h"
+#include "platform/text.h"
+
+namespace {
+
+using platform::testing::Scenario;
+
+const std::string JohnsonCfg = "* filter system\r\nJOHNSON\r\n";
+const std::string StandardCfg = "* filter system\r\nSTANDARD\r\n";
+
+std::string Titles(const std::string& name) {
+    return "FILE=" + name + "     ;USED AS SCHEDULE FOR OBJECTS\r\nCAT OBJECT     FLT\r\n";
+}
+
+class MarquelRun : public ::testing::Test {
+protected:
+    Scenario s;
+    platform::testing::ScriptedConsole& k = s.script();
+
+    void Start(const std::string& cfg, const std::string& listName) {
+        s.WriteFile("MARQUEL.CFG", cfg);
+        k.When("Press any key to continue").Type(" ").When("OList File Name:  ").Type(listName + "\r");
+    }
+    void Sequence(const std::string& typed) {
+        k.When("Filter sequence to use:  ").Type(typed + "\r").When("Is this okay? <[Y]/N>").Type("y");
+    }
+    void Ordinary() { k.When("differential photometry block <[Y]/N>?  ").Type("n\r"); }
+    void Differential(const std::string& compCat, const std::string& variable, const std::string& comparison,
+                      const std::string& check) {
+        k.When("differential photometry block <[Y]/N>?  ").Type("\r");
+        k.When("both in COMP.CAT <[Y]/N>?  ").Type(compCat + "\r");
+        k.When("Variable star:  ").Type(variable + "\r");
+        k.When("Comparison star:  ").Type(comparison + "\r");
+        k.When("Check star:  ").Type(check + "\r");
+    }
+    void Command(const std::string& typed) { k.When("Next Object:>  ").Type(typed + "\r"); }
+    void Object(const std::string& typed, const std::string& catalog) {
+        Command(typed);
+        k.When("Catalog:  ").Type(catalog + "\r");
+    }
+    int RunMarquel() {
+        int status = s.Run(marquel::Run);
+        EXPECT_EQ(s.failure, "");
+        EXPECT_TRUE(s.console.Finished());
+        return status;
+    }
+};
+
+TEST_F(MarquelRun, OrdinaryBlockWritesEachObjectThroughTheSequenceByteForByte) {
+    Start(JohnsonCfg, "T.OLS");
+    Sequence("vb");
+    Ordinary();
+    Object("Vega", "a");
+    Object("ALTAIR", "F");
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(s.ReadFile("T.OLS"), Titles("T.OLS") +
+                                       " A VEGA         B\r\n"
+                                       " A VEGA         V\r\n"
+                                       " F ALTAIR       B\r\n"
+                                       " F ALTAIR       V\r\n");
+    EXPECT_TRUE(s.screen().Contains("xkR - v1.2"));
+}
+
+TEST_F(MarquelRun, BannerThenTheListFileUnderTheNameAsTyped) {
+    s.CopyFromSource("site/MARQUEL.CFG");
+    std::string banner;
+    k.When("Press any key to continue").Do([&](platform::Platform& io) { banner = io.screen.Text(); }).Type("x");
+    k.When("OList File Name:  ").Type("Night1\r").When("File Night1 opened.");
+    Sequence("v");
+    Ordinary();
+    Command("end");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_NE(banner.find("* The OList Generator for the PMX control software *"), std::string::npos);
+    EXPECT_EQ(s.screen().RowText(1).substr(0, 10), "xkR - v1.2");
+    // No extension is added and the case stays as typed.
+    EXPECT_TRUE(s.Exists("Night1"));
+    EXPECT_FALSE(s.Exists("NIGHT1.OLS"));
+    EXPECT_EQ(s.ReadFile("Night1"), Titles("Night1"));
+}
+
+TEST_F(MarquelRun, RepeatedNameOffersItsCatalogAndBadLettersAreAskedAgain) {
+    Start(StandardCfg, "R.OLS");
+    Sequence("v");
+    Ordinary();
+    Object("VEGA", "x");
+    k.When("Catalog must be A, F, S, C, V, or M.").When("Catalog:  ").Type("f\r");
+    Command("vega");
+    k.When("Catalog [F]:  ").Type("\r");
+    Command("EG");   // a part of VEGA
+    k.When("Catalog [F]:  ").Type("s\r");
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(s.ReadFile("R.OLS"), Titles("R.OLS") +
+                                       " F VEGA         V\r\n"
+                                       " F VEGA         V\r\n"
+                                       " S EG           V\r\n");
+}
+
+TEST_F(MarquelRun, SkyEntriesGetABlankCatalogWithoutAQuestion) {
+    Start(StandardCfg, "S.OLS");
+    Sequence("v");
+    Ordinary();
+    Command("s");
+    Command("n");
+    Command("l");
+    Command("SkyNext");
+    Object("M 13 long name", "M");
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(s.ReadFile("S.OLS"), Titles("S.OLS") +
+                                       "   SKY          V\r\n"
+                                       "   SKYNEXT      V\r\n"
+                                       "   SKYLAST      V\r\n"
+                                       "   SKYNEXT      V\r\n"
+                                       " M M 13 LONG    V\r\n");
+}
+
+TEST_F(MarquelRun, FixRemovesTheLastObjectAndRefusesOnAnEmptyBlock) {
+    Start(JohnsonCfg, "F.OLS");
+    Sequence("bv");
+    Ordinary();
+    Command("fix");
+    k.When("You have not entered an Object yet!").Type(" ");
+    Object("VEGA", "A");
+    Object("ALTAIR", "F");
+    Command("Fix");
+    Object("DENEB", "A");
+    Command("");        // nothing happens
+    Command("eNd");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(s.ReadFile("F.OLS"), Titles("F.OLS") +
+                                       " A VEGA         B\r\n"
+                                       " A VEGA         V\r\n"
+                                       " A DENEB        B\r\n"
+                                       " A DENEB        V\r\n");
+}
+
+TEST_F(MarquelRun, DifferentialBlockInCompCatWritesTheStarsAsTyped) {
+    Start(StandardCfg, "D.OLS");
+    Sequence("bv");
+    Differential("y", "rr Lyr", "HD 12345", "HD 99999 long name");
+    std::string settings[4], help[3];
+    k.When("Next Object:>  ").Do([&](platform::Platform& io) {
+        for (int r = 0; r < 3; ++r) help[r] = io.screen.RowText(4 + r).substr(21, 15);
+    });
+    Command("V");
+    Command("c");
+    Command("K");
+    Command("S");
+    Command("X");      // ignored
+    Command("42");     // ignored
+    Command("var");    // taken by its first letter
+    Command("Stop");
+    Sequence("v");
+    // The star names are shown in Current Settings with their colons in column 23.
+    k.When("differential photometry block <[Y]/N>?  ").Type("y\r").When("both in COMP.CAT").Do(
+        [&](platform::Platform& io) {
+            for (int r = 0; r < 4; ++r) settings[r] = io.screen.RowText(2 + r);
+        }).Type("\r");
+    k.When("Variable star:  ").Type("\r").When("Comparison star:  ").Type("c2\r").When("Check star:  ").Type("\r");
+    Command("c");
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(s.ReadFile("D.OLS"), Titles("D.OLS") +
+                                       " V rr Lyr       B\r\n"
+                                       " V rr Lyr       V\r\n"
+                                       " C HD 12345     B\r\n"
+                                       " C HD 12345     V\r\n"
+                                       " C HD 99999 l   B\r\n"
+                                       " C HD 99999 l   V\r\n"
+                                       "   SKY          B\r\n"
+                                       "   SKY          V\r\n"
+                                       " V rr Lyr       B\r\n"
+                                       " V rr Lyr       V\r\n"
+                                       " C c2           V\r\n");
+    EXPECT_EQ(help[0], "V: rr Lyr      ");
+    EXPECT_EQ(help[1], "C: HD 12345    ");
+    EXPECT_EQ(help[2], "K: HD 99999 lon");
+    EXPECT_EQ(settings[0].substr(7, 25), "Filter Sequence:  V      ");
+    EXPECT_EQ(settings[1].substr(4, 29), "Variable Star Name:  rr Lyr  ");
+    EXPECT_EQ(settings[2].substr(2, 35), "Comparison Star Name:  HD 12345    ");
+    EXPECT_EQ(settings[3].substr(7, 30), "Check Star Name:  HD 99999 lon");
+}
+
+TEST_F(MarquelRun, DifferentialBlockOutsideCompCatAsksTheComparisonAndCheckLetters) {
+    Start(StandardCfg, "N.OLS");
+    Sequence("v");
+    Differential("n", "DY Peg", "Comp", "Chk");
+    Command("v");
+    Command("C");
+    k.When("Catalog:  ").Type("s\r");
+    Command("C");
+    k.When("Catalog [S]:  ").Type("\r");
+    Command("k");
+    k.When("Catalog:  ").Type("a\r");
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(s.ReadFile("N.OLS"), Titles("N.OLS") +
+                                       " V DY Peg       V\r\n"
+                                       " S Comp         V\r\n"
+                                       " S Comp         V\r\n"
+                                       " A Chk          V\r\n");
+}
+
+TEST_F(MarquelRun, StopAndEndRightAwayWriteOnlyTheTitles) {
+    Start(JohnsonCfg, "");
+    Sequence("bv");
+    Ordinary();
+    Command("STOP");
+    k.When("New Block");
+    Sequence("ubv");
+    Ordinary();
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(s.ReadFile("DEFAULT.OLS"), Titles("DEFAULT.OLS"));
+}
+
+TEST_F(MarquelRun, BlockStatusShowsTheSevenNewestObjects) {
+    Start(StandardCfg, "B.OLS");
+    Sequence("v");
+    Ordinary();
+    for (int i = 1; i <= 8; ++i) Object("STAR" + std::to_string(i) + "WITHAVERYLONGNAME", "A");
+    std::string rows[8];
+    k.When("Next Object:>  ").Do([&](platform::Platform& io) {
+        for (int r = 0; r < 8; ++r) rows[r] = io.screen.RowText(16 + r).substr(59);
+    });
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(rows[7].substr(1, 19), "STAR8WITHAVERYLONGN");
+    EXPECT_EQ(rows[1].substr(1, 19), "STAR2WITHAVERYLONGN");
+    EXPECT_EQ(rows[7][20], '\xBA');   // the frame stays whole
+}
+
+TEST_F(MarquelRun, TheHundredAndFirstObjectIsRefused) {
+    Start(StandardCfg, "H.OLS");
+    Sequence("v");
+    Ordinary();
+    for (int i = 0; i < 100; ++i) Command("s");
+    Command("n");
+    k.When("A block holds at most 100 objects.").Type(" ");
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    std::string expected = Titles("H.OLS");
+    for (int i = 0; i < 100; ++i) expected += "   SKY          V\r\n";
+    EXPECT_EQ(s.ReadFile("H.OLS"), expected);
+}
+
+TEST_F(MarquelRun, FailedTitleLinesAskTheNameAgainWithoutTheBanner) {
+    Start(JohnsonCfg, "NODIR\\X.OLS");
+    k.When("Error writing to file.  Press any key to continue...").Type(" ");
+    bool bannerAgain = true;
+    k.When("OList File Name:  ").Do([&](platform::Platform& io) { bannerAgain = io.screen.Contains("Marquel"); });
+    k.Type("GOOD.OLS\r");
+    Sequence("v");
+    Ordinary();
+    Command("s");
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_FALSE(bannerAgain);
+    EXPECT_EQ(s.ReadFile("GOOD.OLS"), Titles("GOOD.OLS") + "   SKY          V\r\n");
+}
+
+// Limits the size of every file this process writes, as a full disk does.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        Lift();
+        std::signal(SIGXFSZ, old_);
+    }
+    void Set(rlim_t bytes) {
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    void Lift() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+    void (*old_)(int) = SIG_DFL;
+};
+
+TEST_F(MarquelRun, DiskFullWhileWritingABlockMovesTheWholeListToAnotherFile) {
+    FileSizeLimit limit;
+    Start(JohnsonCfg, "FULL.OLS");
+    Sequence("bv");
+    Ordinary();
+    Object("VEGA", "A");
+    // Room for the title lines and three entries: the second block cannot be written.
+    k.Do([&](platform::Platform&) { limit.Set(Titles("FULL.OLS").size() + 3 * 19); });
+    Command("STOP");
+    k.When("New Block");
+    Sequence("bv");
+    Ordinary();
+    Object("ALTAIR", "F");
+    Command("END");
+    k.When("Error writing to file.  Press any key to continue...").Do([&](platform::Platform&) { limit.Lift(); });
+    k.Type(" ").When("OList File Name:  ").Type("SAFE.OLS\r");
+    EXPECT_EQ(RunMarquel(), 0);
+    limit.Lift();
+    EXPECT_EQ(s.ReadFile("SAFE.OLS"), Titles("SAFE.OLS") +
+                                          " A VEGA         B\r\n"
+                                          " A VEGA         V\r\n"
+                                          " F ALTAIR       B\r\n"
+                                          " F ALTAIR       V\r\n");
+}
+
+struct ConfigCase {
+    const char* name;
+    const char* file;
+    const char* contents;        // nullptr: no file
+    std::int16_t system;         // 0: the critical-error screen
+    std::vector<std::string> rows;  // rows 2 onwards of the critical-error screen
+};
+
+class Configuration : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(Configuration, DecidesTheFilterSystemOrStops) {
+    const ConfigCase& c = GetParam();
+    Scenario s;
+    if (c.contents) s.WriteFile(c.file, c.contents);
+    marquel::Marquel m(s.io);
+    int status = s.Run([&](platform::Platform&) { marquel::ReadConfiguration(m); });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(m.filterSystem, c.system);
+    if (c.system != 0) {
+        EXPECT_EQ(status, 0);
+        return;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(platform::TrimRight(s.screen().RowText(1)), "Critical error in execution:");
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        EXPECT_EQ(platform::TrimRight(s.screen().RowText(static_cast<int>(i) + 2)), c.rows[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Configuration,
+    ::testing::Values(
+        ConfigCase{"CommentsThenLowerCaseStandard", "MARQUEL.CFG", "* one\r\n*two\r\nstandard\r\n",
+                   marquel::FilterSystem::Standard, {}},
+        ConfigCase{"JohnsonFollowedByOtherWords", "MARQUEL.CFG", "Johnson, as at the 16-inch\r\nSTANDARD\r\n",
+                   marquel::FilterSystem::Johnson, {}},
+        ConfigCase{"NameInAnyCaseAndBareLineFeeds", "marquel.cfg", "*c\nS\n",
+                   marquel::FilterSystem::Standard, {}},
+        ConfigCase{"EmptyDecidingLine", "MARQUEL.CFG", "* filter system\r\n\r\nJOHNSON\r\n", 0,
+                   {"Invalid line in MARQUEL.CFG", "", " should be JOHNSON or STANDARD."}},
+        ConfigCase{"OtherWord", "MARQUEL.CFG", "VISUAL\r\n", 0,
+                   {"Invalid line in MARQUEL.CFG", "VISUAL", " should be JOHNSON or STANDARD."}},
+        ConfigCase{"Missing", "OTHER.CFG", "JOHNSON\r\n", 0,
+                   {"MARQUEL.CFG cannot be opened.",
+                    " It must be in the observing directory and hold a line JOHNSON or STANDARD."}},
+        ConfigCase{"OnlyComments", "MARQUEL.CFG", "* JOHNSON\r\n* STANDARD\r\n", 0,
+                   {"MARQUEL.CFG ends before its deciding line.",
+                    " After its * comment lines it must hold a line JOHNSON or STANDARD."}}),
+    [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+protected:
+    FilesTest() {
+        std::string pattern = (fs::temp_directory_path() / "km-files-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        files = std::make_unique<Files>(dir);
+    }
+    ~FilesTest() override {
+        files.reset();
+        std::error_code ignored;
+        for (auto& entry : fs::recursive_directory_iterator(dir, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir, ignored);
+    }
+    void Put(const std::string& name, const std::string& contents) {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name, std::ios::binary) << contents;
+    }
+    std::string Get(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    fs::path dir;
+    std::unique_ptr<Files> files;
+};
+
+TEST_F(FilesTest, ErrorCodesOfOpening) {
+    Put("READONLY.DAT", "old\r\n");
+    chmod((dir / "READONLY.DAT").c_str(), 0444);
+    fs::create_directory(dir / "SUB");
+    struct Case { const char* name; FileMode mode; int code; } cases[] = {
+        {"MISSING.DAT", FileMode::Input, FileError::NotFound},
+        {"MISSING.HLP", FileMode::Random, FileError::NotFound},
+        {"NODIR\\NIGHT.DAT", FileMode::Output, FileError::PathNotFound},
+        {"NODIR/NIGHT.DAT", FileMode::Input, FileError::PathNotFound},
+        {"READONLY.DAT\\X", FileMode::Input, FileError::PathNotFound},   // a file on the way
+        {"READONLY.DAT", FileMode::Output, FileError::PathFileAccess},
+        {"READONLY.DAT", FileMode::Append, FileError::PathFileAccess},
+        {"SUB", FileMode::Input, FileError::BadFileName},
+        {"", FileMode::Output, FileError::BadFileName},
+        {"SUB\\", FileMode::Output, FileError::BadFileName},
+        {std::string(300, 'A').c_str(), FileMode::Output, FileError::BadFileName},
+    };
+    for (const Case& c : cases) EXPECT_EQ(files->Open(1, c.name, c.mode), c.code) << c.name;
+    EXPECT_FALSE(files->IsOpen(1));
+    EXPECT_EQ(Get("READONLY.DAT"), "old\r\n");
+}
+
+TEST_F(FilesTest, ErrorCodesOfChannels) {
+    Put("A.TXT", "x\r\n");
+    EXPECT_EQ(files->Open(0, "A.TXT", FileMode::Input), FileError::BadFileNameOrNumber);
+    EXPECT_EQ(files->Open(1, "A.TXT", FileMode::Input), FileError::None);
+    EXPECT_EQ(files->Open(1, "A.TXT", FileMode::Input), FileError::AlreadyOpen);
+    std::string text;
+    EXPECT_EQ(files->ReadLine(2, text), FileError::BadFileNameOrNumber);
+    EXPECT_EQ(files->Write(1, "no"), FileError::BadFileNameOrNumber);    // opened for reading
+    EXPECT_EQ(files->Open(2, "B.TXT", FileMode::Append), FileError::None);
+    EXPECT_EQ(files->Open(3, "b.txt", FileMode::Output), FileError::AlreadyOpen);  // the same file twice
+    EXPECT_EQ(files->FreeChannel(), 3);
+    files->CloseAll();
+    EXPECT_FALSE(files->IsOpen(1));
+    EXPECT_FALSE(files->IsOpen(2));
+}
+
+TEST_F(FilesTest, DiskFullAtTheWriteItself) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(files->Open(1, "/dev/full", FileMode::Append), FileError::None);
+    EXPECT_EQ(files->Write(1, "A data line"), FileError::DiskFull);
+    EXPECT_EQ(files->Close(1), FileError::None);
+    EXPECT_EQ(FileError::FromErrno(ENOSPC), FileError::DiskFull);
+    EXPECT_EQ(FileError::FromErrno(EIO), FileError::DeviceIO);
+    EXPECT_EQ(FileError::FromErrno(EMFILE), FileError::TooManyFiles);
+    EXPECT_EQ(FileError::FromErrno(EROFS), FileError::PathFileAccess);
+    EXPECT_EQ(FileError::FromErrno(EAGAIN), FileError::AccessDenied);
+}
+
+TEST_F(FilesTest, WritingAnewAppendingAndLineEnds) {
+    ASSERT_EQ(files->Open(1, "NIGHT.DAT", FileMode::Output), FileError::None);
+    EXPECT_EQ(files->Write(1, "HEADER"), FileError::None);
+    EXPECT_EQ(files->Write(1, "part ", false), FileError::None);
+    EXPECT_EQ(files->Write(1, "one"), FileError::None);
+    EXPECT_EQ(Get("NIGHT.DAT"), "HEADER\r\npart one\r\n");  // on the file before Close
+    EXPECT_EQ(files->Sync(1), FileError::None);
+    EXPECT_EQ(files->Close(1), FileError::None);
+
+    ASSERT_EQ(files->Open(1, "night.dat", FileMode::Append), FileError::None);  // any case
+    EXPECT_EQ(files->Write(1, "more"), FileError::None);
+    files->Close(1);
+    EXPECT_EQ(Get("NIGHT.DAT"), "HEADER\r\npart one\r\nmore\r\n");
+    EXPECT_FALSE(fs::exists(dir / "night.dat") && !fs::equivalent(dir / "night.dat", dir / "NIGHT.DAT"));
+
+    ASSERT_EQ(files->Open(1, "NEW.DAT", FileMode::Append), FileError::None);  // created when missing
+    files->Close(1);
+    EXPECT_TRUE(fs::exists(dir / "NEW.DAT"));
+    ASSERT_EQ(files->Open(1, "NIGHT.DAT", FileMode::Output), FileError::None);  // emptied
+    files->Close(1);
+    EXPECT_EQ(Get("NIGHT.DAT"), "");
+}
+
+TEST_F(FilesTest, NamesAreMatchedInAnyCase) {
+    Put("Data/Filters.Cfg", "U,1\r\n");
+    std::string line;
+    ASSERT_EQ(files->Open(1, "C:DATA\\FILTERS.CFG", FileMode::Input), FileError::None);
+    EXPECT_EQ(files->ReadLine(1, line), FileError::None);
+    EXPECT_EQ(line, "U,1");
+    files->Close(1);
+    EXPECT_EQ(files->Resolve("data\\filters.cfg", true), dir / "Data" / "Filters.Cfg");
+    // A new file keeps the name as given; the directory it goes into is found in any case.
+    EXPECT_EQ(files->Resolve("DATA\\NEW.DAT", false), dir / "Data" / "NEW.DAT");
+    EXPECT_EQ(files->Resolve((dir / "Data" / "x").string(), false), dir / "Data" / "x");  // absolute as typed
+}
+
+TEST_F(FilesTest, ReadingLinesItemsAndCharacters) {
+    Put("OLIST.TXT", "  TITLE, two\r\n\r\n S HD 1234     V\r\nlast\nbare\rend");
+    ASSERT_EQ(files->Open(1, "OLIST.TXT", FileMode::Input), FileError::None);
+    std::string text;
+    EXPECT_EQ(files->ReadItem(1, text), FileError::None);
+    EXPECT_EQ(text, "TITLE");
+    EXPECT_EQ(files->ReadItem(1, text), FileError::None);
+    EXPECT_EQ(text, "two");                     // the CR LF is consumed
+    EXPECT_EQ(files->ReadItem(1, text), FileError::None);
+    EXPECT_EQ(text, "");                        // an empty line is an empty item
+    EXPECT_EQ(files->ReadChars(1, 3, text), FileError::None);
+    EXPECT_EQ(text, " S ");
+    EXPECT_EQ(files->ReadItem(1, text), FileError::None);
+    EXPECT_EQ(text, "HD 1234     V");           // inner and trailing blanks stay
+    EXPECT_EQ(files->ReadChars(1, 6, text), FileError::None);
+    EXPECT_EQ(text, "last\nb");                 // line ends count as characters
+    EXPECT_EQ(files->ReadLine(1, text), FileError::None);
+    EXPECT_EQ(text, "are");                     // a lone CR ends the line
+    EXPECT_FALSE(files->AtEnd(1));
+    EXPECT_EQ(files->ReadLine(1, text), FileError::None);
+    EXPECT_EQ(text, "end");                     // the last line without its line end
+    EXPECT_TRUE(files->AtEnd(1));
+    EXPECT_EQ(files->ReadLine(1, text), FileError::PastEnd);
+    EXPECT_EQ(files->ReadItem(1, text), FileError::PastEnd);
+    EXPECT_EQ(files->ReadChars(1, 1, text), FileError::PastEnd);
+}
+
+TEST_F(FilesTest, CtrlZEndsTheFile) {
+    Put("A.TXT", "one\r\ntwo\x1Arubbish");
+    ASSERT_EQ(files->Open(1, "A.TXT", FileMode::Input), FileError::None);
+    std::string text;
+    EXPECT_EQ(files->ReadLine(1, text), FileError::None);
+    EXPECT_FALSE(files->AtEnd(1));
+    EXPECT_EQ(files->ReadItem(1, text), FileError::None);
+    EXPECT_EQ(text, "two");
+    EXPECT_TRUE(files->AtEnd(1));
+    EXPECT_EQ(files->ReadItem(1, text), FileError::PastEnd);
+    EXPECT_EQ(files->ReadLine(1, text), FileError::PastEnd);
+    EXPECT_EQ(files->ReadChars(1, 3, text), FileError::None);  // characters are read as they are
+    EXPECT_EQ(text, "\x1Aru");
+    EXPECT_EQ(files->ReadChars(1, 10, text), FileError::PastEnd);
+}
+
+TEST_F(FilesTest, Records) {
+    std::string file;
+    auto record = [&](const std::string& text) {
+        std::string r(123, ' ');
+        r[0] = static_cast<char>(text.size() & 0xFF);
+        r[1] = static_cast<char>(text.size() >> 8);
+        r.replace(2, text.size(), text);
+        file += r;
+    };
+    record("@T>Topics");
+    record(std::string(121, 'x'));
+    file += std::string("\x05\x00" "abc", 5);   // a short last record claims more than it holds
+    Put("KORVELIN.HLP", file);
+    ASSERT_EQ(files->Open(4, "korvelin.hlp", FileMode::Random, 123), FileError::None);
+    std::string text;
+    EXPECT_EQ(files->ReadRecord(4, 1, text), FileError::None);
+    EXPECT_EQ(text, "@T>Topics");
+    EXPECT_EQ(files->ReadRecord(4, 2, text), FileError::None);
+    EXPECT_EQ(text, std::string(121, 'x'));
+    EXPECT_EQ(files->ReadRecord(4, 3, text), FileError::None);
+    EXPECT_EQ(text, "abc");
+    EXPECT_FALSE(files->AtEnd(4));
+    EXPECT_EQ(files->ReadRecord(4, 9, text), FileError::None);
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(files->AtEnd(4));
+    EXPECT_EQ(files->ReadRecord(4, 0, text), FileError::BadFileNameOrNumber);
+}
+
+TEST_F(FilesTest, ReplaceWhole) {
+    Put("DPARMS.CFG", "old\r\n");
+    EXPECT_EQ(files->ReplaceWhole("dparms.cfg", "new\r\n"), FileError::None);
+    EXPECT_EQ(Get("DPARMS.CFG"), "new\r\n");
+    EXPECT_FALSE(fs::exists(dir / "dparms.cfg") && !fs::equivalent(dir / "dparms.cfg", dir / "DPARMS.CFG"));
+
+    chmod((dir / "DPARMS.CFG").c_str(), 0444);
+    EXPECT_EQ(files->ReplaceWhole("DPARMS.CFG", "lost\r\n"), FileError::PathFileAccess);
+    EXPECT_EQ(Get("DPARMS.CFG"), "new\r\n");
+    EXPECT_EQ(files->ReplaceWhole("NODIR\\DPARMS.CFG", "x"), FileError::PathNotFound);
+    int entries = 0;
+    for ([[maybe_unused]] auto& entry : fs::directory_iterator(dir)) ++entries;
+    EXPECT_EQ(entries, 1);  // no temporary file left behind
+}
+
+}  // namespace
+}  // namespace platform
