@@ -72,6 +72,14 @@ constexpr char CtrlZ = 26;
 
 bool ValidChannel(int channel) { return channel >= 1 && channel <= MaxChannel; }
 
+// Wildcards and control characters never name a file, as on the PC.
+bool BadName(std::string_view name) {
+    if (name.empty()) return true;
+    for (char c : name)
+        if (c == '*' || c == '?' || static_cast<unsigned char>(c) < 0x20) return true;
+    return false;
+}
+
 std::string LowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -216,7 +224,7 @@ int Files::FreeChannel() const {
 int Files::Open(int channel, std::string_view name, FileMode mode, int recordLength) {
     if (!ValidChannel(channel)) return FileError::BadFileNameOrNumber;
     if (IsOpen(channel)) return FileError::AlreadyOpen;
-    if (name.empty() || name.find('\0') != std::string_view::npos) return FileError::BadFileName;
+    if (BadName(name)) return FileError::BadFileName;
     if (mode == FileMode::Random && (recordLength < 3 || recordLength > 32767)) return FileError::BadFileNameOrNumber;
 
     fs::path path = Resolve(name, true);
@@ -412,7 +420,7 @@ void Files::CloseAll() {
 }
 
 int Files::ReplaceWhole(std::string_view name, std::string_view contents) {
-    if (name.empty() || name.find('\0') != std::string_view::npos) return FileError::BadFileName;
+    if (BadName(name)) return FileError::BadFileName;
     fs::path path = Resolve(name, true);
     if (path.filename().empty()) return FileError::BadFileName;
 

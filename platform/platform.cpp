@@ -4,6 +4,7 @@ namespace platform {
 
 void Platform::End(int status) {
     files.CloseAll();
+    speaker.Restore();  // a tone left on would outlast the program
     throw ProgramEnd{status};
 }
 

@@ -82,8 +82,12 @@ HelpCompileResult CompileHelp(const std::string& source) {
             }
             // Each topic begins a page of its own.
             while (pages.size() % HelpPageLines != 0) pages.push_back(PadLine(""));
-            topics.push_back({platform::Trim(line.substr(open + 1, close - open - 1)),
-                              static_cast<int>(pages.size())});
+            std::string title = platform::Trim(line.substr(open + 1, close - open - 1));
+            if (static_cast<int>(title.size()) > HelpMaxTitle) {
+                refuse("a topic title may hold at most 26 characters (the topic box is that wide)");
+                return result;
+            }
+            topics.push_back({title, static_cast<int>(pages.size())});
             continue;
         }
         if (line.rfind("@T>", 0) == 0) {

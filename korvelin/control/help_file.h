@@ -14,6 +14,7 @@ constexpr int HelpTextLength = 121;
 constexpr int HelpPageLines = 13;
 constexpr int HelpLineWidth = 76;   // visible characters of a page line
 constexpr int HelpMaxTopics = 9;    // one key chooses a topic
+constexpr int HelpMaxTitle = 26;    // what the topic box holds after " 1. "
 
 struct HelpCompileResult {
     std::vector<std::string> records;   // the record texts, record 1 first

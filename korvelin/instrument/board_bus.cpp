@@ -33,7 +33,7 @@ void WaitPasses(Korvelin& k, std::int64_t passes) {
 }
 
 void WaitSeconds(Korvelin& k, double seconds) {
-    if (seconds <= 0) return;
+    if (!(seconds > 0)) return;   // a NaN would never end
     IdleUntil(k, k.io.clock.Monotonic() + seconds);
 }
 

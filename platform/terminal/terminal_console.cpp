@@ -458,7 +458,13 @@ void TerminalConsole::Wait(Platform&, double seconds) {
     pollfd p[2] = {{wakeRead_, POLLIN, 0}, {tty_, POLLIN, 0}};
     // A terminal that hung up stays readable for ever: wait on the pipe alone.
     int count = hungUp_ ? 1 : 2;
-    int r = poll(p, count, static_cast<int>(std::ceil(timeout * 1000)));
+    // ppoll takes the timeout to the nanosecond: the gate wait polls the
+    // board every few tens of microseconds near a gate's end, which
+    // millisecond poll() would round up to a whole millisecond.
+    timespec span{};
+    span.tv_sec = static_cast<time_t>(timeout);
+    span.tv_nsec = static_cast<long>((timeout - static_cast<double>(span.tv_sec)) * 1e9);
+    int r = ppoll(p, count, &span, nullptr);
     if (r > 0 && count == 2 && (p[1].revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
 }
 

@@ -56,6 +56,8 @@ struct DialogueCase {
     std::string accepted;
 };
 
+void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.name; }
+
 class FilterSequenceDialogue : public ::testing::TestWithParam<DialogueCase> {};
 
 TEST_P(FilterSequenceDialogue, EndsWithTheAcceptedSequence) {

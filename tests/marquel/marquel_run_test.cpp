@@ -328,6 +328,8 @@ struct ConfigCase {
     std::vector<std::string> rows;  // rows 2 onwards of the critical-error screen
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
 class Configuration : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(Configuration, DecidesTheFilterSystemOrStops) {

@@ -44,7 +44,8 @@ TEST_F(FilesTest, ErrorCodesOfOpening) {
     Put("READONLY.DAT", "old\r\n");
     chmod((dir / "READONLY.DAT").c_str(), 0444);
     fs::create_directory(dir / "SUB");
-    struct Case { const char* name; FileMode mode; int code; } cases[] = {
+    const std::string longName(300, 'A');
+    struct Case { std::string name; FileMode mode; int code; } cases[] = {
         {"MISSING.DAT", FileMode::Input, FileError::NotFound},
         {"MISSING.HLP", FileMode::Random, FileError::NotFound},
         {"NODIR\\NIGHT.DAT", FileMode::Output, FileError::PathNotFound},
@@ -55,9 +56,10 @@ TEST_F(FilesTest, ErrorCodesOfOpening) {
         {"SUB", FileMode::Input, FileError::BadFileName},
         {"", FileMode::Output, FileError::BadFileName},
         {"SUB\\", FileMode::Output, FileError::BadFileName},
-        {std::string(300, 'A').c_str(), FileMode::Output, FileError::BadFileName},
+        {longName, FileMode::Output, FileError::BadFileName},
+        {"NIGHT*.DAT", FileMode::Output, FileError::BadFileName},
     };
-    for (const Case& c : cases) EXPECT_EQ(files->Open(1, c.name, c.mode), c.code) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(files->Open(1, c.name, c.mode, 123), c.code) << c.name;
     EXPECT_FALSE(files->IsOpen(1));
     EXPECT_EQ(Get("READONLY.DAT"), "old\r\n");
 }

@@ -8,6 +8,7 @@ src=${2:?SOURCE_DIR}
 
 if ! command -v tmux >/dev/null 2>&1; then echo "skip: no tmux"; exit 0; fi
 if [ ! -x "$bin/korvelin" ]; then echo "skip: no $bin/korvelin"; exit 0; fi
+bin=$(cd "$bin" && pwd)
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/km-slowmode-XXXXXX")
 sock="km-slowmode-$$"

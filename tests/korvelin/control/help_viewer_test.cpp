@@ -52,6 +52,7 @@ TEST(HelpCompiler, LaysOutTopicsPagesAndMarkers) {
 TEST(HelpCompiler, Refusals) {
     EXPECT_NE(CompileHelp(std::string(122, 'x') + "\n").error, "");
     EXPECT_NE(CompileHelp("TOPIC >No end\n").error, "");
+    EXPECT_NE(CompileHelp("TOPIC >" + std::string(27, 't') + "<\n").error, "");
     std::string ten;
     for (int i = 0; i < 10; ++i) ten += "TOPIC >T" + std::to_string(i) + "<\n";
     EXPECT_NE(CompileHelp(ten).error, "");

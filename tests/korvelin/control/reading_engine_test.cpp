@@ -208,8 +208,9 @@ TEST(ReadingEngine, IntervalWithNoFileIsShownOnly) {
 
 TEST(ReadingEngine, SkyWithNoFile) {
     Night n;
+    // The SKYNEXT reading is in the log while the SKYLAST one is taken.
     n.script().When("Running SKY read.  Press ESC to abort...");
-    n.script().When("Interval Readings Complete.");
+    n.script().When("SKYNEXT     U");
     n.script().When("Running SKY read.  Press ESC to abort...");
     std::string objectShown, skyTypeShown;
     n.Run([&] {

@@ -42,7 +42,6 @@ TEST(FastModeFile, NewFileGetsItsHeaderOnce) {
         FastRun(k, 1, 5);
         CloseDataFile(k);
     });
-    fprintf(stderr, "FAILURE[%zu]: %s\n", s.failure.size(), s.failure.c_str());
     EXPECT_EQ(s.failure, "");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(s.ReadFile("FAST.RAW"),

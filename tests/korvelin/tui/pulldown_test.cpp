@@ -61,6 +61,14 @@ constexpr double Beep = 0.1;
 const std::string Up = ExtendedKey(Scan::Up), Down = ExtendedKey(Scan::Down);
 const std::string Left = ExtendedKey(Scan::Left), Right = ExtendedKey(Scan::Right);
 
+// A press and its release that both arrive before the engine looks again.
+std::function<void(platform::Platform&)> QuickClick(int row, int column) {
+    return [row, column](platform::Platform& io) {
+        io.mouse.Press(0, column, row);
+        io.mouse.Release(0, column, row);
+    };
+}
+
 // The File pull-down: rows 3 to 7 (Open, Close, OList, separator, Exit),
 // columns 3 to 16. With no file open Close and OList are disabled.
 const Sequence Sequences[] = {
@@ -103,6 +111,8 @@ const Sequence Sequences[] = {
     {"release elsewhere cancels", [](ScriptedConsole& c) { c.Press(1, 5).Move(15, 40).Release(15, 40); }, 1, 0, 1},
     {"a click outside cancels", [](ScriptedConsole& c) { c.Click(1, 5).Click(15, 40); }, 1, 0, 1},
     {"right button", [](ScriptedConsole& c) { c.Click(1, 5).Press(10, 40, 1).Release(10, 40, 1); }, 1, 0, 1},
+    {"quick clicks, each pressed and released between two passes",
+     [](ScriptedConsole& c) { c.AltTap().Do(QuickClick(1, 5)).When(" Exit ").Do(QuickClick(7, 6)); }, 1, 5, 0},
     {"right button on the open bar", [](ScriptedConsole& c) { c.AltTap().Press(10, 40, 1).Release(10, 40, 1); }, 1, 0, 1},
 };
 

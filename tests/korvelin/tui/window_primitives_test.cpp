@@ -171,6 +171,15 @@ TEST_F(Primitives, GrowingWindowWithoutSoundIsSilentAndStepsBoxes) {
     EXPECT_TRUE(s.io.speaker.Tones().empty());   // the sweep belongs to sound type 1
 }
 
+TEST_F(Primitives, ToneAndBellSoundTypes) {
+    korvelin::WINOPEN(k, "", 0, 3, 3, 8, 20, 0x70, 1, 0, 2, stack);
+    EXPECT_EQ(s.io.speaker.Tones(), std::vector<int>({1193182 / 880}));
+    korvelin::WINOPEN(k, "", 0, 3, 3, 8, 20, 0x70, 1, 0, 3, stack);
+    EXPECT_EQ(s.io.speaker.Bells(), 1);
+    korvelin::WINOPEN(k, "", 0, 3, 3, 8, 20, 0x70, 1, 4, 1, stack);   // clicks only while growing
+    EXPECT_EQ(s.io.speaker.Tones().size(), 1u);
+}
+
 TEST_F(Primitives, MouseSwitchedOffLeavesTheValues) {
     s.io.mouse.Press(0, 11, 3);
     int f = 3, b = 7, c = 8, d = 9;
