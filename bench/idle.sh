@@ -8,6 +8,8 @@ set -u
 bin=${1:?usage: idle.sh BIN_DIR SOURCE_DIR [program]}
 source_dir=${2:?usage: idle.sh BIN_DIR SOURCE_DIR [program]}
 program=${3:-korvelin-termcheck}
+bin=$(cd "$bin" 2>/dev/null && pwd) || { echo "idle: no such directory ${1}"; exit 0; }
+source_dir=$(cd "$source_dir" && pwd)
 seconds=${IDLE_SECONDS:-10}
 settle=${IDLE_SETTLE:-3}
 
@@ -52,6 +54,31 @@ ticks() {  # utime + stime of the process, in clock ticks
   set -- $stat
   echo $(( ${12} + ${13} ))
 }
+
+# Waits until the pane shows a text, then types keys (tmux key names).
+answer() {
+  local text=$1; shift
+  for _ in $(seq 1 100); do
+    tm capture-pane -p -t idle 2>/dev/null | grep -qF -- "$text" && { tm send-keys -t idle "$@"; return 0; }
+    sleep 0.1
+  done
+  echo "idle: $program never showed \"$text\"; no figures"
+  tm capture-pane -p -t idle 2>/dev/null | sed 's/^/  | /'
+  exit 1
+}
+
+# Bring the program to where an observer leaves it waiting.
+case "$program" in
+  korvelin)   # the main loop, after the scale question
+    answer "What is the current Scale setting?" 1 Enter ;;
+  marquel)    # the object prompt of a first block
+    answer "Press any key to continue" Space
+    answer "OList File Name:" I D L E Enter
+    answer "Filter sequence to use:" B V Enter
+    answer "Is this okay?" y
+    answer "differential photometry block" n Enter
+    answer "Next Object:>" ;;
+esac
 
 sleep "$settle"   # start-up drawing is not idling
 if ! t1=$(ticks); then

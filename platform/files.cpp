@@ -187,9 +187,12 @@ fs::path Files::Resolve(std::string_view name, bool matchExisting) const {
     if (text.size() >= 2 && text[1] == ':' &&
         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')))
         text.erase(0, 2);
+    // A DOS path ("C:\DATA\N1.RAW", "\DATA\N1.RAW") names a place in the
+    // observing directory; only a name typed with "/" in front is absolute.
+    bool absolute = !text.empty() && text[0] == '/';
     std::replace(text.begin(), text.end(), '\\', '/');
 
-    fs::path path = (!text.empty() && text[0] == '/') ? fs::path("/") : root_;
+    fs::path path = absolute ? fs::path("/") : root_;
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= text.size()) {

@@ -1,9 +1,12 @@
 // Files through numbered channels, as the programs use them. Every failure
 // is one of the programs' file error codes (0 = success), mapped from errno.
 // Names are relative to the observing directory; "\" in a name is a
-// directory separator and a leading drive ("C:") is dropped. Opening for
-// reading or appending matches an existing entry in any letter case; a new
-// file gets the name as given.
+// directory separator and a leading drive ("C:") is dropped; a name
+// beginning with "/" or "\" is taken from the root of the file system.
+// Opening matches an existing entry in any letter case, at each directory
+// level (so writing anew replaces "night.dat" when asked for "NIGHT.DAT"); a
+// new file gets the name as given. A file without any write permission is
+// read-only for every user (75), as a read-only file is on the PC.
 #pragma once
 
 #include <cstdio>

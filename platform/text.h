@@ -14,12 +14,13 @@ std::string IntegerText(long long value);
 // The shortest decimal text of a single-precision value with at most seven
 // significant digits, a blank in front when not negative, no zero before a
 // leading decimal point (" .5"), and the exponent form ("1E+07", "1.5E-05")
-// where that is shorter.
+// where that is shorter: values from 1E+07 up always, below 1 wherever the
+// exponent form is no longer than the fixed one (".001", "1E-04").
 std::string SingleText(float value);
 
 // The longest number at the start of the text after leading blanks: sign,
 // digits, decimal point, exponent (E or D), or "&H" hexadecimal (and "&O"
-// octal). No number gives 0.
+// octal; hexadecimal and octal are read unsigned). No number gives 0.
 double ReadNumber(std::string_view text);
 
 // Nearest integer, halves to the even neighbour.
@@ -31,7 +32,8 @@ bool RoundEven16(double value, std::int16_t& out);
 // Fixed-width fields.
 std::string PadRight(std::string_view text, std::size_t width);   // blank-padded on the right or cut
 std::string PadLeft(std::string_view text, std::size_t width);    // right-justified, blank-filled; longer text kept whole
-std::string Upper(std::string_view text);
+std::string Upper(std::string_view text);      // a-z only
+// Trims blanks (spaces) only.
 std::string TrimRight(std::string_view text);
 std::string Trim(std::string_view text);
 

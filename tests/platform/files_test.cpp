@@ -126,6 +126,16 @@ TEST_F(FilesTest, NamesAreMatchedInAnyCase) {
     // A new file keeps the name as given; the directory it goes into is found in any case.
     EXPECT_EQ(files->Resolve("DATA\\NEW.DAT", false), dir / "Data" / "NEW.DAT");
     EXPECT_EQ(files->Resolve((dir / "Data" / "x").string(), false), dir / "Data" / "x");  // absolute as typed
+    // A DOS path with a drive and a root stays inside the observing directory.
+    EXPECT_EQ(files->Resolve("C:\\DATA\\N1.RAW", false), dir / "Data" / "N1.RAW");
+    EXPECT_EQ(files->Resolve("\\DATA\\N1.RAW", false), dir / "Data" / "N1.RAW");
+
+    Put("night.dat", "old\r\n");
+    ASSERT_EQ(files->Open(2, "NIGHT.DAT", FileMode::Output), FileError::None);  // replaces the existing entry
+    files->Write(2, "new");
+    files->Close(2);
+    EXPECT_EQ(Get("night.dat"), "new\r\n");
+    EXPECT_FALSE(fs::exists(dir / "NIGHT.DAT") && !fs::equivalent(dir / "NIGHT.DAT", dir / "night.dat"));
 }
 
 TEST_F(FilesTest, ReadingLinesItemsAndCharacters) {
