@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Runs every benchmark in bench/ and prints its figures.
+# Runs every benchmark and prints its figures.
 set -u
-bin=$1
+bin=$(cd "$1" && pwd)
 top=$(cd "$(dirname "$0")/.." && pwd)
-for b in "$top"/bench/*; do
-  case "$b" in
-    *.sh) echo "== $(basename "$b")"; bash "$b" "$bin" "$top" ;;
-  esac
+for program in korvelin-termcheck korvelin marquel; do
+  bash "$top/bench/idle.sh" "$bin" "$top" "$program"
 done
 for b in "$bin"/bench_*; do
   [ -x "$b" ] || continue
-  echo "== $(basename "$b")"; "$b"
+  echo "== $(basename "$b")"
+  "$b"
 done

@@ -65,9 +65,9 @@ void Print(Korvelin& k, int window, std::string_view text, bool bright) {
 // Waits for the answer of a prompt: keys are taken without waiting, the
 // echo is written again on every pass (a trap handler such as the help viewer
 // may have redrawn the screen in between) and the clock stays current.
-void ReadAnswer(Korvelin& k, int echoOffset) {
+void ReadAnswer(Korvelin& k, int echoOffset, const std::string& promptLine) {
     std::string& buffer = k.windows.AnswerBuffer;
-    int window = k.state.MessageWindow;
+    std::uint64_t screenBuilt = k.windows.clears;
     for (;;) {
         std::string key = k.io.keyboard.ReadKey();
         if (key == "\r") break;
@@ -75,6 +75,14 @@ void ReadAnswer(Korvelin& k, int echoOffset) {
             if (!buffer.empty()) buffer.pop_back();
         } else {
             buffer += key;
+        }
+        // The help viewer (F1) rebuilds the whole screen while a question
+        // waits: the question is put back with the answer typed so far.
+        int window = k.state.MessageWindow;
+        if (k.windows.clears != screenBuilt) {
+            screenBuilt = k.windows.clears;
+            WLOCATE(k, window, 1, 1);
+            WPRINTHI(k, window, promptLine);
         }
         WLOCATE(k, window, echoOffset, 1);
         WPRINTHI(k, window, buffer + " ");
@@ -86,6 +94,7 @@ void ReadAnswer(Korvelin& k, int echoOffset) {
 }  // namespace
 
 void WCLEAR(Korvelin& k) {
+    ++k.windows.clears;
     k.io.screen.Clear();
     for (WindowSlot& slot : k.windows.slot) slot.left = -1;
 }
@@ -205,9 +214,10 @@ void MESSAGE(Korvelin& k, std::string_view text) {
 std::string ASKLINE(Korvelin& k, std::string_view prompt) {
     int window = k.state.MessageWindow;
     WNEWLINE(k, window);
-    WPRINTHI(k, window, " " + std::string(prompt));
+    std::string promptLine = " " + std::string(prompt);
+    WPRINTHI(k, window, promptLine);
     k.windows.AnswerBuffer.clear();
-    ReadAnswer(k, static_cast<int>(prompt.size()) + 2);
+    ReadAnswer(k, static_cast<int>(prompt.size()) + 2, promptLine);
     std::string answer = k.windows.AnswerBuffer;
     MESSAGE(k, "");
     return answer;
@@ -216,10 +226,11 @@ std::string ASKLINE(Korvelin& k, std::string_view prompt) {
 std::string ASKDEFAULT(Korvelin& k, std::string_view prompt, std::string_view defaultAnswer) {
     int window = k.state.MessageWindow;
     WNEWLINE(k, window);
-    WPRINTHI(k, window, " " + std::string(prompt) + "[" + std::string(defaultAnswer) + "]  ");
+    std::string promptLine = " " + std::string(prompt) + "[" + std::string(defaultAnswer) + "]  ";
+    WPRINTHI(k, window, promptLine);
     k.state.InputState = 2;
     k.windows.AnswerBuffer.clear();
-    ReadAnswer(k, static_cast<int>(prompt.size() + defaultAnswer.size()) + 5);
+    ReadAnswer(k, static_cast<int>(prompt.size() + defaultAnswer.size()) + 5, promptLine);
     std::string answer = k.windows.AnswerBuffer.empty() ? std::string(defaultAnswer) : k.windows.AnswerBuffer;
     MESSAGE(k, "");
     k.state.InputState = 3;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace korvelin {
@@ -21,6 +22,9 @@ struct WindowSlot {
 struct WindowTable {
     std::array<WindowSlot, 11> slot{};   // 1..10
     std::string AnswerBuffer;
+    // Goes up with every WCLEAR, so a waiting question can tell that the
+    // screen was rebuilt under it.
+    std::uint64_t clears = 0;
 };
 
 }  // namespace korvelin

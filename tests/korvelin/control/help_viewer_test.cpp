@@ -7,6 +7,7 @@
 #include "korvelin/control/help_viewer.h"
 #include "korvelin/control/startup.h"
 #include "korvelin/korvelin.h"
+#include "platform/board/simulated_board.h"
 #include "platform/testing/scenario.h"
 
 namespace {
@@ -110,6 +111,34 @@ TEST_F(HelpViewer, MissingOrMarkerlessFileEndsOnTheFailureScreen) {
     s.WriteFile("KORVELIN.HLP", korvelin::HelpFileBytes({"1.1 >A<", "no page marker"}));
     EXPECT_EQ(RunViewer(), korvelin::ExitStatus::MissingHelp);
     EXPECT_TRUE(s.screen().Contains("KORVELIN.EXE was unable to find the help file KORVELIN.HLP.  If you"));
+}
+
+}  // namespace
+
+namespace {
+
+// F1 inside a question: the help shows over it, a second F1 meanwhile opens
+// no second viewer, and afterwards the question still waits with the text
+// typed so far.
+TEST(HelpKey, InsideAPromptKeepsTheTypedTextAndDoesNotNest) {
+    Scenario s;
+    s.WriteFile("KORVELIN.HLP", korvelin::HelpFileBytes(CompileHelp(FixtureSource()).records));
+    s.WriteFile("DPARMS.CFG", "Standard\r\n0\r\nUT\r\n&H300\r\n1\r\n10\r\nManual\r\n");
+    s.WriteFile("FILTERS.CFG", "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\nN,1\r\nH,1\r\nX,1\r\n");
+    platform::board::SimulatedBoard board(s.clock);
+    s.io.ports = &board;
+    Korvelin k{s.io};
+    auto& script = s.script();
+    script.When("What is the current Scale setting? ").Type("1\r");
+    script.When("Count Status").AltLetter('o').Type("o").When("Enter Object name: ").Type("AB").F(1);
+    script.When("Help on KORVELIN.EXE").F(1).Idle(1).Type("q");
+    script.When("Enter Object name: [Default   ] AB").Do([&](platform::Platform&) {
+        EXPECT_FALSE(s.screen().Contains("Help on KORVELIN.EXE"));
+    });
+    script.Type("C\r").When("Object: ABC").AltLetter('f').Type("x");
+    EXPECT_EQ(s.Run([&](platform::Platform&) { korvelin::StartUp(k); }), 0);
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(k.state.ObjectName, "ABC       ");
 }
 
 }  // namespace

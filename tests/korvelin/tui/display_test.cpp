@@ -215,9 +215,8 @@ TEST_F(Display, AskLineEchoComesBackAfterATrapHandlerRedraws) {
     EXPECT_EQ(s.failure, "");
     EXPECT_TRUE(served);
     EXPECT_EQ(answer, "abc");
-    // The prompt went with the redraw; the echo is back at its place.
-    EXPECT_EQ(echo.substr(11), "abc ");
-    EXPECT_EQ(echo.find("Observer"), std::string::npos);
+    // The redraw wiped the message line; the question and the echo are back.
+    EXPECT_EQ(echo.substr(1), " Observer:abc ");
 }
 
 }  // namespace
