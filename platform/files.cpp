@@ -276,6 +276,32 @@ int Files::Open(int channel, std::string_view name, FileMode mode, int recordLen
     return FileError::None;
 }
 
+namespace {
+
+// The rest of a line or of an item: the text up to the line end (CR, LF or
+// CR LF, consumed), or, for an item, also up to a comma (consumed). Ctrl-Z
+// and the end of the file end it too.
+template <typename Channel>
+int ReadField(Channel& ch, std::string& text, bool commaEnds) {
+    int error;
+    for (;;) {
+        int c = ch.Peek(error);
+        if (error) return error;
+        if (c < 0 || c == CtrlZ) return FileError::None;
+        ++ch.pos;
+        if (c == '\n' || (commaEnds && c == ',')) return FileError::None;
+        if (c == '\r') {
+            c = ch.Peek(error);
+            if (error) return error;
+            if (c == '\n') ++ch.pos;
+            return FileError::None;
+        }
+        text += static_cast<char>(c);
+    }
+}
+
+}  // namespace
+
 int Files::ReadLine(int channel, std::string& line) {
     line.clear();
     auto it = channels_.find(channel);
@@ -285,20 +311,7 @@ int Files::ReadLine(int channel, std::string& line) {
     int c = ch.Peek(error);
     if (error) return error;
     if (c < 0 || c == CtrlZ) return FileError::PastEnd;
-    for (;;) {
-        c = ch.Peek(error);
-        if (error) return error;
-        if (c < 0 || c == CtrlZ) return FileError::None;
-        ++ch.pos;
-        if (c == '\n') return FileError::None;
-        if (c == '\r') {
-            c = ch.Peek(error);
-            if (error) return error;
-            if (c == '\n') ++ch.pos;
-            return FileError::None;
-        }
-        line += static_cast<char>(c);
-    }
+    return ReadField(ch, line, false);
 }
 
 int Files::ReadItem(int channel, std::string& item) {
@@ -315,20 +328,7 @@ int Files::ReadItem(int channel, std::string& item) {
         ++ch.pos;
     }
     if (c < 0 || c == CtrlZ) return FileError::PastEnd;
-    for (;;) {
-        c = ch.Peek(error);
-        if (error) return error;
-        if (c < 0 || c == CtrlZ) return FileError::None;
-        ++ch.pos;
-        if (c == ',' || c == '\n') return FileError::None;
-        if (c == '\r') {
-            c = ch.Peek(error);
-            if (error) return error;
-            if (c == '\n') ++ch.pos;
-            return FileError::None;
-        }
-        item += static_cast<char>(c);
-    }
+    return ReadField(ch, item, true);
 }
 
 int Files::ReadChars(int channel, int count, std::string& text) {

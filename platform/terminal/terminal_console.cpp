@@ -296,6 +296,18 @@ void TerminalConsole::Start() {
     ReadSize();
 }
 
+ssize_t TerminalConsole::ReadBefore(double deadline, char* buffer, std::size_t size) {
+    for (;;) {
+        double left = deadline - MonotonicNow();
+        if (left <= 0) return 0;
+        pollfd p{tty_, POLLIN, 0};
+        int r = poll(&p, 1, static_cast<int>(std::ceil(left * 1000)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0 || !(p.revents & POLLIN)) return 0;
+        return read(tty_, buffer, size);
+    }
+}
+
 void TerminalConsole::QueryKeyboardProtocol() {
     // A terminal that speaks the kitty keyboard protocol answers the first
     // query before the device attributes; every terminal answers the second.
@@ -303,14 +315,8 @@ void TerminalConsole::QueryKeyboardProtocol() {
     double end = MonotonicNow() + QueryTimeout;
     bool answered = false;
     while (!answered) {
-        double left = end - MonotonicNow();
-        if (left <= 0) break;
-        pollfd p{tty_, POLLIN, 0};
-        int r = poll(&p, 1, static_cast<int>(std::ceil(left * 1000)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0 || !(p.revents & POLLIN)) break;
         char buffer[256];
-        ssize_t n = read(tty_, buffer, sizeof buffer);
+        ssize_t n = ReadBefore(end, buffer, sizeof buffer);
         if (n <= 0) break;
         for (const InputEvent& e : decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), MonotonicNow())) {
             if (e.kind == InputEvent::Kind::KittyFlags) {
@@ -500,14 +506,8 @@ void TerminalConsole::DrainMouse() {
     std::string seen;
     double end = MonotonicNow() + DrainTimeout;
     while (!hungUp_) {
-        double left = end - MonotonicNow();
-        if (left <= 0) break;
-        pollfd p{tty_, POLLIN, 0};
-        int r = poll(&p, 1, static_cast<int>(std::ceil(left * 1000)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0 || !(p.revents & POLLIN)) break;
         char buffer[256];
-        ssize_t n = read(tty_, buffer, sizeof buffer);
+        ssize_t n = ReadBefore(end, buffer, sizeof buffer);
         if (n <= 0) break;
         seen.append(buffer, static_cast<std::size_t>(n));
         // The answer: ESC [ row ; column R.

@@ -41,6 +41,8 @@ public:
 private:
     TerminalConsole(int tty, int wakeRead, RenderOptions options);
     void Start();
+    // Reads what the terminal sends before the deadline (monotonic seconds); 0 when nothing came.
+    ssize_t ReadBefore(double deadline, char* buffer, std::size_t size);
     void QueryKeyboardProtocol();
     void EnableKittyKeyboard();
     void Deliver(Platform& io, const std::vector<InputEvent>& events);
