@@ -1,8 +1,11 @@
 #include "korvelin/control/fastmode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <vector>
 
 #include "korvelin/control/status_display.h"
 #include "korvelin/control/time_date.h"
@@ -16,43 +19,91 @@ namespace korvelin {
 
 namespace {
 
-// The first phase keeps the board's rhythm best when nothing else on the
-// machine gets in its way: where the system allows it, the series runs at a
-// raised real-time priority with its memory locked, and both are given back
-// afterwards. Without the permission it simply runs as it is.
+constexpr double SecondsPerDay = 86400.0;
+constexpr double Tick = 0.001;   // the gate timer's clock
+
+// The series keeps the board's rhythm best when nothing else on the machine
+// gets in its way: where the system allows it, it runs at a raised real-time
+// priority with the memory it has locked, and with the finest timer slack,
+// so that the short waits inside each gate end when asked. All of it is
+// given back afterwards; without the permissions it simply runs as it is.
+// On a virtual clock there is no rhythm to keep and nothing is changed.
 class SeriesPriority {
 public:
-    SeriesPriority() {
-        locked_ = mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
-        if (sched_getparam(0, &saved_) == 0) {
-            savedPolicy_ = sched_getscheduler(0);
+    explicit SeriesPriority(const platform::Clock& clock) {
+        if (clock.IsVirtual()) return;
+        active_ = true;
+        // Only what is mapped now: locking future mappings as well would make
+        // an allocation fail outright once the locked-memory limit is reached.
+        locked_ = mlockall(MCL_CURRENT) == 0;
+        int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+        if (slack > 0 && prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0) == 0) savedSlack_ = slack;
+        savedPolicy_ = sched_getscheduler(0);
+        if (savedPolicy_ >= 0 && sched_getparam(0, &saved_) == 0) {
             sched_param raised{};
             raised.sched_priority = sched_get_priority_min(SCHED_FIFO);
-            raised_ = savedPolicy_ >= 0 && sched_setscheduler(0, SCHED_FIFO, &raised) == 0;
+            raised_ = sched_setscheduler(0, SCHED_FIFO, &raised) == 0;
         }
     }
     ~SeriesPriority() {
+        if (!active_) return;
         if (raised_) sched_setscheduler(0, savedPolicy_, &saved_);
+        if (savedSlack_ > 0) prctl(PR_SET_TIMERSLACK, savedSlack_, 0, 0, 0);
         if (locked_) munlockall();
     }
     SeriesPriority(const SeriesPriority&) = delete;
     SeriesPriority& operator=(const SeriesPriority&) = delete;
 
 private:
+    bool active_ = false;
     sched_param saved_{};
     int savedPolicy_ = -1;
     bool raised_ = false;
     bool locked_ = false;
+    int savedSlack_ = 0;
 };
 
 std::int32_t Rounded(double v) { return static_cast<std::int32_t>(platform::RoundEven(v)); }
 
-// Whether a gate ended later than the board's rhythm allows: a gate
-// triggered within a millisecond of the previous gate's end ends exactly one
-// spacing after it, so anything a tick later means the trigger came late and
-// every earlier point's time is off by at least that much.
-bool Slipped(double previousEnd, double end, double spacing) {
-    return previousEnd >= 0 && end - previousEnd > spacing + 0.0005;
+// How many of the kept points' gates did not follow the previous one within
+// the board's rhythm. The one-shot starts on the first millisecond tick after
+// its trigger, so a gate triggered within a millisecond of the previous
+// gate's end ends exactly one spacing after it, and a later trigger makes it
+// end whole milliseconds later still: every earlier point's time is then off
+// by that much.
+//
+// seen holds, oldest first, when the program found each gate ended: the true
+// end plus the short while until it looked, which a busy machine can
+// stretch now and then. A gate ended no later than it was seen, and no later
+// than any later gate's sighting less the spacings between them, so the
+// least of these over a few points bounds its end closely even when one
+// look came late. A slip shows as two neighbouring bounds further apart than
+// a spacing and half a tick. The few points keep the board's and the
+// computer's clocks, which drift apart slowly, out of the comparison.
+int CountSlips(const std::vector<double>& seen, double spacing) {
+    constexpr std::size_t Window = 8;
+    const std::size_t n = seen.size();
+    auto latestEnd = [&](std::size_t i) {
+        double bound = seen[i];
+        for (std::size_t j = i + 1; j < std::min(n, i + Window); ++j)
+            bound = std::min(bound, seen[j] - static_cast<double>(j - i) * spacing);
+        return bound;
+    };
+    int slips = 0;
+    double previous = n > 0 ? latestEnd(0) : 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        double bound = latestEnd(i);
+        if (bound - previous > spacing + Tick / 2) ++slips;
+        previous = bound;
+    }
+    return slips;
+}
+
+// A time of day in 0..86400: a series that runs over midnight gives its
+// earlier points the times of the day before.
+double DayTime(double seconds) {
+    double t = std::fmod(seconds, SecondsPerDay);
+    return t < 0 ? t + SecondsPerDay : t;
 }
 
 }  // namespace
@@ -65,13 +116,17 @@ void RunFastMode(Korvelin& k, int mode) {
         return;
     }
     const int points = st.FInterval;
-    fast.FastCounts.assign(points + 1, 0);
+    fast.FastCounts.assign(static_cast<std::size_t>(points) + 1, 0);
     fast.PointIndex = 0;
     fast.PointSpacing = static_cast<float>(st.IntegrationMs / 1000.0 + 0.001);
     fast.Slips = 0;
     // The times are worked out in double precision, so they are not cut to
     // the coarse steps of a single-precision value late in the day.
     const double spacing = st.IntegrationMs / 1000.0 + 0.001;
+    // When each kept point's gate was seen to end, by sample number modulo
+    // the points (mode 2 keeps sampling over them).
+    std::vector<double> seen(static_cast<std::size_t>(points), 0.0);
+    long long samples = 0;
 
     if (mode == 2) {
         MESSAGE(k, "Press any key to begin FastMode...");
@@ -89,57 +144,57 @@ void RunFastMode(Korvelin& k, int mode) {
 
     double endTime = 0;
     {
-        SeriesPriority priority;
+        SeriesPriority priority(k.io.clock);
         double value = 0;
-        double previousEnd = -1;
-        // First phase: nothing but the gates.
+        // First phase: nothing but the gates, and the moment each was done.
         do {
             ++fast.PointIndex;
             ReadOnce(k, value);
-            double end = k.io.clock.Monotonic();
-            if (Slipped(previousEnd, end, spacing)) ++fast.Slips;
-            previousEnd = end;
-            fast.FastCounts[fast.PointIndex] = Rounded(value);
+            seen[static_cast<std::size_t>(samples++ % points)] = k.io.clock.Monotonic();
+            fast.FastCounts[static_cast<std::size_t>(fast.PointIndex)] = Rounded(value);
         } while (fast.PointIndex < points);
+        if (mode != 2) endTime = k.io.clock.TimeOfDay();
 
         // Second phase (FastMode-B): sample on, keeping the last points, until a key.
         if (mode == 2) {
             double w = 0;
             for (;;) {
                 ReadOnce(k, w);
-                double end = k.io.clock.Monotonic();
-                if (Slipped(previousEnd, end, spacing)) ++fast.Slips;
-                previousEnd = end;
-                for (int h = 1; h <= points; ++h) fast.FastCounts[h - 1] = fast.FastCounts[h];
-                fast.FastCounts[points] = Rounded(w);
+                seen[static_cast<std::size_t>(samples++ % points)] = k.io.clock.Monotonic();
+                std::move(fast.FastCounts.begin() + 1, fast.FastCounts.end(), fast.FastCounts.begin());
+                fast.FastCounts[static_cast<std::size_t>(points)] = Rounded(w);
                 if (!k.io.keyboard.ReadKey().empty()) break;
             }
+            endTime = k.io.clock.TimeOfDay();
         }
-        endTime = ToUTSeconds(k, k.io.clock.TimeOfDay());
     }
+    endTime = ToUTSeconds(k, endTime);
     fast.EndTime = endTime;
+
+    std::vector<double> kept(static_cast<std::size_t>(points));
+    for (int r = 1; r <= points; ++r)
+        kept[static_cast<std::size_t>(r - 1)] = seen[static_cast<std::size_t>((samples - points + r - 1) % points)];
+    fast.Slips = CountSlips(kept, spacing);
+
     MESSAGE(k, "Done with FastMode.");
     if (fast.Slips > 0) {
         MESSAGE(k, "FastMode timing slipped" + platform::IntegerText(fast.Slips) + " times.");
     }
 
-    auto timeOf = [&](int r) { return SecondsText(endTime - (points - r) * spacing); };
-    if (mode == 0) {
-        int first = points >= 11 ? points - 10 : 1;
-        for (int r = first; r <= points; ++r) {
-            ShowFastModeLine(k, timeOf(r), r, platform::IntegerText(fast.FastCounts[r]));
-            UpdateClock(k);
-        }
-    } else {
-        for (int r = 1; r <= points; ++r) {
-            ShowFastModeLine(k, timeOf(r), r, platform::IntegerText(fast.FastCounts[r]));
-            k.fastPoint.Number = r;
-            k.fastPoint.Time = timeOf(r);
-            k.fastPoint.Count = fast.FastCounts[r];
-            if (k.files.FileState != 0) WriteFastRecord(k, k.fastPoint);
-        }
-        if (k.files.FileState != 0) SyncFastFile(k);
+    auto timeOf = [&](int r) { return SecondsText(DayTime(endTime - (points - r) * spacing)); };
+    const int first = mode != 0 ? 1 : points >= 11 ? points - 10 : 1;
+    for (int r = first; r <= points; ++r) {
+        std::string time = timeOf(r);
+        std::int32_t count = fast.FastCounts[static_cast<std::size_t>(r)];
+        ShowFastModeLine(k, time, r, platform::IntegerText(count));
+        UpdateClock(k);
+        if (mode == 0) continue;
+        k.fastPoint.Number = r;
+        k.fastPoint.Time = time;
+        k.fastPoint.Count = count;
+        if (k.files.FileState != 0) WriteFastRecord(k, k.fastPoint);
     }
+    if (mode != 0 && k.files.FileState != 0) SyncFastFile(k);
     fast.PointIndex = 0;
 }
 

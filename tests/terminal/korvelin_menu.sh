@@ -3,44 +3,7 @@
 # and on "Toggle Night Mode" turns the screen red on black, then Alt+f and x
 # end the program with the terminal given back as it was.
 # Usage: korvelin_menu.sh BIN_DIR SOURCE_DIR
-set -u
-bin=${1:?BIN_DIR}
-src=${2:?SOURCE_DIR}
-
-if ! command -v tmux >/dev/null 2>&1; then echo "skip: no tmux"; exit 0; fi
-if [ ! -x "$bin/korvelin" ]; then echo "skip: no $bin/korvelin"; exit 0; fi
-export LC_ALL=C.UTF-8
-
-dir=$(mktemp -d "${TMPDIR:-/tmp}/km-menu-XXXXXX")
-sock="km-menu-$$"
-cleanup() {
-  tmux -L "$sock" kill-server >/dev/null 2>&1
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-cp -r "$src"/site/. "$dir"/
-
-fail() {
-  echo "FAIL: $*"
-  echo "---- screen ----"
-  tmux -L "$sock" capture-pane -p -t km 2>/dev/null
-  exit 1
-}
-
-screen() { tmux -L "$sock" capture-pane -p -t km; }
-coloured() { tmux -L "$sock" capture-pane -p -e -t km; }
-pane() { tmux -L "$sock" display-message -p -t km "$1"; }
-
-# Waits until the screen shows the text (fixed string), at most $2 seconds.
-wait_for() {
-  local text=$1 limit=${2:-15} i
-  for ((i = 0; i < limit * 10; i++)); do
-    if screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the screen never showed \"$text\""
-}
+. "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" menu
 
 # Waits until the coloured screen matches (or with "!" does not match) a
 # Perl regular expression.
@@ -56,8 +19,6 @@ wait_colours() {
   done
   fail "$what"
 }
-
-keys() { tmux -L "$sock" send-keys -t km "$@"; sleep 0.3; }
 
 # A left click (press and release) at a cell, as an xterm SGR mouse report.
 click() {

@@ -2,23 +2,7 @@
 # KORVELIN under tmux on the simulated board: start-up with scale 10, a new
 # data file, one SlowMode interval of two readings of VEGA, and the data
 # file's lines checked. Usage: korvelin_slowmode.sh BIN_DIR SOURCE_DIR
-set -u
-bin=${1:?BIN_DIR}
-src=${2:?SOURCE_DIR}
-
-if ! command -v tmux >/dev/null 2>&1; then echo "skip: no tmux"; exit 0; fi
-if [ ! -x "$bin/korvelin" ]; then echo "skip: no $bin/korvelin"; exit 0; fi
-bin=$(cd "$bin" && pwd)
-
-dir=$(mktemp -d "${TMPDIR:-/tmp}/km-slowmode-XXXXXX")
-sock="km-slowmode-$$"
-cleanup() {
-  tmux -L "$sock" kill-server >/dev/null 2>&1
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-cp -r "$src"/site/. "$dir"/
+. "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" slowmode
 # No noise and no dark counts, so the counts are known: position 1 gives
 # 1234 pulses a second, times 10 with the SCALE switch at 10.
 cat >"$dir/SIMBOARD.CFG" <<'EOF'
@@ -28,27 +12,6 @@ DARK = 0
 RATE1 = 1234
 SCALESWITCH = 10
 EOF
-
-fail() {
-  echo "FAIL: $*"
-  echo "---- screen ----"
-  tmux -L "$sock" capture-pane -p -t km 2>/dev/null
-  exit 1
-}
-
-screen() { tmux -L "$sock" capture-pane -p -t km; }
-
-# Waits until the screen shows the text (fixed string), at most $2 seconds.
-wait_for() {
-  local text=$1 limit=${2:-15} i
-  for ((i = 0; i < limit * 10; i++)); do
-    if screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the screen never showed \"$text\""
-}
-
-keys() { tmux -L "$sock" send-keys -t km "$@"; sleep 0.3; }
 
 tmux -L "$sock" new-session -d -s km -x 80 -y 25 -c "$dir" \
   "'$bin/korvelin'; echo \"KORVELIN ENDED \$?\"; sleep 60" || fail "tmux would not start"

@@ -1,0 +1,46 @@
+# Shared by the KORVELIN terminal tests: a fresh observing directory copied
+# from site/, a tmux server of the test's own, and the helpers that read the
+# pane and type into it. Source it with BIN_DIR, SOURCE_DIR and a short name:
+#   . korvelin_session.bash "$1" "$2" menu
+set -u
+bin=${1:?BIN_DIR}
+src=${2:?SOURCE_DIR}
+name=${3:?name}
+
+if ! command -v tmux >/dev/null 2>&1; then echo "skip: no tmux"; exit 0; fi
+if [ ! -x "$bin/korvelin" ]; then echo "skip: no $bin/korvelin"; exit 0; fi
+bin=$(cd "$bin" && pwd)
+export LC_ALL=C.UTF-8
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/km-$name-XXXXXX")
+sock="km-$name-$$"
+cleanup() {
+  tmux -L "$sock" kill-server >/dev/null 2>&1
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+cp -r "$src"/site/. "$dir"/
+
+fail() {
+  echo "FAIL: $*"
+  echo "---- screen ----"
+  tmux -L "$sock" capture-pane -p -t km 2>/dev/null
+  exit 1
+}
+
+screen() { tmux -L "$sock" capture-pane -p -t km; }
+coloured() { tmux -L "$sock" capture-pane -p -e -t km; }
+pane() { tmux -L "$sock" display-message -p -t km "$1"; }
+
+# Waits until the screen shows the text (fixed string), at most $2 seconds.
+wait_for() {
+  local text=$1 limit=${2:-15} i
+  for ((i = 0; i < limit * 10; i++)); do
+    if screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "the screen never showed \"$text\""
+}
+
+keys() { tmux -L "$sock" send-keys -t km "$@"; sleep 0.3; }
