@@ -43,24 +43,22 @@ void WritePendingRecord(Korvelin& k, bool askComments) {
 }
 
 // One interval of the current entry: integrations until the interval is
-// complete. A photometer that gives nothing halts the run with the data kept.
-void TakeEntryInterval(Korvelin& k) {
+// complete. A photometer that gives nothing halts the run with the data
+// kept; false when that happened.
+bool TakeEntryInterval(Korvelin& k) {
     ObservingState& st = k.state;
     int empty = 0;
     do {
-        int before = st.ReadingsTaken;
-        int pendingBefore = st.RecordPending;
+        long long reported = st.ReportCount;
         TakeIntegration(k);
-        if (st.ReadingsTaken == before && st.RecordPending == pendingBefore) {
-            if (++empty >= MaxEmptyGates) {
-                MESSAGE(k, "No counts from the photometer. Interval Reading Aborted.");
-                st.HaltRequested = 1;
-                return;
-            }
-        } else {
+        if (st.ReportCount != reported) {
             empty = 0;
+        } else if (++empty >= MaxEmptyGates) {
+            st.HaltRequested = 1;
+            return false;
         }
     } while (st.ReadingsTaken < st.ReadingsWanted);
+    return true;
 }
 
 }  // namespace
@@ -76,9 +74,10 @@ void RunOListCommand(Korvelin& k) {
 void RunOListLoop(Korvelin& k) {
     ObservingState& st = k.state;
     BeginInterval(k, st.ObjectName, st.CatalogLetter);
+    bool counted = true;
     do {
         OListStep(k);
-        if (st.OListEnd == 0) TakeEntryInterval(k);
+        if (st.OListEnd == 0) counted = TakeEntryInterval(k);
         if (st.HaltRequested == 1) break;
     } while (!AtEndOfOList(k));
     // A halt between entries leaves the last interval in the record: it goes
@@ -89,6 +88,8 @@ void RunOListLoop(Korvelin& k) {
     if (st.HaltRequested == 1) {
         st.HaltRequested = 0;
         MESSAGE(k, "OList Halted.  Data was retained.");
+        // The observer did not ask for this halt: say why it came.
+        if (!counted) MESSAGE(k, "No counts from the photometer. Interval Reading Aborted.");
     }
 }
 

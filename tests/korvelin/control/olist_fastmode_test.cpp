@@ -2,11 +2,15 @@
 // the simulated board with the noise off, so every count is known.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "korvelin/control/startup.h"
+#include "korvelin/control/time_date.h"
 #include "korvelin/korvelin.h"
 #include "platform/board/simboard_config.h"
 #include "platform/board/simulated_board.h"
@@ -51,14 +55,14 @@ std::string WithoutTime(std::string line) {
     return line;
 }
 
-class Night : public ::testing::Test {
-protected:
-    void SetUp() override {
+// One whole program run: the observing directory, the board and the program.
+struct Observatory {
+    Observatory() {
         s.WriteFile("DPARMS.CFG", Dparms);
         s.WriteFile("FILTERS.CFG", Filters);
         s.WriteFile("SIMBOARD.CFG", SimBoard);
         std::string error;
-        ASSERT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
+        EXPECT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
         board = std::make_unique<platform::board::SimulatedBoard>(s.clock, config);
         s.io.ports = board.get();
         s.script().When("What is the current Scale setting? ").Type("1\r");
@@ -90,6 +94,11 @@ protected:
     platform::board::SimBoardConfig config;
     std::unique_ptr<platform::board::SimulatedBoard> board;
     korvelin::Korvelin k{s.io};
+};
+
+class Night : public ::testing::Test, protected Observatory {
+protected:
+    using Observatory::Run;
 };
 
 TEST_F(Night, OneObjectThroughThreeFiltersAsksOnceAndCommentsTheLastLine) {
@@ -179,9 +188,117 @@ TEST_F(Night, EntriesWithUnknownFiltersAreSkippedAndACutLineEndsTheList) {
     EXPECT_TRUE(Records().empty());
 }
 
-// FastMode on the simulated board, 10 ms points.
-class Fast : public Night {
-protected:
+TEST_F(Night, WithAutoObjectOffAutoSkyGoesOnWithoutAKeyOnlyAfterASkyEntry) {
+    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry(' ', "SKY", 'U'), Entry('A', "VEGA", 'B')}));
+    auto& script = s.script();
+    // Toggle AutoObject (the last but one item of the Run menu); AutoSky stays on.
+    const std::string up = platform::ExtendedKey(platform::Scan::Up);
+    script.When("Count Status").AltLetter('r').Key(up).Key(up).Enter().When("OFF");
+    OpenFiles();
+    RunOList();
+    Header("n");
+    auto questions = [&] {
+        script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
+        script.When("Enter new interval (1-4): ").Type("1\r");
+    };
+    // Before the first entry and after the star: a key. After the sky entry
+    // the comments question comes at once; a pause there leaves the script stuck.
+    script.When("Press any key to continue...").Type(" ");
+    questions();
+    script.When("Press any key to continue...").Type(" ");
+    script.When("Enter comments for observation: ").Type("star\r");
+    questions();
+    script.When("Enter comments for observation: ").Type("sky\r");
+    questions();
+    script.When("Enter comments for observation: ").Type("end\r").When("OList Complete.");
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    std::vector<std::string> expected = {
+        RecordWithoutTime('A', "VEGA", " U", {1000, 0, 0, 0}, 1, 1, "star"),
+        RecordWithoutTime(' ', "SKY", " U", {1000, 0, 0, 0}, 1, 1, "sky"),
+        RecordWithoutTime('A', "VEGA", " B", {2000, 0, 0, 0}, 1, 1, "end"),
+    };
+    EXPECT_EQ(Records(), expected);
+}
+
+TEST_F(Night, TheFirstObjectsCommentsComeWithTheNextEntryAndItsLineAfterTheNextInterval) {
+    s.WriteFile("NIGHT.OLS", OList({Entry('A', "ALTAIR", 'U'), Entry('F', "DENEB", 'B')}));
+    OpenFiles();
+    RunOList();
+    Header("n");
+    auto& script = s.script();
+    script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
+    script.When("Enter new interval (1-4): ").Type("1\r");
+    script.When("Enter comments for observation: ").Do([&](platform::Platform&) {
+        // DENEB's entry has been read and its filter selected; nothing written yet.
+        EXPECT_EQ(board->GatesEnded(), 1u);
+        EXPECT_EQ(board->WheelPosition(), 2);
+        EXPECT_TRUE(Records().empty());
+    });
+    script.Type("a\r").When("Enter Object name: [DENEB     ]").Enter().When("Enter Catalog: ").Enter();
+    script.When("Enter new interval (1-4): ").Do([&](platform::Platform&) { EXPECT_TRUE(Records().empty()); });
+    script.Type("1\r");
+    script.When("Enter comments for observation: ").Do([&](platform::Platform&) {
+        EXPECT_EQ(board->GatesEnded(), 2u);
+        EXPECT_EQ(Records(), std::vector<std::string>{RecordWithoutTime('A', "ALTAIR", " U", {1000, 0, 0, 0}, 1, 1, "a")});
+    });
+    script.Type("b\r").When("OList Complete.");
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    std::vector<std::string> expected = {
+        RecordWithoutTime('A', "ALTAIR", " U", {1000, 0, 0, 0}, 1, 1, "a"),
+        RecordWithoutTime('F', "DENEB", " B", {2000, 0, 0, 0}, 1, 1, "b"),
+    };
+    EXPECT_EQ(Records(), expected);
+}
+
+TEST_F(Night, ANameTypedAtTheObjectPromptMakesTheNextEntryOfItANewObject) {
+    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V')}));
+    OpenFiles();
+    RunOList();
+    Header("n");
+    auto& script = s.script();
+    // "VEGA" typed has no trailing blanks, so the B entry's "VEGA      " is
+    // another object; Enter there keeps the list's name and V follows unasked.
+    script.When("Enter Object name: ").Type("VEGA\r").When("Enter Catalog: ").Enter();
+    script.When("Enter new interval (1-4): ").Type("1\r");
+    script.When("Enter comments for observation: ").Type("first\r");
+    script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
+    script.When("Enter new interval (1-4): ").Type("1\r");
+    script.When("Enter comments for observation: ").Do([&](platform::Platform&) {
+        EXPECT_EQ(board->GatesEnded(), 3u);
+    });
+    script.Type("last\r").When("OList Complete.");
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    std::vector<std::string> expected = {
+        RecordWithoutTime('A', "VEGA", " U", {1000, 0, 0, 0}, 1, 1, "first"),
+        RecordWithoutTime('A', "VEGA", " B", {2000, 0, 0, 0}, 1, 1, ""),
+        RecordWithoutTime('A', "VEGA", " V", {3000, 0, 0, 0}, 1, 1, "last"),
+    };
+    EXPECT_EQ(Records(), expected);
+}
+
+TEST_F(Night, ARunAfterTheListsEndOnlySaysItIsComplete) {
+    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U')}));
+    OpenFiles();
+    RunOList();
+    Header("n");
+    auto& script = s.script();
+    script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
+    script.When("Enter new interval (1-4): ").Type("1\r");
+    script.When("Enter comments for observation: ").Type("once\r").When("OList Complete.");
+    // Another message first, so that the second "OList Complete." is the new run's.
+    script.AltLetter('f').Type("l").When("An OList is already open!");
+    RunOList();
+    script.When("OList Complete.").Do([&](platform::Platform&) { EXPECT_EQ(board->GatesEnded(), 1u); });
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_EQ(Records(), std::vector<std::string>{RecordWithoutTime('A', "VEGA", " U", {1000, 0, 0, 0}, 1, 1, "once")});
+}
+
+// FastMode on the simulated board.
+struct FastObservatory : Observatory {
     void SetIntegrationAndPoints(const std::string& seconds, const std::string& points) {
         auto& script = s.script();
         script.When("Count Status").AltLetter('p').Type("i").When("New integration time: ").Type(seconds + "\r");
@@ -190,6 +307,44 @@ protected:
         script.AltLetter('p').Key(platform::ExtendedKey(platform::Scan::Down)).Key(platform::ExtendedKey(platform::Scan::Down));
         script.Enter().When("New FastMode Interval: ").Type(points + "\r").Idle(1);
     }
+    // The time of day at a monotonic time of the run: the scenario's clock
+    // reads 21:00:00 at monotonic 1000 s and is not set otherwise here.
+    static double TimeOfDayAt(double monotonic) { return 21 * 3600.0 + monotonic - 1000.0; }
+    // A FastMode point line as the data file holds it.
+    static std::string PointLine(int number, const std::string& time, int count) {
+        char text[64];
+        std::snprintf(text, sizeof text, "   %5d  %s  %5d", number, time.c_str(), count);
+        return text;
+    }
+    // The point lines the board's own gate ends call for: the last n gates, one count each.
+    std::vector<std::string> PointsFromGates(int n, int count) {
+        std::vector<double> ends = board->GateEnds();
+        std::vector<std::string> lines;
+        for (int r = 1; r <= n; ++r) {
+            double end = ends[ends.size() - static_cast<std::size_t>(n - r) - 1];
+            lines.push_back(PointLine(r, korvelin::SecondsText(TimeOfDayAt(end)), count));
+        }
+        return lines;
+    }
+    // Point numbers in the Count Status log, top to bottom.
+    std::vector<int> ShownPoints() {
+        static const std::regex point(R"(\d\d:\d\d:\d\d\.\d\d\d +(\d+) +-?\d+)");
+        std::vector<int> numbers;
+        for (int row = 2; row <= 25; ++row) {
+            std::smatch m;
+            std::string text = s.screen().RowText(row);
+            if (std::regex_search(text, m, point)) numbers.push_back(std::stoi(m[1]));
+        }
+        return numbers;
+    }
+    void OpenDataFile(const std::string& name) {
+        s.script().AltLetter('f').Type("o").When("Enter output file name:  ").Type(name + "\r");
+    }
+};
+
+class Fast : public ::testing::Test, protected FastObservatory {
+protected:
+    using FastObservatory::Run;
 };
 
 TEST_F(Fast, TestModeShowsTheLastElevenPoints) {
@@ -228,6 +383,167 @@ TEST_F(Fast, RunAWritesTheHeaderAndPointsSpacedByTheIntegrationPlusOneMillisecon
     EXPECT_EQ(lines[5].substr(0, 10), "       1  ");
     EXPECT_EQ(lines[5].substr(24), "   10");
     EXPECT_EQ(lines[7].substr(0, 8), "       3");
+}
+
+// Which points a run shows and writes: a test shows the last eleven at most
+// and writes nothing; Run FastMode-A shows and writes every point, and the
+// last carries the time the last gate ended.
+TEST_F(Fast, PointsShownAndWritten) {
+    struct Case {
+        const char* points;
+        char command;
+        std::vector<int> shown;   // newest first, as the log holds them
+        int written;
+    } cases[] = {
+        {"1", 'a', {1}, 1},
+        {"5", 'f', {5, 4, 3, 2, 1}, 0},
+        {"5", 'a', {5, 4, 3, 2, 1}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.points) + " points, command " + c.command);
+        FastObservatory run;
+        run.SetIntegrationAndPoints("0.01", c.points);
+        auto& script = run.s.script();
+        run.OpenDataFile("fast");
+        script.When("File FAST.RAW opened.").AltLetter('r').Type(std::string(1, c.command));
+        script.When("Done with FastMode.").Idle(1).Do([&](platform::Platform&) {
+            EXPECT_EQ(run.ShownPoints(), c.shown);
+        });
+        run.Exit();
+        EXPECT_EQ(run.Run(), 0) << run.s.failure;
+        std::vector<std::string> lines = Lines(run.s.ReadFile("FAST.RAW"));
+        if (c.written == 0) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 5u + static_cast<std::size_t>(c.written));
+        lines.erase(lines.begin(), lines.begin() + 5);
+        EXPECT_EQ(lines, run.PointsFromGates(c.written, 10));
+    }
+}
+
+// FastMode-B samples on after its first points until a key and keeps the
+// newest. A key typed during the first phase ends the second after one sample.
+TEST_F(Fast, RunBKeepsTheLastPointsUntilAKey) {
+    struct Case {
+        double sampling;        // seconds of the second phase before the key
+        bool keyEarly;
+    } cases[] = {{0, true}, {0.2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyEarly ? "key during the first phase" : "key after 0.2 s");
+        FastObservatory run;
+        run.SetIntegrationAndPoints("0.01", "3");
+        auto& script = run.s.script();
+        run.OpenDataFile("fast");
+        script.When("File FAST.RAW opened.").AltLetter('r').Type("b");
+        script.When("Press any key to begin FastMode...").Type(" ");
+        script.When("Running Fastmode-B.  Press any key to end...");
+        if (!c.keyEarly) {
+            // From here on the photometer gives twice the light: the kept
+            // points must be the newest.
+            script.Idle(0.05).Do([&](platform::Platform&) {
+                run.config.rate[1] = 2000;
+                run.board->SetConfig(run.config);
+            });
+            script.Idle(c.sampling);
+        }
+        script.Type(" ").When("Done with FastMode.");
+        run.Exit();
+        EXPECT_EQ(run.Run(), 0) << run.s.failure;
+        if (c.keyEarly) {
+            EXPECT_EQ(run.board->GatesEnded(), 4u);
+        } else {
+            EXPECT_GT(run.board->GatesEnded(), 20u);
+        }
+        std::vector<std::string> lines = Lines(run.s.ReadFile("FAST.RAW"));
+        ASSERT_EQ(lines.size(), 8u);
+        lines.erase(lines.begin(), lines.begin() + 5);
+        EXPECT_EQ(lines, run.PointsFromGates(3, c.keyEarly ? 10 : 20));
+    }
+}
+
+TEST_F(Fast, ACountAbove32767IsShownAndWrittenInFull) {
+    config.rate[1] = 4.0e6;   // 40000 pulses in a 10 ms gate
+    board->SetConfig(config);
+    SetIntegrationAndPoints("0.01", "2");
+    auto& script = s.script();
+    OpenDataFile("fast");
+    script.When("File FAST.RAW opened.").AltLetter('r').Type("a");
+    script.When("Done with FastMode.").Idle(1).Do([&](platform::Platform&) {
+        std::regex shown(R"(\d\d:\d\d:\d\d\.\d\d\d +2 +40000)");
+        bool found = false;
+        for (int row = 2; row <= 25; ++row) found = found || std::regex_search(s.screen().RowText(row), shown);
+        EXPECT_TRUE(found) << platform::testing::ScreenDump(s.screen());
+    });
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    std::vector<std::string> lines = Lines(s.ReadFile("FAST.RAW"));
+    ASSERT_EQ(lines.size(), 7u);
+    lines.erase(lines.begin(), lines.begin() + 5);
+    EXPECT_EQ(lines, PointsFromGates(2, 40000));
+}
+
+// A file that already holds a raw header and raw lines, opened for
+// appending: the points follow them (after the write-test characters) with
+// no FastMode header.
+TEST_F(Fast, PointsAppendedToARawFileGetNoHeader) {
+    const std::string before =
+        "  FILENAME=FAST.RAW     RAW OUTPUT FILE FROM \"PMX3\"\r\n"
+        " 01-14-2026 23:10:04 A    VEGA       V   3000      0      0      0   1 1                        \r\n";
+    s.WriteFile("FAST.RAW", before);
+    SetIntegrationAndPoints("0.01", "2");
+    auto& script = s.script();
+    OpenDataFile("fast");
+    script.When("File FAST.RAW exists.  [A]ppend / [r]eplace?  ").Enter();
+    script.When("File FAST.RAW opened.").AltLetter('r').Type("a").When("Done with FastMode.").Idle(1);
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    std::vector<std::string> points = PointsFromGates(2, 10);
+    EXPECT_EQ(s.ReadFile("FAST.RAW"), before + "@\b" + points[0] + "\r\n" + points[1] + "\r\n");
+}
+
+// A series that runs over midnight: the points before it carry the times of
+// the day before, never a negative time.
+TEST_F(Fast, ASeriesOverMidnightKeepsItsEarlierPointsOnTheDayBefore) {
+    SetIntegrationAndPoints("0.01", "5");
+    auto& script = s.script();
+    OpenDataFile("fast");
+    script.When("File FAST.RAW opened.").AltLetter('r').Type("a");
+    script.When("Running FastMode.  Please wait...").Do([&](platform::Platform&) {
+        s.clock.Set(2026, 1, 15, 86400.0 - 0.03);
+    });
+    script.When("Done with FastMode.").Idle(1);
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    std::vector<std::string> lines = Lines(s.ReadFile("FAST.RAW"));
+    ASSERT_EQ(lines.size(), 10u);
+    std::vector<double> times;
+    for (std::size_t i = 5; i < lines.size(); ++i) {
+        const std::string t = lines[i].substr(10, 12);
+        times.push_back(std::stoi(t.substr(0, 2)) * 3600.0 + std::stoi(t.substr(3, 2)) * 60 + std::stod(t.substr(6)));
+    }
+    EXPECT_EQ(lines[5].substr(10, 9), "23:59:59.");
+    EXPECT_EQ(lines[9].substr(10, 9), "00:00:00.");
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_NEAR(std::fmod(times[i] - times[i - 1] + 86400.0, 86400.0), 0.011, 1e-6) << lines[5 + i];
+}
+
+// A gate read late (the machine held the program up for 15 ms) lets the
+// next trigger miss the board's rhythm: every earlier point's time is then
+// off, and the observer is told.
+TEST_F(Fast, AGateReadLateIsReportedAsASlip) {
+    SetIntegrationAndPoints("0.01", "10");
+    auto& script = s.script();
+    script.AltLetter('r').Type("f").When("Testing FastMode.  Please wait...").Idle(0.03);
+    script.Do([&](platform::Platform&) { s.clock.Advance(0.015); });
+    script.When("FastMode timing slipped 1 times.").Do([&](platform::Platform&) {
+        std::vector<double> ends = board->GateEnds();
+        int late = 0;
+        for (std::size_t i = 1; i < ends.size(); ++i) late += ends[i] - ends[i - 1] > 0.0115 ? 1 : 0;
+        EXPECT_EQ(late, 1);
+    });
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
 }
 
 }  // namespace
