@@ -150,16 +150,18 @@ void RunFastMode(Korvelin& k, int mode) {
         do {
             ++fast.PointIndex;
             ReadOnce(k, value);
+            if (k.board.NoResponse) break;
             seen[static_cast<std::size_t>(samples++ % points)] = k.io.clock.Monotonic();
             fast.FastCounts[static_cast<std::size_t>(fast.PointIndex)] = Rounded(value);
         } while (fast.PointIndex < points);
         if (mode != 2) endTime = k.io.clock.TimeOfDay();
 
         // Second phase (FastMode-B): sample on, keeping the last points, until a key.
-        if (mode == 2) {
+        if (mode == 2 && !k.board.NoResponse) {
             double w = 0;
             for (;;) {
                 ReadOnce(k, w);
+                if (k.board.NoResponse) break;
                 seen[static_cast<std::size_t>(samples++ % points)] = k.io.clock.Monotonic();
                 std::move(fast.FastCounts.begin() + 1, fast.FastCounts.end(), fast.FastCounts.begin());
                 fast.FastCounts[static_cast<std::size_t>(points)] = Rounded(w);
@@ -167,6 +169,12 @@ void RunFastMode(Korvelin& k, int mode) {
             }
             endTime = k.io.clock.TimeOfDay();
         }
+    }
+    // Without a board answering there is no series to time, show or write:
+    // the message of the gate says why.
+    if (k.board.NoResponse) {
+        fast.PointIndex = 0;
+        return;
     }
     endTime = ToUTSeconds(k, endTime);
     fast.EndTime = endTime;

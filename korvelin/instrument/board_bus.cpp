@@ -17,11 +17,19 @@ std::uint8_t Read(Korvelin& k, int offset) {
 }
 
 namespace {
+// The last half millisecond of a wait on a real clock is spun, not slept:
+// the wake-up from a sleep can come late, and the settle wait before a gate
+// read must not push the next FastMode trigger out of the board's rhythm.
+constexpr double SpinSeconds = 0.0005;
+
 void IdleUntil(Korvelin& k, double end) {
+    const bool real = !k.io.clock.IsVirtual();
     for (;;) {
         double left = end - k.io.clock.Monotonic();
         if (left <= 0) return;
-        platform::Step(k.io, left);
+        double idle = left;
+        if (real) idle = left > SpinSeconds ? left - SpinSeconds : 0.0;
+        platform::Step(k.io, idle);
         PollAbortKey(k);
     }
 }

@@ -67,7 +67,10 @@ GateResult board_protocol::RunGate(Korvelin& k, double& count) {
         if (status & OutBit) break;
         double now = k.io.clock.Monotonic();
         if (now - trigger >= GateLimitSeconds) return GateResult::NoResponse;
-        double idle = FineIdle;
+        // Around the expected end the wait does not sleep at all on a real
+        // clock: a wake-up from even a short sleep can come a millisecond
+        // late, and FastMode's rhythm needs the count read at once.
+        double idle = k.io.clock.IsVirtual() ? FineIdle : 0.0;
         if (now < fineFrom) idle = std::min(fineFrom - now, CoarseIdle);
         if (now > fineUntil) idle = CoarseIdle;
         platform::Step(k.io, idle);
@@ -90,7 +93,8 @@ GateResult board_protocol::RunGate(Korvelin& k, double& count) {
 
 bool CountGate(Korvelin& k, double& count) {
     GateResult result = RunGate(k, count);
-    if (result == GateResult::NoResponse) MESSAGE(k, "No response from the photometer interface board.");
+    k.board.NoResponse = result == GateResult::NoResponse;
+    if (k.board.NoResponse) MESSAGE(k, "No response from the photometer interface board.");
     return result == GateResult::Counted;
 }
 

@@ -547,3 +547,26 @@ TEST_F(Fast, AGateReadLateIsReportedAsASlip) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no board answering there is no series: the gate's message stays, and
+// nothing is shown or written as if it had been measured.
+TEST_F(Fast, NoBoardStopsTheSeriesAtItsFirstGate) {
+    SetIntegrationAndPoints("0.01", "5");
+    auto& script = s.script();
+    script.Do([&](platform::Platform&) {
+        platform::board::SimBoardConfig missing = board->Config();
+        missing.present = false;
+        board->SetConfig(missing);
+    });
+    script.AltLetter('r').Type("f").When("No response from the photometer interface board.").Idle(1);
+    script.Do([&](platform::Platform&) {
+        EXPECT_FALSE(s.screen().Contains("Done with FastMode."));
+        EXPECT_TRUE(ShownPoints().empty());
+    });
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+}
+
+}  // namespace
