@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "korvelin/control/fastmode.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
@@ -30,19 +31,6 @@
 
 namespace {
 
-// No terminal: waiting is sleeping, as the real terminal blocks in ppoll().
-class SleepingConsole : public platform::Console {
-public:
-    void Poll(platform::Platform&) override {}
-    void Present(const platform::Screen&) override {}
-    void Wait(platform::Platform&, double seconds) override {
-        if (seconds <= 0) return;
-        timespec span{};
-        span.tv_sec = static_cast<time_t>(seconds);
-        span.tv_nsec = static_cast<long>((seconds - static_cast<double>(span.tv_sec)) * 1e9);
-        ppoll(nullptr, 0, &span, nullptr);
-    }
-};
 
 // Stamps, for every gate, when the program triggered it and when it read
 // the count's high byte (the end of its reading), so a slip can be traced
@@ -167,7 +155,7 @@ void Permissions() {
 
 int main() {
     platform::SystemClock clock;
-    SleepingConsole console;
+    bench::SleepingConsole console;
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_fastmode";
     std::filesystem::create_directories(dir);
     platform::Files files(dir);

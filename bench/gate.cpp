@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
 #include "korvelin/korvelin.h"
@@ -20,19 +21,6 @@
 
 namespace {
 
-// No terminal: waiting is sleeping, as the real terminal blocks in poll().
-class SleepingConsole : public platform::Console {
-public:
-    void Poll(platform::Platform&) override {}
-    void Present(const platform::Screen&) override {}
-    void Wait(platform::Platform&, double seconds) override {
-        if (seconds <= 0) return;
-        timespec ts{};
-        ts.tv_sec = static_cast<time_t>(seconds);
-        ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
-        clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
-    }
-};
 
 // Stamps the moment the count's high byte is read: the end of a gate's reading.
 class StampingBus : public platform::PortBus {
@@ -55,19 +43,13 @@ private:
     platform::Clock& clock_;
 };
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 }  // namespace
 
 int main() {
     using namespace korvelin;
     platform::SystemClock clock;
-    SleepingConsole console;
+    bench::SleepingConsole console;
     platform::Files files(std::filesystem::temp_directory_path());
     platform::board::SimBoardConfig config;
     config.noise = false;
@@ -115,10 +97,10 @@ int main() {
     k.state.IntegrationMs = 1000;
     const int readings = 5;
     double wall0 = clock.Monotonic();
-    double cpu0 = CpuSeconds();
+    double cpu0 = bench::CpuSeconds();
     for (int n = 0; n < readings; ++n) TakeIntegration(k);
     double wall = clock.Monotonic() - wall0;
-    double cpu = CpuSeconds() - cpu0;
+    double cpu = bench::CpuSeconds() - cpu0;
     std::printf("%d readings of 1 s through TakeIntegration (1 s pause + 1 s gate each): %.2f s, "
                 "processor %.3f s = %.2f%% of one core (target at most 5%%); %lld reported\n",
                 readings, wall, cpu, 100.0 * cpu / wall, k.state.ReportCount);

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_support.h"
 #include "korvelin/control/reading_engine.h"
 #include "korvelin/control/startup.h"
 #include "korvelin/files/data_file.h"
@@ -35,12 +36,6 @@ public:
     }
 };
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 void Write(const std::filesystem::path& path, const char* text) {
     std::ofstream out(path, std::ios::binary);
@@ -81,11 +76,11 @@ int main() {
     try {
         korvelin::Initialise(k);
         korvelin::OpenDataFile(k);
-        double cpu0 = CpuSeconds();
+        double cpu0 = bench::CpuSeconds();
         double t0 = clock.Monotonic();
         korvelin::RunReadings(k);   // as "Run SlowMode" calls it
         elapsed = clock.Monotonic() - t0;
-        cpu = CpuSeconds() - cpu0;
+        cpu = bench::CpuSeconds() - cpu0;
     } catch (const platform::ProgramEnd& end) {
         status = end.status;
     } catch (const platform::testing::ScriptStuck& stuck) {
