@@ -79,6 +79,11 @@ struct Observatory {
         s.script().When("Observer name: ").Type("me\r").When("Telescope: ").Type("t\r");
         s.script().When("Conditions: ").Type("c\r").When("Use data file compression [y/N]? ").Type(compression + "\r");
     }
+    // A new object's questions: the list's name and catalog kept, then the interval.
+    void ConfirmObject(const std::string& interval) {
+        s.script().When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
+        s.script().When("Enter new interval (1-4): ").Type(interval + "\r");
+    }
     void Exit() { s.script().AltLetter('f').Type("x"); }
     int Run() {
         return s.Run([&](platform::Platform&) { korvelin::StartUp(k); });
@@ -107,8 +112,7 @@ TEST_F(Night, OneObjectThroughThreeFiltersAsksOnceAndCommentsTheLastLine) {
     RunOList();
     Header("y");
     auto& script = s.script();
-    script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
-    script.When("Enter new interval (1-4): ").Type("2\r");
+    ConfirmObject("2");
     script.When("Enter comments for observation: ").Do([&](platform::Platform&) {
         // All six readings are in before the comments are asked.
         EXPECT_EQ(board->GatesEnded(), 6u);
@@ -138,8 +142,7 @@ TEST_F(Night, WithAutoObjectAndAutoSkyOffEveryEntryWaitsForAKey) {
     for (int entry = 0; entry < 3; ++entry) {
         script.When("Press any key to continue...").Type(" ");
         if (entry == 0) {
-            script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
-            script.When("Enter new interval (1-4): ").Type("1\r");
+            ConfirmObject("1");
         }
     }
     script.When("Enter comments for observation: ").Type("\r").When("OList Complete.");
@@ -155,8 +158,7 @@ TEST_F(Night, F10HaltsAfterTheEntryInProgressAndTheNextRunGoesOn) {
     RunOList();
     Header("n");
     auto& script = s.script();
-    script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
-    script.When("Enter new interval (1-4): ").Type("1\r");
+    ConfirmObject("1");
     // F10 while the second entry is being taken.
     script.When("1,000").F(10);
     script.When("Enter comments for observation: ").Type("halted\r");
@@ -198,8 +200,7 @@ TEST_F(Night, WithAutoObjectOffAutoSkyGoesOnWithoutAKeyOnlyAfterASkyEntry) {
     RunOList();
     Header("n");
     auto questions = [&] {
-        script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
-        script.When("Enter new interval (1-4): ").Type("1\r");
+        ConfirmObject("1");
     };
     // Before the first entry and after the star: a key. After the sky entry
     // the comments question comes at once; a pause there leaves the script stuck.
@@ -227,8 +228,7 @@ TEST_F(Night, TheFirstObjectsCommentsComeWithTheNextEntryAndItsLineAfterTheNextI
     RunOList();
     Header("n");
     auto& script = s.script();
-    script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
-    script.When("Enter new interval (1-4): ").Type("1\r");
+    ConfirmObject("1");
     script.When("Enter comments for observation: ").Do([&](platform::Platform&) {
         // DENEB's entry has been read and its filter selected; nothing written yet.
         EXPECT_EQ(board->GatesEnded(), 1u);
@@ -263,8 +263,7 @@ TEST_F(Night, ANameTypedAtTheObjectPromptMakesTheNextEntryOfItANewObject) {
     script.When("Enter Object name: ").Type("VEGA\r").When("Enter Catalog: ").Enter();
     script.When("Enter new interval (1-4): ").Type("1\r");
     script.When("Enter comments for observation: ").Type("first\r");
-    script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
-    script.When("Enter new interval (1-4): ").Type("1\r");
+    ConfirmObject("1");
     script.When("Enter comments for observation: ").Do([&](platform::Platform&) {
         EXPECT_EQ(board->GatesEnded(), 3u);
     });
@@ -285,8 +284,7 @@ TEST_F(Night, ARunAfterTheListsEndOnlySaysItIsComplete) {
     RunOList();
     Header("n");
     auto& script = s.script();
-    script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
-    script.When("Enter new interval (1-4): ").Type("1\r");
+    ConfirmObject("1");
     script.When("Enter comments for observation: ").Type("once\r").When("OList Complete.");
     // Another message first, so that the second "OList Complete." is the new run's.
     script.AltLetter('f').Type("l").When("An OList is already open!");
