@@ -31,7 +31,6 @@
 
 namespace {
 
-
 // Stamps, for every gate, when the program triggered it and when it read
 // the count's high byte (the end of its reading), so a slip can be traced
 // to the wait that made it.

@@ -21,7 +21,6 @@
 
 namespace {
 
-
 // Stamps the moment the count's high byte is read: the end of a gate's reading.
 class StampingBus : public platform::PortBus {
 public:

@@ -47,7 +47,6 @@ public:
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
 
-    const std::filesystem::path& Root() const { return root_; }
 
     // Output creates the file empty; Append creates it when missing;
     // Random opens fixed records of recordLength bytes for reading.

@@ -118,10 +118,6 @@ void Keyboard::AltLetter(char letter) {
     ++activity_;
 }
 
-bool Keyboard::HasPendingInput() const {
-    return !queue_.empty() || heldLetter_.has_value() || traps_[0].pending || traps_[1].pending;
-}
-
 void Keyboard::Tick() {
     if (!altLatched_) return;
     ++altAge_;

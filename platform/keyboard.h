@@ -50,7 +50,6 @@ public:
     // shift flags it arrives as the plain letter, otherwise after a few steps
     // as the Alt-letter key (zero and its scan code) and the Alt bit clears.
     void AltLetter(char letter);
-    bool HasPendingInput() const;           // a key waits, or a held-back letter
     bool HoldsLetter() const { return heldLetter_.has_value(); }
     // Goes up with every key that arrives or is read: the step idles only
     // once the program has stopped taking keys.

@@ -37,8 +37,6 @@ public:
     std::vector<double> GateEnds() const { return {gateEnds_.begin(), gateEnds_.end()}; }
     double LastGateEnd() const { return gateEnds_.empty() ? -1.0 : gateEnds_.back(); }
     std::uint64_t GatesEnded() const { return gatesEnded_; }
-    // Photometer pulses that reached counter 2 in the last (or current) gate.
-    std::uint64_t LastGatePulses() const { return delivered_; }
     // Stepper pulses from position 1; the wheel stands at a filter only on a
     // multiple of 33.
     int WheelSteps() const { return wheelSteps_; }
@@ -48,7 +46,6 @@ public:
     std::uint8_t GainLines() const { return gainLines_; }
     const SimBoardConfig& Config() const { return config_; }
     void SetConfig(const SimBoardConfig& config);   // keeps the counters and the wheel
-    Counter8254& CounterForTest(int n) { return counters_[n]; }
     // Brings the state up to now (the port accesses do it themselves).
     void Catch();
 

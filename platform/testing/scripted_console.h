@@ -54,8 +54,7 @@ public:
     double stuckAfter = 3600.0;
     // Steps without any advance of the clock before a busy loop counts as stuck.
     long long spinLimit = 2'000'000;
-    // When set, the script ending while the program still waits for input is
-    // not a failure: the program simply keeps running until stuckAfter.
+    // The text the script waits for now (empty when it waits for none).
     std::string lastWaitedFor() const { return waitingFor_; }
 
     // --- Console ---

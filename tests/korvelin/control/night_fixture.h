@@ -69,10 +69,6 @@ struct Night {
         config.rate[position] = rate;
         board->SetConfig(config);
     }
-
-    // Row y of the Count Status window's interior text (the log starts at 3).
-    std::string ScreenRow(int row) const { return s.io.screen.RowText(row); }
-    std::string FileLines(const std::string& name) const { return s.ReadFile(name); }
 };
 
 }  // namespace night_fixture
