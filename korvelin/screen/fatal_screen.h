@@ -18,6 +18,7 @@ constexpr int BadConfiguration = 3; // DPARMS.CFG or SIMBOARD.CFG unreadable
 constexpr int FileAccess = 4;       // the exit access screen
 constexpr int MissingHelp = 5;      // KORVELIN.HLP not found
 constexpr int Board = 6;            // port access refused
+constexpr int BoardInUse = 7;       // another program holds the board's lock
 }  // namespace ExitStatus
 
 // The fixed screens that end the program: colour 7 on 0, cleared, the lines
