@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* ProgramName = "indi_pmx_photometer";
 constexpr double Tick = 0.001;   // the gate timer's clock
+constexpr std::uint8_t Counter1Control = 0x72;      // counter 1: the one-shot gate
 constexpr std::uint8_t LatchCounter1Status = 0xE4;
 constexpr std::uint8_t Counter1Mode = 0x32;   // status bits 5-0 after control word 0x72
 
@@ -133,6 +134,16 @@ bool Photometer::Open(const BoardOptions& options, std::string& error) {
     return true;
 }
 
+// A gate broken off is still open on the board, and the pulse counter
+// preset for the next one would count its pulses until the one-shot ran
+// out. A control word ends the one-shot at once (its output goes high);
+// the gate timer then needs its count again.
+void Photometer::EndGate() {
+    korvelin::Instrument& in = *instrument_;
+    bp::Write(in, bp::CounterControl, Counter1Control);
+    bp::LoadGateTimer(in, static_cast<float>(in.board.IntegrationMs) / 1000.0f);
+}
+
 bool Photometer::MoveFilter(int position, std::string& error) {
     Begin();
     if (!instrument_) {
@@ -161,7 +172,13 @@ bool Photometer::Read(int integrationMs, Reading& reading, std::string& error) {
     korvelin::Instrument& in = *instrument_;
     if (in.board.IntegrationMs != integrationMs) korvelin::SetIntegration(in, static_cast<float>(integrationMs) / 1000.0f);
     double count = 0;
-    bool counted = korvelin::CountGate(in, count);
+    bool counted = false;
+    try {
+        counted = korvelin::CountGate(in, count);
+    } catch (const Aborted&) {
+        EndGate();
+        throw;
+    }
     reading.end = Now();
     if (in.board.NoResponse) {
         error = "No response from the photometer interface board.";
@@ -194,7 +211,12 @@ bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::s
         platform::RealTimeGuard priority(clock_);
         double value = 0;
         for (std::size_t i = 0; i < series.counts.size(); ++i) {
-            korvelin::ReadOnce(in, value);
+            try {
+                korvelin::ReadOnce(in, value);
+            } catch (const Aborted&) {
+                EndGate();
+                throw;
+            }
             if (in.board.NoResponse) {
                 error = "No response from the photometer interface board.";
                 return false;

@@ -80,6 +80,7 @@ public:
 private:
     UtStamp Now();
     void Begin() { abort_ = false; }
+    void EndGate();
 
     std::atomic<bool> abort_{false};
     platform::SystemClock clock_;
