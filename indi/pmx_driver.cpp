@@ -296,13 +296,11 @@ bool PmxPhotometer::GetFilterNames() {
     // The names are FILTERS.CFG's, read when the photometer connected.
     const SiteFiles& site = photometer_.Site();
     const int count = site.FilterPositions;
-    if (FilterNameTP) {
-        for (int i = 0; i < FilterNameTP->ntp; ++i) free(FilterNameT[i].text);
-        free(FilterNameT);
-        free(FilterNameTP);
-    }
+    // The vector is the interface's own; the names are new at every
+    // connect (the old ones are not ours to free: the interface may hold
+    // names it loaded itself).
+    if (!FilterNameTP) FilterNameTP = new ITextVectorProperty{};
     FilterNameT = static_cast<IText*>(calloc(static_cast<std::size_t>(count), sizeof(IText)));
-    FilterNameTP = static_cast<ITextVectorProperty*>(calloc(1, sizeof(ITextVectorProperty)));
     for (int i = 0; i < count; ++i) {
         std::string name = "FILTER_SLOT_NAME_" + std::to_string(i + 1);
         std::string label = "Filter#" + std::to_string(i + 1);

@@ -8,6 +8,10 @@ have g++ || need+=(g++)
 have cmake || need+=(cmake)
 have make || need+=(make)
 have tmux || need+=(tmux)
+have python3 || need+=(python3)
+# The INDI driver's library, and the server and clients its tests drive it with.
+[ -e /usr/include/libindi/defaultdevice.h ] || need+=(libindi-dev)
+have indiserver || need+=(indi-bin)
 [ -e /usr/include/term.h ] || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ ${#need[@]} -eq 0 ] && exit 0

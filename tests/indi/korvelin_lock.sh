@@ -38,8 +38,11 @@ grep -o 'message="[^"]*in use by korvelin[^"]*"' "$dir/monitor.log" | head -n 1 
 
 # KORVELIN ends (a hang-up, as when its terminal goes): the board is free.
 kill -HUP "$korvelin"
-for ((i = 0; i < 50; i++)); do kill -0 "$korvelin" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$korvelin" 2>/dev/null && fail "KORVELIN did not end on SIGHUP"
+for ((i = 0; i < 150; i++)); do
+  [ "$(tmux -L "$sock" display-message -p -t km '#{pane_dead}')" = 1 ] && break
+  sleep 0.1
+done
+[ "$(tmux -L "$sock" display-message -p -t km '#{pane_dead}')" = 1 ] || fail "KORVELIN did not end on SIGHUP"
 set_prop "CONNECTION.CONNECT=On"
 wait_until "$(value CONNECTION.CONNECT)==1 && $(state CONNECTION)==1" 30
 
