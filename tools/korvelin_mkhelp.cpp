@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "korvelin/control/help_file.h"
+#include "korvelin/files/help_file.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 
