@@ -11,6 +11,7 @@
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
+#include "platform/shared_files.h"
 #include "platform/text.h"
 
 namespace korvelin {
@@ -115,11 +116,17 @@ void TopicList(Korvelin& k, HelpFile& help, int topicsEnd, int& r, int& p, int& 
 void HELPVIEW(Korvelin& k) {
     platform::Files& files = k.io.files;
     const int channel = AcquisitionFiles::HelpChannel;
-    if (files.Open(channel, HelpFileName, platform::FileMode::Random, HelpRecordLength) != 0) HelpFileMissing(k);
+    // The observing directory's own help file first, then the installed one.
+    std::string name = HelpFileName;
+    if (files.Open(channel, name, platform::FileMode::Random, HelpRecordLength) != 0) {
+        name = platform::FindSharedFile(HelpFileName, k.sharedDirectories).string();
+        if (name.empty() || files.Open(channel, name, platform::FileMode::Random, HelpRecordLength) != 0)
+            HelpFileMissing(k);
+    }
 
     HelpFile help{k};
     std::error_code ignored;
-    auto size = std::filesystem::file_size(files.Resolve(HelpFileName, true), ignored);
+    auto size = std::filesystem::file_size(files.Resolve(name, true), ignored);
     help.records = ignored ? 0 : static_cast<int>((size + HelpRecordLength - 1) / HelpRecordLength);
 
     MOUSEX(k, 2, 0, 0, 0);

@@ -198,7 +198,7 @@ void ReadParameterFile(Korvelin& k) {
                          {"Fatal error: The file DPARMS.CFG is not in the current directory.",
                           "If you cannot find your DPARMS.CFG file, see section II.1 of the PMX",
                           "control software manual for the format of the file.  From that you",
-                          "can use any standard text editor to write a new file."},
+                          "can use any standard text editor to write a new file.", MissingFileRemedy},
                          ExitStatus::MissingFile);
     }
     if (p.badHardware)

@@ -27,7 +27,8 @@ void RequireFilterTable(Korvelin& k) {
                       "control software manual for the format of the file.  From that you",
                       "can use any standard text editor to write a new file.", "",
                       "You can also find a default FILTERS.CFG file on the install disk",
-                      "for your control software.  The file may be copied directly from", "the disk."},
+                      "for your control software.  The file may be copied directly from", "the disk.",
+                      MissingFileRemedy},
                      ExitStatus::MissingFile);
 }
 

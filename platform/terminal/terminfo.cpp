@@ -79,7 +79,7 @@ std::string Refusal(const char* term, const Terminfo& info) {
                " or install its description";
     }
     if (!info.cursorAddressing) {
-        return "TERM=" + name + " cannot place the cursor, and the screen needs a terminal that can" + Such;
+        return "TERM=" + name + " cannot place the cursor: use a terminal that can" + Such;
     }
     return {};
 }

@@ -46,7 +46,7 @@ TEST(Terminfo, DescriptionsDecideWhatIsUsed) {
 
 TEST(Terminfo, RefusalsSayWhyInOneLine) {
     EXPECT_EQ(Refusal("dumb", ReadTerminfo("dumb", -1)),
-              "TERM=dumb cannot place the cursor, and the screen needs a terminal that can "
+              "TERM=dumb cannot place the cursor: use a terminal that can "
               "(xterm-256color, linux, tmux-256color, ...)");
     EXPECT_EQ(Refusal("nosuch", ReadTerminfo("nosuch", -1)),
               "no terminfo description of TERM=nosuch: set TERM to the terminal's type "
