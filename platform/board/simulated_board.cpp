@@ -125,7 +125,8 @@ void SimulatedBoard::OpenGate(double tick) {
         double sigma = sky_->ScintillationSigma(segmentAirmass_, ms / 1000.0);
         if (sigma > 0) {
             scintillation_ = std::max(0.0, 1 + sigma * std::normal_distribution<double>()(random_));
-            SetSegment(tick);
+            segmentRate_ += segmentStar_ * (scintillation_ - 1);
+            segmentStar_ *= scintillation_;
         }
     }
 }

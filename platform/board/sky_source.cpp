@@ -12,7 +12,17 @@ SkySource::SkySource(astro::SkyFile sky) : sky_(std::move(sky)) {}
 void SkySource::PointAt(std::string_view object, bool sky) {
     pointed_ = true;
     onSky_ = sky;
-    star_ = sky ? nullptr : astro::FindStar(sky_, object);
+    const astro::Star* star = sky ? nullptr : astro::FindStar(sky_, object);
+    if (star != star_) airmassJd_ = 0;
+    star_ = star;
+}
+
+std::optional<double> SkySource::Airmass(double jdUtc) const {
+    if (airmassJd_ == 0 || std::fabs(jdUtc - airmassJd_) > 1.0 / 86400) {
+        airmass_ = astro::AirmassAt(sky_.site, star_->position, jdUtc);
+        airmassJd_ = jdUtc;
+    }
+    return airmass_;
 }
 
 SkyLight SkySource::LightAt(int position, double jdUtc) const {
@@ -25,7 +35,7 @@ SkyLight SkySource::LightAt(int position, double jdUtc) const {
     light.sky = terms.sky;
     if (onSky_) return light;
 
-    std::optional<double> airmass = astro::AirmassAt(sky_.site, star_->position, jdUtc);
+    std::optional<double> airmass = Airmass(jdUtc);
     if (!airmass) return light;   // below the horizon: only the sky
     // A colour the list does not give counts as 0: U as bright as B, R and
     // I as V.

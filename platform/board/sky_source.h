@@ -39,10 +39,17 @@ public:
     const astro::SkyFile& File() const { return sky_; }
 
 private:
+    std::optional<double> Airmass(double jdUtc) const;
+
     astro::SkyFile sky_;
     const astro::Star* star_ = nullptr;
     bool pointed_ = false;    // anything pointed at yet
     bool onSky_ = false;
+    // The airmass of the star pointed at, worked out at most once a second
+    // of time: it changes by less than 0.0002 in a second, and the full
+    // precession and nutation cost some 0.1 ms.
+    mutable double airmassJd_ = 0;
+    mutable std::optional<double> airmass_;
 };
 
 }  // namespace platform::board
