@@ -13,6 +13,7 @@ have groff || need+=(groff-base)
 have man || need+=(man-db)
 [ -e /usr/include/term.h ] || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -e /usr/include/erfa.h ] || need+=(liberfa-dev)
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing: ${need[*]}"

@@ -112,6 +112,7 @@ void OListStep(Korvelin& k) {
         entry = ReadOListEntry(k);
         if (entry.ended) break;
         ShowObject(k, entry.object);
+        PointAtObject(k, entry.object);
         if (SelectFilterByName(k, entry.filter)) break;
     }
     if (entry.ended) {

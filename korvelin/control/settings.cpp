@@ -10,6 +10,7 @@
 #include "korvelin/control/startup.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/delay.h"
+#include "korvelin/instrument/pointing.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
@@ -44,6 +45,7 @@ std::string CatalogOf(const std::string& answer) {
 std::string EnterObject(Korvelin& k) {
     std::string answer = ASKDEFAULT(k, "Enter Object name: ", k.state.ObjectName);
     ShowObject(k, answer);
+    PointAtObject(k, answer);
     return answer;
 }
 
@@ -146,6 +148,7 @@ void SkyCommand(Korvelin& k, int skyType) {
     k.state.SkyPending = skyType;
     const char* object = SkyKinds[skyType].object;
     ShowObject(k, object);
+    PointTelescope(k.instrument, object, true);
     ShowCatalog(k, " ");
     k.record.Object = platform::PadRight(object, 10);
     k.record.Catalog = " ";
@@ -182,9 +185,15 @@ void ToggleAutoSky(Korvelin& k) {
 void AskObjectAndCatalog(Korvelin& k, std::string& object, std::string& catalog) {
     object = ASKDEFAULT(k, "Enter Object name: ", object);
     ShowObject(k, object);
+    PointAtObject(k, object);
     ShowCatalog(k, catalog);
     catalog = EnterCatalog(k);
     ShowCatalog(k, catalog);
+}
+
+void PointAtObject(Korvelin& k, std::string_view object) {
+    std::string name = platform::Upper(platform::Trim(object));
+    PointTelescope(k.instrument, object, name == "SKY" || name == "SKYNEXT" || name == "SKYLAST");
 }
 
 }  // namespace korvelin
