@@ -160,9 +160,9 @@ void RunFastMode(Korvelin& k, int mode) {
         k.fastPoint.Number = r;
         k.fastPoint.Time = time;
         k.fastPoint.Count = count;
-        if (k.files.FileState != 0) WriteFastRecord(k, k.fastPoint);
+        if (k.files.FileState != FilesOpen::Nothing) WriteFastRecord(k, k.fastPoint);
     }
-    if (mode != 0 && k.files.FileState != 0) SyncFastFile(k);
+    if (mode != 0 && k.files.FileState != FilesOpen::Nothing) SyncFastFile(k);
     fast.PointIndex = 0;
 }
 

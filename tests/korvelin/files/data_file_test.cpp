@@ -129,13 +129,13 @@ TEST(DataFile, OpeningAnotherFileClosesTheFirstAndTheOList) {
         Korvelin k(io);
         OpenMessageWindow(k);
         OpenDataFile(k);
-        k.state.CompressionAsked = 1;
+        k.state.CompressionAsked = true;
         OpenOList(k);
         EXPECT_EQ(FileState(k), 2);
         OpenDataFile(k);
         EXPECT_TRUE(io.screen.Contains("File FIRST.RAW closed."));
         EXPECT_TRUE(io.screen.Contains("File SECOND.DAT opened."));
-        EXPECT_EQ(k.files.OListOpen, "N");
+        EXPECT_FALSE(k.files.OListOpen);
         EXPECT_EQ(k.state.CompressionAsked, 0);
         EXPECT_EQ(FileState(k), 1);
     });
@@ -177,7 +177,7 @@ TEST(DataFile, NoDataFileEverNamedRecordsNothing) {
     int status = s.Run([&](platform::Platform& io) {
         Korvelin k(io);
         OpenMessageWindow(k);
-        k.files.FileState = 2;   // an OList selected, no data file ever opened
+        k.files.FileState = FilesOpen::OList;   // an OList selected, no data file ever opened
         ReadingRecord r = Reading(5, "note");
         WriteRawRecord(k, r);
         EXPECT_TRUE(io.screen.Contains(std::string(NotRecordedMessage)));
