@@ -89,7 +89,11 @@ struct Files::Channel {
 
 Files::Files(fs::path root) : root_(std::move(root)) {}
 
-Files::~Files() { CloseAll(); }
+// The probe may hold on to things a test has already let go.
+Files::~Files() {
+    probe_ = nullptr;
+    CloseAll();
+}
 
 fs::path Files::Resolve(std::string_view name, bool matchExisting) const {
     return ResolveDosName(root_, name, matchExisting);
@@ -108,6 +112,7 @@ int Files::Open(int channel, std::string_view name, FileMode mode, int recordLen
     if (IsOpen(channel)) return FileError::AlreadyOpen;
     if (IsBadDosName(name)) return FileError::BadFileName;
     if (mode == FileMode::Random && (recordLength < 3 || recordLength > 32767)) return FileError::BadFileNameOrNumber;
+    if (int probed = Probed(FileStep::Open, channel, name); probed != FileError::None) return probed;
 
     fs::path path = Resolve(name, true);
     if (path.filename().empty()) return FileError::BadFileName;  // "DATA\" names no file
@@ -272,6 +277,7 @@ int Files::Write(int channel, std::string_view text, bool lineEnd) {
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
     if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::BadFileNameOrNumber;
+    if (int probed = Probed(FileStep::Write, channel, text); probed != FileError::None) return probed;
     std::string whole(text);
     if (lineEnd) whole += "\r\n";
     return WriteAll(ch.fd, whole.data(), whole.size());
@@ -282,6 +288,7 @@ int Files::Sync(int channel) {
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
     if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::None;
+    if (int probed = Probed(FileStep::Sync, channel); probed != FileError::None) return probed;
     if (::fsync(ch.fd) != 0 && errno != EINVAL && errno != EROFS) return FileError::FromErrno(errno);
     return FileError::None;  // devices and pipes that cannot sync hold nothing to lose
 }
@@ -291,10 +298,11 @@ int Files::Close(int channel) {
     if (it == channels_.end()) return ValidChannel(channel) ? FileError::None : FileError::BadFileNameOrNumber;
     int fd = it->second->fd;
     channels_.erase(it);
+    int probed = Probed(FileStep::Close, channel);
     // The descriptor is gone even when close reports an error (Linux), so it
     // is never closed twice; the error still reaches the caller.
     if (::close(fd) != 0 && errno != EINTR) return FileError::FromErrno(errno);
-    return FileError::None;
+    return probed;
 }
 
 void Files::CloseAll() {

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@
 namespace platform {
 
 enum class FileMode { Input, Output, Append, Random };
+
+// The steps of a channel a test can watch and fail (Files::SetProbe).
+enum class FileStep { Open, Write, Sync, Close };
 
 class Files {
 public:
@@ -59,10 +63,22 @@ public:
     // letter case is found (each directory level too).
     std::filesystem::path Resolve(std::string_view name, bool matchExisting) const;
 
+    // For tests: every Open, Write, Sync and Close of a channel is shown to
+    // the probe first, with the name (Open) or the text without its line end
+    // (Write). A code other than None fails the step with that code: Open,
+    // Write and Sync then do nothing; Close closes the channel all the same,
+    // as the kernel does, and reports the code.
+    using Probe = std::function<int(FileStep step, int channel, std::string_view text)>;
+    void SetProbe(Probe probe) { probe_ = std::move(probe); }
+
 private:
     struct Channel;
     std::filesystem::path root_;
     std::map<int, std::unique_ptr<Channel>> channels_;
+    Probe probe_;
+    int Probed(FileStep step, int channel, std::string_view text = {}) const {
+        return probe_ ? probe_(step, channel, text) : FileError::None;
+    }
 };
 
 }  // namespace platform

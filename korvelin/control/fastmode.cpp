@@ -23,6 +23,8 @@ constexpr double Tick = 0.001;   // the gate timer's clock
 
 std::int32_t Rounded(double v) { return static_cast<std::int32_t>(platform::RoundEven(v)); }
 
+}  // namespace
+
 // How many of the kept points' gates did not follow the previous one within
 // the board's rhythm. The one-shot starts on the first millisecond tick after
 // its trigger, so a gate triggered within a millisecond of the previous
@@ -56,6 +58,8 @@ int CountSlips(const std::vector<double>& seen, double spacing) {
     }
     return slips;
 }
+
+namespace {
 
 // A time of day in 0..86400: a series that runs over midnight gives its
 // earlier points the times of the day before.

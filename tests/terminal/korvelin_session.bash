@@ -7,8 +7,9 @@ bin=${1:?BIN_DIR}
 src=${2:?SOURCE_DIR}
 name=${3:?name}
 
-if ! command -v tmux >/dev/null 2>&1; then echo "skip: no tmux"; exit 0; fi
-if [ ! -x "$bin/korvelin" ]; then echo "skip: no $bin/korvelin"; exit 0; fi
+# 77: skipped, as ctest is told.
+if ! command -v tmux >/dev/null 2>&1; then echo "skip: no tmux"; exit 77; fi
+if [ ! -x "$bin/korvelin" ]; then echo "skip: no $bin/korvelin"; exit 77; fi
 bin=$(cd "$bin" && pwd)
 export LC_ALL=C.UTF-8
 

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include "korvelin/context/observing_state.h"
-#include "korvelin/control/startup.h"
+#include "korvelin/screen/fatal_screen.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/olist_file.h"
-#include "korvelin/tui/display.h"
 #include "platform/testing/scenario.h"
+#include "tests/korvelin/message_window.h"
 
 namespace korvelin {
 namespace {
@@ -23,10 +23,7 @@ const std::string Blank20(20, ' ');
 const char* const ColumnTitles =
     " MO-DY-YEAR    UT    CAT  OBJECT     F  ----------COUNTS---------- INT SCLE COMMENTS";
 
-void OpenMessageWindow(Korvelin& k) {
-    int background = 1, foreground = 7;
-    k.state.MessageWindow = WOPEN(k, 1, 12, 80, 25, background, foreground, "");
-}
+using korvelin_test::OpenMessageWindow;
 
 ReadingRecord Reading(std::int32_t count, std::string comment = "") {
     ReadingRecord r;

@@ -1,21 +1,18 @@
 // The OList reader on lists as MARQUEL writes them and as observers edit them.
 #include <gtest/gtest.h>
 
-#include "korvelin/control/startup.h"
+#include "korvelin/screen/fatal_screen.h"
 #include "korvelin/files/olist_file.h"
-#include "korvelin/tui/display.h"
 #include "platform/olist_entry.h"
 #include "platform/testing/scenario.h"
+#include "tests/korvelin/message_window.h"
 
 namespace korvelin {
 namespace {
 
 using platform::testing::Scenario;
 
-void OpenMessageWindow(Korvelin& k) {
-    int background = 1, foreground = 7;
-    k.state.MessageWindow = WOPEN(k, 1, 12, 80, 25, background, foreground, "");
-}
+using korvelin_test::OpenMessageWindow;
 
 std::string Title(const std::string& name) {
     return "FILE=" + name + std::string(platform::OListTitleTail) + "\r\n" +
