@@ -12,8 +12,12 @@ have python3 || need+=(python3)
 # The INDI driver's library, and the server and clients its tests drive it with.
 [ -e /usr/include/libindi/defaultdevice.h ] || need+=(libindi-dev)
 have indiserver || need+=(indi-bin)
+# The man page test renders every page with groff and man.
+have groff || need+=(groff-base)
+have man || need+=(man-db)
 [ -e /usr/include/term.h ] || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -e /usr/include/erfa.h ] || need+=(liberfa-dev)
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing: ${need[*]}"
