@@ -6,6 +6,7 @@
 
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
+#include "korvelin/instrument/pointing.h"
 #include "platform/board/board_options.h"
 #include "platform/realtime_guard.h"
 #include "platform/text.h"
@@ -157,6 +158,13 @@ bool Photometer::MoveFilter(int position, std::string& error) {
     }
     korvelin::MoveFilter(*instrument_, position);
     return true;
+}
+
+bool Photometer::PointAt(const std::string& object) {
+    std::string name = platform::Upper(platform::Trim(object));
+    bool sky = name == "SKY" || name == "SKYNEXT" || name == "SKYLAST";
+    if (instrument_) korvelin::PointTelescope(*instrument_, object, sky);
+    return sky;
 }
 
 void Photometer::SetScale(int scale) {

@@ -70,6 +70,9 @@ public:
     // with a reason when the board does not answer.
     bool MoveFilter(int position, std::string& error);
     void SetScale(int scale);
+    // Tells the board what the telescope points at, as KORVELIN's object
+    // prompt does; true when the name is the sky (SKY, SKYNEXT, SKYLAST).
+    bool PointAt(const std::string& object);
     bool Read(int integrationMs, Reading& reading, std::string& error);
     bool RunSeries(int points, int integrationMs, Series& series, std::string& error);
 

@@ -96,15 +96,17 @@ bool PmxPhotometer::initProperties() {
     IUFillSwitch(&AbortS[0], "ABORT", "Abort", ISS_OFF);
     IUFillSwitchVector(&AbortSP, AbortS, 1, dev, "PMX_ABORT", "Abort", PhotometryTab, IP_RW, ISR_ATMOST1, 0, IPS_IDLE);
 
-    IUFillText(&TargetT[0], "OBJECT_NAME", "Object", "");
-    IUFillText(&TargetT[1], "CATALOG", "Catalog", "");
-    IUFillText(&TargetT[2], "COMMENTS", "Comments", "");
-    IUFillTextVector(&TargetTP, TargetT, 3, dev, "PMX_TARGET", "Target", DataTab, IP_RW, 0, IPS_IDLE);
+    // What the telescope points at, as KORVELIN's object prompt takes it:
+    // SKY, SKYNEXT and SKYLAST are the sky beside the last object.
+    IUFillText(&ObjectT[0], "OBJECT_NAME", "Object", "");
+    IUFillText(&ObjectT[1], "CATALOG", "Catalog", "");
+    IUFillTextVector(&ObjectTP, ObjectT, 2, dev, "OBJECT", "Object", PhotometryTab, IP_RW, 0, IPS_IDLE);
     IUFillText(&DataFileT[0], "FILE", "File name", "");
     IUFillText(&DataFileT[1], "OBSERVER", "Observer", "");
     IUFillText(&DataFileT[2], "TELESCOPE", "Telescope", "");
     IUFillText(&DataFileT[3], "CONDITIONS", "Conditions", "");
-    IUFillTextVector(&DataFileTP, DataFileT, 4, dev, "PMX_DATA_FILE", "Data file", DataTab, IP_RW, 0, IPS_IDLE);
+    IUFillText(&DataFileT[4], "COMMENTS", "Comments", "");
+    IUFillTextVector(&DataFileTP, DataFileT, 5, dev, "PMX_DATA_FILE", "Data file", DataTab, IP_RW, 0, IPS_IDLE);
 
     setSimulation(true);   // the simulated board until a real one is chosen
     return true;
@@ -141,13 +143,13 @@ bool PmxPhotometer::updateProperties() {
         defineProperty(&SeriesBP);
         defineProperty(&CsvBP);
         defineProperty(&AbortSP);
-        defineProperty(&TargetTP);
+        defineProperty(&ObjectTP);
         defineProperty(&DataFileTP);
-        for (const char* name : {"PMX_TARGET", "PMX_DATA_FILE"}) loadConfig(true, name);
+        for (const char* name : {"OBJECT", "PMX_DATA_FILE"}) loadConfig(true, name);
     } else {
         INDI::FilterInterface::updateProperties();
         for (const char* name : {"PMX_SCALE", "PMX_INTEGRATION", "PMX_READING", "PMX_READING_UT", "PMX_SERIES",
-                                 "PMX_SERIES_RESULT", "PMX_SERIES_DATA", "PMX_SERIES_CSV", "PMX_ABORT", "PMX_TARGET", "PMX_DATA_FILE"})
+                                 "PMX_SERIES_RESULT", "PMX_SERIES_DATA", "PMX_SERIES_CSV", "PMX_ABORT", "OBJECT", "PMX_DATA_FILE"})
             deleteProperty(name);
     }
     return true;
@@ -159,7 +161,7 @@ bool PmxPhotometer::saveConfigItems(FILE* fp) {
     IUSaveConfigNumber(fp, &PortNP);
     IUSaveConfigText(fp, &DirectoryTP);
     IUSaveConfigText(fp, &TraceTP);
-    IUSaveConfigText(fp, &TargetTP);
+    IUSaveConfigText(fp, &ObjectTP);
     IUSaveConfigText(fp, &DataFileTP);
     return true;
 }
@@ -213,12 +215,16 @@ void PmxPhotometer::StartConnect() {
     running_ = "connecting";
     BoardOptions options = Options();
     const int scale = ScaleChosen();
-    board_.Run([this, options, scale]() -> std::function<void()> {
+    const std::string object = Text(ObjectT[0]);
+    board_.Run([this, options, scale, object]() -> std::function<void()> {
         std::string error;
         bool ok = false;
         try {
             ok = photometer_.Open(options, error);
-            if (ok) photometer_.SetScale(scale);
+            if (ok) {
+                photometer_.SetScale(scale);
+                photometer_.PointAt(object);
+            }
         } catch (const Aborted&) {
             error = "Connecting was aborted.";
         } catch (const std::exception& e) {
@@ -328,9 +334,9 @@ DataFileFields PmxPhotometer::Fields() const {
     f.observer = Text(DataFileT[1]);
     f.telescope = Text(DataFileT[2]);
     f.conditions = Text(DataFileT[3]);
-    f.object = Text(TargetT[0]);
-    f.catalog = Text(TargetT[1]);
-    f.comments = Text(TargetT[2]);
+    f.comments = Text(DataFileT[4]);
+    f.object = Text(ObjectT[0]);
+    f.catalog = Text(ObjectT[1]);
     return f;
 }
 
@@ -510,6 +516,29 @@ void PmxPhotometer::StartScale(int scale) {
     });
 }
 
+void PmxPhotometer::StartPointing() {
+    const std::string object = Text(ObjectT[0]);
+    if (!isConnected()) {
+        ObjectTP.s = IPS_OK;
+        IDSetText(&ObjectTP, nullptr);
+        return;
+    }
+    ObjectTP.s = IPS_BUSY;
+    IDSetText(&ObjectTP, nullptr);
+    running_ = "the telescope is being pointed";
+    board_.Run([this, object]() -> std::function<void()> {
+        bool sky = photometer_.PointAt(object);
+        return [this, object, sky] {
+            running_.clear();
+            ObjectTP.s = IPS_OK;
+            if (sky)
+                IDSetText(&ObjectTP, "The telescope points at the sky.");
+            else
+                IDSetText(&ObjectTP, "The telescope points at %s.", object.c_str());
+        };
+    });
+}
+
 bool PmxPhotometer::CheckDataFile(std::string& message) {
     std::string typed = Text(DataFileT[0]);
     if (platform::Trim(typed).empty()) {
@@ -650,10 +679,14 @@ bool PmxPhotometer::ISNewText(const char* dev, const char* name, char* texts[], 
         IDSetText(&property, nullptr);
         return true;
     }
-    if (std::strcmp(name, TargetTP.name) == 0) {
-        IUUpdateText(&TargetTP, texts, names, n);
-        TargetTP.s = IPS_OK;
-        IDSetText(&TargetTP, nullptr);
+    if (std::strcmp(name, ObjectTP.name) == 0) {
+        if (board_.Busy()) {
+            ObjectTP.s = IPS_ALERT;
+            IDSetText(&ObjectTP, "The telescope's object cannot change now: %s.", running_.c_str());
+            return false;
+        }
+        IUUpdateText(&ObjectTP, texts, names, n);
+        StartPointing();
         return true;
     }
     if (std::strcmp(name, DataFileTP.name) == 0) {

@@ -8,7 +8,7 @@
 // stepper and homes the wheel. Then: the standard filter-wheel properties,
 // the scale, a reading started by setting the integration time, a series of
 // back-to-back integrations delivered as BLOBs, an abort, and the data file
-// every reading is appended to.
+// every reading is appended to, and the object the telescope points at.
 #pragma once
 
 #include <memory>
@@ -58,6 +58,7 @@ private:
     void StartReading(double seconds);
     void StartSeries(double points, double milliseconds);
     void StartScale(int scale);
+    void StartPointing();
     void SendSeries(const Series& series);
     DataFileFields Fields() const;
     bool CheckDataFile(std::string& message);
@@ -102,9 +103,9 @@ private:
     IBLOBVectorProperty CsvBP;
     ISwitch AbortS[1];
     ISwitchVectorProperty AbortSP;
-    IText TargetT[3] = {};
-    ITextVectorProperty TargetTP;
-    IText DataFileT[4] = {};
+    IText ObjectT[2] = {};
+    ITextVectorProperty ObjectTP;
+    IText DataFileT[5] = {};
     ITextVectorProperty DataFileTP;
 
     // Last: its thread ends, and stops touching photometer_, before anything else goes.

@@ -33,7 +33,8 @@ tail -n +"$((mark + 1))" "$site/trace.txt" | grep -q ' out 0 03$' && fail "the m
 # A 1 s reading through V with the noise off: exactly 12000, into the data file.
 set_prop "PMX_DATA_FILE.FILE;OBSERVER;TELESCOPE;CONDITIONS=night 1;Ada;C14;clear"
 said "Readings go to NIGHT1.RAW."
-set_prop "PMX_TARGET.OBJECT_NAME;CATALOG=vega;h"
+set_prop "OBJECT.OBJECT_NAME;CATALOG=vega;h"
+wait_until "$(state OBJECT)==1" 5
 set_prop "PMX_INTEGRATION.INTEGRATION_SECONDS=1"
 wait_until "$(state PMX_INTEGRATION)==2" 5
 wait_until "$(state PMX_INTEGRATION)==1" 10
@@ -133,6 +134,21 @@ wait_until "$(state PMX_INTEGRATION)==1" 10
 # And a good reading after all of them.
 set_prop "PMX_INTEGRATION.INTEGRATION_SECONDS=0.5"
 wait_until "$(state PMX_INTEGRATION)==1 && $(value PMX_READING.COUNT)==6000" 10
+# OBJECT points the board: the sky beside VEGA shows the sky's light (SKY.CFG),
+# VEGA itself, in no list of the sky, the position's rate again.
+for object in SKY vega; do
+  set_prop "OBJECT.OBJECT_NAME=$object"
+  wait_until "$(state OBJECT)==1" 5
+  set_prop "PMX_INTEGRATION.INTEGRATION_SECONDS=1"
+  wait_until "$(state PMX_INTEGRATION)==2" 5
+  wait_until "$(state PMX_INTEGRATION)==1" 10
+  count=$(get_prop PMX_READING.COUNT)
+  case $object in
+    SKY) [ "$count" != 12000 ] || fail "pointing at the sky did not reach the board" ;;
+    *) [ "$count" = 12000 ] || fail "back on VEGA the count is $count" ;;
+  esac
+done
+said "The telescope points at the sky."
 kill -0 "$server" 2>/dev/null || fail "indiserver ended"
 grep -q "restart" "$dir/server.log" && fail "the driver was restarted"
 
