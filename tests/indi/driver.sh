@@ -152,6 +152,26 @@ said "The telescope points at the sky."
 kill -0 "$server" 2>/dev/null || fail "indiserver ended"
 grep -q "restart" "$dir/server.log" && fail "the driver was restarted"
 
+# The settings are saved with INDI's configuration and come back with the
+# next driver; connect again with the scale mode Auto of DPARMS.CFG, where
+# the scale drives the gain lines.
+set_prop "CONFIG_PROCESS.CONFIG_SAVE=On"
+wait_until "$(state CONFIG_PROCESS)==1" 5
+set_prop "CONNECTION.DISCONNECT=On"
+wait_until "$(value CONNECTION.DISCONNECT)==1 && $(state CONNECTION)==0" 10
+stop_server
+sed -i 's/^Manual/Auto/' "$site/DPARMS.CFG"
+start_server
+[ "$(get_prop BOARD_TRACE.FILE)" = trace.txt ] || fail "the board trace was not kept in the configuration"
+set_prop "CONNECTION.CONNECT=On"
+wait_until "$(value CONNECTION.CONNECT)==1 && $(state CONNECTION)==1" 30
+[ "$(get_prop OBJECT.OBJECT_NAME)" = vega ] || fail "the object was not kept in the configuration"
+[ "$(get_prop PMX_DATA_FILE.FILE)" = "night 1" ] || fail "the data file was not kept in the configuration"
+mark=$(wc -l <"$site/trace.txt")
+set_prop "PMX_SCALE.SCALE_10=On"
+wait_until "$(value PMX_SCALE.SCALE_10)==1 && $(state PMX_SCALE)==1" 5
+tail -n +"$((mark + 1))" "$site/trace.txt" | grep -q ' out 1 06$' || fail "scale 10 in Auto mode set no gain lines"
+
 set_prop "CONNECTION.DISCONNECT=On"
 wait_until "$(value CONNECTION.DISCONNECT)==1 && $(state CONNECTION)==0" 10
 stop_server
