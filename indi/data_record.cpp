@@ -1,5 +1,6 @@
 #include "indi/data_record.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "korvelin/files/data_file.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "korvelin/instrument/board.h"
@@ -91,6 +92,15 @@ bool Photometer::Open(const BoardOptions& options, std::string& error) {
     }
     lock_ = platform::BoardLock::Take(options.backend, options.basePort, options.directory, ProgramName, error);
     if (!lock_) return false;
+    try {
+        return OpenLocked(options, error);
+    } catch (...) {
+        Close();   // the lock and the board go with a failed connect, whatever failed
+        throw;
+    }
+}
+
+bool Photometer::OpenLocked(const BoardOptions& options, std::string& error) {
     files_ = std::make_unique<platform::Files>(options.directory);
     if (!ReadSiteFiles(*files_, site_, error)) {
         Close();
@@ -126,12 +136,7 @@ bool Photometer::Open(const BoardOptions& options, std::string& error) {
         Close();
         return false;
     }
-    try {
-        korvelin::InitBoard(in);
-    } catch (const Aborted&) {
-        Close();
-        throw;
-    }
+    korvelin::InitBoard(in);
     return true;
 }
 

@@ -82,6 +82,7 @@ public:
 
 private:
     UtStamp Now();
+    bool OpenLocked(const BoardOptions& options, std::string& error);
     void Begin() { abort_ = false; }
     void EndGate();
 

@@ -25,6 +25,14 @@ constexpr int MaxSeriesPoints = 10000;
 
 const char* Text(const IText& t) { return t.text ? t.text : ""; }
 
+// Any client on the network may set the names the driver writes to: they
+// stay inside the observing directory (which connecting insists holds the
+// observing files), so no request can reach a file anywhere else.
+bool PlainFileName(const char* name) {
+    std::string_view text = name ? name : "";
+    return text.find_first_of("/\\:") == std::string_view::npos && text != "." && text != "..";
+}
+
 std::string CurrentDirectory() {
     std::error_code ec;
     std::filesystem::path here = std::filesystem::current_path(ec);
@@ -630,7 +638,12 @@ bool PmxPhotometer::ISNewSwitch(const char* dev, const char* name, ISState* stat
     if (std::strcmp(name, ScaleSP.name) == 0) {
         const char* on = IUFindOnSwitchName(states, names, n);
         int scale = !on ? 0 : std::strcmp(on, "SCALE_1") == 0 ? 1 : std::strcmp(on, "SCALE_10") == 0 ? 10 : 100;
-        if (scale == 0 || board_.Busy()) {
+        if (scale == 0) {
+            ScaleSP.s = IPS_ALERT;
+            IDSetSwitch(&ScaleSP, "Choose the scale 1, 10 or 100.");
+            return false;
+        }
+        if (board_.Busy()) {
             StartScale(scale);   // refused while busy
             return false;
         }
@@ -674,6 +687,11 @@ bool PmxPhotometer::ISNewText(const char* dev, const char* name, char* texts[], 
             IDSetText(&property, "Disconnect the photometer first.");
             return false;
         }
+        if (&property == &TraceTP && n > 0 && !PlainFileName(texts[0])) {
+            property.s = IPS_ALERT;
+            IDSetText(&property, "The board trace is a file of the observing directory: a name without a directory.");
+            return false;
+        }
         IUUpdateText(&property, texts, names, n);
         property.s = IPS_OK;
         IDSetText(&property, nullptr);
@@ -690,6 +708,13 @@ bool PmxPhotometer::ISNewText(const char* dev, const char* name, char* texts[], 
         return true;
     }
     if (std::strcmp(name, DataFileTP.name) == 0) {
+        for (int i = 0; i < n; ++i) {
+            if (std::strcmp(names[i], DataFileT[0].name) == 0 && !PlainFileName(texts[i])) {
+                DataFileTP.s = IPS_ALERT;
+                IDSetText(&DataFileTP, "Data files are written in the observing directory: a name without a directory.");
+                return false;
+            }
+        }
         IUUpdateText(&DataFileTP, texts, names, n);
         std::string message;
         DataFileTP.s = CheckDataFile(message) ? IPS_OK : IPS_ALERT;

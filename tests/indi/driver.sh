@@ -7,6 +7,15 @@
 
 start_server
 
+# A request refused: the driver says why, and the property is in Alert.
+alert() {   # request, property, what the driver says
+  local before
+  before=$(times_said "$3")
+  set_prop "$1"
+  said "$3" "$before"
+  wait_until "$(state "$2")==3" 5
+}
+
 # A board that does not answer: refused with the reason, and nothing hangs.
 sed -i 's/^BOARD = .*/BOARD = MISSING/' "$site/SIMBOARD.CFG"
 set_prop "CONNECTION.CONNECT=On"
@@ -14,7 +23,9 @@ wait_until "$(state CONNECTION)==3" 10
 said "No response from the photometer interface board at &amp;H300."
 sed -i 's/^BOARD = .*/BOARD = PRESENT/' "$site/SIMBOARD.CFG"
 
-# Connect: calibration and homing, busy meanwhile.
+# Connect: calibration and homing, busy meanwhile; the trace only in the
+# observing directory.
+alert "BOARD_TRACE.FILE=/tmp/elsewhere" BOARD_TRACE "The board trace is a file of the observing directory"
 set_prop "BOARD_TRACE.FILE=trace.txt"
 set_prop "CONNECTION.CONNECT=On"
 wait_until "$(state CONNECTION)==2" 5
@@ -111,13 +122,7 @@ said "The reading was aborted."
 [ "$(get_prop PMX_READING.COUNT)" = 12000 ] || fail "the aborted reading left a count"
 
 # Bad requests: Alert with the reason; the driver goes on.
-alert() {   # request, property, what the driver says
-  local before
-  before=$(times_said "$3")
-  set_prop "$1"
-  said "$3" "$before"
-  wait_until "$(state "$2")==3" 5
-}
+alert "PMX_DATA_FILE.FILE=../escape" PMX_DATA_FILE "Data files are written in the observing directory: a name without a directory."
 alert "FILTER_SLOT.FILTER_SLOT_VALUE=0" FILTER_SLOT "Error: valid range of filter is from 1 to 10"
 alert "FILTER_SLOT.FILTER_SLOT_VALUE=11" FILTER_SLOT "Error: valid range of filter is from 1 to 10"
 alert "PMX_INTEGRATION.INTEGRATION_SECONDS=-1" PMX_INTEGRATION "The integration time must be 0.001 to 32 s; -1 s was asked."
