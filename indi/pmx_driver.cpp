@@ -1,7 +1,5 @@
 #include "indi/pmx_driver.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -182,9 +180,9 @@ std::string PmxPhotometer::Backend() const {
 
 void PmxPhotometer::simulationTriggered(bool enable) {
     // SIMULATION and BOARD_BACKEND say the same thing twice: keep them agreed.
-    if (syncingSimulation_) return;
+    if (syncingSimulation_ || enable == (Backend() == "sim")) return;
     IUResetSwitch(&BackendSP);
-    BackendS[enable ? 0 : 1].s = ISS_ON;
+    BackendS[enable ? 0 : 1].s = ISS_ON;   // off: the I/O ports (BOARD_BACKEND also offers /dev/port)
     BackendSP.s = IPS_OK;
     IDSetSwitch(&BackendSP, nullptr);
 }
@@ -406,6 +404,10 @@ void PmxPhotometer::StartReading(double seconds) {
             if (dataFiles_ && !RecordReading(*dataFiles_, Fields(), photometer_.Site(), reading, fileError)) {
                 DataFileTP.s = IPS_ALERT;
                 IDSetText(&DataFileTP, "%s", fileError.c_str());
+            } else if (dataFiles_ && *Text(DataFileT[0]) && *Text(DataFileT[4])) {
+                // A comment belongs to the one line it was written on.
+                IUSaveText(&DataFileT[4], "");
+                IDSetText(&DataFileTP, nullptr);
             }
         };
     });

@@ -42,7 +42,7 @@ pulses=$(tail -n +"$((mark + 1))" "$site/trace.txt" | grep -c ' out 0 01$')
 tail -n +"$((mark + 1))" "$site/trace.txt" | grep -q ' out 0 03$' && fail "the move to 3 stepped toward 1"
 
 # A 1 s reading through V with the noise off: exactly 12000, into the data file.
-set_prop "PMX_DATA_FILE.FILE;OBSERVER;TELESCOPE;CONDITIONS=night 1;Ada;C14;clear"
+set_prop "PMX_DATA_FILE.FILE;OBSERVER;TELESCOPE;CONDITIONS;COMMENTS=night 1;Ada;C14;clear;first light"
 said "Readings go to NIGHT1.RAW."
 set_prop "OBJECT.OBJECT_NAME;CATALOG=vega;h"
 wait_until "$(state OBJECT)==1" 5
@@ -74,6 +74,8 @@ record=$(sed -n 5p "$data" | tr -d '\r')
 [ "${record:38:28}" = "  12000      0      0      0" ] || fail "count columns: $record"
 [ "${record:66:9}" = "   1 1   " ] || fail "integration and scale columns: $record"
 [ "${record:12:8}" = "${iso:11:8}" ] || fail "the record's UT ${record:12:8} is not the reading's ${iso:11:8}"
+[ "${record:76:20}" = "first light         " ] || fail "comment columns: $record"
+[ -z "$(get_prop PMX_DATA_FILE.COMMENTS)" ] || fail "the comment stays for the next line"
 
 # A series of 100 x 10 ms: the points arrive as BLOBs in the FastMode line
 # format and as CSV, and go into the data file after the record.
