@@ -389,6 +389,16 @@ void PmxPhotometer::StartReading(double seconds) {
                 IDSetNumber(&IntegrationNP, "%s", error.c_str());
                 return;
             }
+            // On the disk before any client hears of it.
+            std::string fileError;
+            if (dataFiles_ && !RecordReading(*dataFiles_, Fields(), photometer_.Site(), reading, fileError)) {
+                DataFileTP.s = IPS_ALERT;
+                IDSetText(&DataFileTP, "%s", fileError.c_str());
+            } else if (dataFiles_ && *Text(DataFileT[0]) && *Text(DataFileT[4])) {
+                // A comment belongs to the one line it was written on.
+                IUSaveText(&DataFileT[4], "");
+                IDSetText(&DataFileTP, nullptr);
+            }
             ReadingN[0].value = reading.count;
             ReadingN[1].value = reading.count / (reading.integrationMs / 1000.0) / reading.scale;
             ReadingN[2].value = JulianDate(reading.end);
@@ -400,15 +410,6 @@ void PmxPhotometer::StartReading(double seconds) {
             IDSetText(&ReadingTimeTP, nullptr);
             IntegrationNP.s = IPS_OK;
             IDSetNumber(&IntegrationNP, "Count %d through filter %d.", reading.count, reading.filter);
-            std::string fileError;
-            if (dataFiles_ && !RecordReading(*dataFiles_, Fields(), photometer_.Site(), reading, fileError)) {
-                DataFileTP.s = IPS_ALERT;
-                IDSetText(&DataFileTP, "%s", fileError.c_str());
-            } else if (dataFiles_ && *Text(DataFileT[0]) && *Text(DataFileT[4])) {
-                // A comment belongs to the one line it was written on.
-                IUSaveText(&DataFileT[4], "");
-                IDSetText(&DataFileTP, nullptr);
-            }
         };
     });
 }
@@ -486,6 +487,12 @@ void PmxPhotometer::StartSeries(double points, double milliseconds) {
                 IDSetNumber(&SeriesNP, "%s", aborted ? "The series was aborted." : error.c_str());
                 return;
             }
+            // On the disk before any client hears of it.
+            std::string fileError;
+            if (dataFiles_ && !RecordSeries(*dataFiles_, Fields(), photometer_.Site(), *series, fileError)) {
+                DataFileTP.s = IPS_ALERT;
+                IDSetText(&DataFileTP, "%s", fileError.c_str());
+            }
             SeriesResultN[0].value = static_cast<double>(series->counts.size());
             SeriesResultN[1].value = series->slips;
             SeriesResultNP.s = series->slips > 0 ? IPS_ALERT : IPS_OK;
@@ -496,11 +503,6 @@ void PmxPhotometer::StartSeries(double points, double milliseconds) {
             else
                 IDSetNumber(&SeriesNP, "%d points of %d ms.", static_cast<int>(series->counts.size()),
                             series->integrationMs);
-            std::string fileError;
-            if (dataFiles_ && !RecordSeries(*dataFiles_, Fields(), photometer_.Site(), *series, fileError)) {
-                DataFileTP.s = IPS_ALERT;
-                IDSetText(&DataFileTP, "%s", fileError.c_str());
-            }
         };
     });
 }

@@ -65,6 +65,10 @@ data=$site/NIGHT1.RAW
 [ -f "$data" ] || fail "no data file NIGHT1.RAW"
 head -n 1 "$data" | grep -q '^ FILENAME=NIGHT1.RAW              RAW OUTPUT DATA FILE FROM "PMX3"' ||
   fail "the data file's header is $(head -n 1 "$data")"
+month=$(date -u -d "${iso:0:10}" +%b | tr a-z A-Z)
+printf -v utdate '%s %2d %s' "$month" "$((10#${iso:8:2}))" "${iso:0:4}"
+[ "$(sed -n 2p "$data" | tr -d '\r')" = " UT DATE= $utdate   TELESCOPE= C14              OBSERVER= ADA" ] ||
+  fail "the header's second line is $(sed -n 2p "$data")"
 sed -n 4p "$data" | grep -q '^ MO-DY-YEAR    UT    CAT  OBJECT     F' || fail "no column header in the data file"
 record=$(sed -n 5p "$data" | tr -d '\r')
 [ "${#record}" -eq 96 ] || fail "the record line has ${#record} characters: $record"
@@ -114,6 +118,20 @@ for r, row in enumerate(rows[1:], 1):
 data = open(sys.argv[3], newline="").read().split("\r\n")
 assert data[5:105] == lines, "the data file does not hold the series after the record"
 EOF
+
+# A new data file whose first use is a series begins with the FastMode header.
+set_prop "PMX_DATA_FILE.FILE=fast"
+set_prop "PMX_SERIES.SERIES_POINTS;SERIES_MS=3;10"
+wait_until "$(value PMX_SERIES_RESULT.POINTS)==3 && $(state PMX_SERIES)==1" 10
+python3 - "$site/FAST.RAW" <<'EOF' || fail "FAST.RAW is not a FastMode file: $(head -n 2 "$site/FAST.RAW")"
+import re, sys
+lines = open(sys.argv[1], newline="").read().split("\r\n")
+assert lines[0] == '  FILENAME=FAST.RAW     FASTMODE OUTPUT FILE FROM "PMX3"', lines[0]
+assert re.fullmatch(r"FILE WRITTEN ON \d\d-\d\d-\d{4}", lines[1]), lines[1]
+assert lines[2:5] == ["", "", "               UT      COUNTS"], lines[2:5]
+assert [l[:8] for l in lines[5:8]] == ["       1", "       2", "       3"] and lines[8:] == [""], lines[5:]
+EOF
+set_prop "PMX_DATA_FILE.FILE=night 1"
 
 # Abort: a 10 s reading ends at once, and not as a reading.
 set_prop "PMX_INTEGRATION.INTEGRATION_SECONDS=10"
