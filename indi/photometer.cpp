@@ -108,10 +108,7 @@ bool Photometer::OpenLocked(const BoardOptions& options, std::string& error) {
     }
     platform::BoardChoice choice;
     choice.kind = options.backend;
-    if (!options.trace.empty()) {
-        std::filesystem::path trace(options.trace);
-        choice.traceFile = (trace.is_absolute() ? trace : std::filesystem::path(options.directory) / trace).string();
-    }
+    if (!options.trace.empty()) choice.traceFile = (std::filesystem::path(options.directory) / options.trace).string();
     bus_ = platform::MakeBoard(choice, options.basePort, clock_, *files_, error);
     if (!bus_) {
         Close();

@@ -27,7 +27,7 @@ struct BoardOptions {
     std::string backend = "sim";   // sim, port or devport
     int basePort = 0x300;
     std::string directory;         // the observing directory
-    std::string trace;             // a file for every port access, or empty
+    std::string trace;             // a file of the directory for every port access, or empty
 };
 
 // Thrown out of the instrument's waits when the driver's abort is set.

@@ -71,7 +71,8 @@ start_server() {
     sleep 0.1
   done
   [ "$i" -lt 100 ] || fail "the driver never defined CONNECTION"
-  timeout 600 indi_getprop -p "$port" -m -t 600 -vv "$P.*.*" >"$dir/monitor.log" 2>&1 &
+  # In the scratch directory: indi_getprop saves every BLOB it receives.
+  (cd "$dir" && exec timeout 600 indi_getprop -p "$port" -m -t 600 -vv "$P.*.*") >"$dir/monitor.log" 2>&1 &
   monitor=$!
   sleep 0.5
 }
