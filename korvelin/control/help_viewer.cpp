@@ -1,12 +1,16 @@
 #include "korvelin/control/help_viewer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <string>
 
 #include "korvelin/control/redraw_screen.h"
 #include "korvelin/control/startup.h"
+#include "korvelin/files/file_errors.h"
+#include "korvelin/files/help_check.h"
 #include "korvelin/files/help_file.h"
+#include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
@@ -31,16 +35,27 @@ struct HelpFile {
     }
 };
 
-[[noreturn]] void HelpFileMissing(Korvelin& k) {
-    k.io.files.CloseAll();
-    platform::Screen& screen = k.io.screen;
-    screen.ResetDisplay();
-    screen.SetColour(7, 0);
-    screen.Clear();
-    screen.Write("KORVELIN.EXE was unable to find the help file KORVELIN.HLP.  If you", true);
-    screen.Write("cannot find this file, there is a copy on the KORVELIN distribution", true);
-    screen.Write("disk.", true);
-    k.io.End(ExitStatus::MissingHelp);
+// Without a help file that can be shown the observer is told why in the
+// message line, and whatever F1 interrupted goes on.
+void NoHelp(Korvelin& k, const std::string& why) {
+    k.io.files.Close(AcquisitionFiles::HelpChannel);
+    MESSAGE(k, "No help: KORVELIN.HLP " + why);
+}
+
+// The help file's size and the records up to its first page, looked at
+// before anything is drawn.
+HelpFileLayout ExamineOpenHelpFile(Korvelin& k, const std::string& name) {
+    platform::Files& files = k.io.files;
+    std::error_code failed;
+    std::uintmax_t size = std::filesystem::file_size(files.Resolve(name, true), failed);
+    if (failed) return {0, 0, "cannot be read."};
+    std::string head;
+    int channel = files.FreeChannel();
+    int code = files.Open(channel, name, platform::FileMode::Input);
+    if (code == 0) code = files.ReadChars(channel, static_cast<int>(std::min<std::uintmax_t>(size, HelpHeadBytes)), head);
+    files.Close(channel);
+    if (code != 0) return {0, 0, "cannot be read: " + std::string(FileErrorMessage(code))};
+    return ExamineHelpFile(head, size);
 }
 
 bool Night(const Korvelin& k) { return k.state.NightMode == "Y"; }
@@ -73,6 +88,14 @@ void ShowPageLine(Korvelin& k, int window, const std::string& text, int& endFlag
             WPRINTHI(k, window, std::string(1, c));
         }
     }
+}
+
+// Blanks a page line over the whole width of the window, so nothing of the
+// page before stays beside a shorter line.
+void ClearPageLine(Korvelin& k, int window, int line) {
+    const WindowSlot& w = k.windows.slot[static_cast<std::size_t>(window)];
+    WLOCATE(k, window, 1, line);
+    WPRINT(k, window, std::string(static_cast<std::size_t>(std::max(w.right - w.left - 1, 0)), ' '));
 }
 
 // The topic list over the page; returns with r and the flags set for the
@@ -115,24 +138,27 @@ void TopicList(Korvelin& k, HelpFile& help, int topicsEnd, int& r, int& p, int& 
 void HELPVIEW(Korvelin& k) {
     platform::Files& files = k.io.files;
     const int channel = AcquisitionFiles::HelpChannel;
-    if (files.Open(channel, HelpFileName, platform::FileMode::Random, HelpRecordLength) != 0) HelpFileMissing(k);
+    const std::string name = HelpFileName;
+    int opened = files.Open(channel, name, platform::FileMode::Random, HelpRecordLength);
+    if (opened == platform::FileError::NotFound || opened == platform::FileError::PathNotFound) {
+        NoHelp(k, "is not in the observing directory.");
+        return;
+    }
+    if (opened != 0) {
+        NoHelp(k, "cannot be opened: " + std::string(FileErrorMessage(opened)));
+        return;
+    }
+    HelpFileLayout layout = ExamineOpenHelpFile(k, name);
+    if (!layout.problem.empty()) {
+        NoHelp(k, layout.problem);
+        return;
+    }
 
     HelpFile help{k};
-    std::error_code ignored;
-    auto size = std::filesystem::file_size(files.Resolve(HelpFileName, true), ignored);
-    help.records = ignored ? 0 : static_cast<int>((size + HelpRecordLength - 1) / HelpRecordLength);
+    help.records = layout.records;
+    const int T = layout.pagesFrom;
 
     MOUSEX(k, 2, 0, 0, 0);
-
-    // The pages begin at the first record starting with "@T>"; a file
-    // without one is as good as no help file.
-    int T = 1;
-    while (help.Record(T).rfind("@T>", 0) != 0) {
-        if (++T > help.records) {
-            files.Close(channel);
-            HelpFileMissing(k);
-        }
-    }
 
     int background = 0, foreground = 7;
     int window = WOPEN(k, 1, 2, 80, 17, background, foreground, "Help on KORVELIN.EXE");
@@ -151,13 +177,13 @@ void HELPVIEW(Korvelin& k) {
             ++r;
             std::string text = help.Record(r);
             ++s;
+            ClearPageLine(k, window, s);
             WLOCATE(k, window, 1, s);
             WPRINT(k, window, " ");
             ShowPageLine(k, window, text, endFlag);
             if (endFlag && s < 14) {
                 while (s < 14) {
-                    WLOCATE(k, window, 1, s);
-                    WPRINT(k, window, std::string(HelpLineWidth, ' '));
+                    ClearPageLine(k, window, s);
                     ++s;
                     ++p;
                 }
