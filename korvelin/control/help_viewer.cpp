@@ -145,7 +145,9 @@ void HELPVIEW(Korvelin& k) {
         return;
     }
     if (opened != 0) {
-        NoHelp(k, "cannot be opened: " + std::string(FileErrorMessage(opened)));
+        std::error_code ignored;
+        bool directory = std::filesystem::is_directory(files.Resolve(name, true), ignored);
+        NoHelp(k, directory ? "is a directory." : "cannot be opened: " + std::string(FileErrorMessage(opened)));
         return;
     }
     HelpFileLayout layout = ExamineOpenHelpFile(k, name);

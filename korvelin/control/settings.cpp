@@ -154,6 +154,7 @@ void EnterScale(Korvelin& k) {
         if (byHand) {
             board.AutoScale = false;
             k.state.AutoScaleSetAside = 1;
+            DrawStatusLabels(k);
             answer = ASKLINE(k, "Scale by hand for this run. What is the current Scale setting? ");
         } else {
             answer = ASKLINE(k, "Auto scale. Enter Scale? ");

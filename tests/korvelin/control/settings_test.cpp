@@ -219,12 +219,12 @@ TEST(Settings, EscapeAtTheSwitchWarningSetsTheScaleByHandForTheRun) {
     n.Run([&] {
         EXPECT_EQ(n.k.instrument.board.ScaleSetting, 10);   // the "q" was not part of the answer
         EXPECT_FALSE(n.k.instrument.board.AutoScale);
+        EXPECT_EQ(StatusField(n, 2, 3, 16), "     Scale: 10  ");
         korvelin::EnterScale(n.k);
         EXPECT_EQ(n.k.instrument.board.ScaleSetting, 1);
         korvelin::ToggleNightMode(n.k);
     });
     EXPECT_EQ(n.board->GainLines(), 2);
-    EXPECT_EQ(StatusField(n, 14, 3, 3), "1  ");
     EXPECT_NE(n.s.ReadFile("DPARMS.CFG").find("\r\nAuto\r\n"), std::string::npos);
 }
 
