@@ -42,6 +42,16 @@ void NoHelp(Korvelin& k, const std::string& why) {
     MESSAGE(k, "No help: KORVELIN.HLP " + why);
 }
 
+// Why the help file did not open, in words that fit the message line.
+std::string OpenProblem(Korvelin& k, const std::string& name, int code) {
+    namespace E = platform::FileError;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(k.io.files.Resolve(name, true), ignored)) return "is a directory.";
+    if (code == E::AccessDenied || code == E::PathFileAccess) return "cannot be read: access denied.";
+    std::string_view words = FileErrorMessage(code);
+    return "cannot be opened: " + (words.empty() ? "file error " + std::to_string(code) + "." : std::string(words));
+}
+
 // The help file's size and the records up to its first page, looked at
 // before anything is drawn.
 HelpFileLayout ExamineOpenHelpFile(Korvelin& k, const std::string& name) {
@@ -54,7 +64,7 @@ HelpFileLayout ExamineOpenHelpFile(Korvelin& k, const std::string& name) {
     int code = files.Open(channel, name, platform::FileMode::Input);
     if (code == 0) code = files.ReadChars(channel, static_cast<int>(std::min<std::uintmax_t>(size, HelpHeadBytes)), head);
     files.Close(channel);
-    if (code != 0) return {0, 0, "cannot be read: " + std::string(FileErrorMessage(code))};
+    if (code != 0) return {0, 0, OpenProblem(k, name, code)};
     return ExamineHelpFile(head, size);
 }
 
@@ -145,9 +155,7 @@ void HELPVIEW(Korvelin& k) {
         return;
     }
     if (opened != 0) {
-        std::error_code ignored;
-        bool directory = std::filesystem::is_directory(files.Resolve(name, true), ignored);
-        NoHelp(k, directory ? "is a directory." : "cannot be opened: " + std::string(FileErrorMessage(opened)));
+        NoHelp(k, OpenProblem(k, name, opened));
         return;
     }
     HelpFileLayout layout = ExamineOpenHelpFile(k, name);

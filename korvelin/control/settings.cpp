@@ -41,8 +41,8 @@ std::string CatalogOf(const std::string& answer) {
 }
 
 // Half a blink of the SCALE switch warning, the time passing through the
-// step; true as soon as ESC is pressed. Other keys are of no use here and are dropped, so
-// none is taken for the answer to the question that follows.
+// step; true as soon as ESC is pressed. Other keys are of no use here and
+// are dropped, so none is taken for the answer to the question that follows.
 bool EscapeWithin(Korvelin& k, double seconds) {
     const double end = k.io.clock.Monotonic() + seconds;
     for (;;) {

@@ -45,7 +45,7 @@ HelpFileLayout ExamineHelpFile(std::string_view head, std::uintmax_t size) {
             break;
         }
     }
-    if (layout.pagesFrom == 0) return damaged("no page record (@T>) in records 1 to 10.");
+    if (layout.pagesFrom == 0) return damaged("no page record (@T>) in records 1 to " + Number(looked) + ".");
 
     const int T = layout.pagesFrom;
     for (int g = 1; g < T; ++g) {

@@ -168,9 +168,10 @@ TEST(HelpKey, WithoutAUsableHelpFileSaysWhyAndGoesOn) {
         {nullptr, "", "No help: KORVELIN.HLP is not in the observing directory."},
         {"KORVELIN.HLP", "", "No help: KORVELIN.HLP is empty."},
         {"korvelin.hlp", std::string(5 * korvelin::HelpRecordLength, '\0'),
-         "No help: KORVELIN.HLP is damaged: no page record (@T>) in records 1 to 10."},
+         "No help: KORVELIN.HLP is damaged: no page record (@T>) in records 1 to 5."},
         {"KORVELIN.HLP", "\x01\x02 random bytes, not a help file",
          "No help: KORVELIN.HLP is damaged: its size is not whole 123-byte records."},
+        {"KORVELIN.HLP/README", "", "No help: KORVELIN.HLP is a directory."},
     };
     for (const Case& c : cases) {
         Scenario s;

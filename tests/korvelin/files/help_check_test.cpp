@@ -39,10 +39,10 @@ TEST(HelpFileCheck, FindsThePagesOrSaysHowTheFileIsDamaged) {
     } cases[] = {
         {"two topics", Image({"1.1 >A<", "2.2 >B<", "@T> first", "a", "b", "@EO"}), "", 3},
         {"empty", "", "is empty.", 0},
-        {"all NUL", std::string(5 * HelpRecordLength, '\0'), "is damaged: no page record (@T>) in records 1 to 10.", 0},
+        {"all NUL", std::string(5 * HelpRecordLength, '\0'), "is damaged: no page record (@T>) in records 1 to 5.", 0},
         {"random bytes", randomBytes, "is damaged: its size is not whole 123-byte records.", 0},
         {"a length beyond the record", longRecord, "is damaged: record 1 claims 513 bytes (121 at most).", 0},
-        {"no page marker", Image({"1.1 >A<", "no page marker"}), "is damaged: no page record (@T>) in records 1 to 10.", 0},
+        {"no page marker", Image({"1.1 >A<", "no page marker"}), "is damaged: no page record (@T>) in records 1 to 2.", 0},
         {"ten topics", Image(tenTopics), "is damaged: no page record (@T>) in records 1 to 10.", 0},
         {"a topic without its title", Image({"1.1 A", "@T> page", "@EO"}), "is damaged: topic record 1 has no >title<.", 2},
         {"a topic beyond the last page", Image({"1.40 >A<", "@T> page", "@EO"}), "is damaged: topic 1 leads outside the pages.", 2},
