@@ -10,6 +10,7 @@ have make || need+=(make)
 have tmux || need+=(tmux)
 [ -e /usr/include/term.h ] || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -e /usr/include/erfa.h ] || need+=(liberfa-dev)
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing: ${need[*]}"
