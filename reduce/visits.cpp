@@ -1,0 +1,85 @@
+// Readings gathered into visits.
+#include "reduce/visits.h"
+
+namespace reduce {
+
+namespace {
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+}  // namespace
+
+std::uint32_t VisitBuilder::ObjectIndex(std::string_view name) {
+    auto it = objectIds_.find(name);
+    if (it != objectIds_.end()) return it->second;
+    auto id = static_cast<std::uint32_t>(log_.objects.size());
+    log_.objects.emplace_back(name);
+    log_.objectIsSky.push_back(IsSkyName(name));
+    objectIds_.emplace(std::string(name), id);
+    return id;
+}
+
+std::uint16_t VisitBuilder::FilterIndex(std::string_view code) {
+    code = Trimmed(code);
+    auto it = filterIds_.find(code);
+    if (it != filterIds_.end()) return it->second;
+    auto id = static_cast<std::uint16_t>(log_.filters.size());
+    log_.filters.emplace_back(code);
+    filterIds_.emplace(std::string(code), id);
+    open_.emplace_back();
+    return id;
+}
+
+void VisitBuilder::Close(Open& open) {
+    if (!open.active) return;
+    open.active = false;
+    Visit& v = open.visit;
+    v.jd = open.jdSum / v.readings;
+    v.rate = v.badLine ? 0 : open.rateSum / v.readings;
+    log_.visits.push_back(v);
+}
+
+void VisitBuilder::CloseAll() {
+    for (Open& open : open_) Close(open);
+}
+
+void VisitBuilder::OnReading(const Reading& r) {
+    if (r.fastMode) return;
+    if (r.file != currentFile_) {
+        CloseAll();
+        currentFile_ = std::string(r.file);
+        log_.files.push_back(currentFile_);
+    }
+    std::uint16_t filter = FilterIndex(r.filter);
+    std::uint32_t object = ObjectIndex(r.object);
+    Open& open = open_[filter];
+    if (open.active && open.visit.object != object) Close(open);
+    if (!open.active) {
+        open = Open{};
+        open.active = true;
+        open.visit.object = object;
+        open.visit.filter = filter;
+        open.visit.catalog = r.catalog;
+        open.visit.file = static_cast<std::uint16_t>(log_.files.size() - 1);
+        open.visit.firstLine = static_cast<std::uint32_t>(r.line);
+    }
+    Visit& v = open.visit;
+    v.lastLine = static_cast<std::uint32_t>(r.line);
+    ++v.readings;
+    open.jdSum += r.jdMiddle;
+    if (r.HasRate()) {
+        open.rateSum += r.rate;
+    } else if (!v.badLine) {
+        v.badLine = static_cast<std::uint32_t>(r.line);
+        v.overflow = r.count.Overflowed();
+    }
+}
+
+VisitLog VisitBuilder::Finish() {
+    CloseAll();
+    return std::move(log_);
+}
+
+}  // namespace reduce
