@@ -184,7 +184,7 @@ bool ParseRecord(std::string_view text, RecordLine& r, std::string& what) {
         FieldResult got = ReadNumberField(text, pos, 7, true, r.counts[static_cast<std::size_t>(i)], raw);
         if (got != FieldResult::Ok)
             return expected("count " + std::to_string(i + 1) + " (a whole number or >65535)", from,
-                            from + (raw.empty() ? 7 : raw.size()));
+                            from + (got == FieldResult::Missing || raw.empty() ? 7 : raw.size()));
     }
     {
         std::size_t from = pos;
