@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
     if (!options.plot.empty()) {
         int drawn = DrawPicture(options, runs, night, reduction ? &*reduction : nullptr);
         if (drawn != Exit::Done) status = drawn;
+        ReleasePictureLibraries();
     }
 
     if (options.csv.empty() && options.aavso.empty() && options.plot.empty()) {

@@ -91,7 +91,9 @@ bool DrawSeriesPicture(const std::vector<std::string>& title, const std::string&
     Frame f = FrameOf(style.width, style.height, static_cast<int>(title.size()));
     Ticks xt = ClockTicks(x0, x1, 10);
     double pad = (y1 - y0) * 0.05;
-    Ticks yt = RoundTicks(y0 - pad, y1 + pad, 8);
+    // Rates start from nothing: an axis below zero would only show the padding.
+    double bottom = y0 >= 0 && y0 - pad < 0 ? 0 : y0 - pad;
+    Ticks yt = RoundTicks(bottom, y1 + pad, 8);
     f.x = {xt.low, xt.high, f.left, f.right};
     f.y = downward ? Scale{yt.low, yt.high, f.top, f.bottom} : Scale{yt.low, yt.high, f.bottom, f.top};
     picture.Title(title);

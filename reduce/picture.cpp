@@ -3,6 +3,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cctype>
@@ -79,6 +80,11 @@ std::string TickText(double value, int decimals) {
         if (zero) s.erase(0, 1);
     }
     return s;
+}
+
+void ReleasePictureLibraries() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 Picture::Picture(PictureKind kind, const PictureStyle& style, OutputFile& out)

@@ -77,6 +77,10 @@ private:
     cairo_t* cr_ = nullptr;
 };
 
+// Frees what cairo and fontconfig keep for the life of the program (font
+// caches), once every picture is done: a leak checker then finds nothing.
+void ReleasePictureLibraries();
+
 // Tick label text of a value with the ticks' decimals.
 std::string TickText(double value, int decimals);
 
