@@ -15,6 +15,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual WallTime Now() = 0;           // date and time of day of one instant
+    // The same instant in Universal Time, whatever the PC clock keeps (the
+    // simulated sky needs the true UT); a virtual clock reads UT.
+    virtual WallTime UniversalTime() { return Now(); }
     virtual double Monotonic() = 0;       // seconds from an arbitrary origin
     // The PC clock keeps UT (true) or local time (false); the system clock
     // then reads UTC or the local time zone. A virtual clock ignores it.
@@ -22,6 +25,9 @@ public:
     // Advances a virtual clock; the system clock ignores it (time passes by itself).
     virtual void Advance(double) {}
     virtual bool IsVirtual() const { return false; }
+    // Whether the clock is kept synchronised to true time, so that the times
+    // it gives readings can be trusted to the millisecond.
+    virtual bool Synchronised() = 0;
 
     double TimeOfDay() { return Now().seconds; }
     std::string Date() { return Now().date; }
@@ -30,10 +36,15 @@ public:
 class SystemClock : public Clock {
 public:
     WallTime Now() override;
+    WallTime UniversalTime() override;
     double Monotonic() override;
     void SetKeepsUT(bool ut) override { keepsUT_ = ut; }
+    // The kernel's view: false when the clock is not synchronised
+    // (TIME_ERROR, STA_UNSYNC) or its estimated error exceeds 50 ms.
+    bool Synchronised() override;
 
 private:
+    WallTime Read(bool ut);
     bool keepsUT_ = false;
 };
 
@@ -46,9 +57,13 @@ public:
     double Monotonic() override { return 1000.0 + elapsed_; }
     void Advance(double seconds) override;
     bool IsVirtual() const override { return true; }
+    // Synchronised until a test says otherwise.
+    bool Synchronised() override { return synchronised_; }
+    void SetSynchronised(bool synchronised) { synchronised_ = synchronised; }
     void Set(int year, int month, int day, double secondsOfDay);
 
 private:
+    bool synchronised_ = true;
     int year_, month_, day_;
     double start_;        // seconds of day at elapsed 0
     double elapsed_ = 0;

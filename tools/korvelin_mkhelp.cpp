@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "korvelin/control/help_file.h"
+#include "korvelin/files/help_file.h"
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {

@@ -208,5 +208,26 @@ TEST(SkyFile, ReadsFromTheObservingDirectoryInAnyCase) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(SkyFile, TheShippedSkyHoldsTheDifferentialTrio) {
+    std::filesystem::path site = std::filesystem::path(KM_SOURCE_DIR) / "site";
+    Files files(site);
+    std::optional<SkyFile> sky;
+    std::string error;
+    ASSERT_TRUE(ReadSkyFile(files, SkyFileName, sky, error)) << error;
+    ASSERT_TRUE(sky);
+    const Star* variable = FindStar(*sky, "del cep");
+    const Star* comparison = FindStar(*sky, "ZET CEP");
+    const Star* check = FindStar(*sky, "EPS CEP");
+    ASSERT_TRUE(variable && comparison && check);
+    EXPECT_EQ(variable->role, StarRole::Variable);
+    EXPECT_EQ(comparison->role, StarRole::Comparison);
+    EXPECT_EQ(check->role, StarRole::Check);
+    EXPECT_EQ(variable->curve.shape, LightCurve::Shape::Sine);
+    EXPECT_TRUE(sky->epsilon && sky->mu);
+    // All three stay above the horizon all night at the site.
+    for (const Star* star : {variable, comparison, check})
+        EXPECT_GT(star->position.decDegrees, 90 - sky->site.latitude) << star->name;
+}
+
 }  // namespace
 }  // namespace platform::astro
