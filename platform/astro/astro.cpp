@@ -152,6 +152,32 @@ std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double
     return AirmassYoung(90.0 - HorizontalAt(site, star, jdUtc).altitude);
 }
 
+void AirmassFrame::Refresh(double jdUtc) {
+    double u1 = 0, u2 = 0, t1 = 0, t2 = 0;
+    SplitJd(jdUtc, u1, u2);
+    UtcToTt(u1, u2, t1, t2);
+    eraPnm06a(t1, t2, rnpb_);
+    equationOfEquinoxes_ = eraEe06a(t1, t2);
+    ttMinusUtc_ = (t1 - u1) + (t2 - u2);
+    frameJd_ = jdUtc;
+}
+
+std::optional<double> AirmassFrame::AirmassAt(const Equatorial& star, double jdUtc) {
+    if (frameJd_ == 0 || std::fabs(jdUtc - frameJd_) > 1.0 / 24) Refresh(jdUtc);
+    double u1 = 0, u2 = 0;
+    SplitJd(jdUtc, u1, u2);
+    double p[3], q[3];
+    Direction(star, p);
+    eraRxp(rnpb_, p, q);
+    double ra = 0, dec = 0;
+    eraC2s(q, &ra, &dec);
+    double gst = eraGmst06(u1, u2, u1, u2 + ttMinusUtc_) + equationOfEquinoxes_;
+    double hourAngle = eraAnp(gst + site_.longitude * DegToRad - ra);
+    double az = 0, el = 0;
+    eraHd2ae(hourAngle, dec, site_.latitude * DegToRad, &az, &el);
+    return AirmassYoung(90.0 - el / DegToRad);
+}
+
 double HeliocentricJulianDate(double jdUtc, const Equatorial& star) {
     double u1 = 0, u2 = 0, t1 = 0, t2 = 0;
     SplitJd(jdUtc, u1, u2);

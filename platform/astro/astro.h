@@ -51,6 +51,26 @@ std::optional<double> AirmassYoung(double zenithDegrees);
 // The airmass of a star at a moment: Young's formula at its zenith distance.
 std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double jdUtc);
 
+// The airmass of many readings of one site, for a night's reduction: the
+// precession and nutation to the date are worked out once an hour of the
+// moments asked and reused (in an hour they move a star by a few
+// thousandths of an arcsecond), the sidereal time at every moment. The same
+// airmass as AirmassAt to a part in a million, at a small part of its cost.
+class AirmassFrame {
+public:
+    explicit AirmassFrame(const Site& site) : site_(site) {}
+    std::optional<double> AirmassAt(const Equatorial& star, double jdUtc);
+
+private:
+    void Refresh(double jdUtc);
+
+    Site site_;
+    double frameJd_ = 0;          // the moment the matrix was made for; 0 before the first
+    double ttMinusUtc_ = 0;       // days
+    double equationOfEquinoxes_ = 0;
+    double rnpb_[3][3] = {};
+};
+
 // Heliocentric Julian Date: the JD (UTC) plus the light time from the Earth
 // to the Sun along the line to the star (at most about 0.0058 day).
 double HeliocentricJulianDate(double jdUtc, const Equatorial& star);
