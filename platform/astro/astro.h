@@ -53,21 +53,31 @@ std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double
 
 // The airmass of many readings of one site, for a night's reduction: the
 // precession and nutation to the date are worked out once an hour of the
-// moments asked and reused (in an hour they move a star by a few
-// thousandths of an arcsecond), the sidereal time at every moment. The same
-// airmass as AirmassAt to a part in a million, at a small part of its cost.
+// moments asked (with the shorter nutation series, good to a milliarcsecond)
+// and reused, as in an hour they move a star by a few thousandths of an
+// arcsecond; the sidereal time runs on from it at the sidereal rate (the
+// Earth's rotation is uniform in UT1). The same airmass as AirmassAt to a
+// part in a million, at a small part of its cost.
 class AirmassFrame {
 public:
-    explicit AirmassFrame(const Site& site) : site_(site) {}
+    explicit AirmassFrame(const Site& site);
     std::optional<double> AirmassAt(const Equatorial& star, double jdUtc);
 
 private:
     void Refresh(double jdUtc);
 
     Site site_;
+    double sinLatitude_, cosLatitude_;
+    // The stars of the frame at the date (the few of one sequence).
+    struct Apparent {
+        Equatorial j2000;
+        double ra = 0;                   // radians, equator and equinox of the date
+        double sinDec = 0, cosDec = 1;
+    };
+    Apparent apparent_[4];
+    int apparentCount_ = 0, apparentNext_ = 0;
     double frameJd_ = 0;          // the moment the matrix was made for; 0 before the first
-    double ttMinusUtc_ = 0;       // days
-    double equationOfEquinoxes_ = 0;
+    double siderealAtFrame_ = 0;  // local apparent sidereal time then, radians
     double rnpb_[3][3] = {};
 };
 
