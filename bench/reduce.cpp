@@ -4,7 +4,8 @@
 // is read and reduced to an AAVSO report by the built program, and read
 // with pandas.read_fwf by the system's Python (Debian's python3-pandas),
 // which then works out the rates of all the count columns. Printed: the
-// time and peak memory of each and the ratio of the times. The pandas
+// time and peak memory of each and the ratio of the times (and the
+// program's reading alone, for comparison). The pandas
 // figure is its reading alone (not the interpreter's start or the import),
 // and it does less than the reduction does, so the ratio is on its side.
 #include <sys/resource.h>
@@ -87,6 +88,7 @@ struct Measured {
 Measured Run(const std::vector<std::string>& argv, const std::filesystem::path& output) {
     Measured m;
     auto start = std::chrono::steady_clock::now();
+    std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
         std::FILE* f = std::freopen(output.c_str(), "w", stdout);
@@ -110,8 +112,12 @@ Measured Run(const std::vector<std::string>& argv, const std::filesystem::path& 
 
 }  // namespace
 
-int main() {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("km-bench-reduce-" + std::to_string(getpid()));
+// With a directory argument the generated files are left there.
+int main(int argc, char** argv) {
+    bool keep = argc > 1;
+    std::filesystem::path dir =
+        keep ? std::filesystem::path(argv[1])
+             : std::filesystem::temp_directory_path() / ("km-bench-reduce-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path data = dir / "BENCH.RAW";
     Generate(data);
@@ -130,6 +136,8 @@ int main() {
     }
     std::printf("korvelin-reduce (read, reduce, report): %.2f s, peak memory %.0f MB, %ld report lines%s\n",
                 ours.seconds, ours.peakMb, reported, ours.ok ? "" : " (FAILED)");
+    Measured reading = Run({program, data.string()}, dir / "summary.txt");
+    std::printf("korvelin-reduce (read alone): %.2f s, peak memory %.0f MB\n", reading.seconds, reading.peakMb);
 
     std::ofstream(dir / "read.py") << PandasScript;
     Measured pandas = Run({"/usr/bin/python3", (dir / "read.py").string(), data.string()}, dir / "pandas.txt");
@@ -142,9 +150,10 @@ int main() {
         std::printf("pandas.read_fwf (read and rates): %.2f s (%.2f s with the interpreter), peak memory %.0f MB, "
                     "%ld rows\n",
                     readSeconds, pandas.seconds, pandas.peakMb, rows);
-        std::printf("ratio: korvelin-reduce is %.1f times faster (target: at least 10); memory target: at most 100 MB\n",
-                    readSeconds / ours.seconds);
+        std::printf("ratio: reading and reducing %.1f times faster than pandas reading (target: at least 10), "
+                    "reading alone %.1f times; memory target: at most 100 MB\n",
+                    readSeconds / ours.seconds, readSeconds / reading.seconds);
     }
-    std::filesystem::remove_all(dir);
+    if (!keep) std::filesystem::remove_all(dir);
     return ours.ok ? 0 : 1;
 }

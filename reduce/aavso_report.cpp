@@ -3,7 +3,7 @@
 // field holds.
 #include "reduce/aavso_report.h"
 
-#include <cstdio>
+#include <charconv>
 #include <vector>
 
 namespace reduce {
@@ -12,8 +12,9 @@ namespace {
 
 std::string Fixed(double value, int decimals) {
     char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return "na";
+    return std::string(text, end);
 }
 
 std::string Cut(std::string text, std::size_t width) {
@@ -60,19 +61,20 @@ std::optional<std::string> AavsoReport(const Reduction& reduction, const ReportS
         error = "no sequence could be reduced, so there is no report";
         return std::nullopt;
     }
-    std::vector<std::vector<std::string>> lines;
-    for (const SequenceResult& s : reduction.sequences) lines.push_back(Fields(s, settings.heliocentric));
-    // The delimiter may appear in no field.
-    char delimiter = 0;
-    for (char candidate : {',', ';', '|', '!'}) {
-        bool used = false;
-        for (const auto& fields : lines)
-            for (const std::string& f : fields) used |= f.find(candidate) != std::string::npos;
-        if (!used) {
-            delimiter = candidate;
-            break;
+    // The delimiter may appear in no field; only the names and the chart can
+    // hold one (the numbers and notes are made here).
+    bool used[4] = {};
+    const char candidates[4] = {',', ';', '|', '!'};
+    for (const SequenceResult& s : reduction.sequences)
+        for (const astro::Star* star : {s.variable, s.comparison, s.check}) {
+            if (!star) continue;
+            for (int c = 0; c < 4; ++c)
+                used[c] |= star->name.find(candidates[c]) != std::string::npos ||
+                           star->chart.find(candidates[c]) != std::string::npos;
         }
-    }
+    char delimiter = 0;
+    for (int c = 3; c >= 0; --c)
+        if (!used[c]) delimiter = candidates[c];
     if (!delimiter) {
         error = "every delimiter the format allows (, ; | !) appears in a star name or chart";
         return std::nullopt;
@@ -84,7 +86,8 @@ std::optional<std::string> AavsoReport(const Reduction& reduction, const ReportS
     text += "#STARID" + d + "DATE" + d + "MAGNITUDE" + d + "MAGERR" + d + "FILTER" + d + "TRANS" + d + "MTYPE" + d +
             "CNAME" + d + "CMAG" + d + "KNAME" + d + "KMAG" + d + "AMASS" + d + "GROUP" + d + "CHART" + d +
             "NOTES\n";
-    for (const auto& fields : lines) {
+    for (const SequenceResult& s : reduction.sequences) {
+        std::vector<std::string> fields = Fields(s, settings.heliocentric);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i) text += d;
             text += fields[i];

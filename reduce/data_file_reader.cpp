@@ -256,6 +256,16 @@ int DaysInMonth(int year, int month) {
 
 bool ParseDataLine(std::string_view text, DataLine& out, std::string& what) {
     out.date = {};
+    // Record lines first: they are nearly all of a night's lines.
+    if (text.size() >= 11 && text[0] == ' ' && IsDigit(text[1]) && text[3] == '-') {
+        out.kind = DataLine::Kind::Record;
+        return ParseRecord(text, out.record, what);
+    }
+    // A FastMode point begins with three blanks and has its time in 11-22.
+    if (text.size() >= 22 && StartsWith(text, "   ") && text[12] == ':' && text[15] == ':') {
+        out.kind = DataLine::Kind::FastPoint;
+        return ParsePoint(text, out.point, what);
+    }
     if (StartsWith(text, " FILENAME=") && text.find("RAW OUTPUT DATA FILE FROM") != std::string_view::npos) {
         out.kind = DataLine::Kind::RawHeader;
         return true;
@@ -288,15 +298,6 @@ bool ParseDataLine(std::string_view text, DataLine& out, std::string& what) {
     if (TrimBlanks(text) == "UT      COUNTS") {
         out.kind = DataLine::Kind::FastHeader;
         return true;
-    }
-    // A FastMode point begins with three blanks and has its time in 11-22.
-    if (text.size() >= 22 && StartsWith(text, "   ") && text[12] == ':' && text[15] == ':') {
-        out.kind = DataLine::Kind::FastPoint;
-        return ParsePoint(text, out.point, what);
-    }
-    if (text.size() >= 11 && text[0] == ' ' && IsDigit(text[1]) && text[3] == '-') {
-        out.kind = DataLine::Kind::Record;
-        return ParseRecord(text, out.record, what);
     }
     what = "expected a record line (\" MM-DD-YYYY HH:MM:SS\" and the counts), a FastMode point line "
            "(number, HH:MM:SS.mmm, count) or a header line, found " +
@@ -333,8 +334,12 @@ void DataFileReader::OpenText(std::string name, std::string text) {
 // end of the file: a Ctrl-Z ends it too, as it did on the PC.
 bool DataFileReader::FillLine(std::string_view& text) {
     for (;;) {
-        std::size_t end = buffer_.find_first_of(std::string_view("\n\x1a", 2), start_);
-        if (end != std::string::npos && buffer_[end] == '\x1a') {
+        std::size_t end = buffer_.find('\n', start_);
+        // A Ctrl-Z before the line end ends the file there.
+        std::size_t upTo = end == std::string::npos ? buffer_.size() : end;
+        const void* stop = std::memchr(buffer_.data() + start_, '\x1a', upTo - start_);
+        if (stop) end = static_cast<std::size_t>(static_cast<const char*>(stop) - buffer_.data());
+        if (stop) {
             buffer_.resize(end);
             atEnd_ = true;
             if (fd_ >= 0) {

@@ -1,5 +1,7 @@
 // korvelin-reduce: a night's data files to CSV, an AAVSO report and pictures.
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -165,7 +167,17 @@ int main(int argc, char** argv) {
         sinks.Add(csv.get());
     }
     VisitBuilder visits;
-    if (!options.aavso.empty()) sinks.Add(&visits);
+    if (!options.aavso.empty()) {
+        // About one visit a line at most: a record line is 96 characters.
+        std::uintmax_t bytes = 0;
+        for (const std::string& f : options.dataFiles) {
+            std::error_code ignored;
+            std::uintmax_t size = std::filesystem::file_size(f, ignored);
+            if (!ignored) bytes += size;
+        }
+        visits.Reserve(static_cast<std::size_t>(bytes / 96 + 16));
+        sinks.Add(&visits);
+    }
     RunKeeper runs(options.run);
     NightCollector night;
     if (!options.plot.empty()) {
@@ -191,8 +203,7 @@ int main(int argc, char** argv) {
 
     std::optional<Reduction> reduction;
     if (!options.aavso.empty()) {
-        VisitLog log = visits.Finish();
-        reduction = ReduceNight(log, stars, SiteAirmass(stars.site));
+        reduction = ReduceNight(visits.Finish(), stars, SiteAirmass(stars.site));
         for (const std::string& note : reduction->notes) Complain("note: " + note);
         for (const std::string& refusal : reduction->refusals) Complain("not reduced: " + refusal);
         if (!reduction->refusals.empty()) status = Exit::Refused;

@@ -82,12 +82,13 @@ void HandRecord(const std::string& file, const DataLine& line, NightSink& sink) 
     reading.comments = r.comments;
     reading.integration = r.integration;
     reading.scale = r.scale;
+    std::int32_t day = ModifiedJulianDay(r.date);
     for (int column = 0; column < 4; ++column) {
         const Count& c = r.counts[static_cast<std::size_t>(column)];
         if (c.Empty()) continue;
         reading.position = column + 1;
         reading.count = c;
-        reading.end = ReadingEnd(r, column);
+        reading.end = ReadingEnd(r, day, column);
         reading.jdMiddle = MiddleJulianDate(reading.end, r.integration);
         reading.rate = c.Overflowed() || r.integration <= 0
                            ? std::numeric_limits<double>::quiet_NaN()

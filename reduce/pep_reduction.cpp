@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <set>
 
 namespace reduce {
@@ -71,6 +72,7 @@ private:
     std::vector<std::vector<std::uint32_t>> order_;  // by filter: visit indices in time order
     std::vector<std::optional<astro::Band>> bandOf_;  // by filter
     std::vector<double> magnitudes_;               // by visit; NaN until worked out
+    Draft part_;                                   // the part of a draft being reduced
 };
 
 Part NightReduction::PartOf(const Visit& v) const {
@@ -89,8 +91,8 @@ Part NightReduction::PartOf(const Visit& v) const {
 }
 
 std::string NightReduction::Lines(const Visit& v) const {
-    return v.firstLine == v.lastLine ? "line " + std::to_string(v.firstLine)
-                                     : "lines " + std::to_string(v.firstLine) + "-" + std::to_string(v.lastLine);
+    return v.lines == 0 ? "line " + std::to_string(v.firstLine)
+                        : "lines " + std::to_string(v.firstLine) + "-" + std::to_string(v.LastLine());
 }
 
 std::string NightReduction::Where(const Draft& d) const {
@@ -100,8 +102,8 @@ std::string NightReduction::Where(const Draft& d) const {
     std::string where = Name(d.variable) + " in " + log_.filters[d.filter] + ", " + log_.files[first.file];
     if (first.file != last.file)
         return where + " line " + std::to_string(first.firstLine) + " to " + log_.files[last.file] + " line " +
-               std::to_string(last.lastLine);
-    return where + " lines " + std::to_string(first.firstLine) + "-" + std::to_string(last.lastLine);
+               std::to_string(last.LastLine());
+    return where + " lines " + std::to_string(first.firstLine) + "-" + std::to_string(last.LastLine());
 }
 
 void NightReduction::FindSequences(std::uint16_t filter) {
@@ -110,8 +112,9 @@ void NightReduction::FindSequences(std::uint16_t filter) {
     d.filter = filter;
     auto restart = [&] {
         CloseDraft(d);
-        d = Draft{};
-        d.filter = filter;
+        d.members.clear();   // kept, with their room, for the next
+        d.cStars.clear();
+        d.variable = d.comparison = d.check = None;
     };
     for (std::uint32_t at = 0; at < order.size(); ++at) {
         const Visit& v = log_.visits[order[at]];
@@ -163,7 +166,11 @@ void NightReduction::CloseDraft(Draft& d) {
     }
     // A variable visit after the check star's begins the next sequence.
     const std::vector<std::uint32_t>& order = order_[d.filter];
-    Draft part = d;
+    Draft& part = part_;
+    part.filter = d.filter;
+    part.variable = d.variable;
+    part.comparison = d.comparison;
+    part.check = d.check;
     part.members.clear();
     bool checkSeen = false;
     for (std::uint32_t at : d.members) {
@@ -202,10 +209,10 @@ double NightReduction::Magnitude(const Draft& d, std::uint32_t at) {
     if (!std::isnan(magnitudes_[index])) return magnitudes_[index];
     const Visit& v = log_.visits[index];
     auto unusable = [&](const Visit& u, const std::string& what) {
-        return Refused{what + " at " + log_.files[u.file] + " line " + std::to_string(u.badLine) +
+        return Refused{what + " at " + log_.files[u.file] + " line " + std::to_string(u.BadLine()) +
                        (u.overflow ? " overflowed the counter" : " has no integration time")};
     };
-    if (v.badLine) throw unusable(v, "the count of " + Name(v.object));
+    if (v.bad) throw unusable(v, "the count of " + Name(v.object));
     auto isSky = [&](const Visit& u) { return static_cast<bool>(log_.objectIsSky[u.object]); };
     std::optional<std::uint32_t> before = Nearest(d, at, -1, isSky);
     std::optional<std::uint32_t> after = Nearest(d, at, +1, isSky);
@@ -213,7 +220,7 @@ double NightReduction::Magnitude(const Draft& d, std::uint32_t at) {
     auto skyValue = [&](std::optional<std::uint32_t> q) -> std::optional<TimedValue> {
         if (!q) return std::nullopt;
         const Visit& s = log_.visits[order_[d.filter][*q]];
-        if (s.badLine) throw unusable(s, "the sky count");
+        if (s.bad) throw unusable(s, "the sky count");
         return TimedValue{s.jd, s.rate};
     };
     double sky = *Interpolated(skyValue(before), skyValue(after), v.jd);
@@ -253,12 +260,14 @@ void NightReduction::ReduceSequence(const Draft& d) {
     SequenceResult r;
     r.variable = starOf_[d.variable];
     r.comparison = starOf_[d.comparison];
-    r.where = Where(d);
     try {
         std::optional<astro::Band> band = bandOf_[d.filter];
         r.band = *band;
         double extinction = stars_.bands[static_cast<std::size_t>(r.band)].extinction;
         r.extinctionKnown = extinction != 0;
+        std::size_t variables = 0;
+        for (std::uint32_t at : d.members) variables += log_.visits[order[at]].object == d.variable;
+        r.values.reserve(variables);
         double comparisonSum = 0, checkSum = 0;
         int comparisons = 0, checks = 0;
         std::vector<double> checkDifferential;
@@ -271,7 +280,6 @@ void NightReduction::ReduceSequence(const Draft& d) {
                 double dm = DifferentialMagnitude(Magnitude(d, at), ComparisonAt(d, at, "variable"));
                 double dm0 = ExtinctionCorrected(dm, extinction, Airmass(*r.variable, v.jd, v),
                                                  Airmass(*r.comparison, v.jd, v));
-                r.differential.push_back(dm0);
                 r.values.push_back({v.jd, dm0});
             } else if (v.object == d.check) {
                 r.check = starOf_[d.check];
@@ -284,7 +292,7 @@ void NightReduction::ReduceSequence(const Draft& d) {
                     checkDifferential.push_back(dk);
                     r.checkValues.push_back({v.jd, dk});
                 } catch (const Refused& refused) {
-                    result_.notes.push_back(r.where + ": no check value: " + refused.why);
+                    result_.notes.push_back(Where(d) + ": no check value: " + refused.why);
                 }
             }
         }
@@ -309,7 +317,7 @@ void NightReduction::ReduceSequence(const Draft& d) {
         r.airmass = Airmass(*r.variable, r.jd, log_.visits[order[d.members.front()]]);
         result_.sequences.push_back(std::move(r));
     } catch (const Refused& refused) {
-        result_.refusals.push_back(r.where + ": " + refused.why);
+        result_.refusals.push_back(Where(d) + ": " + refused.why);
     }
 }
 
@@ -326,28 +334,41 @@ void NightReduction::FormSetsAndTransform() {
     for (std::size_t i = 0; i < all.size(); ++i) byStart[i] = i;
     std::stable_sort(byStart.begin(), byStart.end(),
                      [&](std::size_t a, std::size_t b) { return all[a].values.front().jd < all[b].values.front().jd; });
+    // Taken by their start, a sequence can only join a set that has not
+    // ended before it begins: the others are done with.
+    std::vector<std::size_t> open;
     for (std::size_t i : byStart) {
         SequenceResult& s = all[i];
         double from = s.values.front().jd, to = s.values.back().jd;
-        Set* joined = nullptr;
-        for (Set& set : sets) {
-            if (set.variable != s.variable || from > set.to || to < set.from) continue;
+        open.erase(std::remove_if(open.begin(), open.end(), [&](std::size_t k) { return sets[k].to < from; }),
+                   open.end());
+        std::optional<std::size_t> joined;
+        for (std::size_t k : open) {
+            const Set& set = sets[k];
+            if (set.variable != s.variable) continue;
             bool bandTaken = false;
             for (std::size_t m : set.members) bandTaken |= all[m].band == s.band;
-            if (!bandTaken) joined = &set;
+            if (!bandTaken) joined = k;
         }
         if (!joined) {
             sets.push_back({s.variable, from, to, {}});
-            joined = &sets.back();
+            joined = sets.size() - 1;
+            open.push_back(*joined);
         }
-        joined->from = std::min(joined->from, from);
-        joined->to = std::max(joined->to, to);
-        joined->members.push_back(i);
-        s.group = static_cast<int>(joined - sets.data()) + 1;
+        Set& set = sets[*joined];
+        set.from = std::min(set.from, from);
+        set.to = std::max(set.to, to);
+        set.members.push_back(i);
+        s.group = static_cast<int>(*joined) + 1;
     }
 
     const std::optional<double>& epsilon = stars_.epsilon;
     const std::optional<double>& mu = stars_.mu;
+    auto mean = [](const std::vector<TimedValue>& values) {
+        double sum = 0;
+        for (const TimedValue& t : values) sum += t.value;
+        return sum / static_cast<double>(values.size());
+    };
     for (const Set& set : sets) {
         SequenceResult* v = nullptr;
         SequenceResult* b = nullptr;
@@ -356,16 +377,16 @@ void NightReduction::FormSetsAndTransform() {
             if (all[m].band == astro::Band::B) b = &all[m];
         }
         bool both = v && b && v->comparison == b->comparison;
-        double dbv0 = both ? Combine(b->differential).mean - Combine(v->differential).mean : 0;
+        double dbv0 = both ? mean(b->values) - mean(v->values) : 0;
         if (v && epsilon) {
             double dBV = both && mu ? TransformedColour(dbv0, *mu) : v->variable->bv - v->comparison->bv;
             for (std::size_t i = 0; i < v->values.size(); ++i)
-                v->values[i].value = TransformedV(v->differential[i], *epsilon, dBV);
+                v->values[i].value = TransformedV(v->values[i].value, *epsilon, dBV);
             v->transformed = true;
         }
         if (both && epsilon && mu) {
             for (std::size_t i = 0; i < b->values.size(); ++i)
-                b->values[i].value = TransformedB(b->differential[i], *epsilon, *mu, dbv0);
+                b->values[i].value = TransformedB(b->values[i].value, *epsilon, *mu, dbv0);
             b->transformed = true;
         }
     }
@@ -407,8 +428,9 @@ Reduction NightReduction::Run() {
             continue;
         }
         std::vector<std::uint32_t>& order = order_[f];
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::uint32_t a, std::uint32_t b) { return log_.visits[a].jd < log_.visits[b].jd; });
+        auto earlier = [&](std::uint32_t a, std::uint32_t b) { return log_.visits[a].jd < log_.visits[b].jd; };
+        // One file's visits come in time order already.
+        if (!std::is_sorted(order.begin(), order.end(), earlier)) std::stable_sort(order.begin(), order.end(), earlier);
         FindSequences(f);
     }
     FormSetsAndTransform();
@@ -428,7 +450,8 @@ std::optional<astro::Band> BandOfFilter(std::string_view code) {
 }
 
 AirmassOf SiteAirmass(const astro::Site& site) {
-    return [site](const astro::Star& star, double jd) { return astro::AirmassAt(site, star.position, jd); };
+    auto frame = std::make_shared<astro::AirmassFrame>(site);
+    return [frame](const astro::Star& star, double jd) { return frame->AirmassAt(star.position, jd); };
 }
 
 Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass) {

@@ -36,11 +36,11 @@ struct SequenceResult {
     const astro::Star* comparison = nullptr;
     const astro::Star* check = nullptr;    // none when no check star was taken
     astro::Band band = astro::Band::V;
-    std::string where;                     // "RT AUR in V, NIGHT1.RAW lines 12-40"
     int group = 0;                         // the set, from 1
 
     // The variable: each visit's moment and its magnitude (the comparison's
-    // standard magnitude plus the differential value after every step).
+    // standard magnitude plus the differential value after every step;
+    // while the night is reduced, the differential value alone).
     std::vector<TimedValue> values;
     double jd = 0;                         // mean of the variable visits
     double magnitude = 0;
@@ -54,9 +54,6 @@ struct SequenceResult {
     std::optional<double> checkInstrumental;
     std::optional<double> checkMagnitude;
     std::optional<double> checkCatalogue;
-
-    // The differential values before transformation (for the set's colour).
-    std::vector<double> differential;
 };
 
 struct Reduction {

@@ -31,8 +31,12 @@ UtInstant Normalised(std::int32_t mjd, std::int64_t ms) {
 double JulianDate(std::int32_t mjd, double ms) { return ERFA_DJM0 + mjd + ms / static_cast<double>(DayMs); }
 
 UtInstant ReadingEnd(const RecordLine& record, int column) {
+    return ReadingEnd(record, ModifiedJulianDay(record.date), column);
+}
+
+UtInstant ReadingEnd(const RecordLine& record, std::int32_t day, int column) {
     std::int64_t ms = record.seconds * 1000LL + column * (record.integration * 1000LL + PauseMs);
-    return Normalised(ModifiedJulianDay(record.date), ms);
+    return Normalised(day, ms);
 }
 
 double MiddleJulianDate(const UtInstant& end, double integrationSeconds) {

@@ -36,8 +36,10 @@ UtInstant Normalised(std::int32_t mjd, std::int64_t ms);
 // The Julian Date of a day and milliseconds into it.
 double JulianDate(std::int32_t mjd, double ms);
 
-// The end of the integration of count column `column` (0 to 3) of a record.
+// The end of the integration of count column `column` (0 to 3) of a record;
+// `day` is the Modified Julian Day of its date.
 UtInstant ReadingEnd(const RecordLine& record, int column);
+UtInstant ReadingEnd(const RecordLine& record, std::int32_t day, int column);
 
 // The Julian Date of the middle of an integration that ended at `end`.
 double MiddleJulianDate(const UtInstant& end, double integrationSeconds);

@@ -1,6 +1,8 @@
 // Readings gathered into visits.
 #include "reduce/visits.h"
 
+#include <cstdint>
+
 namespace reduce {
 
 namespace {
@@ -12,9 +14,11 @@ std::string_view Trimmed(std::string_view text) {
 }  // namespace
 
 std::uint32_t VisitBuilder::ObjectIndex(std::string_view name) {
+    // Readings come in runs of one object: the last one found is the likely one.
+    if (lastObject_ < log_.objects.size() && log_.objects[lastObject_] == name) return lastObject_;
     auto it = objectIds_.find(name);
-    if (it != objectIds_.end()) return it->second;
-    auto id = static_cast<std::uint32_t>(log_.objects.size());
+    if (it != objectIds_.end()) return lastObject_ = it->second;
+    auto id = lastObject_ = static_cast<std::uint32_t>(log_.objects.size());
     log_.objects.emplace_back(name);
     log_.objectIsSky.push_back(IsSkyName(name));
     objectIds_.emplace(std::string(name), id);
@@ -23,9 +27,10 @@ std::uint32_t VisitBuilder::ObjectIndex(std::string_view name) {
 
 std::uint16_t VisitBuilder::FilterIndex(std::string_view code) {
     code = Trimmed(code);
+    if (lastFilter_ < log_.filters.size() && log_.filters[lastFilter_] == code) return lastFilter_;
     auto it = filterIds_.find(code);
-    if (it != filterIds_.end()) return it->second;
-    auto id = static_cast<std::uint16_t>(log_.filters.size());
+    if (it != filterIds_.end()) return lastFilter_ = it->second;
+    auto id = lastFilter_ = static_cast<std::uint16_t>(log_.filters.size());
     log_.filters.emplace_back(code);
     filterIds_.emplace(std::string(code), id);
     open_.emplace_back();
@@ -37,7 +42,7 @@ void VisitBuilder::Close(Open& open) {
     open.active = false;
     Visit& v = open.visit;
     v.jd = open.jdSum / v.readings;
-    v.rate = v.badLine ? 0 : open.rateSum / v.readings;
+    v.rate = v.bad ? 0 : static_cast<float>(open.rateSum / v.readings);
     log_.visits.push_back(v);
 }
 
@@ -55,7 +60,10 @@ void VisitBuilder::OnReading(const Reading& r) {
     std::uint16_t filter = FilterIndex(r.filter);
     std::uint32_t object = ObjectIndex(r.object);
     Open& open = open_[filter];
-    if (open.active && open.visit.object != object) Close(open);
+    // A visit is also ended where its line count would not fit its fields.
+    if (open.active && (open.visit.object != object || open.visit.readings == UINT16_MAX ||
+                        r.line - open.visit.firstLine >= UINT16_MAX))
+        Close(open);
     if (!open.active) {
         open = Open{};
         open.active = true;
@@ -66,13 +74,14 @@ void VisitBuilder::OnReading(const Reading& r) {
         open.visit.firstLine = static_cast<std::uint32_t>(r.line);
     }
     Visit& v = open.visit;
-    v.lastLine = static_cast<std::uint32_t>(r.line);
+    auto distance = static_cast<std::uint16_t>(r.line - v.firstLine);
+    v.lines = distance;
     ++v.readings;
     open.jdSum += r.jdMiddle;
     if (r.HasRate()) {
         open.rateSum += r.rate;
-    } else if (!v.badLine) {
-        v.badLine = static_cast<std::uint32_t>(r.line);
+    } else if (!v.bad) {
+        v.bad = static_cast<std::uint16_t>(distance + 1);
         v.overflow = r.count.Overflowed();
     }
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,17 +20,21 @@ namespace reduce {
 
 struct Visit {
     double jd = 0;               // mean of the middles of its integrations
-    double rate = 0;             // mean counts per second at scale 1
+    float rate = 0;              // mean counts per second at scale 1
     std::uint32_t object = 0;    // index into VisitLog::objects
-    std::uint32_t firstLine = 0, lastLine = 0;
+    std::uint32_t firstLine = 0;
+    std::uint16_t lines = 0;     // lastLine - firstLine
     // A line whose count cannot be used (an overflow, or no integration
-    // time); 0 when every count is good.
-    std::uint32_t badLine = 0;
+    // time), as 1 + its distance from the first line; 0 when all are good.
+    std::uint16_t bad = 0;
     std::uint16_t file = 0;      // index into VisitLog::files
     std::uint16_t filter = 0;    // index into VisitLog::filters
-    std::uint32_t readings = 0;
+    std::uint16_t readings = 0;
     char catalog = ' ';
-    bool overflow = false;       // badLine holds an overflowed count
+    bool overflow = false;       // the bad line holds an overflowed count
+
+    std::uint32_t LastLine() const { return firstLine + lines; }
+    std::uint32_t BadLine() const { return bad ? firstLine + bad - 1 : 0; }
 };
 
 struct VisitLog {
@@ -42,6 +47,9 @@ struct VisitLog {
 
 class VisitBuilder : public NightSink {
 public:
+    // Room for this many visits (a night's lines), so a long night's
+    // visits are not copied as they grow.
+    void Reserve(std::size_t visits) { log_.visits.reserve(visits); }
     void OnReading(const Reading& r) override;
     // Ends the open visits; call once all files are read.
     VisitLog Finish();
@@ -62,6 +70,8 @@ private:
     std::map<std::string, std::uint16_t, std::less<>> filterIds_;
     std::vector<Open> open_;     // by filter index
     std::string currentFile_;
+    std::uint32_t lastObject_ = UINT32_MAX;
+    std::uint16_t lastFilter_ = UINT16_MAX;
 };
 
 }  // namespace reduce
