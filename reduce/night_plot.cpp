@@ -89,7 +89,9 @@ bool DrawSeriesPicture(const std::vector<std::string>& title, const std::string&
     if (!out.Open(path, error)) return false;
     Picture picture(*kind, style, out);
     Frame f = FrameOf(style.width, style.height, static_cast<int>(title.size()));
-    Ticks xt = ClockTicks(x0, x1, 10);
+    // The legend stands right of the readings, not over them.
+    f.right -= std::min(picture.LegendWidth(legend) + 16, (f.right - f.left) / 2);
+    Ticks xt = ClockTicks(x0, x1, 8);
     double pad = (y1 - y0) * 0.05;
     // Rates start from nothing: an axis below zero would only show the padding.
     double bottom = y0 >= 0 && y0 - pad < 0 ? 0 : y0 - pad;
@@ -103,7 +105,7 @@ bool DrawSeriesPicture(const std::vector<std::string>& title, const std::string&
     cairo_clip(picture.cr());
     for (const Series& s : series) DrawSeries(picture, f, s);
     cairo_restore(picture.cr());
-    picture.Legend(f, legend);
+    picture.LegendBeside(f, legend);
     return picture.Finish(error);
 }
 

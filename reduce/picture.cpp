@@ -203,16 +203,27 @@ void Picture::DrawMarker(Marker marker, double x, double y, double size) {
     }
 }
 
-void Picture::Legend(const Frame& f, const std::vector<LegendEntry>& entries) {
-    if (entries.empty()) return;
+double Picture::LegendWidth(const std::vector<LegendEntry>& entries) {
     cairo_text_extents_t ext;
     double width = 0;
     for (const LegendEntry& e : entries) {
         cairo_text_extents(cr_, e.text.c_str(), &ext);
         width = std::max(width, ext.x_advance);
     }
-    double boxWidth = width + 40, boxHeight = 18.0 * entries.size() + 8;
-    double x = f.right - boxWidth - 8, y = f.top + 8;
+    return width + 40;
+}
+
+void Picture::Legend(const Frame& f, const std::vector<LegendEntry>& entries) {
+    Frame inside = f;
+    inside.right = f.right - LegendWidth(entries) - 16;
+    inside.top = f.top + 8;
+    LegendBeside(inside, entries);
+}
+
+void Picture::LegendBeside(const Frame& f, const std::vector<LegendEntry>& entries) {
+    if (entries.empty()) return;
+    double boxWidth = LegendWidth(entries), boxHeight = 18.0 * entries.size() + 8;
+    double x = f.right + 8, y = f.top;
     SetColour(palette_.background);
     cairo_rectangle(cr_, x, y, boxWidth, boxHeight);
     cairo_fill_preserve(cr_);

@@ -65,6 +65,10 @@ public:
         bool dotted = false;
     };
     void Legend(const Frame& frame, const std::vector<LegendEntry>& entries);
+    // The legend beside the data rectangle, right of it, instead; its
+    // width, to leave room for it.
+    double LegendWidth(const std::vector<LegendEntry>& entries);
+    void LegendBeside(const Frame& frame, const std::vector<LegendEntry>& entries);
     // Puts the picture into the file; false with the reason.
     bool Finish(std::string& error);
 
