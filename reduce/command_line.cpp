@@ -31,7 +31,7 @@ const char* const UsageText =
     "\n"
     "Exit status: 0 done; 1 something refused (a bad line, a sequence that\n"
     "cannot be reduced, a star not in the list, an output not written: each\n"
-    "said on the standard error); 2 a wrong option.\n";
+    "said on the standard error); 64 a wrong option.\n";
 
 namespace {
 

@@ -25,7 +25,9 @@ struct Options {
 namespace Exit {
 constexpr int Done = 0;
 constexpr int Refused = 1;       // an input refused, a sequence not reduced, an output not written
-constexpr int WrongOption = 2;
+// A wrong option or argument: the status every program of the package
+// gives for it (EX_USAGE of sysexits.h).
+constexpr int WrongOption = 64;
 }  // namespace Exit
 
 // False with the reason in `error` for a wrong option or argument.

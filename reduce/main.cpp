@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     Options options;
     std::string error;
     if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        Complain(error + " (try --help)");
+        Complain(error + " (try 'korvelin-reduce --help')");
         return Exit::WrongOption;
     }
     if (options.help) {
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         return Exit::Done;
     }
     if (!options.plot.empty() && !PictureKindOf(options.plot)) {
-        Complain("--plot " + options.plot + ": a picture is a .png, .svg or .pdf file (try --help)");
+        Complain("--plot " + options.plot + ": a picture is a .png, .svg or .pdf file (try 'korvelin-reduce --help')");
         return Exit::WrongOption;
     }
 

@@ -72,17 +72,18 @@ TEST_F(ProgramTest, HelpVersionAndWrongOptions) {
         const char* args;
         const char* err;
     } cases[] = {
-        {"--bogus N.RAW", "korvelin-reduce: unknown option --bogus (try --help)\n"},
-        {"", "korvelin-reduce: no data file given (try --help)\n"},
-        {"--csv", "korvelin-reduce: option --csv needs a value (try --help)\n"},
-        {"--run 0 N.RAW", "korvelin-reduce: --run needs a run number from 1, not 0 (try --help)\n"},
-        {"--size 10x10 N.RAW", "korvelin-reduce: --size needs WIDTHxHEIGHT in pixels, at least 200x150, not 10x10 (try --help)\n"},
-        {"--plot night.gif N.RAW", "korvelin-reduce: --plot night.gif: a picture is a .png, .svg or .pdf file (try --help)\n"},
-        {"--night=yes N.RAW", "korvelin-reduce: option --night takes no value (try --help)\n"},
+        {"--bogus N.RAW", "korvelin-reduce: unknown option --bogus (try 'korvelin-reduce --help')\n"},
+        {"-Q", "korvelin-reduce: unknown option -Q (try 'korvelin-reduce --help')\n"},
+        {"", "korvelin-reduce: no data file given (try 'korvelin-reduce --help')\n"},
+        {"--csv", "korvelin-reduce: option --csv needs a value (try 'korvelin-reduce --help')\n"},
+        {"--run 0 N.RAW", "korvelin-reduce: --run needs a run number from 1, not 0 (try 'korvelin-reduce --help')\n"},
+        {"--size 10x10 N.RAW", "korvelin-reduce: --size needs WIDTHxHEIGHT in pixels, at least 200x150, not 10x10 (try 'korvelin-reduce --help')\n"},
+        {"--plot night.gif N.RAW", "korvelin-reduce: --plot night.gif: a picture is a .png, .svg or .pdf file (try 'korvelin-reduce --help')\n"},
+        {"--night=yes N.RAW", "korvelin-reduce: option --night takes no value (try 'korvelin-reduce --help')\n"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args);
-        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.status, 64) << c.args;
         EXPECT_EQ(r.err, c.err) << c.args;
     }
 }
