@@ -43,7 +43,7 @@ std::vector<std::string> Fields(const SequenceResult& s, bool heliocentric) {
         s.check && s.checkInstrumental ? Cut(s.check->name, 20) : "na",
         s.checkInstrumental ? Fixed(*s.checkInstrumental, 3) : "na",
         Fixed(s.airmass, 3),
-        std::to_string(s.group),
+        s.group <= 99999 ? std::to_string(s.group) : "na",   // the format allows five characters
         Cut(chart, 20),
         Cut(notes, 100),
     };

@@ -116,9 +116,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
         } else if (arg == "--size") {
             if (!takeValue(text)) return false;
             std::size_t x = text.find('x');
-            if (x == std::string::npos || !PositiveInt(text.substr(0, x), o.width, 20000) ||
-                !PositiveInt(text.substr(x + 1), o.height, 20000) || o.width < 200 || o.height < 150) {
-                error = "--size needs WIDTHxHEIGHT in pixels, at least 200x150, not " + text;
+            if (x == std::string::npos || !PositiveInt(text.substr(0, x), o.width, 8000) ||
+                !PositiveInt(text.substr(x + 1), o.height, 8000) || o.width < 200 || o.height < 150) {
+                error = "--size needs WIDTHxHEIGHT in pixels, from 200x150 to 8000x8000, not " + text;
                 return false;
             }
         } else {
@@ -136,6 +136,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
         error = "only one output can go to the standard output";
         return false;
     }
+    // Two outputs under one name would leave only the last.
+    const std::string* outputs[] = {&o.csv, &o.aavso, &o.plot};
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            if (!outputs[i]->empty() && *outputs[i] == *outputs[j] && *outputs[i] != "-") {
+                error = "two outputs are both named " + *outputs[i];
+                return false;
+            }
     if (o.plot == "-") {
         error = "a picture needs a file name (.png, .svg or .pdf)";
         return false;

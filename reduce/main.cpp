@@ -147,6 +147,18 @@ int main(int argc, char** argv) {
         return Exit::WrongOption;
     }
 
+    // An output never replaces a data file it reads, whatever name it is given.
+    for (const std::string* output : {&options.csv, &options.aavso, &options.plot}) {
+        if (output->empty() || *output == "-") continue;
+        for (const std::string& input : options.dataFiles) {
+            std::error_code ignored;
+            if (std::filesystem::equivalent(*output, input, ignored)) {
+                Complain(*output + ": is the data file " + input + ", which is only read");
+                return Exit::Refused;
+            }
+        }
+    }
+
     platform::astro::SkyFile stars;
     if (!options.aavso.empty() && !LoadStars(options.stars, stars, error)) {
         Complain(error);

@@ -77,9 +77,10 @@ TEST_F(ProgramTest, HelpVersionAndWrongOptions) {
         {"", "korvelin-reduce: no data file given (try 'korvelin-reduce --help')\n"},
         {"--csv", "korvelin-reduce: option --csv needs a value (try 'korvelin-reduce --help')\n"},
         {"--run 0 N.RAW", "korvelin-reduce: --run needs a run number from 1, not 0 (try 'korvelin-reduce --help')\n"},
-        {"--size 10x10 N.RAW", "korvelin-reduce: --size needs WIDTHxHEIGHT in pixels, at least 200x150, not 10x10 (try 'korvelin-reduce --help')\n"},
+        {"--size 10x10 N.RAW", "korvelin-reduce: --size needs WIDTHxHEIGHT in pixels, from 200x150 to 8000x8000, not 10x10 (try 'korvelin-reduce --help')\n"},
         {"--plot night.gif N.RAW", "korvelin-reduce: --plot night.gif: a picture is a .png, .svg or .pdf file (try 'korvelin-reduce --help')\n"},
         {"--night=yes N.RAW", "korvelin-reduce: option --night takes no value (try 'korvelin-reduce --help')\n"},
+        {"--csv a.txt --aavso a.txt N.RAW", "korvelin-reduce: two outputs are both named a.txt (try 'korvelin-reduce --help')\n"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args);
@@ -126,6 +127,17 @@ TEST_F(ProgramTest, RefusalsSayWhichAndWhyAndNothingIsHalfWritten) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // A data file is never an output, under any of its names.
+    std::string before = ReadText("NIGHT.RAW");
+    r = Run("--csv ./NIGHT.RAW NIGHT.RAW");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvelin-reduce: ./NIGHT.RAW: is the data file NIGHT.RAW, which is only read\n");
+    std::filesystem::create_hard_link(dir / "NIGHT.RAW", dir / "alias.raw");
+    r = Run("--aavso alias.raw NIGHT.RAW");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvelin-reduce: alias.raw: is the data file NIGHT.RAW, which is only read\n");
+    EXPECT_EQ(ReadText("NIGHT.RAW"), before);
 
     r = Run("--aavso report.txt --stars NONE.CFG NIGHT.RAW");
     EXPECT_EQ(r.status, 1);
