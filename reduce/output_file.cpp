@@ -42,15 +42,15 @@ bool WriteAll(int fd, std::string_view text, int& failure) {
 bool ReplaceWithTemporary(const std::string& temporary, int fd, const std::string& path, std::string& error) {
     int failed = 0;
     struct stat old;
-    if (::stat(path.c_str(), &old) == 0) {
+    if (::lstat(path.c_str(), &old) == 0) {
         if (!S_ISREG(old.st_mode)) {
             ::close(fd);
             error = path + ": not a regular file, not replaced";
             return false;
         }
-        ::fchmod(fd, old.st_mode & 07777);
-        // Only root may give a file away; for anyone else it is theirs already.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) failed = errno;
+        // The new file is the old one's: its mode, owner and group (a file we
+        // may not give them to is not taken over).
+        if (::fchmod(fd, old.st_mode & 07777) != 0 || ::fchown(fd, old.st_uid, old.st_gid) != 0) failed = errno;
     }
     if (failed == 0 && ::fsync(fd) != 0) failed = errno;
     if (::close(fd) != 0 && failed == 0) failed = errno;
@@ -83,10 +83,19 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
         standardOutput_ = true;
         return true;
     }
+    // A name that leads anywhere but to a regular file (a symbolic link
+    // included) is not followed or replaced; a file we could not write in
+    // place is not replaced either.
     struct stat old;
-    if (::stat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
-        error = path + ": not a regular file";
-        return false;
+    if (::lstat(path.c_str(), &old) == 0) {
+        if (!S_ISREG(old.st_mode)) {
+            error = path + ": not a regular file";
+            return false;
+        }
+        if (::access(path.c_str(), W_OK) != 0) {
+            error = path + ": " + std::strerror(errno);
+            return false;
+        }
     }
     std::random_device seed;
     std::mt19937 pick(seed());

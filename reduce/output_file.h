@@ -1,7 +1,9 @@
 // An output file that appears whole or not at all: everything goes to a
-// new file created exclusively beside it, which is synced and renamed over
-// the name only when the whole text has been written. A failure at any
-// point leaves an older file of that name exactly as it was.
+// new file created exclusively beside it, which is synced, given the mode,
+// owner and group of the file it replaces and renamed over the name only
+// when the whole text has been written; then the directory is synced. A
+// failure at any point leaves an older file of that name exactly as it was.
+// A name that is a symbolic link, a directory or a device is refused.
 #pragma once
 
 #include <string>

@@ -54,8 +54,8 @@ private:
     const std::string& Name(std::uint32_t object) const { return log_.objects[object]; }
 
     // Searches from position `at` of the filter's list in one direction
-    // (-1, +1) for a visit `wanted` accepts, stopping at visits of stars
-    // outside `allowed`.
+    // (-1, +1) for a visit `wanted` accepts, stopping at a visit of a star
+    // that is not one of the sequence's.
     template <class Wanted>
     std::optional<std::uint32_t> Nearest(const Draft& d, std::uint32_t at, int direction, Wanted wanted) const;
     bool Allowed(const Draft& d, const Visit& v) const;

@@ -199,8 +199,13 @@ TEST_F(ProgramTest, AnOutputReplacesAFileWholeKeepingItsMode) {
     OutputFile intoDirectory;
     EXPECT_FALSE(intoDirectory.Open(Path("sub"), error));
     EXPECT_EQ(error, Path("sub") + ": not a regular file");
+    std::filesystem::create_symlink(path, dir / "link.txt");
+    OutputFile throughLink;
+    EXPECT_FALSE(throughLink.Open(Path("link.txt"), error));
+    EXPECT_EQ(error, Path("link.txt") + ": not a regular file");
+    EXPECT_EQ(ReadText("old.txt"), "new\n");
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) files += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) files += !entry.is_symlink() && entry.is_regular_file();
     EXPECT_EQ(files, 1);
 }
 
