@@ -29,11 +29,6 @@ struct SkyKind {
 };
 constexpr SkyKind SkyKinds[4] = {{"", ""}, {"SKY    ", "SKY"}, {"SKYNEXT", "SKYNEXT"}, {"SKYLAST", "SKYLAST"}};
 
-void ShowSwitch(Korvelin& k, int rowOffset, int on) {
-    WLOCATE(k, k.state.StatusWindow, 14, rowOffset);
-    WPRINTHI(k, k.state.StatusWindow, on ? "ON " : "OFF");
-}
-
 // First character of a catalog answer in upper case; empty stays empty.
 std::string CatalogOf(const std::string& answer) {
     if (answer.empty()) return "";
@@ -66,7 +61,7 @@ std::string EnterObject(Korvelin& k) {
 
 std::string EnterCatalog(Korvelin& k) {
     std::string answer = CatalogOf(ASKDEFAULT(k, "Enter Catalog: ", k.state.CatalogLetter));
-    if (k.state.CatalogCheck == 1 && CatalogValid(answer) == 0) answer = " ";
+    if (k.state.CatalogCheck && CatalogValid(answer) == 0) answer = " ";
     ShowCatalog(k, answer);
     return answer;
 }
@@ -79,7 +74,7 @@ int CatalogValid(std::string_view catalog) {
     return 0;
 }
 
-void ToggleCatalogCheck(Korvelin& k) { k.state.CatalogCheck = 1 - k.state.CatalogCheck; }
+void ToggleCatalogCheck(Korvelin& k) { k.state.CatalogCheck = !k.state.CatalogCheck; }
 
 void FilterCommand(Korvelin& k) {
     std::string typed = ASKLINE(k, "Filter Name:  ");
@@ -153,7 +148,7 @@ void EnterScale(Korvelin& k) {
         }
         if (byHand) {
             board.AutoScale = false;
-            k.state.AutoScaleSetAside = 1;
+            k.state.AutoScaleSetAside = true;
             DrawStatusLabels(k);
             answer = ASKLINE(k, "Scale by hand for this run. What is the current Scale setting? ");
         } else {
@@ -193,19 +188,19 @@ void SetSkyType(Korvelin& k, int skyType) {
 }
 
 void ToggleAutoObject(Korvelin& k) {
-    if (k.state.AutoObject == 1) {
-        k.state.AutoObject = 0;
-        ShowSwitch(k, 4, 0);
+    if (k.state.AutoObject) {
+        k.state.AutoObject = false;
+        ShowSwitch(k, 4, false);
     } else {
-        k.state.AutoObject = 1;
-        k.state.AutoSky = 1;
-        ShowSwitch(k, 4, 1);
-        ShowSwitch(k, 5, 1);
+        k.state.AutoObject = true;
+        k.state.AutoSky = true;
+        ShowSwitch(k, 4, true);
+        ShowSwitch(k, 5, true);
     }
 }
 
 void ToggleAutoSky(Korvelin& k) {
-    k.state.AutoSky = k.state.AutoSky == 1 ? 0 : 1;
+    k.state.AutoSky = !k.state.AutoSky;
     ShowSwitch(k, 5, k.state.AutoSky);
 }
 
