@@ -40,9 +40,12 @@ struct ObservingState {
     int AutoObject = 0;        // Initialise toggles these three to 1
     int AutoSky = 0;
     int CatalogCheck = 0;
+    int UnattendedOList = 0;   // 1: an OList run asks nothing (Setup menu)
     int ReadingsWanted = 1;
     int ReadingsTaken = 0;
-    std::string LastIntervalText;
+    // The interval prompt's default: the last interval set, so Enter alone
+    // always answers it.
+    std::string LastIntervalText = "1";
     int FInterval = 10;
 
     // Run flags.

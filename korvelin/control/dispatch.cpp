@@ -7,6 +7,7 @@
 #include "korvelin/control/settings.h"
 #include "korvelin/control/startup.h"
 #include "korvelin/control/time_options.h"
+#include "korvelin/control/unattended.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/olist_file.h"
 #include "korvelin/instrument/board.h"
@@ -63,6 +64,7 @@ void DispatchCommand(Korvelin& k, int menu, int item) {
         case 1: ToggleNightMode(k); break;
         case 2: ToggleCatalogCheck(k); break;
         case 3: SetTimeOptions(k); break;
+        case 4: ToggleUnattendedOList(k); break;
         }
         break;
     case 7:   // Help
