@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,9 +63,10 @@ std::vector<std::string> Expected(const std::vector<Entry>& entries, std::vector
     return lines;
 }
 
-class Unattended : public ::testing::Test {
-protected:
-    Unattended() {
+// One observing directory and its simulated board, for one or more starts
+// of the program.
+struct Observatory {
+    Observatory() {
         s.WriteFile("DPARMS.CFG", Dparms);
         s.WriteFile("FILTERS.CFG", Filters);
         s.WriteFile("SIMBOARD.CFG", SimBoard);
@@ -117,6 +120,8 @@ protected:
     platform::board::SimBoardConfig config;
     std::unique_ptr<platform::board::SimulatedBoard> board;
 };
+
+class Unattended : public ::testing::Test, protected Observatory {};
 
 TEST_F(Unattended, ADifferentialListRunsToItsEndWithoutAQuestion) {
     s.WriteFile("NIGHT.OLS", OList(Differential));
@@ -231,6 +236,76 @@ TEST_F(Unattended, AfterARestartTheListGoesOnWhereItStopped) {
     ASSERT_EQ(lines.size(), 4 + Differential.size());
     EXPECT_TRUE(lines[4 + 4].starts_with("@\b ")) << lines[8];
     EXPECT_FALSE(s.Exists("DATA.RAW.JNL"));
+}
+
+// A journal that does not fit the list or the data file now opened is never
+// trusted: one line says why, and the list starts from its first entry.
+TEST(UnattendedJournal, OnlyAMatchingJournalOffersToResume) {
+    struct Case {
+        const char* name;
+        std::function<void(Observatory&)> between;   // done to the files between the two starts
+        std::string exists;                          // the answer to "exists.  [A]ppend / [r]eplace?"
+        std::string shown;                           // what opening the list shows
+        std::string answer;                          // typed to it, if it asks
+        std::size_t lines;                           // lines of DATA.RAW at the end: header and records
+    };
+    const std::string ignored = "OList NIGHT.OLS has changed since its journal: journal ignored.";
+    const std::vector<Case> cases = {
+        {"answered N", nullptr, "\r", "Resume at entry 5 of 11? <[Y]/N>", "n\r", 4 + 4 + 11},
+        {"list edited",
+         [](Observatory& o) {
+             std::vector<Entry> longer = Differential;
+             longer.push_back({'A', "COMP", 'B'});
+             o.s.WriteFile("NIGHT.OLS", OList(longer));
+         },
+         "\r", ignored, "", 4 + 4 + 12},
+        {"data file replaced", nullptr, "r\r", "Data file DATA.RAW does not hold its journal's lines: journal ignored.",
+         "", 4 + 11},
+        {"data file emptied", [](Observatory& o) { o.s.WriteFile("DATA.RAW", ""); }, "\r",
+         "Data file DATA.RAW does not hold its journal's lines: journal ignored.", "", 11},
+        {"journal garbled", [](Observatory& o) { o.s.WriteFile("DATA.RAW.JNL", "ENTRY=four\r\n"); }, "\r",
+         "Journal DATA.RAW.JNL cannot be read: ignored.", "", 4 + 4 + 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Observatory o;
+        o.s.WriteFile("NIGHT.OLS", OList(Differential));
+        o.Scale();
+        o.ToggleUnattended();
+        o.OpenFiles();
+        o.RunOList();
+        o.Header("n");
+        o.KillAfter(4);
+        if (c.between) o.script().Do([&](platform::Platform&) { c.between(o); });
+        o.Scale();
+        o.ToggleUnattended();
+        o.OpenFiles(c.exists);
+        o.script().When(c.shown);
+        if (!c.answer.empty()) o.script().Type(c.answer);
+        o.RunOList();
+        if (c.exists == "r\r") o.Header("n");
+        o.script().When("OList Complete.");
+        o.Exit();
+        EXPECT_EQ(o.Start(), 137) << o.s.failure;
+        EXPECT_EQ(o.Start(), 0) << o.s.failure;
+        EXPECT_EQ(Lines(o.s.ReadFile("DATA.RAW")).size(), c.lines);
+        EXPECT_FALSE(o.s.Exists("DATA.RAW.JNL"));
+    }
+}
+
+TEST_F(Unattended, AJournalThatCannotBeWrittenIsSaidAndTheRunGoesOn) {
+    s.WriteFile("NIGHT.OLS", OList(Differential));
+    std::filesystem::create_directory(s.Dir() / "DATA.RAW.JNL");
+    Scale();
+    ToggleUnattended();
+    OpenFiles();
+    RunOList();
+    Header("n");
+    script().When("Journal DATA.RAW.JNL cannot be written: a restart begins the list again.");
+    script().When("OList Complete.");
+    Exit();
+    EXPECT_EQ(Start(), 0) << s.failure;
+    EXPECT_EQ(Records(), Expected(Differential, {3000, 0, 0, 0}));
 }
 
 }  // namespace
