@@ -39,10 +39,10 @@ private:
 };
 
 void WritePendingRecord(Korvelin& k, bool askComments) {
-    if (k.state.RecordPending != 1) return;
+    if (!k.state.RecordPending) return;
     if (askComments) AskComments(k);
     WriteRawRecord(k, k.record);
-    k.state.RecordPending = 0;
+    k.state.RecordPending = false;
 }
 
 // One interval of the current entry: integrations until the interval is
@@ -57,7 +57,7 @@ bool TakeEntryInterval(Korvelin& k) {
         if (st.ReportCount != reported) {
             empty = 0;
         } else if (++empty >= MaxEmptyGates) {
-            st.HaltRequested = 1;
+            st.HaltRequested = true;
             return false;
         }
     } while (st.ReadingsTaken < st.ReadingsWanted);
@@ -68,10 +68,10 @@ bool TakeEntryInterval(Korvelin& k) {
 
 void RunOListCommand(Korvelin& k) {
     HaltTrap trap(k);
-    k.state.OListRun = 1;
+    k.state.OListRun = true;
     RequireOList(k);
-    if (k.files.FileState == 2) RunReadings(k);
-    k.state.OListRun = 0;
+    if (k.files.FileState == FilesOpen::OList) RunReadings(k);
+    k.state.OListRun = false;
 }
 
 void RunOListLoop(Korvelin& k) {
@@ -80,17 +80,17 @@ void RunOListLoop(Korvelin& k) {
     bool counted = true;
     do {
         OListStep(k);
-        if (st.OListEnd == 0) counted = TakeEntryInterval(k);
-        if (st.HaltRequested == 1) break;
+        if (!st.OListEnd) counted = TakeEntryInterval(k);
+        if (st.HaltRequested) break;
     } while (!AtEndOfOList(k));
     // A halt between entries leaves the last interval in the record: it goes
     // into the file before the run ends.
     WritePendingRecord(k, true);
     if (AtEndOfOList(k)) EndJournal(k);
-    st.OListEnd = 0;
+    st.OListEnd = false;
     MESSAGE(k, "OList Complete.");
-    if (st.HaltRequested == 1) {
-        st.HaltRequested = 0;
+    if (st.HaltRequested) {
+        st.HaltRequested = false;
         MESSAGE(k, "OList Halted.  Data was retained.");
         // The observer did not ask for this halt: say why it came.
         if (!counted) MESSAGE(k, "No counts from the photometer. Interval Reading Aborted.");
@@ -99,7 +99,7 @@ void RunOListLoop(Korvelin& k) {
 
 void OListStep(Korvelin& k) {
     ObservingState& st = k.state;
-    bool pause = !(st.AutoSky == 1 && (st.AutoObject == 1 || st.ObjectName.compare(0, 3, "SKY") == 0));
+    bool pause = !(st.AutoSky && (st.AutoObject || st.ObjectName.compare(0, 3, "SKY") == 0));
     if (pause) {
         MESSAGE(k, "Press any key to continue...");
         WaitKey(k);
@@ -115,10 +115,11 @@ void OListStep(Korvelin& k) {
         entry = ReadOListEntry(k);
         if (entry.ended) break;
         ShowObject(k, entry.object);
+        PointAtObject(k, entry.object);
         if (SelectFilterByName(k, entry.filter)) break;
     }
     if (entry.ended) {
-        st.OListEnd = 1;
+        st.OListEnd = true;
         WritePendingRecord(k, true);
         return;
     }
@@ -127,8 +128,8 @@ void OListStep(Korvelin& k) {
     std::string catalog = entry.catalog;
     if (object != st.LastOListObject) {
         // The comments belong to the last interval of the object just done.
-        if (st.RecordPending == 1) AskComments(k);
-        if (st.UnattendedOList == 1) {
+        if (st.RecordPending) AskComments(k);
+        if (st.UnattendedOList) {
             // Nobody to ask: the list's object and catalog, the interval last set.
             AcceptObjectAndCatalog(k, object, catalog);
             st.LastOListObject = object;
@@ -139,10 +140,10 @@ void OListStep(Korvelin& k) {
         }
         MESSAGE(k, "Running OList.  Press <F10> to halt.");
     }
-    if (st.RecordPending == 1) {
+    if (st.RecordPending) {
         WriteRawRecord(k, k.record);
         BeginInterval(k, object, catalog);
-        st.RecordPending = 0;
+        st.RecordPending = false;
     }
     SetTarget(k, object, catalog);
     k.record.OListEntry = k.files.OListEntriesRead;

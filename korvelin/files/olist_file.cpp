@@ -60,7 +60,7 @@ void SkipTitles(Korvelin& k, int channel) {
 }  // namespace
 
 void OpenOList(Korvelin& k) {
-    if (k.files.OListOpen == "Y") {
+    if (k.files.OListOpen) {
         MESSAGE(k, "An OList is already open!");
         return;
     }
@@ -73,17 +73,17 @@ void OpenOList(Korvelin& k) {
     }
     MESSAGE(k, "OList " + name + " opened.");
     SkipTitles(k, Channel);
-    k.files.OListOpen = "Y";
-    k.files.FileState = 2;
+    k.files.OListOpen = true;
+    k.files.FileState = FilesOpen::OList;
     OfferResume(k, name);
 }
 
 void RequireOList(Korvelin& k) {
-    if (k.files.OListOpen != "Y") {
+    if (!k.files.OListOpen) {
         MESSAGE(k, "You must open an OList first!");
         return;
     }
-    k.files.FileState = 2;
+    k.files.FileState = FilesOpen::OList;
 }
 
 bool AtEndOfOList(Korvelin& k) {
@@ -110,7 +110,7 @@ int CountOListEntries(Korvelin& k, const std::string& name) {
 
 void CloseOList(Korvelin& k) {
     RetryFileStep(k, [&] { return k.io.files.IsOpen(Channel) ? k.io.files.Close(Channel) : None; });
-    k.files.OListOpen = "N";
+    k.files.OListOpen = false;
 }
 
 }  // namespace korvelin

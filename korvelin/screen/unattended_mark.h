@@ -7,7 +7,7 @@
 
 namespace korvelin {
 
-// Draws the mark when UnattendedOList is 1, the plain frame otherwise.
+// Draws the mark while UnattendedOList is set, the plain frame otherwise.
 void DrawUnattendedMark(Korvelin& k);
 
 }  // namespace korvelin

@@ -5,6 +5,8 @@
 # ends through File > Exit. Usage: korvelin_halt_signal.sh BIN_DIR SOURCE_DIR
 . "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" halt
 
+# The fixed rates of the board, not the simulated sky of the moment.
+rm -f "$dir/SKY.CFG"
 {
   printf 'FILE=FOUR.OLS     ;USED AS SCHEDULE FOR OBJECTS\r\n'
   printf 'CAT OBJECT     FLT\r\n'

@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
-# KORVELIN under tmux runs a differential OList unattended and is killed
+# KORVELIN under tmux runs the differential OList unattended and is killed
 # with SIGKILL at several moments of the run; each new start opens the same
 # data file and list, answers Y to "Resume at entry N of M?" and goes on. At
 # the end the data file must hold every entry exactly once, in the list's
 # order, and nothing but whole lines. Usage: korvelin_resume.sh BIN_DIR SOURCE_DIR
 . "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" resume
 
+# The fixed rates of the board, not the simulated sky of the moment.
+rm -f "$dir/SKY.CFG"
 cat >"$dir/SIMBOARD.CFG" <<'EOF'
 * simulated board for the resume terminal test
 NOISE = OFF
 DARK = 0
 EOF
 
-# Sky, comparison and variable in turn, the check star, sky again: all V.
-objects=(SKY COMP VAR COMP VAR COMP VAR COMP CHECK COMP SKY)
-catalogs=(' ' A V A V A V A A A ' ')
-{
-  printf 'FILE=DIFF.OLS     ;USED AS SCHEDULE FOR OBJECTS\r\n'
-  printf 'CAT OBJECT     FLT\r\n'
-  for i in "${!objects[@]}"; do printf ' %s %-10s   V\r\n' "${catalogs[$i]}" "${objects[$i]}"; done
-} >"$dir/DIFF.OLS"
-total=${#objects[@]}
+# The differential list of the observing directory: comparison, variable
+# and check star in turn through B and V, with sky readings.
+list="$dir/DELCEP.OLS"
+[ -f "$list" ] || fail "no DELCEP.OLS in the observing directory"
+mapfile -t entries < <(tr -d '\r' <"$list" | tail -n +3)
+total=${#entries[@]}
 data="$dir/NIGHT.RAW"
 
 records() {
@@ -63,8 +62,8 @@ keys M-f
 wait_for "Exit"
 keys l
 wait_for "Enter OList name:"
-keys diff Enter
-wait_for "OList DIFF.OLS opened."
+keys delcep Enter
+wait_for "OList DELCEP.OLS opened."
 keys M-r
 wait_for "Run OList"
 keys o
@@ -89,11 +88,11 @@ for delay in 0 0.6 1.5; do
   wait_for "Exit"
   keys l
   wait_for "Enter OList name:"
-  keys diff Enter
+  keys delcep Enter
   next=$((done_before + 1))
   wait_for "Resume at entry $next of $total? <[Y]/N>"
   keys Enter
-  wait_for "OList DIFF.OLS opened at entry $next."
+  wait_for "OList DELCEP.OLS opened at entry $next."
   keys M-r
   wait_for "Run OList"
   keys o
@@ -109,13 +108,15 @@ mapfile -t lines < <(tr -d '\r' <"$data")
 [ "${#lines[@]}" -eq $((4 + total)) ] || fail "NIGHT.RAW has ${#lines[@]} lines, not $((4 + total)): $(cat -A "$data")"
 [ "$(tail -c 2 "$data" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "NIGHT.RAW does not end with a whole line"
 stamp='^ [0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} '
-for i in "${!objects[@]}"; do
+for i in "${!entries[@]}"; do
   line=${lines[$((4 + i))]}
   # An append leaves "@" and a backspace in front of its first line.
   line=${line#@$'\b'}
   [ "${#line}" -eq 96 ] || fail "record $((i + 1)) is ${#line} characters long: [$line]"
   [[ $line =~ $stamp ]] || fail "record $((i + 1)) has no date and time: [$line]"
-  want=$(printf '%s    %-10s V' "${catalogs[$i]}" "${objects[$i]}")
+  entry=${entries[$i]}
+  # Catalog, object and filter letter, as the record line lays them out.
+  want="${entry:1:1}    ${entry:3:10} ${entry:16:1}"
   [ "${line:21:17}" = "$want" ] || fail "record $((i + 1)): [${line:21:17}] expected [$want]"
 done
 

@@ -41,13 +41,18 @@ std::string OList(const std::vector<Entry>& entries) {
     return text;
 }
 
-// A differential photometry block through V as observers run them at night:
-// sky, then comparison and variable in turn, the check star, sky again.
-const std::vector<Entry> Differential = {
-    {' ', "SKY", 'V'},  {'A', "COMP", 'V'}, {'V', "VAR", 'V'},   {'A', "COMP", 'V'},
-    {'V', "VAR", 'V'},  {'A', "COMP", 'V'}, {'V', "VAR", 'V'},   {'A', "COMP", 'V'},
-    {'A', "CHECK", 'V'}, {'A', "COMP", 'V'}, {' ', "SKY", 'V'},
-};
+// The entries of an OList file, as its lines give them.
+std::vector<Entry> EntriesOf(const std::string& olist) {
+    std::vector<Entry> entries;
+    std::vector<std::string> lines = Lines(olist);
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        std::string object = line.substr(3, 10);
+        object.erase(object.find_last_not_of(' ') + 1);
+        entries.push_back({line[1], object, line[16]});
+    }
+    return entries;
+}
 
 // A record line from its catalog to its end (the date and time cut off).
 std::string RecordTail(char catalog, const std::string& object, const std::string& filter, std::vector<int> counts) {
@@ -57,9 +62,15 @@ std::string RecordTail(char catalog, const std::string& object, const std::strin
     return text;
 }
 
-std::vector<std::string> Expected(const std::vector<Entry>& entries, std::vector<int> counts) {
+// The record lines of entries taken with this many readings on a line:
+// the board gives 1000, 2000 and 3000 counts a second through U, B and V.
+std::vector<std::string> Expected(const std::vector<Entry>& entries, int readingsOnALine) {
     std::vector<std::string> lines;
-    for (const Entry& e : entries) lines.push_back(RecordTail(e.catalog, e.object, std::string(" ") + e.filter, counts));
+    for (const Entry& e : entries) {
+        int count = e.filter == 'U' ? 1000 : e.filter == 'B' ? 2000 : 3000;
+        lines.push_back(RecordTail(e.catalog, e.object, std::string(" ") + e.filter,
+                                   {count, readingsOnALine > 1 ? count : 0, 0, 0}));
+    }
     return lines;
 }
 
@@ -74,6 +85,11 @@ struct Observatory {
         EXPECT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
         board = std::make_unique<platform::board::SimulatedBoard>(s.clock, config);
         s.io.ports = board.get();
+        // The differential list that comes with the observing directory:
+        // comparison, variable and check star in turn through B and V, with
+        // sky readings.
+        s.CopyFromSource("site/DELCEP.OLS", "NIGHT.OLS");
+        differential = EntriesOf(s.ReadFile("NIGHT.OLS"));
     }
 
     platform::testing::ScriptedConsole& script() { return s.script(); }
@@ -119,12 +135,12 @@ struct Observatory {
     Scenario s;
     platform::board::SimBoardConfig config;
     std::unique_ptr<platform::board::SimulatedBoard> board;
+    std::vector<Entry> differential;
 };
 
 class Unattended : public ::testing::Test, protected Observatory {};
 
 TEST_F(Unattended, ADifferentialListRunsToItsEndWithoutAQuestion) {
-    s.WriteFile("NIGHT.OLS", OList(Differential));
     Scale();
     ToggleUnattended();
     // The interval comes from the last one set.
@@ -137,8 +153,8 @@ TEST_F(Unattended, ADifferentialListRunsToItsEndWithoutAQuestion) {
     script().When("OList Complete.");
     Exit();
     EXPECT_EQ(Start(), 0) << s.failure;
-    EXPECT_EQ(board->GatesEnded(), 2 * Differential.size());
-    EXPECT_EQ(Records(), Expected(Differential, {3000, 3000, 0, 0}));
+    EXPECT_EQ(board->GatesEnded(), 2 * differential.size());
+    EXPECT_EQ(Records(), Expected(differential, 2));
     EXPECT_FALSE(s.Exists("DATA.RAW.JNL"));
 }
 
@@ -213,7 +229,6 @@ TEST_F(Unattended, AHaltAskedFromOutsideEndsTheRunAfterTheEntryInProgress) {
 }
 
 TEST_F(Unattended, AfterARestartTheListGoesOnWhereItStopped) {
-    s.WriteFile("NIGHT.OLS", OList(Differential));
     Scale();
     ToggleUnattended();
     OpenFiles();
@@ -224,16 +239,16 @@ TEST_F(Unattended, AfterARestartTheListGoesOnWhereItStopped) {
     Scale();
     ToggleUnattended();
     OpenFiles("\r");
-    script().When("Resume at entry 5 of 11? <[Y]/N>").Enter().When("OList NIGHT.OLS opened at entry 5.");
+    script().When("Resume at entry 5 of " + std::to_string(differential.size()) + "? <[Y]/N>").Enter().When("OList NIGHT.OLS opened at entry 5.");
     RunOList();
     script().When("OList Complete.");
     Exit();
     EXPECT_EQ(Start(), 137) << s.failure;
     EXPECT_EQ(Start(), 0) << s.failure;
-    EXPECT_EQ(Records(), Expected(Differential, {3000, 0, 0, 0}));
+    EXPECT_EQ(Records(), Expected(differential, 1));
     // The appended part begins where the test characters of the append were left.
     std::vector<std::string> lines = Lines(s.ReadFile("DATA.RAW"));
-    ASSERT_EQ(lines.size(), 4 + Differential.size());
+    ASSERT_EQ(lines.size(), 4 + differential.size());
     EXPECT_TRUE(lines[4 + 4].starts_with("@\b ")) << lines[8];
     EXPECT_FALSE(s.Exists("DATA.RAW.JNL"));
 }
@@ -250,26 +265,26 @@ TEST(UnattendedJournal, OnlyAMatchingJournalOffersToResume) {
         std::size_t lines;                           // lines of DATA.RAW at the end: header and records
     };
     const std::string ignored = "OList NIGHT.OLS has changed since its journal: journal ignored.";
+    const std::size_t n = Observatory().differential.size();
     const std::vector<Case> cases = {
-        {"answered N", nullptr, "\r", "Resume at entry 5 of 11? <[Y]/N>", "n\r", 4 + 4 + 11},
+        {"answered N", nullptr, "\r", "Resume at entry 5 of " + std::to_string(n) + "? <[Y]/N>", "n\r", 4 + 4 + n},
         {"list edited",
          [](Observatory& o) {
-             std::vector<Entry> longer = Differential;
+             std::vector<Entry> longer = o.differential;
              longer.push_back({'A', "COMP", 'B'});
              o.s.WriteFile("NIGHT.OLS", OList(longer));
          },
-         "\r", ignored, "", 4 + 4 + 12},
+         "\r", ignored, "", 4 + 4 + n + 1},
         {"data file replaced", nullptr, "r\r", "Data file DATA.RAW does not hold its journal's lines: journal ignored.",
-         "", 4 + 11},
+         "", 4 + n},
         {"data file emptied", [](Observatory& o) { o.s.WriteFile("DATA.RAW", ""); }, "\r",
-         "Data file DATA.RAW does not hold its journal's lines: journal ignored.", "", 11},
+         "Data file DATA.RAW does not hold its journal's lines: journal ignored.", "", n},
         {"journal garbled", [](Observatory& o) { o.s.WriteFile("DATA.RAW.JNL", "ENTRY=four\r\n"); }, "\r",
-         "Journal DATA.RAW.JNL cannot be read: ignored.", "", 4 + 4 + 11},
+         "Journal DATA.RAW.JNL cannot be read: ignored.", "", 4 + 4 + n},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Observatory o;
-        o.s.WriteFile("NIGHT.OLS", OList(Differential));
         o.Scale();
         o.ToggleUnattended();
         o.OpenFiles();
@@ -294,7 +309,6 @@ TEST(UnattendedJournal, OnlyAMatchingJournalOffersToResume) {
 }
 
 TEST_F(Unattended, AJournalThatCannotBeWrittenIsSaidAndTheRunGoesOn) {
-    s.WriteFile("NIGHT.OLS", OList(Differential));
     std::filesystem::create_directory(s.Dir() / "DATA.RAW.JNL");
     Scale();
     ToggleUnattended();
@@ -305,7 +319,7 @@ TEST_F(Unattended, AJournalThatCannotBeWrittenIsSaidAndTheRunGoesOn) {
     script().When("OList Complete.");
     Exit();
     EXPECT_EQ(Start(), 0) << s.failure;
-    EXPECT_EQ(Records(), Expected(Differential, {3000, 0, 0, 0}));
+    EXPECT_EQ(Records(), Expected(differential, 1));
 }
 
 }  // namespace
