@@ -244,6 +244,11 @@ bool SelectFilterByName(Korvelin& k, std::string_view name) {
 }
 
 void AskComments(Korvelin& k) {
+    // An unattended OList run has nobody to ask: its lines carry no comments.
+    if (k.state.OListRun && k.state.UnattendedOList) {
+        k.record.Comments = std::string(20, ' ');
+        return;
+    }
     std::string answer = ASKLINE(k, "Enter comments for observation: ");
     k.record.Comments = platform::PadRight(answer.substr(0, 20), 20);
 }

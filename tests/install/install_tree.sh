@@ -29,7 +29,7 @@ expected() {
   [ -x "$bin/indi_pmx_photometer" ] && echo "$prefix/share/indi/indi_pmx_photometer.xml"
   echo "$prefix/share/korvelin/KORVELIN.HLP"
   echo "$prefix/share/korvelin/KORVELIN.HLP.src"
-  for file in "$src"/site/*.CFG "$src"/site/*.OLS; do
+  for file in "$src"/site/*.CFG "$src"/site/*.OLS "$src"/site/*.RAW; do
     [ -f "$file" ] && echo "$prefix/share/korvelin/$(basename "$file")"
   done
 }
