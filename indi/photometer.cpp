@@ -21,8 +21,6 @@ namespace {
 constexpr const char* ProgramName = "indi_pmx_photometer";
 constexpr double Tick = 0.001;   // the gate timer's clock
 constexpr std::uint8_t Counter1Control = 0x72;      // counter 1: the one-shot gate
-constexpr std::uint8_t LatchCounter1Status = 0xE4;
-constexpr std::uint8_t Counter1Mode = 0x32;   // status bits 5-0 after control word 0x72
 
 std::string HexPort(int port) {
     char text[16];
@@ -123,12 +121,9 @@ bool Photometer::OpenLocked(const BoardOptions& options, std::string& error) {
         if (abort_) throw Aborted{};
     };
 
-    // An empty bus reads 0xFF everywhere; a board answers the read-back of
-    // the gate timer with the mode just written. Asked before the seven
-    // seconds of calibration and homing, so a missing board says so at once.
-    bp::ProgramCounters(in);
-    bp::Write(in, bp::CounterControl, LatchCounter1Status);
-    if ((bp::Read(in, bp::Counter1) & 0x3F) != Counter1Mode) {
+    // Asked before the seven seconds of calibration and homing, so a
+    // missing board says so at once.
+    if (!korvelin::ProbeBoard(in)) {
         error = "No response from the photometer interface board at " + HexPort(options.basePort) + ".";
         Close();
         return false;
