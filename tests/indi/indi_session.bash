@@ -29,6 +29,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0
 
 server=""
 monitor=""
+started=()   # every server and monitor this test started, ended at its exit whatever happened
 stop_server() {
   [ -n "$monitor" ] && kill "$monitor" 2>/dev/null
   if [ -n "$server" ]; then
@@ -40,6 +41,8 @@ stop_server() {
 }
 cleanup() {
   stop_server
+  local pid
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
   [ -n "${extra_cleanup:-}" ] && eval "$extra_cleanup"
   rm -rf "$dir"
 }
@@ -64,6 +67,7 @@ start_server() {
   (cd "$site" && exec indiserver -p "$port" -u "$dir/indiserver-$port" "$bin/indi_pmx_photometer") \
     >"$dir/server.log" 2>&1 &
   server=$!
+  started+=("$server")
   local i
   for ((i = 0; i < 100; i++)); do
     indi_getprop -p "$port" -t 1 "$P.CONNECTION.CONNECT" >/dev/null 2>&1 && break
@@ -74,6 +78,7 @@ start_server() {
   # In the scratch directory: indi_getprop saves every BLOB it receives.
   (cd "$dir" && exec timeout 600 indi_getprop -p "$port" -m -t 600 -vv "$P.*.*") >"$dir/monitor.log" 2>&1 &
   monitor=$!
+  started+=("$monitor")
   sleep 0.5
 }
 
