@@ -2,6 +2,8 @@
 // its exact errno until it is turned into one of the program's codes.
 #include "platform/files.h"
 
+#include "platform/file_faults.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -395,7 +397,26 @@ int Files::Write(int channel, std::string_view text, bool lineEnd) {
     if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::BadFileNameOrNumber;
     std::string whole(text);
     if (lineEnd) whole += "\r\n";
-    return WriteAll(ch.fd, whole.data(), whole.size());
+    // Where the text begins. Appending writes at the end, wherever the
+    // offset stands; a pipe or a terminal has no place to go back to.
+    off_t before = ::lseek(ch.fd, 0, ch.mode == FileMode::Append ? SEEK_END : SEEK_CUR);
+    std::size_t landed = whole.size();
+    int code = faults_ ? faults_->NextWrite(channel, whole.size(), landed) : FileError::None;
+    int written = WriteAll(ch.fd, whole.data(), landed);
+    if (code == FileError::None) code = written;
+    if (code == FileError::None) return code;
+    if (faults_) faults_->Failed();
+    // A full disk takes part of a line and refuses the rest: cut it off
+    // again, so the file holds whole lines only.
+    if (before >= 0) {
+        struct stat st;
+        if (::fstat(ch.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > before) {
+            while (::ftruncate(ch.fd, before) != 0 && errno == EINTR) {
+            }
+            if (ch.mode != FileMode::Append) ::lseek(ch.fd, before, SEEK_SET);
+        }
+    }
+    return code;
 }
 
 int Files::Sync(int channel) {
@@ -403,8 +424,38 @@ int Files::Sync(int channel) {
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
     if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::None;
-    if (::fsync(ch.fd) != 0 && errno != EINVAL && errno != EROFS) return FileError::FromErrno(errno);
-    return FileError::None;  // devices and pipes that cannot sync hold nothing to lose
+    int code = faults_ ? faults_->NextSync(channel) : FileError::None;
+    if (code == FileError::None && ::fsync(ch.fd) != 0 && errno != EINVAL && errno != EROFS)
+        code = FileError::FromErrno(errno);
+    if (code != FileError::None && faults_) faults_->Failed();
+    return code;  // devices and pipes that cannot sync hold nothing to lose
+}
+
+int Files::Length(int channel, long long& length) {
+    length = 0;
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return FileError::BadFileNameOrNumber;
+    struct stat st;
+    if (::fstat(it->second->fd, &st) != 0) return FileError::FromErrno(errno);
+    length = static_cast<long long>(st.st_size);
+    return FileError::None;
+}
+
+int Files::Truncate(int channel, long long length) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return FileError::BadFileNameOrNumber;
+    Channel& ch = *it->second;
+    if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::BadFileNameOrNumber;
+    struct stat st;
+    if (::fstat(ch.fd, &st) != 0) return FileError::FromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return FileError::None;   // a device or a pipe keeps nothing to cut
+    int result;
+    do result = ::ftruncate(ch.fd, static_cast<off_t>(length));
+    while (result != 0 && errno == EINTR);
+    if (result != 0) return FileError::FromErrno(errno);
+    if (ch.mode != FileMode::Append && ::lseek(ch.fd, 0, SEEK_CUR) > static_cast<off_t>(length))
+        ::lseek(ch.fd, static_cast<off_t>(length), SEEK_SET);
+    return FileError::None;
 }
 
 int Files::Close(int channel) {
@@ -412,6 +463,7 @@ int Files::Close(int channel) {
     if (it == channels_.end()) return ValidChannel(channel) ? FileError::None : FileError::BadFileNameOrNumber;
     int fd = it->second->fd;
     channels_.erase(it);
+    if (faults_) faults_->Closed(channel);
     // The descriptor is gone even when close reports an error (Linux), so it
     // is never closed twice; the error still reaches the caller.
     if (::close(fd) != 0 && errno != EINTR) return FileError::FromErrno(errno);

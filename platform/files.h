@@ -40,6 +40,8 @@ int FromErrno(int err);
 
 enum class FileMode { Input, Output, Append, Random };
 
+struct FileFaults;
+
 class Files {
 public:
     explicit Files(std::filesystem::path root = std::filesystem::current_path());
@@ -60,9 +62,15 @@ public:
     int ReadRecord(int channel, int record, std::string& text); // 16-bit length, then that many bytes; past the end: empty
     bool AtEnd(int channel);                                // nothing left, or the next character is Ctrl-Z
 
-    // The whole text is written with one call; lineEnd adds CR LF.
+    // The whole text is written with one call; lineEnd adds CR LF. A write
+    // that fails or stops short takes the file back to where the text began,
+    // so a file never ends in part of a line.
     int Write(int channel, std::string_view text, bool lineEnd = true);
     int Sync(int channel);                                  // flush and fsync: the text is on the disk
+    // The length of an open file, and cutting a file open for writing back
+    // to a length (a device or a pipe has nothing to cut).
+    int Length(int channel, long long& length);
+    int Truncate(int channel, long long length);
     int Close(int channel);                                 // buffered text reaches the file
     void CloseAll();
 
@@ -75,10 +83,15 @@ public:
     // letter case is found (each directory level too).
     std::filesystem::path Resolve(std::string_view name, bool matchExisting) const;
 
+    // For tests: the faults to plant and the log to keep (file_faults.h);
+    // nullptr takes the plan out. The plan must outlive its use here.
+    void SetFaults(FileFaults* faults) { faults_ = faults; }
+
 private:
     struct Channel;
     std::filesystem::path root_;
     std::map<int, std::unique_ptr<Channel>> channels_;
+    FileFaults* faults_ = nullptr;
 };
 
 }  // namespace platform

@@ -67,6 +67,8 @@ struct ObservingState {
     int AbortWatch = 0;        // 1 while a SlowMode or sky sequence runs: ESC requests the abort
     int SequenceEnded = 0;     // 1 once the abort request has ended the sequence
     long long ReportCount = 0; // counts reported so far (an empty gate leaves it alone)
+    int IntervalOverflowed = 0; // 1 once a gate of the interval in progress overflowed the counter
+    int CommentsWaiting = 0;   // 1 while the comments question waits for its answer
 
     // Window numbers.
     int StatusWindow = 0;

@@ -403,7 +403,11 @@ void TerminalConsole::Poll(Platform& io) {
             if (why[i] == 'C') redraw = true;
         }
     }
-    if (g_signal.endSignal != 0) io.End(128 + g_signal.endSignal);
+    // Once: the program's way out may step again while it writes what it holds.
+    if (g_signal.endSignal != 0 && !ending_) {
+        ending_ = true;
+        io.EndOnSignal(g_signal.endSignal);
+    }
 
     if (!early_.empty()) {
         Deliver(io, early_);

@@ -129,7 +129,7 @@ TEST(ReadingEngine, AppendedFilePacksFourToALine) {
     std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "an earlier night");
-    EXPECT_EQ(lines[1], "@\b 01-15-2026 22:00:02 M    M13        U   1000   1000   1000   1000   1 1    " +
+    EXPECT_EQ(lines[1], " 01-15-2026 22:00:02 M    M13        U   1000   1000   1000   1000   1 1    " +
                             PadRight("", 20));
     EXPECT_EQ(n.k.state.CompressionAsked, 0);
 }

@@ -98,6 +98,9 @@ TEST(DataFile, ExistingFileIsAppendedOrReplaced) {
             EXPECT_TRUE(io.screen.Contains("File NIGHT1.RAW opened."));
             EXPECT_EQ(FileState(k), 1);
             EXPECT_EQ(HeaderPending(k), c.replaced ? 1 : 0);
+            // The write test leaves an existing file byte for byte as it was;
+            // a replaced one starts empty.
+            EXPECT_EQ(s.ReadFile("night1.raw"), c.replaced ? "" : "OLD LINE\r\n") << c.answer;
             // The reading engine asks for a header only while one is owed.
             if (HeaderPending(k)) WriteRawHeader(k, "c14", "me", "");
             ReadingRecord r = Reading(77);
@@ -111,7 +114,7 @@ TEST(DataFile, ExistingFileIsAppendedOrReplaced) {
             EXPECT_EQ(lines[3], ColumnTitles);
             EXPECT_EQ(lines[4], LineOf(77));
         } else {
-            EXPECT_EQ(s.ReadFile("night1.raw"), "OLD LINE\r\n@\b" + LineOf(77) + "\r\n") << c.answer;
+            EXPECT_EQ(s.ReadFile("night1.raw"), "OLD LINE\r\n" + LineOf(77) + "\r\n") << c.answer;
         }
         // The existing entry was used, not a second file beside it.
         auto entries = std::distance(std::filesystem::directory_iterator(s.Dir()), {});
@@ -249,7 +252,7 @@ TEST(DataFile, UnreadableFileIsStillAnExistingFile) {
         EXPECT_EQ(status, 0);
     });
     chmod((s.Dir() / "SECRET.RAW").c_str(), 0644);
-    EXPECT_EQ(s.ReadFile("SECRET.RAW"), "KEEP ME\r\n@\b" + LineOf(9) + "\r\n");
+    EXPECT_EQ(s.ReadFile("SECRET.RAW"), "KEEP ME\r\n" + LineOf(9) + "\r\n");
 }
 
 TEST(DataFile, FullDiskEndsOnTheFatalScreen) {
