@@ -1,11 +1,15 @@
 #include "platform/files.h"
 
+#include "platform/file_faults.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -113,6 +117,66 @@ TEST_F(FilesTest, WritingAnewAppendingAndLineEnds) {
     ASSERT_EQ(files->Open(1, "NIGHT.DAT", FileMode::Output), FileError::None);  // emptied
     files->Close(1);
     EXPECT_EQ(Get("NIGHT.DAT"), "");
+}
+
+// A write that fails or stops short takes the file back to where its text
+// began, so the file ends in a whole line, and the next write goes on from
+// there. The faults are planted through the test seam.
+TEST_F(FilesTest, AFailedOrShortWriteLeavesWholeLines) {
+    struct Case {
+        FileMode mode;
+        std::size_t landed;   // bytes of the failing write that reach the file first
+        int code;
+    } cases[] = {
+        {FileMode::Append, 0, FileError::DiskFull},
+        {FileMode::Append, 5, FileError::DiskFull},
+        {FileMode::Output, 5, FileError::DiskFull},
+        {FileMode::Output, 9, FileError::DeviceIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.landed) + " bytes landed");
+        Put("NIGHT.DAT", "");
+        FileFaults faults;
+        faults.writeFaults.push_back({2, c.code, c.landed});
+        files->SetFaults(&faults);
+        ASSERT_EQ(files->Open(1, "NIGHT.DAT", c.mode), FileError::None);
+        EXPECT_EQ(files->Write(1, "first line"), FileError::None);
+        EXPECT_EQ(files->Write(1, "second line"), c.code);
+        EXPECT_EQ(Get("NIGHT.DAT"), "first line\r\n");
+        EXPECT_EQ(files->Write(1, "third line"), FileError::None);
+        EXPECT_EQ(files->Sync(1), FileError::None);
+        EXPECT_EQ(files->Close(1), FileError::None);
+        files->SetFaults(nullptr);
+        EXPECT_EQ(Get("NIGHT.DAT"), "first line\r\nthird line\r\n");
+        EXPECT_EQ(faults.log, (std::vector<std::string>{"write 1 12", "write 1 13 failed", "write 1 12", "sync 1",
+                                                        "close 1"}));
+        EXPECT_EQ(faults.SyncsOn(1), 1);
+    }
+    // A failing sync is the sync's own failure; the text stays.
+    FileFaults faults;
+    faults.syncFaults.push_back({1, FileError::DeviceIO});
+    files->SetFaults(&faults);
+    ASSERT_EQ(files->Open(1, "NIGHT.DAT", FileMode::Output), FileError::None);
+    EXPECT_EQ(files->Write(1, "line"), FileError::None);
+    EXPECT_EQ(files->Sync(1), FileError::DeviceIO);
+    EXPECT_EQ(faults.SyncsOn(1), 0);
+    files->Close(1);
+    files->SetFaults(nullptr);
+    EXPECT_EQ(Get("NIGHT.DAT"), "line\r\n");
+}
+
+TEST_F(FilesTest, LengthAndTruncate) {
+    Put("OLD.DAT", "kept\r\n");
+    ASSERT_EQ(files->Open(1, "OLD.DAT", FileMode::Append), FileError::None);
+    long long length = -1;
+    EXPECT_EQ(files->Length(1, length), FileError::None);
+    EXPECT_EQ(length, 6);
+    EXPECT_EQ(files->Write(1, "@\b", false), FileError::None);
+    EXPECT_EQ(files->Truncate(1, length), FileError::None);
+    EXPECT_EQ(files->Write(1, "next"), FileError::None);
+    files->Close(1);
+    EXPECT_EQ(Get("OLD.DAT"), "kept\r\nnext\r\n");
+    EXPECT_EQ(files->Truncate(1, 0), FileError::BadFileNameOrNumber);
 }
 
 TEST_F(FilesTest, NamesAreMatchedInAnyCase) {
