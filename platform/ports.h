@@ -14,6 +14,10 @@ public:
     // What went wrong beside the accesses themselves, in a sentence (a trace
     // that could not be written), empty while nothing has. It stays once set.
     virtual std::string_view Problem() const { return {}; }
+    // What the telescope points at now: an object by its name, or the sky
+    // beside it. The simulated board shows that object's light; a real
+    // board has no use for it.
+    virtual void PointAt(std::string_view /*object*/, bool /*sky*/) {}
 };
 
 }  // namespace platform

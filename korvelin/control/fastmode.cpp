@@ -42,13 +42,15 @@ std::int32_t Rounded(double v) { return static_cast<std::int32_t>(platform::Roun
 // end to a fraction of a millisecond even when one look came late, and
 // never to more than a tick whatever came late. The few points keep the
 // board's and the computer's clocks, which drift apart slowly, out of the
-// comparison.
+// comparison. Without the triggers (an empty list) the sightings alone
+// give the bounds.
 std::vector<double> GateEnds(const std::vector<double>& triggered, const std::vector<double>& seen,
                              double integration, double spacing) {
     constexpr std::size_t Window = 8;
     const std::size_t n = seen.size();
     std::vector<double> own(n), ends(n);
-    for (std::size_t i = 0; i < n; ++i) own[i] = std::min(seen[i], triggered[i] + integration + Tick);
+    for (std::size_t i = 0; i < n; ++i)
+        own[i] = triggered.size() == n ? std::min(seen[i], triggered[i] + integration + Tick) : seen[i];
     for (std::size_t i = 0; i < n; ++i) {
         double bound = own[i];
         for (std::size_t j = i + 1; j < std::min(n, i + Window); ++j)
@@ -61,7 +63,7 @@ std::vector<double> GateEnds(const std::vector<double>& triggered, const std::ve
 // Gates that did not follow the previous one within the board's rhythm: two
 // neighbouring ends further apart than a spacing and half a tick. A slip
 // leaves a gap between two points, never a wrong time.
-int CountSlips(const std::vector<double>& ends, double spacing) {
+int SlipsBetween(const std::vector<double>& ends, double spacing) {
     int slips = 0;
     for (std::size_t i = 1; i < ends.size(); ++i)
         if (ends[i] - ends[i - 1] > spacing + Tick / 2) ++slips;
@@ -101,7 +103,7 @@ void TimePoints(Korvelin& k) {
     }
     std::vector<double> ends =
         GateEnds(triggered, seen, std::max(k.instrument.board.IntegrationMs, 0) / 1000.0, Spacing(k));
-    fast.Slips = CountSlips(ends, Spacing(k));
+    fast.Slips = SlipsBetween(ends, Spacing(k));
 
     double before = k.io.clock.Monotonic();
     double timeOfDay = k.io.clock.TimeOfDay();
@@ -154,6 +156,10 @@ std::vector<std::string> RunMessages(Korvelin& k, int mode, bool recorded, int o
 
 }  // namespace
 
+int CountSlips(const std::vector<double>& seen, double spacing) {
+    return SlipsBetween(GateEnds({}, seen, 0, spacing), spacing);
+}
+
 void RunFastMode(Korvelin& k, int mode) {
     ObservingState& st = k.state;
     FastModeState& fast = k.fast;
@@ -175,7 +181,7 @@ void RunFastMode(Korvelin& k, int mode) {
     fast.Recording = false;
 
     // A file to write to: open, or named before an OList took its place.
-    const bool fileToWrite = k.files.FileState != 0 && !k.files.DataFileName.empty();
+    const bool fileToWrite = k.files.FileState != FilesOpen::Nothing && !k.files.DataFileName.empty();
     if (mode != 0 && !fileToWrite) {
         // An occultation run that leaves no record is an event lost: the
         // observer hears of it before the run, while there is time to open

@@ -36,16 +36,16 @@ void ClearCounts(ReadingRecord& record) {
 // The header questions and, for a data file that has not been asked yet,
 // the compression question.
 void PrepareDataFile(Korvelin& k) {
-    if (k.files.HeaderPending != 1) return;
+    if (!k.files.HeaderPending) return;
     std::string observer = ASKLINE(k, "Observer name: ");
     std::string telescope = ASKLINE(k, "Telescope: ");
     std::string conditions = ASKLINE(k, "Conditions: ");
     WriteRawHeader(k, telescope, observer, conditions);
-    if (k.state.CompressionAsked == 0) {
-        k.state.Compression = 0;
+    if (!k.state.CompressionAsked) {
+        k.state.Compression = false;
         std::string reply = ASKLINE(k, "Use data file compression [y/N]? ");
-        if (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) k.state.Compression = 1;
-        k.state.CompressionAsked = 1;
+        if (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) k.state.Compression = true;
+        k.state.CompressionAsked = true;
     }
 }
 
@@ -53,10 +53,10 @@ void PrepareDataFile(Korvelin& k) {
 // ESC is looked at after every gate, an empty one included.
 void TakeSequence(Korvelin& k) {
     ObservingState& s = k.state;
-    s.AbortRequest = 0;
-    s.SequenceEnded = 0;
-    s.AbortWatch = 1;
-    s.IntervalOverflowed = 0;
+    s.AbortRequest = false;
+    s.SequenceEnded = false;
+    s.AbortWatch = true;
+    s.IntervalOverflowed = false;
     int emptyGates = 0;
     do {
         long long reported = s.ReportCount;
@@ -68,7 +68,7 @@ void TakeSequence(Korvelin& k) {
         }
         PollAbortKey(k);
         if (s.AbortRequest) {
-            s.AbortRequest = 0;
+            s.AbortRequest = false;
             MESSAGE(k, "Interval Reading Aborted.");
             break;
         }
@@ -77,8 +77,8 @@ void TakeSequence(Korvelin& k) {
             break;
         }
     } while (s.ReadingsTaken < s.ReadingsWanted);
-    s.AbortWatch = 0;
-    s.SequenceEnded = 0;
+    s.AbortWatch = false;
+    s.SequenceEnded = false;
 }
 
 // The SlowMode or sky interval's questions and its record.
@@ -113,21 +113,21 @@ bool AbortHonoured(Korvelin& k) {
     PollAbortKey(k);
     if (!k.state.AbortRequest) return false;
     MESSAGE(k, "Interval Reading Aborted.");
-    k.state.AbortRequest = 0;
-    k.state.SequenceEnded = 1;
+    k.state.AbortRequest = false;
+    k.state.SequenceEnded = true;
     return true;
 }
 
 void PlaceCount(Korvelin& k, std::int32_t count, bool overflow) {
     ReadingRecord& r = k.record;
-    if (k.state.Compression == 0 || r.Slot == 0) {
+    if (!k.state.Compression || r.Slot == 0) {
         r.Date = platform::PadRight(k.state.ReadingDate, 10);
         r.Time = platform::PadRight(k.state.ReadingTime.substr(0, 8), 8);
         r.Scale = k.instrument.board.ScaleSetting;
         r.Counts[0] = count;
         r.Overflow[0] = overflow;
     }
-    if (k.state.Compression == 0) {
+    if (!k.state.Compression) {
         r.Counts[1] = r.Counts[2] = r.Counts[3] = 0;
         r.Overflow[1] = r.Overflow[2] = r.Overflow[3] = false;
         r.Slot = 3;
@@ -148,7 +148,7 @@ void IntervalDone(Korvelin& k, std::string_view message) {
 
 void RunReadings(Korvelin& k) {
     ObservingState& s = k.state;
-    if (k.files.FileState == 0) {
+    if (k.files.FileState == FilesOpen::Nothing) {
         if (s.SkyPending != 0) {
             MESSAGE(k, "Running SKY read.  Press ESC to abort...");
         } else {
@@ -162,7 +162,7 @@ void RunReadings(Korvelin& k) {
     }
 
     PrepareDataFile(k);
-    if (s.OListRun == 1) {
+    if (s.OListRun) {
         // The OList run takes over from here and ends RunReadings with it.
         RunOListLoop(k);
     } else {
@@ -185,16 +185,16 @@ void ReportReading(Korvelin& k, std::int32_t count) {
     // the count is only a floor, and it is shown and recorded as such.
     const bool overflow = k.instrument.board.Overflow;
     const std::string shown = overflow ? FormatOverflow() : FormatCount(count);
-    if (overflow) s.IntervalOverflowed = 1;
+    if (overflow) s.IntervalOverflowed = true;
 
     if (s.TrialFlag) {
         ShowReading(k, shown);
-        s.TrialFlag = 0;
+        s.TrialFlag = false;
         MESSAGE(k, "Test Read complete.");
         return;
     }
 
-    if (k.files.FileState == 0) {
+    if (k.files.FileState == FilesOpen::Nothing) {
         ShowReading(k, shown);
         if (AbortHonoured(k)) return;
         ++s.ReadingsTaken;
@@ -216,17 +216,17 @@ void ReportReading(Korvelin& k, std::int32_t count) {
         ClearCounts(r);
     }
     if (s.ReadingsTaken < s.ReadingsWanted) return;
-    if (s.OListRun == 0) {
+    if (!s.OListRun) {
         AskComments(k);
         WriteRawRecord(k, r);
         IntervalDone(k, "Interval Reading Complete.");
         return;
     }
-    s.RecordPending = 1;
+    s.RecordPending = true;
     if (AtEndOfOList(k)) {
         AskComments(k);
         WriteRawRecord(k, r);
-        s.RecordPending = 0;
+        s.RecordPending = false;
         IntervalDone(k, "OList Complete.");
     }
 }
@@ -234,7 +234,7 @@ void ReportReading(Korvelin& k, std::int32_t count) {
 void TestRead(Korvelin& k) {
     k.record.Object = platform::PadRight("*" + k.state.ObjectName.substr(0, 9), 10);
     k.record.Catalog = platform::PadRight(k.state.CatalogLetter, 1);
-    k.state.TrialFlag = 1;
+    k.state.TrialFlag = true;
     MESSAGE(k, "Running Test Read...");
     TakeIntegration(k.instrument);
 }
@@ -261,7 +261,7 @@ void SetTarget(Korvelin& k, std::string_view object, std::string_view catalog) {
     k.record.Filter = platform::PadRight(code, 2);
     k.record.IntegrationMs = k.instrument.board.IntegrationMs;
     k.state.ReadingsTaken = 0;
-    k.state.IntervalOverflowed = 0;
+    k.state.IntervalOverflowed = false;
 }
 
 bool SelectFilterByName(Korvelin& k, std::string_view name) {
@@ -274,9 +274,9 @@ bool SelectFilterByName(Korvelin& k, std::string_view name) {
 void AskComments(Korvelin& k) {
     // While the question waits, an end signal writes the record with what
     // has been typed so far.
-    k.state.CommentsWaiting = 1;
+    k.state.CommentsWaiting = true;
     std::string answer = ASKLINE(k, "Enter comments for observation: ");
-    k.state.CommentsWaiting = 0;
+    k.state.CommentsWaiting = false;
     k.record.Comments = platform::PadRight(answer.substr(0, 20), 20);
 }
 
@@ -285,7 +285,7 @@ void PollAbortKey(Korvelin& k) {
     // Keys other than ESC typed while the readings run are of no use to
     // anything and are dropped.
     for (std::string key = k.io.keyboard.ReadKey(); !key.empty(); key = k.io.keyboard.ReadKey()) {
-        if (key.size() == 1 && key[0] == Escape) k.state.AbortRequest = 1;
+        if (key.size() == 1 && key[0] == Escape) k.state.AbortRequest = true;
     }
 }
 

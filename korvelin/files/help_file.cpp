@@ -94,6 +94,11 @@ HelpCompileResult CompileHelp(const std::string& source) {
             refuse("a page line may not begin with \"@T>\"");
             return result;
         }
+        // The viewer's window shows no more; the rest of the line would be lost.
+        if (VisibleLength(line) > HelpLineWidth) {
+            refuse("wider than the 76 characters a page line shows");
+            return result;
+        }
         pages.push_back(PadLine(line));
     }
     pages.push_back("@EO");

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/astro/sky_file.h"
 #include "platform/board/dev_port.h"
 #include "platform/board/direct_ports.h"
 #include "platform/board/simboard_config.h"
@@ -24,6 +25,7 @@ public:
     std::uint8_t In(std::uint16_t port) override { return trace_.In(port); }
     void Out(std::uint16_t port, std::uint8_t value) override { trace_.Out(port, value); }
     std::string_view Problem() const override { return trace_.Problem(); }
+    void PointAt(std::string_view object, bool sky) override { trace_.PointAt(object, sky); }
 
 private:
     std::unique_ptr<PortBus> inner_;
@@ -57,7 +59,9 @@ std::unique_ptr<PortBus> MakeBoard(const BoardChoice& choice, int basePort, Cloc
     if (choice.kind == "sim") {
         board::SimBoardConfig config;
         if (!board::ReadSimBoardConfig(files, config, error)) return nullptr;
-        bus = std::make_unique<board::SimulatedBoard>(clock, config);
+        std::optional<astro::SkyFile> sky;
+        if (!astro::ReadSkyFile(files, astro::SkyFileName, sky, error)) return nullptr;
+        bus = std::make_unique<board::SimulatedBoard>(clock, config, std::move(sky));
     } else if (choice.kind == "port") {
         bus = board::DirectPorts::Open(basePort, error);
     } else if (choice.kind == "devport") {

@@ -23,6 +23,8 @@ public:
     // The first write of the trace that failed (the trace stops there), or
     // what the board behind it reports.
     std::string_view Problem() const override;
+    // Passed on untraced: it is no port access.
+    void PointAt(std::string_view object, bool sky) override { inner_.PointAt(object, sky); }
 
 private:
     void Line(const char* direction, std::uint16_t port, std::uint8_t value);

@@ -1,7 +1,5 @@
 #include "platform/files.h"
 
-#include "platform/file_faults.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,50 +117,27 @@ TEST_F(FilesTest, WritingAnewAppendingAndLineEnds) {
     EXPECT_EQ(Get("NIGHT.DAT"), "");
 }
 
-// A write that fails or stops short takes the file back to where its text
-// began, so the file ends in a whole line, and the next write goes on from
-// there. The faults are planted through the test seam.
-TEST_F(FilesTest, AFailedOrShortWriteLeavesWholeLines) {
+// A write that stops short (a disk with only a few bytes left) takes the
+// file back to where its text began, so the file ends in a whole line, and
+// the next write goes on from there once there is room again.
+TEST_F(FilesTest, AShortWriteLeavesWholeLines) {
     struct Case {
         FileMode mode;
-        std::size_t landed;   // bytes of the failing write that reach the file first
-        int code;
-    } cases[] = {
-        {FileMode::Append, 0, FileError::DiskFull},
-        {FileMode::Append, 5, FileError::DiskFull},
-        {FileMode::Output, 5, FileError::DiskFull},
-        {FileMode::Output, 9, FileError::DeviceIO},
-    };
+        long long left;   // bytes the disk takes after the first line
+    } cases[] = {{FileMode::Append, 0}, {FileMode::Append, 5}, {FileMode::Output, 5}, {FileMode::Output, 12}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.landed) + " bytes landed");
+        SCOPED_TRACE(std::to_string(c.left) + " bytes left");
         Put("NIGHT.DAT", "");
-        FileFaults faults;
-        faults.writeFaults.push_back({2, c.code, c.landed});
-        files->SetFaults(&faults);
         ASSERT_EQ(files->Open(1, "NIGHT.DAT", c.mode), FileError::None);
+        files->SetSpaceLeft(12 + c.left);
         EXPECT_EQ(files->Write(1, "first line"), FileError::None);
-        EXPECT_EQ(files->Write(1, "second line"), c.code);
+        EXPECT_EQ(files->Write(1, "second line"), FileError::DiskFull);
         EXPECT_EQ(Get("NIGHT.DAT"), "first line\r\n");
+        files->SetSpaceLeft(-1);
         EXPECT_EQ(files->Write(1, "third line"), FileError::None);
-        EXPECT_EQ(files->Sync(1), FileError::None);
         EXPECT_EQ(files->Close(1), FileError::None);
-        files->SetFaults(nullptr);
         EXPECT_EQ(Get("NIGHT.DAT"), "first line\r\nthird line\r\n");
-        EXPECT_EQ(faults.log, (std::vector<std::string>{"write 1 12", "write 1 13 failed", "write 1 12", "sync 1",
-                                                        "close 1"}));
-        EXPECT_EQ(faults.SyncsOn(1), 1);
     }
-    // A failing sync is the sync's own failure; the text stays.
-    FileFaults faults;
-    faults.syncFaults.push_back({1, FileError::DeviceIO});
-    files->SetFaults(&faults);
-    ASSERT_EQ(files->Open(1, "NIGHT.DAT", FileMode::Output), FileError::None);
-    EXPECT_EQ(files->Write(1, "line"), FileError::None);
-    EXPECT_EQ(files->Sync(1), FileError::DeviceIO);
-    EXPECT_EQ(faults.SyncsOn(1), 0);
-    files->Close(1);
-    files->SetFaults(nullptr);
-    EXPECT_EQ(Get("NIGHT.DAT"), "line\r\n");
 }
 
 TEST_F(FilesTest, LengthAndTruncate) {

@@ -5,7 +5,7 @@
 # and the failed trace was told on the screen and again on standard error.
 # Usage: korvelin_hangup.sh BIN_DIR SOURCE_DIR
 . "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" hangup
-[ -w /dev/full ] || { echo "skip: no /dev/full"; exit 0; }
+[ -w /dev/full ] || { echo "skipped: no /dev/full"; exit 77; }
 cat >"$dir/SIMBOARD.CFG" <<'EOF'
 * no noise: position 1 gives 1234 pulses a second
 NOISE = OFF

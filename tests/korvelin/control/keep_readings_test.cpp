@@ -10,7 +10,7 @@
 
 #include "korvelin/control/startup.h"
 #include "korvelin/screen/time_date.h"
-#include "platform/file_faults.h"
+#include "platform/files.h"
 #include "platform/olist_entry.h"
 #include "platform/text.h"
 #include "tests/korvelin/control/night_fixture.h"
@@ -120,9 +120,12 @@ TEST(KeepReadings, ASignalAtAnOListsCommentsWritesThePendingRecord) {
 // the points counted so far are in the file, each with its gate's end, and
 // synced.
 TEST(KeepReadings, ASignalDuringFastModeWritesThePointsCounted) {
-    platform::FileFaults log;   // outlives the files it watches
+    std::string steps;   // the data channel's steps, O W S C; outlives the files
     Night n;
-    n.s.files.SetFaults(&log);
+    n.s.files.SetProbe([&](platform::FileStep step, int channel, std::string_view) {
+        if (channel == korvelin::AcquisitionFiles::DataChannel) steps += "OWSC"[static_cast<int>(step)];
+        return platform::FileError::None;
+    });
     auto& script = n.script();
     script.When("Count Status").AltLetter('p').Type("i").When("New integration time: ").Type("0.01\r");
     script.When("Proceed [Y/n]? ").Enter();
@@ -148,7 +151,7 @@ TEST(KeepReadings, ASignalDuringFastModeWritesThePointsCounted) {
                       korvelin::SecondsText(21 * 3600.0 + ends[i] - 1000.0).c_str(), 10);
         EXPECT_EQ(lines[i], expected);
     }
-    EXPECT_EQ(log.log.back(), "sync 2");
+    EXPECT_TRUE(steps.ends_with("S")) << steps;   // the points written are synced
 }
 
 }  // namespace

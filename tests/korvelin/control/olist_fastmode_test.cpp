@@ -11,14 +11,15 @@
 
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
+#include "korvelin/files/data_file.h"
+#include "korvelin/files/fastmode_file.h"
 #include "korvelin/screen/time_date.h"
 #include "platform/board/simboard_config.h"
 #include "platform/board/simulated_board.h"
-#include "platform/file_faults.h"
-#include "platform/text.h"
 #include "platform/keyboard.h"
 #include "platform/olist_entry.h"
 #include "platform/testing/scenario.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -385,6 +386,31 @@ TEST_F(Fast, RunAWritesTheHeaderAndPointsSpacedByTheIntegrationPlusOneMillisecon
     EXPECT_EQ(lines[7].substr(0, 8), "       3");
 }
 
+// Each run's points are on the disk when it ends, not only when the file
+// is closed.
+TEST_F(Fast, EveryRunIsSyncedWhenItEnds) {
+    std::string steps;
+    SetIntegrationAndPoints("0.01", "3");
+    auto& script = s.script();
+    script.AltLetter('f').Type("o").When("Enter output file name:  ").Type("fast\r").When("File FAST.RAW opened.");
+    script.Do([&](platform::Platform&) {
+        s.files.SetProbe([&](platform::FileStep step, int channel, std::string_view) {
+            if (channel == korvelin::AcquisitionFiles::DataChannel) steps += "OWSC"[static_cast<int>(step)];
+            return platform::FileError::None;
+        });
+    });
+    script.AltLetter('r').Type("a").When("Done with FastMode.").Idle(1);
+    script.Do([&](platform::Platform&) { EXPECT_EQ(steps, "WWWWS"); });   // the header, three points
+    // Another message first, so that the second "Done with FastMode." is the new run's.
+    script.AltLetter('p').Key(platform::ExtendedKey(platform::Scan::Down)).Key(platform::ExtendedKey(platform::Scan::Down));
+    script.Enter().When("New FastMode Interval: ").Type("3\r").Idle(1);
+    script.AltLetter('r').Type("a").When("Done with FastMode.").Idle(1);
+    script.Do([&](platform::Platform&) { EXPECT_EQ(steps, "WWWWS" "WWWS"); });
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_EQ(Lines(s.ReadFile("FAST.RAW")).size(), 11u);
+}
+
 // Which points a run shows and writes: a test shows the last eleven at most
 // and writes nothing; Run FastMode-A shows and writes every point, and the
 // last carries the time the last gate ended.
@@ -624,41 +650,22 @@ TEST_F(Fast, OverflowedPointsAreMarked) {
 }
 
 // The disk fills up in the middle of a run's points: the file keeps the
-// lines before, whole, and the program stops on the fatal screen. A run
-// that goes well is synced once, before it says it is done.
-TEST_F(Fast, PointsAreSyncedOnceAndAFullDiskLeavesWholeLines) {
-    for (bool full : {false, true}) {
-        SCOPED_TRACE(full ? "disk full at the 7th point" : "enough room");
-        platform::FileFaults faults;   // outlives the run's files
-        // The write test, the header, then the points: the 7th point stops
-        // after 10 of its 31 bytes.
-        if (full) faults.writeFaults.push_back({2 + 7, platform::FileError::DiskFull, 10});
-        FastObservatory run;
-        run.s.files.SetFaults(&faults);
-        run.SetIntegrationAndPoints("0.01", "10");
-        auto& script = run.s.script();
-        run.OpenDataFile("fast");
-        script.When("File FAST.RAW opened.").AltLetter('r').Type("a");
-        if (full) {
-            EXPECT_EQ(run.Run(), korvelin::ExitStatus::Fatal) << run.s.failure;
-            EXPECT_TRUE(run.s.screen().Contains("Disk full."));
-            std::string text = run.s.ReadFile("FAST.RAW");
-            EXPECT_EQ(Lines(text).size(), 5u + 6u);
-            EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-            continue;
-        }
-        int syncsAtDone = -1;
-        std::string lastBeforeDone;
-        script.When("Done with FastMode.").Do([&](platform::Platform&) {
-            syncsAtDone = faults.SyncsOn(korvelin::AcquisitionFiles::DataChannel);
-            lastBeforeDone = faults.log.back();
-        });
-        run.Exit();
-        EXPECT_EQ(run.Run(), 0) << run.s.failure;
-        EXPECT_EQ(syncsAtDone, 1);
-        EXPECT_EQ(lastBeforeDone, "sync 2");
-        EXPECT_EQ(Lines(run.s.ReadFile("FAST.RAW")).size(), 15u);
-    }
+// lines before, whole, and the program stops on the fatal screen.
+TEST_F(Fast, AFullDiskInTheMiddleOfARunLeavesWholeLines) {
+    SetIntegrationAndPoints("0.01", "10");
+    auto& script = s.script();
+    OpenDataFile("fast");
+    script.When("File FAST.RAW opened.").AltLetter('r').Type("a");
+    // Room for the header, six points of 31 bytes and 10 bytes of the seventh.
+    script.When("Running FastMode.").Do([&](platform::Platform& io) {
+        std::string header = korvelin::JoinLines(korvelin::FastHeaderLines("FAST.RAW", 1, io.clock.Date()));
+        io.files.SetSpaceLeft(static_cast<long long>(header.size()) + 2 + 6 * 31 + 10);
+    });
+    EXPECT_EQ(Run(), korvelin::ExitStatus::Fatal) << s.failure;
+    EXPECT_TRUE(s.screen().Contains("Disk full."));
+    std::string text = s.ReadFile("FAST.RAW");
+    EXPECT_EQ(Lines(text).size(), 5u + 6u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }
 
 }  // namespace

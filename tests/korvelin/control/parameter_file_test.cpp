@@ -42,7 +42,7 @@ TEST(ReadParameterFile, ItemForms) {
         Korvelin k(s.io);
         ReadParameterFile(k);
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(k.state.NightMode, c.night);
+        EXPECT_EQ(k.state.NightMode ? "Y" : "N", c.night);
         EXPECT_EQ(k.state.ClockKind, c.clock);
         EXPECT_EQ(k.instrument.board.AutoScale ? "Y" : "N", c.scale);
         EXPECT_EQ(k.state.HourOffset, c.offset);
@@ -70,7 +70,7 @@ TEST(WriteParameterFile, KeepsCommentsInTheirPlacesAcrossTwoToggles) {
     ReadParameterFile(k);
 
     ToggleNightMode(k);
-    EXPECT_EQ(k.state.NightMode, "Y");
+    EXPECT_TRUE(k.state.NightMode);
     std::string night = original;
     night.replace(night.find("Standard"), 8, "NightMode");
     EXPECT_EQ(s.ReadFile("dparms.cfg"), night);
@@ -83,7 +83,7 @@ TEST(WriteParameterFile, KeepsCommentsInTheirPlacesAcrossTwoToggles) {
     EXPECT_EQ(s.screen().Get(19, 1).attr, platform::Attribute(4, 0));
 
     ToggleNightMode(k);
-    EXPECT_EQ(k.state.NightMode, "N");
+    EXPECT_FALSE(k.state.NightMode);
     EXPECT_EQ(s.ReadFile("dparms.cfg"), original);
     EXPECT_EQ(s.screen().Get(19, 1).attr, platform::Attribute(7, 1));
 }
@@ -106,7 +106,7 @@ TEST(WriteParameterFile, AProtectedFileStaysAsItWas) {
     Korvelin k(s.io);
     ReadParameterFile(k);
     ToggleNightMode(k);
-    EXPECT_EQ(k.state.NightMode, "Y");   // the setting holds for this run
+    EXPECT_TRUE(k.state.NightMode);   // the setting holds for this run
     EXPECT_EQ(s.ReadFile("DPARMS.CFG"), before);
     EXPECT_TRUE(s.screen().Contains("DPARMS.CFG not saved (access denied)"));
     std::size_t entries = 0;

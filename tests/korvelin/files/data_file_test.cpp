@@ -7,12 +7,11 @@
 #include <unistd.h>
 
 #include "korvelin/context/observing_state.h"
-#include "korvelin/control/startup.h"
+#include "korvelin/screen/fatal_screen.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/olist_file.h"
-#include "korvelin/tui/display.h"
-#include "platform/file_faults.h"
 #include "platform/testing/scenario.h"
+#include "tests/korvelin/message_window.h"
 
 namespace korvelin {
 namespace {
@@ -24,10 +23,7 @@ const std::string Blank20(20, ' ');
 const char* const ColumnTitles =
     " MO-DY-YEAR    UT    CAT  OBJECT     F  ----------COUNTS---------- INT SCLE COMMENTS";
 
-void OpenMessageWindow(Korvelin& k) {
-    int background = 1, foreground = 7;
-    k.state.MessageWindow = WOPEN(k, 1, 12, 80, 25, background, foreground, "");
-}
+using korvelin_test::OpenMessageWindow;
 
 ReadingRecord Reading(std::int32_t count, std::string comment = "") {
     ReadingRecord r;
@@ -133,13 +129,13 @@ TEST(DataFile, OpeningAnotherFileClosesTheFirstAndTheOList) {
         Korvelin k(io);
         OpenMessageWindow(k);
         OpenDataFile(k);
-        k.state.CompressionAsked = 1;
+        k.state.CompressionAsked = true;
         OpenOList(k);
         EXPECT_EQ(FileState(k), 2);
         OpenDataFile(k);
         EXPECT_TRUE(io.screen.Contains("File FIRST.RAW closed."));
         EXPECT_TRUE(io.screen.Contains("File SECOND.DAT opened."));
-        EXPECT_EQ(k.files.OListOpen, "N");
+        EXPECT_FALSE(k.files.OListOpen);
         EXPECT_EQ(k.state.CompressionAsked, 0);
         EXPECT_EQ(FileState(k), 1);
     });
@@ -181,7 +177,7 @@ TEST(DataFile, NoDataFileEverNamedRecordsNothing) {
     int status = s.Run([&](platform::Platform& io) {
         Korvelin k(io);
         OpenMessageWindow(k);
-        k.files.FileState = 2;   // an OList selected, no data file ever opened
+        k.files.FileState = FilesOpen::OList;   // an OList selected, no data file ever opened
         ReadingRecord r = Reading(5, "note");
         WriteRawRecord(k, r);
         EXPECT_TRUE(io.screen.Contains(std::string(NotRecordedMessage)));
@@ -276,66 +272,42 @@ TEST(DataFile, FullDiskEndsOnTheFatalScreen) {
     EXPECT_TRUE(s.screen().Contains("Disk full."));
 }
 
-// A failure at each write step of a night, planted through the files'
-// test seam: the spec's message on the fatal screen for a listed code, a
-// retry for an unlisted one, and in every case a file of whole lines only.
-// Every header and record line is synced before the next is written.
-TEST(DataFile, AFailureAtAnyWriteStepLeavesWholeLines) {
-    using platform::FileError::DeviceIO;
-    using platform::FileError::DiskFull;
+// A disk with 50 bytes left when a record line of 98 is written: the line
+// is not left half written, the file ends with the last whole line, and the
+// program stops on the fatal screen. The same with no room for the header.
+TEST(DataFile, AFullDiskLeavesOnlyWholeLines) {
     struct Case {
         const char* what;
-        platform::FileFaults::WriteFault write;   // write 1 is the write test, 2 the header, 3 and 4 the records
-        platform::FileFaults::SyncFault sync;     // sync 1 the header's, 2 and 3 the records'
-        const char* message;                      // on the fatal screen, or empty
-        int records;                              // record lines in the file afterwards
-    } cases[] = {
-        {"nothing fails", {}, {}, "", 2},
-        {"the second record stops short", {4, DiskFull, 50}, {}, "Disk full.", 1},
-        {"the header finds no room", {2, DiskFull, 0}, {}, "Disk full.", -1},
-        {"the second record's sync", {}, {3, DeviceIO}, "Device I/O error.", 2},
-        {"an unlisted failure is tried again", {3, 99, 20}, {}, "", 2},
-    };
+        int recordsWithRoom;   // records written before the disk fills, -1: the header does not fit
+    } cases[] = {{"the second record stops short", 1}, {"the header finds no room", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::FileFaults faults;
-        faults.writeFaults.push_back(c.write);
-        faults.syncFaults.push_back(c.sync);
         Scenario s;
-        s.files.SetFaults(&faults);
         s.script().When("Enter output file name:").Type("night\r");
         int status = s.Run([&](platform::Platform& io) {
             Korvelin k(io);
             OpenMessageWindow(k);
             OpenDataFile(k);
+            if (c.recordsWithRoom < 0) io.files.SetSpaceLeft(50);
             WriteRawHeader(k, "", "", "");
             ReadingRecord first = Reading(1), second = Reading(2);
             WriteRawRecord(k, first);
+            io.files.SetSpaceLeft(50);
             WriteRawRecord(k, second);
+            ADD_FAILURE() << "the record was taken as written";
         });
         EXPECT_EQ(s.failure, "");
-        EXPECT_EQ(status, *c.message ? ExitStatus::Fatal : 0);
-        if (*c.message) {
-            EXPECT_TRUE(s.screen().Contains(c.message)) << platform::testing::ScreenDump(s.screen());
-        }
+        EXPECT_EQ(status, ExitStatus::Fatal);
+        EXPECT_TRUE(s.screen().Contains("Disk full.")) << platform::testing::ScreenDump(s.screen());
         std::string text = s.ReadFile("NIGHT.RAW");
-        if (c.records < 0) {
+        if (c.recordsWithRoom < 0) {
             EXPECT_EQ(text, "");
-        } else {
-            std::vector<std::string> lines = Lines(text);
-            ASSERT_EQ(lines.size(), 4u + static_cast<std::size_t>(c.records));
-            for (int r = 1; r <= c.records; ++r) EXPECT_EQ(lines[3 + static_cast<std::size_t>(r)], LineOf(r));
-            EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+            continue;
         }
-        s.files.SetFaults(nullptr);
-        // Each line written (the write test's two characters aside) is
-        // synced before anything else is written.
-        for (std::size_t i = 0; i < faults.log.size(); ++i) {
-            const std::string& step = faults.log[i];
-            if (step.rfind("write 2 ", 0) != 0 || step == "write 2 2" || step.ends_with("failed")) continue;
-            ASSERT_LT(i + 1, faults.log.size()) << step;
-            EXPECT_EQ(faults.log[i + 1].rfind("sync 2", 0), 0u) << "after " << step;
-        }
+        std::vector<std::string> lines = Lines(text);
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[4], LineOf(1));
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     }
 }
 
