@@ -418,4 +418,14 @@ int Files::ReplaceWhole(std::string_view name, std::string_view contents) {
     return FileError::None;
 }
 
+int Files::Remove(std::string_view name) {
+    if (IsBadDosName(name)) return FileError::BadFileName;
+    fs::path path = Resolve(name, true);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return FileError::FromOpenErrno(errno, path);
+    if (S_ISDIR(st.st_mode)) return FileError::FromErrno(EISDIR);
+    if (::unlink(path.c_str()) != 0) return FileError::FromErrno(errno);
+    return FileError::None;
+}
+
 }  // namespace platform

@@ -64,6 +64,8 @@ public:
     // in the same directory, which is renamed over the old one only when the
     // old file itself is writable. On failure the old file is unchanged.
     int ReplaceWhole(std::string_view name, std::string_view contents);
+    // Removes a file; one that is not there gives NotFound.
+    int Remove(std::string_view name);
 
     // The path a name stands for; with matchExisting an existing entry in any
     // letter case is found (each directory level too).

@@ -23,6 +23,7 @@ struct ReadingRecord {
     int IntegrationMs = 0;
     int Scale = 1;
     std::string Comments = std::string(20, ' ');
+    int OListEntry = 0;   // the OList entry whose interval this is (0: none)
     // Counts have been placed that are not in the data file yet.
     bool Unwritten = false;
 };
@@ -48,6 +49,13 @@ struct AcquisitionFiles {
     bool FileExists = true;
     bool HeldOpen = false;     // the data file is open for writing on its channel
     bool OListOpen = false;
+    // The open OList as its journal knows it (olist_journal.h): its name,
+    // size, checksum and number of entries, and the entries read so far.
+    std::string OListName;
+    std::uint64_t OListBytes = 0;
+    std::uint64_t OListHash = 0;
+    int OListEntries = 0;
+    int OListEntriesRead = 0;
     // Channels (the parameter file has its own).
     static constexpr int ParameterChannel = 1;
     static constexpr int DataChannel = 2;

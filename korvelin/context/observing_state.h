@@ -40,9 +40,12 @@ struct ObservingState {
     bool AutoObject = false;   // Initialise toggles these three on
     bool AutoSky = false;
     bool CatalogCheck = false;
+    bool UnattendedOList = false;   // an OList run asks nothing (Setup menu)
     int ReadingsWanted = 1;
     int ReadingsTaken = 0;
-    std::string LastIntervalText;
+    // The interval prompt's default: the last interval set, so Enter alone
+    // always answers it.
+    std::string LastIntervalText = "1";
     int FInterval = 10;
 
     // Run flags.

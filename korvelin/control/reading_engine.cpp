@@ -272,6 +272,11 @@ bool SelectFilterByName(Korvelin& k, std::string_view name) {
 }
 
 void AskComments(Korvelin& k) {
+    // An unattended OList run has nobody to ask: its lines carry no comments.
+    if (k.state.OListRun && k.state.UnattendedOList) {
+        k.record.Comments = std::string(20, ' ');
+        return;
+    }
     // While the question waits, an end signal writes the record with what
     // has been typed so far.
     k.state.CommentsWaiting = true;

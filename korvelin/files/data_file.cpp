@@ -8,6 +8,7 @@
 
 #include "korvelin/files/file_errors.h"
 #include "korvelin/files/olist_file.h"
+#include "korvelin/files/olist_journal.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
@@ -137,6 +138,9 @@ void WriteRawRecord(Korvelin& k, ReadingRecord& record) {
     CloseDataChannel(k);
     RetryFileStep(k, [&] { return k.io.files.Open(Channel, k.files.DataFileName, FileMode::Append); });
     std::string line = RawRecordLine(record);
+    // The last line of an OList entry: the journal first, so that it
+    // always knows of the line before the disk holds it.
+    if (k.state.OListRun && k.state.RecordPending) JournalEntryLine(k, record, line);
     RetryFileStep(k, [&] { return k.io.files.Write(Channel, line, true); });
     RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
     record.Comments = std::string(20, ' ');

@@ -27,7 +27,7 @@ expected() {
   for page in "$src"/docs/man/*.5; do echo "$prefix/share/man/man5/$(basename "$page")"; done
   echo "$prefix/share/korvelin/KORVELIN.HLP"
   echo "$prefix/share/korvelin/KORVELIN.HLP.src"
-  for file in "$src"/site/*.CFG "$src"/site/*.OLS; do
+  for file in "$src"/site/*.CFG "$src"/site/*.OLS "$src"/site/*.RAW; do
     [ -f "$file" ] && echo "$prefix/share/korvelin/$(basename "$file")"
   done
 }

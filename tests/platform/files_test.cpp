@@ -263,5 +263,16 @@ TEST_F(FilesTest, ReplaceWhole) {
     EXPECT_EQ(entries, 1);  // no temporary file left behind
 }
 
+TEST_F(FilesTest, Remove) {
+    Put("night.raw.jnl", "x");
+    EXPECT_EQ(files->Remove("NIGHT.RAW.JNL"), FileError::None);
+    EXPECT_FALSE(fs::exists(dir / "night.raw.jnl"));
+    EXPECT_EQ(files->Remove("NIGHT.RAW.JNL"), FileError::NotFound);
+    EXPECT_EQ(files->Remove("NODIR\\NIGHT.RAW.JNL"), FileError::PathNotFound);
+    fs::create_directory(dir / "DATA");
+    EXPECT_EQ(files->Remove("DATA"), FileError::BadFileName);
+    EXPECT_TRUE(fs::exists(dir / "DATA"));
+}
+
 }  // namespace
 }  // namespace platform

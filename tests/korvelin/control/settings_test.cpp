@@ -80,17 +80,20 @@ TEST(Settings, IntervalAnswers) {
     struct Case {
         std::vector<std::string> answers;   // the last is accepted
         int readings;
+        std::string kept;                   // the next default
     };
     const std::vector<Case> cases = {
-        // The first question has no default: Enter alone asks again.
-        {{"", "0.4", "4.6", "0", "5", "many", "1"}, 1},
-        {{"3"}, 3},
-        {{"2.5"}, 2},
-        {{"3.5"}, 4},
-        {{"&H4"}, 4},
-        {{" 2 readings"}, 2},
+        {{"0.4", "4.6", "0", "5", "many", "3"}, 3, "3"},
+        // Enter alone takes the default, the last interval set.
+        {{""}, 3, "3"},
+        {{"2.5"}, 2, "2.5"},
+        {{"3.5"}, 4, "3.5"},
+        {{"&H4"}, 4, "&H4"},
+        {{" 2 readings"}, 2, " 2 readings"},
     };
     Night n;
+    // The first question already offers one: the interval of start-up.
+    n.script().When("Enter new interval (1-4): [1]  ").Enter();
     for (const Case& c : cases) {
         for (const std::string& a : c.answers) n.script().When("Enter new interval (1-4): ").Type(a + "\r");
     }
@@ -98,12 +101,15 @@ TEST(Settings, IntervalAnswers) {
     n.script().When("Enter new interval (1-4): [ 2 readings]  ").Enter();
     std::vector<int> got;
     n.Run([&] {
+        korvelin::EnterInterval(n.k);
+        EXPECT_EQ(n.k.state.ReadingsWanted, 1);
+        EXPECT_EQ(n.k.state.LastIntervalText, "1");
         for (std::size_t i = 0; i < cases.size(); ++i) {
             n.k.state.ReadingsTaken = 3;
             korvelin::EnterInterval(n.k);
             got.push_back(n.k.state.ReadingsWanted);
             EXPECT_EQ(n.k.state.ReadingsTaken, 0);
-            EXPECT_EQ(n.k.state.LastIntervalText, cases[i].answers.back());
+            EXPECT_EQ(n.k.state.LastIntervalText, cases[i].kept);
         }
         korvelin::EnterInterval(n.k);
         EXPECT_EQ(n.k.state.ReadingsWanted, 2);
