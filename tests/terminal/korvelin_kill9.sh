@@ -73,7 +73,7 @@ drive() {
 # One lane: start, open the data file (appending after the first run), start
 # a run, kill the program at a random moment of it; again and again.
 lane() {
-  local n=$1 kind=$2 k pid delay started
+  local n=$1 kind=$2 k pid delay started text i
   RANDOM=$((n * 7919 + 17))
   for ((k = 1; k <= kills_per_lane; k++)); do
     if ((k == 1)); then
@@ -102,7 +102,14 @@ lane() {
       lane_keys "$n" l
       lane_wait "$n" "Enter OList name:" || return 1
       lane_keys "$n" kill Enter
-      lane_wait "$n" "OList KILL.OLS opened." || { echo "lane $n: no OList"; return 1; }
+      # A run killed before left its journal: go on where it stopped.
+      for ((i = 0; i < 50; i++)); do
+        text=$(lane_screen "$n")
+        [[ $text == *"OList KILL.OLS opened"* ]] && break
+        [[ $text == *"Resume at entry"* ]] && lane_keys "$n" Enter
+        sleep 0.2
+      done
+      lane_wait "$n" "OList KILL.OLS opened" || { echo "lane $n: no OList"; return 1; }
       lane_keys "$n" M-r
       lane_wait "$n" "Run OList" || return 1
       lane_keys "$n" o
