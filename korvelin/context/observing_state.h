@@ -27,6 +27,9 @@ struct ObservingState {
     std::string ClockKind = "UT";      // "UT" or anything else for local time
     int HardwareType = 1;              // 1 PMX3, 2 PMX3A, 3 PMX5, 4 PMX5A
     int FilterPositions = 10;
+    // ESC left the SCALE switch warning: the scale is set by hand for the
+    // rest of the run, while DPARMS.CFG keeps its Auto.
+    bool AutoScaleSetAside = false;
     ParameterComments parameterComments;
     // Why the last rewrite of DPARMS.CFG failed, empty when it succeeded.
     std::string ParameterFileProblem;

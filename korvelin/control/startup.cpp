@@ -77,6 +77,8 @@ void Initialise(Korvelin& k) {
     ShowInterval(k, 1);
     ShowFileType(k);
     k.state.FInterval = 10;
+    // Said while the wheel is calibrated and homed, before the scale question.
+    ProbeBoard(k.instrument);
     InitBoard(k.instrument);
     k.state.Running = true;
     MOUSEX(k, 1, 0, 0, 0);

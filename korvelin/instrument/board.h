@@ -8,6 +8,11 @@
 
 namespace korvelin {
 
+// Whether the board's counter answers: a control word for the gate timer
+// and one for the pulse counter, each counter's status read back. The
+// observer is told when it does not. InitBoard programs the counters afresh
+// afterwards.
+bool ProbeBoard(Instrument& in);
 void InitBoard(Instrument& in);
 void HomeFilters(Instrument& in);
 void MoveFilter(Instrument& in, int target);

@@ -14,9 +14,6 @@ using namespace board_protocol;
 
 namespace {
 constexpr std::uint8_t PulsePreset = 0xFF;          // 65535, both bytes
-constexpr std::uint8_t LatchCounter1Status = 0xE4;
-constexpr std::uint8_t LatchCounter2Status = 0xE8;
-constexpr std::uint8_t Counter1Mode = 0x32;         // status bits 5-0 after control word 0x72
 constexpr std::uint8_t OutBit = 0x80, NullCountBit = 0x40;
 
 // The one-shot starts on the first millisecond edge after the trigger, so
@@ -98,7 +95,7 @@ bool CountGate(Instrument& in, double& count) {
     GateResult result = RunGate(in, count);
     in.board.NoResponse = result == GateResult::NoResponse;
     if (in.board.NoResponse && in.observer) {
-        in.observer->Notice("No response from the photometer interface board.");
+        in.observer->Notice(NoResponseNotice);
     }
     return result == GateResult::Counted;
 }

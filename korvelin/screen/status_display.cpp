@@ -108,7 +108,7 @@ void DrawStatusLabels(Korvelin& k) {
     PutLabel(k, 4, 1, "Interval:");
     PutLabel(k, 1, 2, "Integration:");
     if (k.instrument.board.AutoScale) PutLabel(k, 2, 3, "Auto Scale:");
-    else PutLabel(k, 7, 3, "Scale:");
+    else PutLabel(k, 2, 3, "     Scale:");   // also over an "Auto" drawn before
     PutLabel(k, 2, 4, "AutoObject:");
     PutLabel(k, 5, 5, "AutoSky:");
     PutLabel(k, 31, 1, "Object:");

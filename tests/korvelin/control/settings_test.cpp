@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "korvelin/control/parameter_file.h"
 #include "korvelin/control/startup.h"
 #include "korvelin/screen/status_display.h"
 #include "platform/text.h"
@@ -210,6 +211,27 @@ TEST(Settings, AutoScaleWaitsForTheSwitch) {
     n.Run([] {});
     EXPECT_EQ(n.k.instrument.board.ScaleSetting, 10);
     EXPECT_EQ(n.board->GainLines(), 6);   // the program drives the gain lines
+}
+
+// ESC leaves the blinking warning: the scale question follows and the scale
+// is set by hand for the rest of the run (the gain lines stay where homing
+// left them, Set Scale asks the manual question), while DPARMS.CFG, when
+// the program rewrites it, still says Auto.
+TEST(Settings, EscapeAtTheSwitchWarningSetsTheScaleByHandForTheRun) {
+    Night n(true);
+    n.script().When("SCALE switch not set to 100. Set SCALE to 100").Idle(2.2).Type("q").Escape();
+    n.script().When("Scale by hand for this run. What is the current Scale setting? ").Type("10\r");
+    n.script().When("What is the current Scale setting? ").Type("1\r");
+    n.Run([&] {
+        EXPECT_EQ(n.k.instrument.board.ScaleSetting, 10);   // the "q" was not part of the answer
+        EXPECT_FALSE(n.k.instrument.board.AutoScale);
+        EXPECT_EQ(StatusField(n, 2, 3, 16), "     Scale: 10  ");
+        korvelin::EnterScale(n.k);
+        EXPECT_EQ(n.k.instrument.board.ScaleSetting, 1);
+        korvelin::ToggleNightMode(n.k);
+    });
+    EXPECT_EQ(n.board->GainLines(), 2);
+    EXPECT_NE(n.s.ReadFile("DPARMS.CFG").find("\r\nAuto\r\n"), std::string::npos);
 }
 
 TEST(Settings, FilterSearchOverAllTenNames) {

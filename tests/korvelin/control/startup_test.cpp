@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "korvelin/context/korvelin.h"
+#include "korvelin/control/parameter_file.h"
 #include "korvelin/control/startup.h"
 #include "platform/board/simulated_board.h"
 #include "platform/testing/scenario.h"
@@ -65,6 +66,52 @@ TEST(StartUp, BuildsTheScreenAsksTheScaleAndEndsThroughExit) {
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.screen().RowText(row), std::string(80, ' '));
     EXPECT_EQ(s.screen().Get(12, 40).attr, platform::Attribute(7, 0));
     EXPECT_FALSE(s.io.keyboard.TrapIsOn(platform::Trap::F1));
+}
+
+// No board at the base port: the observer is told before the scale
+// question, and the program still runs.
+TEST(StartUp, SaysSoBeforeTheScaleQuestionWhenNoBoardAnswers) {
+    Scenario s;
+    s.CopyFromSource("site/DPARMS.CFG");
+    s.CopyFromSource("site/FILTERS.CFG");
+    platform::board::SimBoardConfig missing;
+    missing.present = false;
+    platform::board::SimulatedBoard board(s.clock, missing);
+    s.io.ports = &board;
+    Korvelin k(s.io);
+    bool beforeTheQuestion = false;
+    s.script()
+        .When("No response from the photometer interface board.")
+        .Do([&](platform::Platform& io) { beforeTheQuestion = !io.screen.Contains("Scale setting?"); })
+        .When("What is the current Scale setting?")
+        .Type("1\r")
+        .AltLetter('f')
+        .When("Exit")
+        .Type("x");
+    EXPECT_EQ(s.Run([&](platform::Platform&) { StartUp(k); }), ExitStatus::Normal);
+    EXPECT_EQ(s.failure, "");
+    EXPECT_TRUE(beforeTheQuestion);
+    EXPECT_EQ(k.instrument.board.ScaleSetting, 1);
+}
+
+// The shipped observing directory: the scale mode of DPARMS.CFG and the
+// gain source of SIMBOARD.CFG belong together (auto scale drives the gain
+// lines and needs the SCALE switch at 100; manual scale reads the switch).
+TEST(StartUp, TheShippedScaleModeAndSimulatedBoardAgree) {
+    Scenario s;
+    for (const char* name : {"DPARMS.CFG", "FILTERS.CFG", "SIMBOARD.CFG"}) s.CopyFromSource(std::string("site/") + name);
+    platform::board::SimBoardConfig config;
+    std::string error;
+    ASSERT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
+    Korvelin k(s.io);
+    ReadParameterFile(k);
+    using Gain = platform::board::SimBoardConfig::GainSource;
+    if (k.instrument.board.AutoScale) {
+        EXPECT_EQ(config.gain, Gain::Lines);
+        EXPECT_EQ(config.scaleSwitch, 100);
+    } else {
+        EXPECT_EQ(config.gain, Gain::Switch);
+    }
 }
 
 TEST(DispatchCommand, FilterItemsMoveTheWheelAndUnlistedNumbersDoNothing) {

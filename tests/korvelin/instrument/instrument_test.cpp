@@ -168,6 +168,22 @@ TEST(Instrument, ABusProblemIsToldOnce) {
     EXPECT_EQ(told.front(), "Board trace not written: Disk full.");
 }
 
+// The start-up probe: the counter answers with the modes just written, or
+// the observer hears that nothing does.
+TEST(Instrument, TheProbeAsksTheCounterAndTellsWhenNothingAnswers) {
+    Bench b;
+    EXPECT_TRUE(ProbeBoard(b.in));
+    EXPECT_TRUE(b.told.Take().empty());
+    EXPECT_FALSE(b.in.board.NoResponse);
+
+    SimBoardConfig c = Exact();
+    c.present = false;
+    b.board.SetConfig(c);
+    EXPECT_FALSE(ProbeBoard(b.in));
+    EXPECT_EQ(b.told.Take(), (std::vector<std::string>{"No response from the photometer interface board."}));
+    EXPECT_TRUE(b.in.board.NoResponse);
+}
+
 TEST(Instrument, WorksWithNoObserverAndNoWatch) {
     Bench b;
     b.in.observer = nullptr;
