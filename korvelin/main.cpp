@@ -128,5 +128,9 @@ int main(int argc, char** argv) {
     io.files.CloseAll();
     console->Shutdown(io.screen, status != 0);
     if (!crash.empty()) std::fprintf(stderr, "korvelin: %s\n", crash.c_str());
+    // Said on the screen when it happened; said again where it outlasts the screen.
+    if (std::string_view problem = bus->Problem(); !problem.empty()) {
+        std::fprintf(stderr, "korvelin: %.*s\n", static_cast<int>(problem.size()), problem.data());
+    }
     return status;
 }

@@ -73,6 +73,8 @@ struct ObservingState {
     bool AbortWatch = false;     // while a SlowMode or sky sequence runs: ESC requests the abort
     bool SequenceEnded = false;  // the abort request has ended the sequence
     long long ReportCount = 0; // counts reported so far (an empty gate leaves it alone)
+    bool IntervalOverflowed = false;  // a gate of the interval in progress overflowed the counter
+    bool CommentsWaiting = false;     // the comments question waits for its answer
 
     // Window numbers.
     int StatusWindow = 0;

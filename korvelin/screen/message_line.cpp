@@ -12,6 +12,16 @@ namespace korvelin {
 
 namespace {
 
+// Only a printable character enters an answer. Escape, Tab, Ctrl-U and
+// the extended keys (a zero byte and a scan code) typed by mistake would
+// otherwise go into object names, comments and header texts, and from
+// there into the data file.
+bool TakesKey(const std::string& key) {
+    if (key.size() != 1) return false;
+    unsigned char c = static_cast<unsigned char>(key[0]);
+    return c >= 0x20 && c != 0x7F;
+}
+
 // Waits for the answer of a prompt: keys are taken without waiting, the
 // echo is written again on every pass (a trap handler such as the help viewer
 // may have redrawn the screen in between) and the clock stays current. A
@@ -27,7 +37,7 @@ void ReadAnswer(Korvelin& k, int echoOffset, const std::string& promptLine) {
         if (key == "\r") break;
         if (key == "\b") {
             if (!buffer.empty()) buffer.pop_back();
-        } else {
+        } else if (TakesKey(key)) {
             buffer += key;
         }
         // The help viewer (F1) rebuilds the whole screen while a question

@@ -66,6 +66,8 @@ std::string FormatCount(std::int32_t count) {
     return platform::PadLeft(digits, 11);
 }
 
+std::string FormatOverflow() { return platform::PadLeft(">65,535", 11); }
+
 std::string IntegrationText(int milliseconds) {
     float seconds = static_cast<float>(milliseconds) / 1000.0f;
     std::string text = platform::Trim(platform::SingleText(seconds));

@@ -458,7 +458,11 @@ void TerminalConsole::Poll(Platform& io) {
             if (why[i] == 'C') redraw = true;
         }
     }
-    if (g_signal.endSignal != 0) io.End(128 + g_signal.endSignal);
+    // Once: the program's way out may step again while it writes what it holds.
+    if (g_signal.endSignal != 0 && !ending_) {
+        ending_ = true;
+        io.EndOnSignal(g_signal.endSignal);
+    }
     if (g_signal.haltRequest != 0) {
         g_signal.haltRequest = 0;
         io.keyboard.RequestHalt();

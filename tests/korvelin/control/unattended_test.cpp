@@ -246,10 +246,10 @@ TEST_F(Unattended, AfterARestartTheListGoesOnWhereItStopped) {
     EXPECT_EQ(Start(), 137) << s.failure;
     EXPECT_EQ(Start(), 0) << s.failure;
     EXPECT_EQ(Records(), Expected(differential, 1));
-    // The appended part begins where the test characters of the append were left.
+    // The appended part begins right after the old contents, as a whole record.
     std::vector<std::string> lines = Lines(s.ReadFile("DATA.RAW"));
     ASSERT_EQ(lines.size(), 4 + differential.size());
-    EXPECT_TRUE(lines[4 + 4].starts_with("@\b ")) << lines[8];
+    EXPECT_TRUE(lines[4 + 4].starts_with(" 01-15-2026 ")) << lines[8];
     EXPECT_FALSE(s.Exists("DATA.RAW.JNL"));
 }
 
