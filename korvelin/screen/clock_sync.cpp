@@ -3,6 +3,7 @@
 // while it is not, the Time window says so on its frame.
 #include <string_view>
 
+#include "korvelin/screen/frame_mark.h"
 #include "korvelin/screen/time_date.h"
 
 namespace korvelin {
@@ -11,26 +12,11 @@ namespace {
 
 constexpr double CheckEvery = 60.0;             // seconds
 constexpr std::string_view Mark = "NOT SYNC";
-constexpr std::uint8_t FrameLine = 0xCD;
 
 }  // namespace
 
 void DrawSyncMark(Korvelin& k) {
-    if (k.state.TimeWindow < 1 || k.state.TimeWindow > 10) return;
-    const WindowSlot& w = k.windows.slot[k.state.TimeWindow];
-    if (w.left < 0) return;
-    int width = static_cast<int>(Mark.size());
-    int first = (w.left + w.right) / 2 - width / 2;
-    bool night = k.state.NightMode;
-    // The frame's own colour, and the bright form of the window's colour.
-    auto frame = night ? platform::Attribute(4, 0) : platform::Attribute(7, w.background);
-    auto bright = platform::Attribute(w.foreground + 8, w.background);
-    for (int i = 0; i < width; ++i) {
-        int column = first + i;
-        if (column <= w.left || column >= w.right) continue;
-        if (k.time.clockInSync) k.io.screen.Put(w.bottom, column, FrameLine, frame);
-        else k.io.screen.Put(w.bottom, column, static_cast<std::uint8_t>(Mark[i]), bright);
-    }
+    DrawFrameMark(k, k.state.TimeWindow, Mark, !k.time.clockInSync);
 }
 
 void CheckClockSync(Korvelin& k, bool force) {

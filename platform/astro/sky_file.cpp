@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/setting_line.h"
 #include "platform/text.h"
 
 namespace platform::astro {
@@ -112,19 +113,15 @@ private:
     enum class Block { None, Star, Occultation };
 
     bool Apply(std::string_view raw, int number, std::string& expected) {
-        std::string line(raw);
-        for (char& c : line)
-            if (c == '\t') c = ' ';
-        line = Trim(line);
-        if (line.empty() || line[0] == '*') return true;
-        std::size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            expected = "a line NAME = value or a \"*\" comment";
-            return false;
+        Setting setting;
+        switch (SplitSettingLine(raw, setting)) {
+        case SettingLine::Nothing: return true;
+        case SettingLine::NotASetting: expected = SettingLineExpected; return false;
+        case SettingLine::Setting: break;
         }
-        std::string name = Upper(Trim(std::string_view(line).substr(0, equals)));
-        std::string value = Trim(std::string_view(line).substr(equals + 1));
-        std::string word = Upper(value);
+        const std::string& name = setting.name;
+        const std::string& value = setting.value;
+        const std::string& word = setting.word;
 
         if (name == "STAR" || name == "OCCULTATION") {
             if (!EndBlock(blockError_)) return false;

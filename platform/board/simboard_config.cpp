@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/setting_line.h"
 #include "platform/text.h"
 
 namespace platform::board {
@@ -24,16 +25,15 @@ bool Rate(std::string_view text, double& value) {
 }  // namespace
 
 bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::string& expected) {
-    std::string line = Trim(rawLine);
-    if (line.empty() || line[0] == '*') return true;
-    std::size_t equals = line.find('=');
-    if (equals == std::string::npos) {
-        expected = "a line NAME = value or a \"*\" comment";
-        return false;
+    Setting setting;
+    switch (SplitSettingLine(rawLine, setting)) {
+    case SettingLine::Nothing: return true;
+    case SettingLine::NotASetting: expected = SettingLineExpected; return false;
+    case SettingLine::Setting: break;
     }
-    std::string name = Upper(Trim(std::string_view(line).substr(0, equals)));
-    std::string value = Trim(std::string_view(line).substr(equals + 1));
-    std::string word = Upper(value);
+    const std::string& name = setting.name;
+    const std::string& value = setting.value;
+    const std::string& word = setting.word;
 
     if (name == "NOISE") {
         if (word != "ON" && word != "OFF") {
