@@ -165,10 +165,12 @@ std::string TrimRight(std::string_view text) {
     return std::string(text.substr(0, end));
 }
 
-std::string Trim(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size() && text[begin] == ' ') ++begin;
-    return TrimRight(text.substr(begin));
+std::string_view TrimView(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
 }
+
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 }  // namespace platform

@@ -36,5 +36,7 @@ std::string Upper(std::string_view text);      // a-z only
 // Trims blanks (spaces) only.
 std::string TrimRight(std::string_view text);
 std::string Trim(std::string_view text);
+// The same, as a view into the text (no copy).
+std::string_view TrimView(std::string_view text);
 
 }  // namespace platform

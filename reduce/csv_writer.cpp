@@ -3,15 +3,11 @@
 
 #include <cstdio>
 
+#include "platform/text.h"
+
 namespace reduce {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
 
 std::string Number(const char* format, double value) {
     char text[48];
@@ -49,7 +45,7 @@ std::string CsvRow(const Reading& r) {
     row += ',';
     if (r.catalog != ' ') row += CsvField(std::string_view(&r.catalog, 1));
     row += ',';
-    row += CsvField(Trimmed(r.filter));
+    row += CsvField(platform::TrimView(r.filter));
     row += ',';
     row += r.count.Overflowed() ? std::string(">65535") : std::to_string(r.count.value);
     row += ',';

@@ -5,17 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text.h"
+
 namespace reduce {
 
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
 
 struct Series {
     std::string label;
@@ -126,7 +122,7 @@ void NightCollector::OnReading(const Reading& r) {
         objects.emplace_back(r.object);
         objectIsSky.push_back(IsSkyName(r.object));
     }
-    std::string_view code = Trimmed(r.filter);
+    std::string_view code = platform::TrimView(r.filter);
     auto f = filterIds_.find(code);
     if (f == filterIds_.end()) {
         f = filterIds_.emplace(std::string(code), static_cast<std::uint16_t>(filters.size())).first;

@@ -3,15 +3,9 @@
 
 #include <cstdint>
 
-namespace reduce {
+#include "platform/text.h"
 
-namespace {
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-}  // namespace
+namespace reduce {
 
 std::uint32_t VisitBuilder::ObjectIndex(std::string_view name) {
     // Readings come in runs of one object: the last one found is the likely one.
@@ -26,7 +20,7 @@ std::uint32_t VisitBuilder::ObjectIndex(std::string_view name) {
 }
 
 std::uint16_t VisitBuilder::FilterIndex(std::string_view code) {
-    code = Trimmed(code);
+    code = platform::TrimView(code);
     if (lastFilter_ < log_.filters.size() && log_.filters[lastFilter_] == code) return lastFilter_;
     auto it = filterIds_.find(code);
     if (it != filterIds_.end()) return lastFilter_ = it->second;
