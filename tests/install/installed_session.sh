@@ -66,9 +66,7 @@ wait_for "This is THE GUIDE to KORVELIN"
 keys q
 for ((i = 0; i < 50; i++)); do screen | grep -q "THE GUIDE" || break; sleep 0.1; done
 screen | grep -q "THE GUIDE" && fail "the help did not close"
-keys M-f
-wait_for "Exit"
-keys x
+choose M-f "Exit" x
 wait_for "KORVELIN ENDED 0" 10
 for ((i = 0; i < 50; i++)); do [ -s "$dir/stty.after" ] && break; sleep 0.1; done
 cmp -s "$dir/stty.before" "$dir/stty.after" || fail "the terminal modes changed"

@@ -22,25 +22,17 @@ tmux -L "$sock" new-session -d -s km -x 80 -y 25 -c "$dir" \
 wait_for "What is the current Scale setting?" 30
 pid=$(pgrep -P "$(pane '#{pane_pid}')" -x korvelin) || fail "no korvelin process in the pane"
 keys 1 Enter
-keys M-s
-wait_for "Unattended OList"
-keys u
+choose M-s "Unattended OList" u
 wait_for "UNATTENDED OLIST"
-keys M-f
-wait_for "Exit"
-keys o
+choose M-f "Exit" o
 wait_for "Enter output file name:"
 keys night Enter
 wait_for "File NIGHT.RAW opened."
-keys M-f
-wait_for "Exit"
-keys l
+choose M-f "Exit" l
 wait_for "Enter OList name:"
 keys four Enter
 wait_for "OList FOUR.OLS opened."
-keys M-r
-wait_for "Run OList"
-keys o
+choose M-r "Run OList" o
 for prompt in "Observer name:" "Telescope:" "Conditions:" "Use data file compression [y/N]?"; do
   wait_for "$prompt"
   keys Enter
@@ -59,9 +51,7 @@ kill -USR1 "$pid"
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "SIGUSR1 between runs ended the program"
 wait_for "OList Halted.  Data was retained."
-keys M-f
-wait_for "Exit"
-keys x
+choose M-f "Exit" x
 wait_for "KORVELIN ENDED 0" 10
 [ -e "$data.JNL" ] || fail "a halted list keeps its journal"
 echo "PASS"

@@ -21,15 +21,11 @@ tmux -L "$sock" set-option -t km remain-on-exit on >/dev/null
 wait_for "Board trace /dev/full not written: No space left on device." 10
 wait_for "What is the current Scale setting?" 30
 keys 1 Enter
-keys M-f
-wait_for "Exit"
-keys o
+choose M-f "Exit" o
 wait_for "Enter output file name:"
 keys night Enter
 wait_for "File NIGHT.RAW opened."
-keys M-r
-wait_for "Run SlowMode"
-keys r
+choose M-r "Run SlowMode" r
 wait_for "Observer name:"
 keys ann Enter
 wait_for "Telescope:"

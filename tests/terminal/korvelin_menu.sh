@@ -67,9 +67,7 @@ wait_colours "!" "$blue_background" "blue is still on the screen after Toggle Ni
 wait_colours "" "$red_foreground" "no red text after Toggle Night Mode"
 tr -d '\r' <"$dir/DPARMS.CFG" | grep -qx "NightMode" || fail "DPARMS.CFG does not say NightMode"
 
-keys M-f
-wait_for "Exit"
-keys x
+choose M-f "Exit" x
 wait_for "KORVELIN ENDED 0" 10
 for ((i = 0; i < 50; i++)); do [ -s "$dir/stty.after" ] && break; sleep 0.1; done
 cmp -s "$dir/stty.before" "$dir/stty.after" ||

@@ -44,13 +44,9 @@ start() {
   pid=$(pgrep -P "$(pane '#{pane_pid}')" -x korvelin) || fail "no korvelin process in the pane"
   keys 1 Enter
   # Unattended OList is off at every start.
-  keys M-s
-  wait_for "Unattended OList"
-  keys u
+  choose M-s "Unattended OList" u
   wait_for "UNATTENDED OLIST"
-  keys M-f
-  wait_for "Exit"
-  keys o
+  choose M-f "Exit" o
   wait_for "Enter output file name:"
   keys night Enter
 }
@@ -58,15 +54,11 @@ start() {
 # The first start: a new data file, the list from its first entry.
 start
 wait_for "File NIGHT.RAW opened."
-keys M-f
-wait_for "Exit"
-keys l
+choose M-f "Exit" l
 wait_for "Enter OList name:"
 keys delcep Enter
 wait_for "OList DELCEP.OLS opened."
-keys M-r
-wait_for "Run OList"
-keys o
+choose M-r "Run OList" o
 for prompt in "Observer name:" "Telescope:" "Conditions:" "Use data file compression [y/N]?"; do
   wait_for "$prompt"
   keys Enter
@@ -84,23 +76,17 @@ for delay in 0 0.6 1.5; do
   wait_for "File NIGHT.RAW exists."
   keys Enter
   wait_for "File NIGHT.RAW opened."
-  keys M-f
-  wait_for "Exit"
-  keys l
+  choose M-f "Exit" l
   wait_for "Enter OList name:"
   keys delcep Enter
   next=$((done_before + 1))
   wait_for "Resume at entry $next of $total? <[Y]/N>"
   keys Enter
   wait_for "OList DELCEP.OLS opened at entry $next."
-  keys M-r
-  wait_for "Run OList"
-  keys o
+  choose M-r "Run OList" o
 done
 wait_for "OList Complete." 60
-keys M-f
-wait_for "Exit"
-keys x
+choose M-f "Exit" x
 wait_for "KORVELIN ENDED 0" 10
 
 [ ! -e "$data.JNL" ] || fail "the journal is still there after the list's end"

@@ -44,3 +44,7 @@ wait_for() {
 }
 
 keys() { tmux -L "$sock" send-keys -t km "$@"; sleep 0.3; }
+
+# Opens a menu with its Alt key, waits until one of its items shows, and
+# picks an item by its letter: choose M-f "Exit" o.
+choose() { keys "$1"; wait_for "$2"; keys "$3"; }

@@ -18,15 +18,11 @@ tmux -L "$sock" new-session -d -s km -x 80 -y 25 -c "$dir" \
 
 wait_for "What is the current Scale setting?" 30
 keys 10 Enter
-keys M-f
-wait_for "Exit"
-keys o
+choose M-f "Exit" o
 wait_for "Enter output file name:"
 keys night Enter
 wait_for "File NIGHT.RAW opened."
-keys M-r
-wait_for "Run SlowMode"
-keys r
+choose M-r "Run SlowMode" r
 wait_for "Observer name:"
 keys ann Enter
 wait_for "Telescope:"
@@ -45,9 +41,7 @@ wait_for "Running SlowMode.  Press ESC to abort..."
 wait_for "Enter comments for observation:" 20
 keys clear Enter
 wait_for "Interval Reading Complete."
-keys M-f
-wait_for "Exit"
-keys x
+choose M-f "Exit" x
 wait_for "KORVELIN ENDED 0" 10
 
 file="$dir/NIGHT.RAW"

@@ -51,9 +51,7 @@ coloured | head -1 | grep -q $'\e\\[7m' || fail "TERM=vt100: the menu bar is not
 if grep -qP '\e\[\?(1049|1000|1002|1006)h' "$dir/raw"; then
   fail "TERM=vt100: the program asked for the alternate screen or the mouse"
 fi
-keys M-f
-wait_for "Exit"
-keys x
+choose M-f "Exit" x
 wait_for "ENDED 0" 10
 screen | grep -q "Instrument Status" && fail "TERM=vt100: the program's screen was left on the terminal"
 echo "ok: TERM=vt100 draws in monochrome and leaves a clean terminal"
@@ -67,9 +65,7 @@ codes=$(colour_codes)
 echo "$codes" | grep -qx 44 || fail "TERM=xterm-256color: no blue background on the screen (codes: $(echo $codes))"
 [ "$(pane '#{alternate_on}')" = 1 ] || fail "TERM=xterm-256color: not on the alternate screen"
 [ "$(pane '#{mouse_button_flag}#{mouse_sgr_flag}')" = 11 ] || fail "TERM=xterm-256color: mouse reporting is off"
-keys M-f
-wait_for "Exit"
-keys x
+choose M-f "Exit" x
 wait_for "ENDED 0" 10
 [ "$(pane '#{alternate_on}')" = 0 ] || fail "TERM=xterm-256color: the alternate screen is still on"
 echo "ok: TERM=xterm-256color draws in colour on the alternate screen"
