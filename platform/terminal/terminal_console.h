@@ -3,7 +3,10 @@
 // the Screen through the renderer and feeding keys and the mouse through the
 // key decoder. The terminal is given back on every way out: Shutdown, the
 // end signals (the program ends through its normal end at the next step),
-// crash signals, and stop and continue.
+// crash signals, and stop and continue. The class is written in the files
+// of its concerns: terminal_signals, terminal_modes (the tty modes),
+// terminal_queries and terminal_sound; this file's own .cpp reads the input
+// and presents the frames.
 #pragma once
 
 #include <memory>
@@ -46,20 +49,34 @@ public:
 private:
     TerminalConsole(int tty, int wakeRead, RenderOptions options);
     void Start();
-    // What entering the program's modes writes, and leaving them (the mouse
-    // switched off first unless that was done already).
-    std::string EnterModes() const;
-    std::string LeaveModes(bool withMouse) const;
-    // The strings the signal handlers write, as the modes now stand.
-    void Prepare();
-    // Reads what the terminal sends before the deadline (monotonic seconds); 0 when nothing came.
-    ssize_t ReadBefore(double deadline, char* buffer, std::size_t size);
-    void QueryKeyboardProtocol();
-    void EnableKittyKeyboard();
     void Deliver(Platform& io, const std::vector<InputEvent>& events);
     void ReadSize();
     void Redraw(const Screen& screen);
     void WriteOut(const std::string& bytes);
+
+    // The tty modes (terminal_modes.cpp). What entering the program's modes
+    // writes, and leaving them (the mouse switched off first unless that was
+    // done already).
+    std::string EnterModes() const;
+    std::string LeaveModes(bool withMouse) const;
+    // Raw mode and the program's modes; given back once, unless a signal
+    // handler has already done it.
+    void EnterRawMode();
+    void RestoreModes();
+
+    // The signals (terminal_signals.cpp). The strings the signal handlers
+    // write, as the modes now stand.
+    void Prepare();
+    // What the handlers left for the step: the self-pipe's size change and
+    // continue, the end signal handed to the program, the halt request.
+    void TakeSignals(Platform& io, bool& resized, bool& redraw);
+
+    // The queries (terminal_queries.cpp).
+    void ProbeLinuxConsole();
+    // Reads what the terminal sends before the deadline (monotonic seconds); 0 when nothing came.
+    ssize_t ReadBefore(double deadline, char* buffer, std::size_t size);
+    void QueryKeyboardProtocol();
+    void EnableKittyKeyboard();
     void DrainMouse();
 
     int tty_;
