@@ -53,6 +53,7 @@ bool RecordReading(platform::Files& files, const DataFileFields& fields, const S
     record.Object = platform::PadRight(fields.object, 10);
     record.Filter = FilterCode(site.FilterNames[static_cast<std::size_t>(std::clamp(reading.filter, 1, 10))]);
     record.Counts = {reading.count, 0, 0, 0};
+    record.Overflow[0] = reading.overflow;
     record.IntegrationMs = reading.integrationMs;
     record.Scale = reading.scale;
     record.Comments = platform::PadRight(fields.comments, 20);
@@ -73,6 +74,7 @@ std::string SeriesLines(const Series& series) {
         point.Number = static_cast<int>(i + 1);
         point.Time = TimeText(series.PointSeconds(point.Number));
         point.Count = series.counts[i];
+        point.Overflow = series.overflow[i];
         text += korvelin::FastPointLine(point);
         text += "\r\n";
     }
@@ -83,8 +85,9 @@ std::string SeriesCsv(const Series& series) {
     std::string text = "point,ut,count\r\n";
     for (std::size_t i = 0; i < series.counts.size(); ++i) {
         int r = static_cast<int>(i + 1);
-        text += std::to_string(r) + "," + TimeText(series.PointSeconds(r)) + "," + std::to_string(series.counts[i]) +
-                "\r\n";
+        // An overflowed point carries the data file's mark, which no reader takes for a count.
+        std::string count = series.overflow[i] ? std::string(korvelin::OverflowMark) : std::to_string(series.counts[i]);
+        text += std::to_string(r) + "," + TimeText(series.PointSeconds(r)) + "," + count + "\r\n";
     }
     return text;
 }
