@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "korvelin/files/record_fields.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
 #include "korvelin/instrument/gate_times.h"
@@ -129,8 +130,7 @@ bool Photometer::MoveFilter(int position, std::string& error) {
 }
 
 bool Photometer::PointAt(const std::string& object) {
-    std::string name = platform::Upper(platform::Trim(object));
-    bool sky = name == "SKY" || name == "SKYNEXT" || name == "SKYLAST";
+    bool sky = korvelin::IsSkyName(object);
     if (instrument_) korvelin::PointTelescope(*instrument_, object, sky);
     return sky;
 }
