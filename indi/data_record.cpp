@@ -5,7 +5,9 @@
 
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/fastmode_file.h"
+#include "korvelin/files/record_fields.h"
 #include "platform/text.h"
+#include "platform/time_text.h"
 
 namespace pmx_indi {
 
@@ -48,18 +50,19 @@ bool RecordReading(platform::Files& files, const DataFileFields& fields, const S
 
     korvelin::ReadingRecord record;
     record.Date = reading.end.Date;
-    record.Time = TimeText(reading.end.Seconds).substr(0, 8);
+    record.Time = platform::SecondsText(reading.end.Seconds).substr(0, 8);
     record.Catalog = platform::PadRight(fields.catalog, 1);
     record.Object = platform::PadRight(fields.object, 10);
-    record.Filter = FilterCode(site.FilterNames[static_cast<std::size_t>(std::clamp(reading.filter, 1, 10))]);
+    record.Filter = korvelin::FilterCode(site.FilterNames[static_cast<std::size_t>(std::clamp(reading.filter, 1, 10))]);
     record.Counts = {reading.count, 0, 0, 0};
+    record.Overflow[0] = reading.overflow;
     record.IntegrationMs = reading.integrationMs;
     record.Scale = reading.scale;
     record.Comments = platform::PadRight(fields.comments, 20);
 
     std::vector<std::string> lines;
     if (fresh) {
-        lines = korvelin::RawHeaderLines(name, site.HardwareType, DateWords(reading.end.Date), fields.telescope,
+        lines = korvelin::RawHeaderLines(name, site.HardwareType, platform::DateWords(reading.end.Date), fields.telescope,
                                          fields.observer, fields.conditions);
     }
     lines.push_back(korvelin::RawRecordLine(record));
@@ -71,8 +74,9 @@ std::string SeriesLines(const Series& series) {
     korvelin::FastPoint point;
     for (std::size_t i = 0; i < series.counts.size(); ++i) {
         point.Number = static_cast<int>(i + 1);
-        point.Time = TimeText(series.PointSeconds(point.Number));
+        point.Time = platform::SecondsText(series.PointSeconds(point.Number));
         point.Count = series.counts[i];
+        point.Overflow = series.overflow[i];
         text += korvelin::FastPointLine(point);
         text += "\r\n";
     }
@@ -83,8 +87,9 @@ std::string SeriesCsv(const Series& series) {
     std::string text = "point,ut,count\r\n";
     for (std::size_t i = 0; i < series.counts.size(); ++i) {
         int r = static_cast<int>(i + 1);
-        text += std::to_string(r) + "," + TimeText(series.PointSeconds(r)) + "," + std::to_string(series.counts[i]) +
-                "\r\n";
+        // An overflowed point carries the data file's mark, which no reader takes for a count.
+        std::string count = series.overflow[i] ? std::string(korvelin::OverflowMark) : std::to_string(series.counts[i]);
+        text += std::to_string(r) + "," + platform::SecondsText(series.PointSeconds(r)) + "," + count + "\r\n";
     }
     return text;
 }

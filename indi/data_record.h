@@ -27,7 +27,8 @@ bool RecordSeries(platform::Files& files, const DataFileFields& fields, const Si
                   std::string& error);
 
 // A series as the FastMode file writes its points (CR LF after each line),
-// and as CSV: point, UT time, count.
+// and as CSV: point, UT time, count (the overflow mark for a point whose
+// gate overflowed the counter).
 std::string SeriesLines(const Series& series);
 std::string SeriesCsv(const Series& series);
 

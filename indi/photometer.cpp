@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "korvelin/files/record_fields.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
+#include "korvelin/instrument/gate_times.h"
 #include "korvelin/instrument/pointing.h"
 #include "platform/board/board_options.h"
 #include "platform/realtime_guard.h"
@@ -19,7 +21,6 @@ namespace bp = korvelin::board_protocol;
 namespace {
 
 constexpr const char* ProgramName = "indi_pmx_photometer";
-constexpr double Tick = 0.001;   // the gate timer's clock
 constexpr std::uint8_t Counter1Control = 0x72;      // counter 1: the one-shot gate
 
 std::string HexPort(int port) {
@@ -31,35 +32,6 @@ std::string HexPort(int port) {
 double Spacing(int integrationMs) { return integrationMs / 1000.0 + 0.001; }
 
 }  // namespace
-
-double Series::PointSeconds(int r) const {
-    const int points = static_cast<int>(counts.size());
-    double t = std::fmod(end.Seconds - (points - r) * Spacing(integrationMs), 86400.0);
-    return t < 0 ? t + 86400.0 : t;   // a series over midnight gives its first points the day before
-}
-
-// A gate ended no later than it was seen, and no later than any later gate's
-// sighting less the spacings between them; the least of these over a few
-// points bounds each end closely even when one look came late. A slip shows
-// as two neighbouring bounds further apart than a spacing and half a tick.
-int CountSlips(const std::vector<double>& seen, double spacing) {
-    constexpr std::size_t Window = 8;
-    const std::size_t n = seen.size();
-    auto latestEnd = [&](std::size_t i) {
-        double bound = seen[i];
-        for (std::size_t j = i + 1; j < std::min(n, i + Window); ++j)
-            bound = std::min(bound, seen[j] - static_cast<double>(j - i) * spacing);
-        return bound;
-    };
-    int slips = 0;
-    double previous = n > 0 ? latestEnd(0) : 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        double bound = latestEnd(i);
-        if (bound - previous > spacing + Tick / 2) ++slips;
-        previous = bound;
-    }
-    return slips;
-}
 
 Photometer::Photometer() { clock_.SetKeepsUT(true); }
 
@@ -158,8 +130,7 @@ bool Photometer::MoveFilter(int position, std::string& error) {
 }
 
 bool Photometer::PointAt(const std::string& object) {
-    std::string name = platform::Upper(platform::Trim(object));
-    bool sky = name == "SKY" || name == "SKYNEXT" || name == "SKYLAST";
+    bool sky = korvelin::IsSkyName(object);
     if (instrument_) korvelin::PointTelescope(*instrument_, object, sky);
     return sky;
 }
@@ -192,7 +163,8 @@ bool Photometer::Read(int integrationMs, Reading& reading, std::string& error) {
     // A gate without one pulse is a count of 0 here: a client asked for one
     // reading and gets it (KORVELIN's engine takes another gate instead).
     reading.count = counted ? static_cast<std::int32_t>(platform::RoundEven(count)) : 0;
-    reading.overflow = false;   // the pulse counter's wrap is not seen yet
+    // An overflowed gate's count is only the floor 65536.
+    reading.overflow = counted && in.board.Overflow;
     reading.integrationMs = in.board.IntegrationMs;
     reading.scale = in.board.ScaleSetting > 0 ? in.board.ScaleSetting : 1;
     reading.filter = in.board.FilterPosition;
@@ -207,17 +179,22 @@ bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::s
     }
     korvelin::Instrument& in = *instrument_;
     if (in.board.IntegrationMs != integrationMs) korvelin::SetIntegration(in, static_cast<float>(integrationMs) / 1000.0f);
-    series.counts.assign(static_cast<std::size_t>(points), 0);
+    const std::size_t n = static_cast<std::size_t>(points);
+    series.counts.assign(n, 0);
+    series.overflow.assign(n, false);
     series.integrationMs = in.board.IntegrationMs;
-    std::vector<double> seen(static_cast<std::size_t>(points), 0.0);
+    std::vector<double> triggered(n, 0.0), seen(n, 0.0);
     {
         // Nothing but the gates, back to back, as FastMode takes them; a gate
-        // without a pulse keeps the previous point's value.
+        // without a pulse keeps the previous point's value, and with it
+        // whether that value was an overflow.
         platform::RealTimeGuard priority(clock_);
         double value = 0;
-        for (std::size_t i = 0; i < series.counts.size(); ++i) {
+        bool overflow = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            bool counted = false;
             try {
-                korvelin::ReadOnce(in, value);
+                counted = korvelin::ReadOnce(in, value);
             } catch (const Aborted&) {
                 EndGate();
                 throw;
@@ -226,12 +203,25 @@ bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::s
                 error = "No response from the photometer interface board.";
                 return false;
             }
+            if (counted) overflow = in.board.Overflow;
+            triggered[i] = in.board.GateTriggered;
             seen[i] = clock_.Monotonic();
             series.counts[i] = static_cast<std::int32_t>(platform::RoundEven(value));
+            series.overflow[i] = overflow;
         }
-        series.end = Now();
     }
-    series.slips = CountSlips(seen, Spacing(series.integrationMs));
+    // Each point the time of its own gate's end, carried from the monotonic
+    // clock onto UT by one reading of both clocks: a gate that slipped
+    // leaves a gap and moves no other point.
+    const double spacing = Spacing(series.integrationMs);
+    std::vector<double> ends = korvelin::GateEnds(triggered, seen, std::max(series.integrationMs, 0) / 1000.0, spacing);
+    series.slips = korvelin::SlipsBetween(ends, spacing);
+    double before = clock_.Monotonic();
+    series.end = Now();
+    double after = clock_.Monotonic();
+    const double offset = series.end.Seconds - (before + after) / 2;
+    series.seconds.resize(n);
+    for (std::size_t i = 0; i < n; ++i) series.seconds[i] = korvelin::DayTime(ends[i] + offset);
     return true;
 }
 

@@ -44,12 +44,12 @@ struct Reading {
 
 struct Series {
     std::vector<std::int32_t> counts;   // point r at index r - 1
+    std::vector<bool> overflow;         // the point's gate ran the pulse counter past 65536
+    std::vector<double> seconds;        // UT seconds of day of the point's gate's end
     int integrationMs = 0;
     int slips = 0;                      // gates that did not follow in the board's rhythm
-    UtStamp end;                        // UT of the last gate's end
-    // UT seconds of point r (from 1): the last carries the end time, the
-    // others are spaced by the integration time and a millisecond.
-    double PointSeconds(int r) const;
+    UtStamp end;                        // UT when the last gate was seen ended
+    double PointSeconds(int r) const { return seconds[static_cast<std::size_t>(r - 1)]; }   // r from 1
 };
 
 class Photometer {
@@ -96,10 +96,5 @@ private:
     std::unique_ptr<korvelin::Instrument> instrument_;
     SiteFiles site_;
 };
-
-// How many of a series' gates did not follow the one before within the
-// board's rhythm, from the monotonic times at which each gate was seen to
-// have ended (oldest first) and the spacing of the points in seconds.
-int CountSlips(const std::vector<double>& seen, double spacing);
 
 }  // namespace pmx_indi

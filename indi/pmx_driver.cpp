@@ -1,5 +1,6 @@
 #include "indi/pmx_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #define INDI_SHARED_BLOB_SUPPORT
 #include <sharedblob.h>
 
+#include "korvelin/instrument/board.h"
 #include "platform/text.h"
 
 namespace pmx_indi {
@@ -409,7 +411,10 @@ void PmxPhotometer::StartReading(double seconds) {
             ReadingTimeTP.s = IPS_OK;
             IDSetText(&ReadingTimeTP, nullptr);
             IntegrationNP.s = IPS_OK;
-            IDSetNumber(&IntegrationNP, "Count %d through filter %d.", reading.count, reading.filter);
+            if (reading.overflow)
+                IDSetNumber(&IntegrationNP, "%s", std::string(korvelin::OverflowNotice).c_str());
+            else
+                IDSetNumber(&IntegrationNP, "Count %d through filter %d.", reading.count, reading.filter);
         };
     });
 }
@@ -495,10 +500,14 @@ void PmxPhotometer::StartSeries(double points, double milliseconds) {
             }
             SeriesResultN[0].value = static_cast<double>(series->counts.size());
             SeriesResultN[1].value = series->slips;
-            SeriesResultNP.s = series->slips > 0 ? IPS_ALERT : IPS_OK;
+            const auto overflows = std::count(series->overflow.begin(), series->overflow.end(), true);
+            SeriesResultNP.s = series->slips > 0 || overflows > 0 ? IPS_ALERT : IPS_OK;
             IDSetNumber(&SeriesResultNP, nullptr);
             SeriesNP.s = IPS_OK;
-            if (series->slips > 0)
+            if (overflows > 0)
+                IDSetNumber(&SeriesNP, "%ld points overflowed. %s", static_cast<long>(overflows),
+                            std::string(korvelin::OverflowNotice).c_str());
+            else if (series->slips > 0)
                 IDSetNumber(&SeriesNP, "The series' timing slipped %d times.", series->slips);
             else
                 IDSetNumber(&SeriesNP, "%d points of %d ms.", static_cast<int>(series->counts.size()),

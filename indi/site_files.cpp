@@ -92,12 +92,4 @@ bool ReadSiteFiles(platform::Files& files, SiteFiles& site, std::string& error) 
     return ReadParameters(files, site, error) && ReadFilterNames(files, site, error);
 }
 
-std::string FilterCode(const std::string& filterName) {
-    std::string name = platform::TrimRight(filterName.substr(0, 12));
-    if (name.empty()) return "  ";
-    if (name.size() == 1) return " " + name;
-    if (name == "Dark") return " d";
-    return name.substr(0, 2);
-}
-
 }  // namespace pmx_indi

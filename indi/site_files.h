@@ -22,7 +22,4 @@ struct SiteFiles {
 // naming the file and what is wrong.
 bool ReadSiteFiles(platform::Files& files, SiteFiles& site, std::string& error);
 
-// The two-character filter code of a data-file record for a filter name.
-std::string FilterCode(const std::string& filterName);
-
 }  // namespace pmx_indi

@@ -99,7 +99,6 @@ void HandRecord(const std::string& file, const DataLine& line, NightSink& sink) 
 
 }  // namespace
 
-bool IsSkyName(std::string_view object) { return object == "SKY" || object == "SKYNEXT" || object == "SKYLAST"; }
 
 Reading FastRunReading(const FastRun& run, std::size_t i) {
     Reading r;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "korvelin/files/record_fields.h"
 #include "reduce/data_file_reader.h"
 #include "reduce/reading_times.h"
 
@@ -38,7 +39,7 @@ struct Reading {
 };
 
 // SKY, SKYNEXT and SKYLAST: the names KORVELIN and MARQUEL give sky readings.
-bool IsSkyName(std::string_view object);
+using korvelin::IsSkyName;
 
 struct FastRun {
     std::string file;

@@ -4,11 +4,32 @@
 #   platform/ -> korvelin/instrument/ -> korvelin/context/ -> korvelin/tui/
 #   -> korvelin/screen/ -> korvelin/files/ -> korvelin/control/ -> korvelin/main.cpp
 # marquel/ stands beside KORVELIN on the platform and uses nothing of korvelin/.
+# indi/ (the INDI driver) and reduce/ (korvelin-reduce) stand above KORVELIN's
+# instrument and beside its screen: each may use the platform, the
+# instrument, the records of korvelin/context/ and the data file's lines
+# (LinesHeaders below), never tui/, screen/, control/ or the rest of files/,
+# and neither uses the other. Nothing else uses either of them.
 # The tests of a layer (tests/korvelin/LAYER/) stand where it stands.
 # Usage: check_layers.sh SOURCE_DIR
 set -u
 root=${1:-.}
 cd "$root" || exit 2
+
+# The headers of the korvelin_lines library.
+LinesHeaders="korvelin/files/data_file.h korvelin/files/fastmode_file.h korvelin/files/record_fields.h"
+
+# 0 when a file of indi/ or reduce/ may include the header.
+beside_allowed() {   # file, header
+    case $2 in
+        platform/* | korvelin/instrument/* | korvelin/context/*) return 0 ;;
+    esac
+    case " $LinesHeaders " in *" $2 "*) return 0 ;; esac
+    case $1 in
+        indi/*) case $2 in indi/*) return 0 ;; esac ;;
+        reduce/*) case $2 in reduce/*) return 0 ;; esac ;;
+    esac
+    return 1
+}
 
 rank() {
     case $1 in
@@ -21,6 +42,7 @@ rank() {
         korvelin/control/* | tests/korvelin/control/*) echo 6 ;;
         korvelin/main.cpp) echo 7 ;;
         marquel/*) echo 1 ;;
+        indi/* | reduce/*) echo 8 ;;
         *) echo -1 ;;
     esac
 }
@@ -33,7 +55,10 @@ while IFS= read -r file; do
         checked=$((checked + 1))
         to=$(rank "$header")
         bad=0
-        [ "$to" -gt "$from" ] && bad=1
+        case $file in
+            indi/* | reduce/*) beside_allowed "$file" "$header" || bad=1 ;;
+            *) [ "$to" -gt "$from" ] && bad=1 ;;
+        esac
         # MARQUEL and KORVELIN share the platform only.
         case $file in marquel/*) case $header in korvelin/*) bad=1 ;; esac ;; esac
         case $file in korvelin/*) case $header in marquel/*) bad=1 ;; esac ;; esac
@@ -42,7 +67,7 @@ while IFS= read -r file; do
             status=1
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find platform korvelin marquel tests/korvelin -name '*.h' -o -name '*.cpp' | sort)
+done < <(find platform korvelin marquel indi reduce tests/korvelin -name '*.h' -o -name '*.cpp' | sort)
 
 if [ "$checked" -eq 0 ]; then
     echo "no includes found under $root"

@@ -7,6 +7,7 @@
 
 #include "korvelin/files/fastmode_file.h"
 #include "korvelin/instrument/board.h"
+#include "korvelin/instrument/gate_times.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
@@ -19,8 +20,6 @@ namespace korvelin {
 
 namespace {
 
-constexpr double SecondsPerDay = 86400.0;
-constexpr double Tick = 0.001;   // the gate timer's clock
 // How long a message stays before the next one of a run replaces it: long
 // enough to be read at the telescope.
 constexpr double MessageHold = 2.0;
@@ -29,53 +28,6 @@ constexpr int MessageRoom = 77;  // what the message line shows after its blank
 constexpr std::string_view NoFileNotice = "No data file open: the points are not recorded.";
 
 std::int32_t Rounded(double v) { return static_cast<std::int32_t>(platform::RoundEven(v)); }
-
-// When each gate ended, at the latest, from when the program triggered it
-// and when it saw it ended, oldest first. The one-shot starts on the first
-// millisecond tick after its trigger, so a gate ends within a tick after
-// its trigger plus the integration time, and the program sees it end a
-// short while later, which a busy machine can stretch now and then. A gate
-// triggered within a tick of the previous gate's end ends exactly one
-// spacing after it, and a later trigger makes it end later still: a gate
-// therefore also ended no later than any later gate's bound less the
-// spacings between them. The least of these over a few points bounds its
-// end to a fraction of a millisecond even when one look came late, and
-// never to more than a tick whatever came late. The few points keep the
-// board's and the computer's clocks, which drift apart slowly, out of the
-// comparison. Without the triggers (an empty list) the sightings alone
-// give the bounds.
-std::vector<double> GateEnds(const std::vector<double>& triggered, const std::vector<double>& seen,
-                             double integration, double spacing) {
-    constexpr std::size_t Window = 8;
-    const std::size_t n = seen.size();
-    std::vector<double> own(n), ends(n);
-    for (std::size_t i = 0; i < n; ++i)
-        own[i] = triggered.size() == n ? std::min(seen[i], triggered[i] + integration + Tick) : seen[i];
-    for (std::size_t i = 0; i < n; ++i) {
-        double bound = own[i];
-        for (std::size_t j = i + 1; j < std::min(n, i + Window); ++j)
-            bound = std::min(bound, own[j] - static_cast<double>(j - i) * spacing);
-        ends[i] = bound;
-    }
-    return ends;
-}
-
-// Gates that did not follow the previous one within the board's rhythm: two
-// neighbouring ends further apart than a spacing and half a tick. A slip
-// leaves a gap between two points, never a wrong time.
-int SlipsBetween(const std::vector<double>& ends, double spacing) {
-    int slips = 0;
-    for (std::size_t i = 1; i < ends.size(); ++i)
-        if (ends[i] - ends[i - 1] > spacing + Tick / 2) ++slips;
-    return slips;
-}
-
-// A time of day in 0..86400: a series that runs over midnight gives its
-// earlier points the times of the day before.
-double DayTime(double seconds) {
-    double t = std::fmod(seconds, SecondsPerDay);
-    return t < 0 ? t + SecondsPerDay : t;
-}
 
 double Spacing(const Korvelin& k) { return k.instrument.board.IntegrationMs / 1000.0 + 0.001; }
 
@@ -155,10 +107,6 @@ std::vector<std::string> RunMessages(Korvelin& k, int mode, bool recorded, int o
 }
 
 }  // namespace
-
-int CountSlips(const std::vector<double>& seen, double spacing) {
-    return SlipsBetween(GateEnds({}, seen, 0, spacing), spacing);
-}
 
 void RunFastMode(Korvelin& k, int mode) {
     ObservingState& st = k.state;

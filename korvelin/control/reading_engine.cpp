@@ -9,6 +9,7 @@
 #include "korvelin/control/olist_run.h"
 #include "korvelin/control/settings.h"
 #include "korvelin/files/data_file.h"
+#include "korvelin/files/record_fields.h"
 #include "korvelin/files/olist_file.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/screen/message_line.h"
@@ -249,16 +250,7 @@ void BeginInterval(Korvelin& k, std::string_view object, std::string_view catalo
 void SetTarget(Korvelin& k, std::string_view object, std::string_view catalog) {
     k.record.Object = platform::PadRight(object, 10);
     k.record.Catalog = platform::PadRight(catalog, 1);
-    std::string name = platform::TrimRight(k.state.FilterName);
-    std::string code;
-    if (name.size() == 1) {
-        code = " " + name;
-    } else if (name == "Dark") {
-        code = " d";
-    } else {
-        code = name.substr(0, 2);
-    }
-    k.record.Filter = platform::PadRight(code, 2);
+    k.record.Filter = FilterCode(k.state.FilterName);
     k.record.IntegrationMs = k.instrument.board.IntegrationMs;
     k.state.ReadingsTaken = 0;
     k.state.IntervalOverflowed = false;

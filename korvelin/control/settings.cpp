@@ -8,6 +8,7 @@
 
 #include "korvelin/control/reading_engine.h"
 #include "korvelin/control/startup.h"
+#include "korvelin/files/record_fields.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/pointing.h"
 #include "korvelin/screen/message_line.h"
@@ -214,8 +215,7 @@ void AskObjectAndCatalog(Korvelin& k, std::string& object, std::string& catalog)
 }
 
 void PointAtObject(Korvelin& k, std::string_view object) {
-    std::string name = platform::Upper(platform::Trim(object));
-    PointTelescope(k.instrument, object, name == "SKY" || name == "SKYNEXT" || name == "SKYLAST");
+    PointTelescope(k.instrument, object, IsSkyName(object));
 }
 
 }  // namespace korvelin

@@ -37,22 +37,6 @@ void BuildMonthLengths(Korvelin& k, int year) {
     if (IsLeapYear(year)) k.time.MonthLengths[2] = 29;
 }
 
-std::string SecondsText(double seconds) {
-    // Whole milliseconds first: a clock value such as 45296.123 is held as
-    // 45296.12299999..., and taking the fractions apart step by step would
-    // show it as .122. The nudge is far below a millisecond.
-    double totalMs = std::floor(seconds * 1000.0 + 1e-6);
-    double h = std::floor(totalMs / 3600000.0);
-    totalMs -= h * 3600000.0;
-    double m = std::floor(totalMs / 60000.0);
-    totalMs -= m * 60000.0;
-    double s = std::floor(totalMs / 1000.0);
-    double ms = totalMs - s * 1000.0;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%02.0f:%02.0f:%02.0f.%03.0f", h, m, s, ms);
-    return buffer;
-}
-
 std::string ClockTime(Korvelin& k) { return SecondsText(k.io.clock.TimeOfDay()); }
 
 void DrawTimeLabels(Korvelin& k) {
@@ -136,19 +120,7 @@ double ToUTSeconds(Korvelin& k, double seconds) {
     return seconds + static_cast<double>(k.state.HourOffset) * 3600.0;
 }
 
-std::string UTDateText(Korvelin& k) {
-    static constexpr const char* Months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    const std::string& date = k.time.UTDate;
-    std::string monthText = date.substr(0, 2);
-    std::string name;
-    for (int m = 1; m <= 12; ++m)
-        if (monthText == TwoDigits(m)) name = Months[m - 1];
-    std::string dayText = platform::IntegerText(FieldValue(date, 3, 2));
-    if (dayText.size() > 2) dayText = dayText.substr(dayText.size() - 2);
-    std::string year = date.size() > 6 ? date.substr(6, 4) : std::string();
-    return name + " " + dayText + " " + year;
-}
+std::string UTDateText(Korvelin& k) { return platform::DateWords(k.time.UTDate); }
 
 std::string WaitKey(Korvelin& k) {
     for (;;) {

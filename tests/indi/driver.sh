@@ -16,6 +16,9 @@ alert() {   # request, property, what the driver says
   wait_until "$(state "$2")==3" 5
 }
 
+# Position 6 so bright that a 1 s gate runs the pulse counter past 65536.
+sed -i 's/^RATE6 = .*/RATE6 = 70000/' "$site/SIMBOARD.CFG"
+
 # A board that does not answer: refused with the reason, and nothing hangs.
 sed -i 's/^BOARD = .*/BOARD = MISSING/' "$site/SIMBOARD.CFG"
 set_prop "CONNECTION.CONNECT=On"
@@ -96,7 +99,8 @@ for ((i = 0; i < 50; i++)); do [ -s "$lines" ] && [ -s "$csv" ] && break; sleep 
 kill "$blobs" 2>/dev/null
 [ -s "$lines" ] || fail "no FastMode lines BLOB"
 [ -s "$csv" ] || fail "no CSV BLOB"
-python3 - "$lines" "$csv" "$data" <<'EOF' || fail "the series' lines are wrong"
+slips=$(get_prop PMX_SERIES_RESULT.SLIPS)
+python3 - "$lines" "$csv" "$data" "$slips" <<'EOF' || fail "the series' lines are wrong"
 import re, sys
 lines = open(sys.argv[1], newline="").read().split("\r\n")
 assert lines[-1] == "", "the last line has no CR LF"
@@ -108,9 +112,15 @@ for r, line in enumerate(lines, 1):
     assert m, f"line {r}: {line!r}"
     assert int(m[1]) == r and int(m[6]) == 120, f"line {r}: {line!r}"
     ms.append(((int(m[2]) * 60 + int(m[3])) * 60 + int(m[4])) * 1000 + int(m[5]))
-steps = {(b - a) % 86400000 for a, b in zip(ms, ms[1:])}
-assert steps <= {10, 11, 12}, f"points spaced {steps} ms"   # 11 ms, cut to the millisecond
-assert (ms[-1] - ms[0]) % 86400000 == 99 * 11, "the points do not span 99 x 11 ms"
+# Each point its own gate's end: 11 ms apart, cut to the millisecond, and a
+# gate that slipped leaves a gap after it.
+steps = [(b - a) % 86400000 for a, b in zip(ms, ms[1:])]
+slips = int(sys.argv[4])
+assert all(s >= 10 for s in steps), f"points spaced {steps} ms"
+assert sum(s > 12 for s in steps) <= slips, f"points spaced {steps} ms with {slips} slips"
+if slips == 0:
+    assert set(steps) <= {10, 11, 12}, f"points spaced {steps} ms"
+    assert (ms[-1] - ms[0]) % 86400000 == 99 * 11, "the points do not span 99 x 11 ms"
 rows = open(sys.argv[2], newline="").read().split("\r\n")[:-1]
 assert rows[0] == "point,ut,count" and len(rows) == 101, rows[:2]
 for r, row in enumerate(rows[1:], 1):
@@ -159,6 +169,28 @@ wait_until "$(state PMX_INTEGRATION)==1" 10
 # And a good reading after all of them.
 set_prop "PMX_INTEGRATION.INTEGRATION_SECONDS=0.5"
 wait_until "$(state PMX_INTEGRATION)==1 && $(value PMX_READING.COUNT)==6000" 10
+# An overflow: OVERFLOW and the reading in Alert, the data file's mark for
+# the reading and for each point of a series; then a normal reading again.
+set_prop "FILTER_SLOT.FILTER_SLOT_VALUE=6"
+wait_until "$(value FILTER_SLOT.FILTER_SLOT_VALUE)==6 && $(state FILTER_SLOT)==1" 10
+set_prop "PMX_INTEGRATION.INTEGRATION_SECONDS=1"
+wait_until "$(state PMX_INTEGRATION)==2" 5
+wait_until "$(state PMX_INTEGRATION)==1 && $(value PMX_READING.OVERFLOW)==1 && $(state PMX_READING)==3" 10
+said "Counter overflow: 65,536 pulses or more."
+record=$(tail -n 1 "$data" | tr -d '\r')
+[ "${record:38:7}" = " >65535" ] || fail "the overflowed reading is not marked in the data file: $record"
+set_prop "PMX_SERIES.SERIES_POINTS;SERIES_MS=2;1000"
+wait_until "$(value PMX_SERIES_RESULT.POINTS)==2 && $(state PMX_SERIES)==1 && $(state PMX_SERIES_RESULT)==3" 10
+tail -n 2 "$data" | tr -d '\r' | grep -c '  >65535$' | grep -qx 2 ||
+  fail "the overflowed points are not marked: $(tail -n 2 "$data")"
+set_prop "FILTER_SLOT.FILTER_SLOT_VALUE=3"
+wait_until "$(value FILTER_SLOT.FILTER_SLOT_VALUE)==3 && $(state FILTER_SLOT)==1" 10
+set_prop "PMX_INTEGRATION.INTEGRATION_SECONDS=1"
+wait_until "$(state PMX_INTEGRATION)==2" 5
+wait_until "$(state PMX_INTEGRATION)==1 && $(state PMX_READING)==1" 10
+[ "$(get_prop PMX_READING.OVERFLOW)" = 0 ] || fail "the overflow stays after a normal reading"
+[ "$(get_prop PMX_READING.COUNT)" = 12000 ] || fail "after the overflow the count is $(get_prop PMX_READING.COUNT)"
+
 # OBJECT points the board: the sky beside VEGA shows the sky's light (SKY.CFG),
 # VEGA itself, in no list of the sky, the position's rate again.
 for object in SKY vega; do

@@ -1,4 +1,4 @@
-// FastMode's slip count from when each gate was seen to end: whole ticks
+// A series' slip count from when each gate was seen to end: whole ticks
 // of the gate timer count, a look that came late does not.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "korvelin/control/fastmode.h"
+#include "korvelin/instrument/gate_times.h"
 
 namespace korvelin {
 namespace {
