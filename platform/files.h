@@ -66,9 +66,10 @@ public:
     int Close(int channel);                                 // buffered text reaches the file
     void CloseAll();
 
-    // Replaces a whole file safely: the new contents go to a temporary file
-    // in the same directory, which is renamed over the old one only when the
-    // old file itself is writable. On failure the old file is unchanged.
+    // Replaces a whole file through ReplaceFile (file_replace.h): the old
+    // file, when there is one, must be writable and a regular file (a link
+    // or a device gives 75); owner, group and mode are kept. On failure the
+    // old file is unchanged.
     int ReplaceWhole(std::string_view name, std::string_view contents);
 
     // The path a name stands for; with matchExisting an existing entry in any

@@ -1,11 +1,77 @@
 // korvelin-mkhelp SOURCE OUTPUT: builds KORVELIN.HLP from its text source.
-#include <cstdio>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "korvelin/control/help_file.h"
+#include "platform/file_replace.h"
+
+namespace {
+
+// A help source is a short text: these bounds keep a wrong file (a device,
+// a file without line ends) from filling the memory before it is refused.
+constexpr std::size_t MaxSourceLine = 4096;
+constexpr std::size_t MaxSourceBytes = 4 << 20;
+
+struct Source {
+    std::string text;
+    std::string error;   // why the source is refused
+};
+
+// Reads the source, which must be a regular file. A fifo or a device is
+// opened without waiting and refused before anything is read from it.
+Source ReadSource(const char* path) {
+    Source source;
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        source.error = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return source;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        source.error = "not a regular file";
+        ::close(fd);
+        return source;
+    }
+    int line = 1;
+    std::size_t lineLength = 0;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            source.error = std::string("cannot be read (") + std::strerror(errno) + ")";
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] == '\n') {
+                ++line;
+                lineLength = 0;
+            } else if (++lineLength > MaxSourceLine) {
+                source.error = "line " + std::to_string(line) + ": longer than " + std::to_string(MaxSourceLine) +
+                               " bytes; this is not a help source";
+                break;
+            }
+        }
+        if (!source.error.empty()) break;
+        if (source.text.size() + static_cast<std::size_t>(n) > MaxSourceBytes) {
+            source.error = "longer than " + std::to_string(MaxSourceBytes >> 20) + " MiB; this is not a help source";
+            break;
+        }
+        source.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!source.error.empty()) source.text.clear();
+    return source;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
@@ -17,32 +83,21 @@ int main(int argc, char** argv) {
         std::cerr << "usage: korvelin-mkhelp SOURCE OUTPUT\n";
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::cerr << argv[1] << ": cannot be read\n";
+    Source source = ReadSource(argv[1]);
+    if (!source.error.empty()) {
+        std::cerr << argv[1] << ": " << source.error << "\n";
         return 1;
     }
-    std::ostringstream source;
-    source << in.rdbuf();
-    korvelin::HelpCompileResult help = korvelin::CompileHelp(source.str());
+    korvelin::HelpCompileResult help = korvelin::CompileHelp(source.text);
     if (!help.error.empty()) {
         std::cerr << argv[1] << ": " << help.error << "\n";
         return 1;
     }
-    std::string temporary = std::string(argv[2]) + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << korvelin::HelpFileBytes(help.records);
-        out.flush();
-        if (!out) {
-            std::cerr << argv[2] << ": cannot be written\n";
-            std::remove(temporary.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(temporary.c_str(), argv[2]) != 0) {
-        std::cerr << argv[2] << ": cannot be written\n";
-        std::remove(temporary.c_str());
+    // The output is replaced whole or not at all, and only when it is a
+    // regular file: a device or a link at its name is left alone.
+    platform::ReplaceResult written = platform::ReplaceFile(argv[2], korvelin::HelpFileBytes(help.records));
+    if (!written.Ok()) {
+        std::cerr << argv[2] << ": not written (" << platform::ReplaceFailureText(written) << ")\n";
         return 1;
     }
     return 0;
