@@ -4,9 +4,11 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 TEST_BUILD := build-test
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 300
 SITE := $(BUILD)/site
 
-.PHONY: all deps build run marquel test install bench clean
+.PHONY: all deps build run marquel test fuzz install bench clean
 
 all: build
 
@@ -28,10 +30,20 @@ run: site
 marquel: site
 	@cd $(SITE) && ../bin/marquel
 
+# The tests include a few seconds of each fuzz target, built apart with clang
+# in $(FUZZ_BUILD) (the fuzz_build test builds it when it is out of date).
 test: deps
-	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON -DKM_TESTS=ON >/dev/null
+	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON -DKM_TESTS=ON \
+		-DKM_FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) >/dev/null
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
+	@bash scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS) || [ $$? -eq 77 ]
 	@cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS, JOBS of them at a time; what they find
+# is kept in $(FUZZ_BUILD)/findings.
+fuzz: deps
+	@bash scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS)
+	@bash scripts/fuzz.sh all $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
@@ -40,4 +52,4 @@ bench: build
 	@bash scripts/bench.sh $(BUILD)/bin
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)
