@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "korvelin/context/korvelin.h"
 #include "korvelin/control/fastmode.h"
+#include "korvelin/control/instrument_link.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
-#include "korvelin/korvelin.h"
 #include "platform/board/simulated_board.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -84,8 +85,8 @@ struct Figures {
 
 Figures Run(korvelin::Korvelin& k, platform::board::SimulatedBoard& board, StampingBus& bus,
             platform::SystemClock& clock, int points, int milliseconds) {
-    korvelin::board_protocol::LoadGateTimer(k, static_cast<float>(milliseconds) / 1000.0f);
-    k.state.IntegrationMs = milliseconds;
+    korvelin::board_protocol::LoadGateTimer(k.instrument, static_cast<float>(milliseconds) / 1000.0f);
+    k.instrument.board.IntegrationMs = milliseconds;
     k.state.FInterval = points;
 
     std::uint64_t before = board.GatesEnded();
@@ -164,14 +165,16 @@ int main() {
     StampingBus bus(board, clock);
     platform::Platform io(console, clock, files, &bus);
     korvelin::Korvelin k(io);   // no windows are open: the display draws nothing that is shown
+    korvelin::ConnectInstrument(k);
 
     Permissions();
-    korvelin::board_protocol::ProgramCounters(k);
-    k.board.StepDelay = 50;
-    for (int pass = 0; pass < 3; ++pass) korvelin::CalibrateStepDelay(k);
-    std::printf("StepDelay %lld after calibration: settle wait %.2f ms\n", static_cast<long long>(k.board.StepDelay),
-                static_cast<double>(k.board.StepDelay / 10) * korvelin::board_protocol::PassSeconds * 1000);
-    korvelin::MoveFilter(k, 2);
+    korvelin::board_protocol::ProgramCounters(k.instrument);
+    k.instrument.board.StepDelay = 50;
+    for (int pass = 0; pass < 3; ++pass) korvelin::CalibrateStepDelay(k.instrument);
+    const std::int64_t stepDelay = k.instrument.board.StepDelay;
+    std::printf("StepDelay %lld after calibration: settle wait %.2f ms\n", static_cast<long long>(stepDelay),
+                static_cast<double>(stepDelay / 10) * korvelin::board_protocol::PassSeconds * 1000);
+    korvelin::MoveFilter(k.instrument, 2);
 
     struct Case {
         int points, milliseconds;

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "korvelin/context/korvelin.h"
+#include "korvelin/control/instrument_link.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
-#include "korvelin/korvelin.h"
 #include "platform/board/simulated_board.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -57,28 +58,29 @@ int main() {
     StampingBus bus(board, clock);
     platform::Platform io(console, clock, files, &bus);
     Korvelin k(io);   // no windows are open: the notifications draw nothing
+    ConnectInstrument(k);
 
-    board_protocol::ProgramCounters(k);
-    k.board.StepDelay = 50;
+    board_protocol::ProgramCounters(k.instrument);
+    k.instrument.board.StepDelay = 50;
     double t0 = clock.Monotonic();
-    for (int pass = 0; pass < 3; ++pass) CalibrateStepDelay(k);
+    for (int pass = 0; pass < 3; ++pass) CalibrateStepDelay(k.instrument);
     std::printf("calibration: StepDelay %lld after three passes (%.2f s); a two-position move now takes %.3f s\n",
-                static_cast<long long>(k.board.StepDelay), clock.Monotonic() - t0,
+                static_cast<long long>(k.instrument.board.StepDelay), clock.Monotonic() - t0,
                 [&] {
                     double start = clock.Monotonic();
-                    StepFilter(k, 0, 2);
+                    StepFilter(k.instrument, 0, 2);
                     return clock.Monotonic() - start;
                 }());
 
     // FastMode's gates.
-    board_protocol::LoadGateTimer(k, 0.010f);
-    k.state.IntegrationMs = 10;
+    board_protocol::LoadGateTimer(k.instrument, 0.010f);
+    k.instrument.board.IntegrationMs = 10;
     const int gates = 200;
     std::vector<double> late;
     std::vector<double> lengths;
     double result = 0;
     for (int n = 0; n < gates; ++n) {
-        ReadOnce(k, result);
+        ReadOnce(k.instrument, result);
         late.push_back(bus.lastCountRead - board.LastGateEnd());
         lengths.push_back(bus.lastCountRead - bus.lastTrigger);
     }
@@ -92,12 +94,12 @@ int main() {
                 gates, mean * 1000, *std::max_element(late.begin(), late.end()) * 1000, meanLength * 1000);
 
     // Readings of one second.
-    board_protocol::LoadGateTimer(k, 1.0f);
-    k.state.IntegrationMs = 1000;
+    board_protocol::LoadGateTimer(k.instrument, 1.0f);
+    k.instrument.board.IntegrationMs = 1000;
     const int readings = 5;
     double wall0 = clock.Monotonic();
     double cpu0 = bench::CpuSeconds();
-    for (int n = 0; n < readings; ++n) TakeIntegration(k);
+    for (int n = 0; n < readings; ++n) TakeIntegration(k.instrument);
     double wall = clock.Monotonic() - wall0;
     double cpu = bench::CpuSeconds() - cpu0;
     std::printf("%d readings of 1 s through TakeIntegration (1 s pause + 1 s gate each): %.2f s, "

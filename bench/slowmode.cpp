@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "bench/bench_support.h"
+#include "korvelin/context/korvelin.h"
 #include "korvelin/control/reading_engine.h"
 #include "korvelin/control/startup.h"
 #include "korvelin/files/data_file.h"
-#include "korvelin/korvelin.h"
 #include "platform/board/simulated_board.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/scratch_directory.h"
-#include "korvelin/control/help_file.h"
+#include "korvelin/files/help_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string source(reinterpret_cast<const char*>(data), size);

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "korvelin/context/korvelin.h"
 #include "korvelin/control/parameter_file.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/korvelin.h"
 #include "platform/board/board_options.h"
 #include "platform/clock.h"
 #include "platform/files.h"

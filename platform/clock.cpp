@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <sys/timex.h>
 
 namespace platform {
 
@@ -40,6 +41,16 @@ double SystemClock::Monotonic() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+bool SystemClock::Synchronised() {
+    constexpr long MaxErrorMicroseconds = 50'000;
+    struct timex tx {};
+    tx.modes = 0;   // read only
+    int state = ntp_adjtime(&tx);
+    if (state == -1 || state == TIME_ERROR) return false;
+    if (tx.status & STA_UNSYNC) return false;
+    return tx.esterror <= MaxErrorMicroseconds;
 }
 
 VirtualClock::VirtualClock(int year, int month, int day, double secondsOfDay) {

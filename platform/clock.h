@@ -22,6 +22,9 @@ public:
     // Advances a virtual clock; the system clock ignores it (time passes by itself).
     virtual void Advance(double) {}
     virtual bool IsVirtual() const { return false; }
+    // Whether the clock is kept synchronised to true time, so that the times
+    // it gives readings can be trusted to the millisecond.
+    virtual bool Synchronised() = 0;
 
     double TimeOfDay() { return Now().seconds; }
     std::string Date() { return Now().date; }
@@ -32,6 +35,9 @@ public:
     WallTime Now() override;
     double Monotonic() override;
     void SetKeepsUT(bool ut) override { keepsUT_ = ut; }
+    // The kernel's view: false when the clock is not synchronised
+    // (TIME_ERROR, STA_UNSYNC) or its estimated error exceeds 50 ms.
+    bool Synchronised() override;
 
 private:
     bool keepsUT_ = false;
@@ -46,9 +52,13 @@ public:
     double Monotonic() override { return 1000.0 + elapsed_; }
     void Advance(double seconds) override;
     bool IsVirtual() const override { return true; }
+    // Synchronised until a test says otherwise.
+    bool Synchronised() override { return synchronised_; }
+    void SetSynchronised(bool synchronised) { synchronised_ = synchronised; }
     void Set(int year, int month, int day, double secondsOfDay);
 
 private:
+    bool synchronised_ = true;
     int year_, month_, day_;
     double start_;        // seconds of day at elapsed 0
     double elapsed_ = 0;

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "korvelin/control/help_file.h"
+#include "korvelin/files/help_file.h"
 #include "platform/file_replace.h"
 
 namespace {

@@ -1,15 +1,16 @@
 // The command dispatcher: one menu choice, one command.
 #include "korvelin/control/fastmode.h"
+#include "korvelin/control/help_viewer.h"
 #include "korvelin/control/olist_run.h"
 #include "korvelin/control/parameter_file.h"
 #include "korvelin/control/reading_engine.h"
 #include "korvelin/control/settings.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/control/time_date.h"
-#include "korvelin/control/help_viewer.h"
+#include "korvelin/control/time_options.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/olist_file.h"
 #include "korvelin/instrument/board.h"
+#include "korvelin/screen/time_date.h"
 
 namespace korvelin {
 
@@ -47,7 +48,7 @@ void DispatchCommand(Korvelin& k, int menu, int item) {
         break;
     case 4:   // Parms
         switch (item) {
-        case 1: HomeFilters(k); break;
+        case 1: HomeFilters(k.instrument); break;
         case 2: EnterInterval(k); break;
         case 3: EnterFInterval(k); break;
         case 4: EnterIntegration(k); break;
@@ -55,7 +56,7 @@ void DispatchCommand(Korvelin& k, int menu, int item) {
         }
         break;
     case 5:   // Filter: the wheel positions
-        if (item >= 1 && item <= 10) MoveFilter(k, item);
+        if (item >= 1 && item <= 10) MoveFilter(k.instrument, item);
         break;
     case 6:   // Setup
         switch (item) {

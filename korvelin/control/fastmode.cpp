@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sched.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
 #include <vector>
 
-#include "korvelin/control/status_display.h"
-#include "korvelin/control/time_date.h"
 #include "korvelin/files/fastmode_file.h"
 #include "korvelin/instrument/board.h"
+#include "korvelin/screen/message_line.h"
+#include "korvelin/screen/status_display.h"
+#include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
+#include "platform/realtime_guard.h"
 #include "platform/step.h"
 #include "platform/text.h"
 
@@ -21,47 +20,6 @@ namespace {
 
 constexpr double SecondsPerDay = 86400.0;
 constexpr double Tick = 0.001;   // the gate timer's clock
-
-// The series keeps the board's rhythm best when nothing else on the machine
-// gets in its way: where the system allows it, it runs at a raised real-time
-// priority with the memory it has locked, and with the finest timer slack,
-// so that the short waits inside each gate end when asked. All of it is
-// given back afterwards; without the permissions it simply runs as it is.
-// On a virtual clock there is no rhythm to keep and nothing is changed.
-class SeriesPriority {
-public:
-    explicit SeriesPriority(const platform::Clock& clock) {
-        if (clock.IsVirtual()) return;
-        active_ = true;
-        // Only what is mapped now: locking future mappings as well would make
-        // an allocation fail outright once the locked-memory limit is reached.
-        locked_ = mlockall(MCL_CURRENT) == 0;
-        int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
-        if (slack > 0 && prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0) == 0) savedSlack_ = slack;
-        savedPolicy_ = sched_getscheduler(0);
-        if (savedPolicy_ >= 0 && sched_getparam(0, &saved_) == 0) {
-            sched_param raised{};
-            raised.sched_priority = sched_get_priority_min(SCHED_FIFO);
-            raised_ = sched_setscheduler(0, SCHED_FIFO, &raised) == 0;
-        }
-    }
-    ~SeriesPriority() {
-        if (!active_) return;
-        if (raised_) sched_setscheduler(0, savedPolicy_, &saved_);
-        if (savedSlack_ > 0) prctl(PR_SET_TIMERSLACK, savedSlack_, 0, 0, 0);
-        if (locked_) munlockall();
-    }
-    SeriesPriority(const SeriesPriority&) = delete;
-    SeriesPriority& operator=(const SeriesPriority&) = delete;
-
-private:
-    bool active_ = false;
-    sched_param saved_{};
-    int savedPolicy_ = -1;
-    bool raised_ = false;
-    bool locked_ = false;
-    int savedSlack_ = 0;
-};
 
 std::int32_t Rounded(double v) { return static_cast<std::int32_t>(platform::RoundEven(v)); }
 
@@ -118,11 +76,11 @@ void RunFastMode(Korvelin& k, int mode) {
     const int points = st.FInterval;
     fast.FastCounts.assign(static_cast<std::size_t>(points) + 1, 0);
     fast.PointIndex = 0;
-    fast.PointSpacing = static_cast<float>(st.IntegrationMs / 1000.0 + 0.001);
+    fast.PointSpacing = static_cast<float>(k.instrument.board.IntegrationMs / 1000.0 + 0.001);
     fast.Slips = 0;
     // The times are worked out in double precision, so they are not cut to
     // the coarse steps of a single-precision value late in the day.
-    const double spacing = st.IntegrationMs / 1000.0 + 0.001;
+    const double spacing = k.instrument.board.IntegrationMs / 1000.0 + 0.001;
     // When each kept point's gate was seen to end, by sample number modulo
     // the points (mode 2 keeps sampling over them).
     std::vector<double> seen(static_cast<std::size_t>(points), 0.0);
@@ -144,24 +102,26 @@ void RunFastMode(Korvelin& k, int mode) {
 
     double endTime = 0;
     {
-        SeriesPriority priority(k.io.clock);
+        // The series keeps the board's rhythm best when nothing else on the
+        // machine gets in its way.
+        platform::RealTimeGuard priority(k.io.clock);
         double value = 0;
         // First phase: nothing but the gates, and the moment each was done.
         do {
             ++fast.PointIndex;
-            ReadOnce(k, value);
-            if (k.board.NoResponse) break;
+            ReadOnce(k.instrument, value);
+            if (k.instrument.board.NoResponse) break;
             seen[static_cast<std::size_t>(samples++ % points)] = k.io.clock.Monotonic();
             fast.FastCounts[static_cast<std::size_t>(fast.PointIndex)] = Rounded(value);
         } while (fast.PointIndex < points);
         if (mode != 2) endTime = k.io.clock.TimeOfDay();
 
         // Second phase (FastMode-B): sample on, keeping the last points, until a key.
-        if (mode == 2 && !k.board.NoResponse) {
+        if (mode == 2 && !k.instrument.board.NoResponse) {
             double w = 0;
             for (;;) {
-                ReadOnce(k, w);
-                if (k.board.NoResponse) break;
+                ReadOnce(k.instrument, w);
+                if (k.instrument.board.NoResponse) break;
                 seen[static_cast<std::size_t>(samples++ % points)] = k.io.clock.Monotonic();
                 std::move(fast.FastCounts.begin() + 1, fast.FastCounts.end(), fast.FastCounts.begin());
                 fast.FastCounts[static_cast<std::size_t>(points)] = Rounded(w);
@@ -172,7 +132,7 @@ void RunFastMode(Korvelin& k, int mode) {
     }
     // Without a board answering there is no series to time, show or write:
     // the message of the gate says why.
-    if (k.board.NoResponse) {
+    if (k.instrument.board.NoResponse) {
         fast.PointIndex = 0;
         return;
     }

@@ -1,7 +1,7 @@
 // FastMode: back-to-back short integrations, timed and written after the run.
 #pragma once
 
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
 
 namespace korvelin {
 

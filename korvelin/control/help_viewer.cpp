@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <string>
 
-#include "korvelin/control/help_file.h"
+#include "korvelin/control/redraw_screen.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/control/status_display.h"
-#include "korvelin/control/time_date.h"
+#include "korvelin/files/help_file.h"
+#include "korvelin/screen/status_display.h"
+#include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/text.h"

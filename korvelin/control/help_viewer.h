@@ -1,7 +1,7 @@
 // The paged help viewer and the About box.
 #pragma once
 
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
 
 namespace korvelin {
 

@@ -5,11 +5,12 @@
 #include "korvelin/control/reading_engine.h"
 #include "korvelin/control/settings.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/control/status_display.h"
-#include "korvelin/control/time_date.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/olist_file.h"
 #include "korvelin/instrument/board.h"
+#include "korvelin/screen/message_line.h"
+#include "korvelin/screen/status_display.h"
+#include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 
 namespace korvelin {
@@ -50,7 +51,7 @@ bool TakeEntryInterval(Korvelin& k) {
     int empty = 0;
     do {
         long long reported = st.ReportCount;
-        TakeIntegration(k);
+        TakeIntegration(k.instrument);
         if (st.ReportCount != reported) {
             empty = 0;
         } else if (++empty >= MaxEmptyGates) {

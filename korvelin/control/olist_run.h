@@ -1,7 +1,7 @@
 // The OList run: an observing list worked through entry by entry.
 #pragma once
 
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
 
 namespace korvelin {
 

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "korvelin/control/redraw_screen.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/control/status_display.h"
+#include "korvelin/screen/message_line.h"
+#include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -211,10 +213,10 @@ void ReadParameterFile(Korvelin& k) {
     s.NightMode = p.NightMode;
     s.HourOffset = p.HourOffset;
     s.ClockKind = p.ClockKind;
-    s.BasePort = p.BasePort;
+    k.instrument.board.BasePort = p.BasePort;
     s.HardwareType = p.HardwareType;
     s.FilterPositions = p.FilterPositions;
-    s.AutoScale = p.AutoScale;
+    k.instrument.board.AutoScale = p.AutoScale == "Y";
     StoreComments(s, p);
 }
 
@@ -237,10 +239,10 @@ void WriteParameterFile(Korvelin& k) {
         s.NightMode == "Y" ? "NightMode" : "Standard",
         platform::IntegerText(s.HourOffset),
         s.ClockKind,
-        platform::IntegerText(s.BasePort),
+        platform::IntegerText(k.instrument.board.BasePort),
         platform::IntegerText(s.HardwareType),
         platform::IntegerText(s.FilterPositions),
-        s.AutoScale == "Y" ? "Auto" : "Manual",
+        k.instrument.board.AutoScale ? "Auto" : "Manual",
     };
     for (int section = 1; section <= Items; ++section) {
         for (int i = 1; i <= MaxLines && !store.lines[section][i].empty(); ++i) add(store.lines[section][i]);

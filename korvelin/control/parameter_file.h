@@ -1,7 +1,7 @@
 // DPARMS.CFG: reading at start-up, rewriting with the comments kept, and night mode.
 #pragma once
 
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
 
 namespace korvelin {
 

@@ -8,11 +8,12 @@
 
 #include "korvelin/control/olist_run.h"
 #include "korvelin/control/settings.h"
-#include "korvelin/control/status_display.h"
-#include "korvelin/control/time_date.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/olist_file.h"
 #include "korvelin/instrument/board.h"
+#include "korvelin/screen/message_line.h"
+#include "korvelin/screen/status_display.h"
+#include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/text.h"
@@ -55,7 +56,7 @@ void TakeSequence(Korvelin& k) {
     int emptyGates = 0;
     do {
         long long reported = s.ReportCount;
-        TakeIntegration(k);
+        TakeIntegration(k.instrument);
         if (s.SequenceEnded) break;
         if (s.ReportCount != reported) {
             emptyGates = 0;
@@ -91,7 +92,7 @@ void PlaceCount(Korvelin& k, std::int32_t count) {
     if (k.state.Compression == 0 || r.Slot == 0) {
         r.Date = platform::PadRight(k.state.ReadingDate, 10);
         r.Time = platform::PadRight(k.state.ReadingTime.substr(0, 8), 8);
-        r.Scale = k.state.ScaleSetting;
+        r.Scale = k.instrument.board.ScaleSetting;
         r.Counts[0] = count;
     }
     if (k.state.Compression == 0) {
@@ -130,7 +131,7 @@ void RunReadings(Korvelin& k) {
             std::string object = EnterObject(k);
             std::string catalog = EnterCatalog(k);
             EnterInterval(k);
-            if (s.IntegrationMs == 0) EnterIntegration(k);
+            if (k.instrument.board.IntegrationMs == 0) EnterIntegration(k);
             BeginInterval(k, object, catalog);
             MESSAGE(k, "Running SlowMode.  Press ESC to abort...");
             break;
@@ -208,7 +209,7 @@ void TestRead(Korvelin& k) {
     k.record.Catalog = platform::PadRight(k.state.CatalogLetter, 1);
     k.state.TrialFlag = 1;
     MESSAGE(k, "Running Test Read...");
-    TakeIntegration(k);
+    TakeIntegration(k.instrument);
 }
 
 void BeginInterval(Korvelin& k, std::string_view object, std::string_view catalog) {
@@ -231,14 +232,14 @@ void SetTarget(Korvelin& k, std::string_view object, std::string_view catalog) {
         code = name.substr(0, 2);
     }
     k.record.Filter = platform::PadRight(code, 2);
-    k.record.IntegrationMs = k.state.IntegrationMs;
+    k.record.IntegrationMs = k.instrument.board.IntegrationMs;
     k.state.ReadingsTaken = 0;
 }
 
 bool SelectFilterByName(Korvelin& k, std::string_view name) {
     int position = FILTERFIND(k, name);
     if (position < 1) return false;
-    MoveFilter(k, position);
+    MoveFilter(k.instrument, position);
     return true;
 }
 

@@ -1,9 +1,11 @@
 // The whole status screen drawn again from the observing state (after the
 // help viewer, the About box and a change of night mode).
+#include "korvelin/control/redraw_screen.h"
+
 #include "korvelin/control/settings.h"
-#include "korvelin/control/status_display.h"
-#include "korvelin/control/time_date.h"
 #include "korvelin/instrument/board.h"
+#include "korvelin/screen/status_display.h"
+#include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
 
@@ -20,26 +22,6 @@ void ShowToggle(Korvelin& k, int y, int on) {
 }
 
 }  // namespace
-
-void OpenStatusWindows(Korvelin& k) {
-    struct Layout {
-        int left, top, right, bottom;
-        std::string_view title;
-        int ObservingState::*number;
-    };
-    static constexpr Layout Windows[] = {
-        {1, 19, 55, 25, "Instrument Status", &ObservingState::StatusWindow},
-        {56, 19, 80, 25, "Time", &ObservingState::TimeWindow},
-        {1, 16, 80, 18, "Message", &ObservingState::MessageWindow},
-        {1, 2, 80, 15, "Count Status", &ObservingState::CountWindow},
-    };
-    bool night = k.state.NightMode == "Y";
-    for (const Layout& w : Windows) {
-        int background = night ? 0 : 1;
-        int foreground = night ? 4 : 7;
-        k.state.*w.number = WOPEN(k, w.left, w.top, w.right, w.bottom, background, foreground, w.title);
-    }
-}
 
 void RedrawScreen(Korvelin& k) {
     MOUSEX(k, 2, 0, 0, 0);
@@ -68,11 +50,11 @@ void RedrawScreen(Korvelin& k) {
     SetSkyType(k, k.state.SkyType);
     ShowToggle(k, 5, k.state.AutoSky);
     ShowToggle(k, 4, k.state.AutoObject);
-    if (k.state.ScaleSetting != 0) SetScale(k, static_cast<float>(k.state.ScaleSetting));
+    if (k.instrument.board.ScaleSetting != 0) SetScale(k.instrument, static_cast<float>(k.instrument.board.ScaleSetting));
     int taken = k.state.ReadingsTaken;
     ShowInterval(k, static_cast<float>(k.state.ReadingsWanted));
     k.state.ReadingsTaken = taken;
-    int integration = k.state.IntegrationMs;
+    int integration = k.instrument.board.IntegrationMs;
     ShowIntegration(k, integration);
     if (k.state.FilterNumber != 0) ShowFilter(k, k.state.FilterNumber);
     else ShowFilterName(k, std::string(k.state.FilterName));

@@ -8,9 +8,10 @@
 
 #include "korvelin/control/reading_engine.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/control/status_display.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/delay.h"
+#include "korvelin/screen/message_line.h"
+#include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/text.h"
@@ -70,7 +71,7 @@ void FilterCommand(Korvelin& k) {
     // Filter menu offers.
     for (int position = 1; position <= 10; ++position) {
         std::string letters = FILTERLETTERS(k, position);
-        if (!letters.empty() && letters.find(typed) != std::string::npos) MoveFilter(k, position);
+        if (!letters.empty() && letters.find(typed) != std::string::npos) MoveFilter(k.instrument, position);
     }
 }
 
@@ -111,22 +112,22 @@ void EnterIntegration(Korvelin& k) {
             MESSAGE(k, "Integration time not changed.");
             return;
         }
-        SetIntegration(k, t);
+        SetIntegration(k.instrument, t);
         return;
     }
-    SetIntegration(k, static_cast<float>(platform::RoundEven(t)));
+    SetIntegration(k.instrument, static_cast<float>(platform::RoundEven(t)));
 }
 
 void EnterScale(Korvelin& k) {
     std::string answer;
-    if (k.state.AutoScale == "Y") {
+    if (k.instrument.board.AutoScale) {
         // The gain lines only mean what the program says when the switch is
         // at 100; blink the warning once a second until it is.
-        while (ReadSwitches(k) & 0x01) {
+        while (ReadSwitches(k.instrument) & 0x01) {
             MESSAGE(k, "SCALE switch not set to 100. Set SCALE to 100");
-            Delay(k, 0.5f);
+            Delay(k.instrument, 0.5f);
             MESSAGE(k, " ");
-            Delay(k, 0.5f);
+            Delay(k.instrument, 0.5f);
         }
         answer = ASKLINE(k, "Auto scale. Enter Scale? ");
     } else {
@@ -134,7 +135,7 @@ void EnterScale(Korvelin& k) {
     }
     double v = platform::ReadNumber(answer);
     if (v == 1 || v == 10 || v == 100) {
-        SetScale(k, static_cast<float>(v));
+        SetScale(k.instrument, static_cast<float>(v));
     } else {
         MESSAGE(k, "Scale must be either 1, 10, or 100!");
     }

@@ -2,31 +2,18 @@
 #include "korvelin/control/startup.h"
 
 #include "korvelin/control/help_viewer.h"
+#include "korvelin/control/instrument_link.h"
 #include "korvelin/control/parameter_file.h"
 #include "korvelin/control/settings.h"
-#include "korvelin/control/status_display.h"
-#include "korvelin/control/time_date.h"
 #include "korvelin/instrument/board.h"
+#include "korvelin/screen/status_display.h"
+#include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/step.h"
 #include "platform/text.h"
 
 namespace korvelin {
-
-void EndOnPlainScreen(Korvelin& k, std::initializer_list<std::string_view> lines, int status) {
-    k.io.keyboard.TrapOn(platform::Trap::F1, false);
-    k.io.keyboard.TrapOn(platform::Trap::F10, false);
-    k.io.screen.ResetDisplay();
-    k.io.screen.SetColour(7, 0);
-    k.io.screen.Clear();
-    for (std::string_view line : lines) k.io.screen.Write(line, true);
-    k.io.End(status);
-}
-
-void FatalError(Korvelin& k, std::string_view message) {
-    EndOnPlainScreen(k, {"Fatal error in execution:", message, "", ""}, ExitStatus::Fatal);
-}
 
 void RequireFilterTable(Korvelin& k) {
     constexpr int channel = AcquisitionFiles::FiltersChannel;
@@ -57,6 +44,7 @@ void StartUp(Korvelin& k) {
 }
 
 void Initialise(Korvelin& k) {
+    ConnectInstrument(k);
     k.io.screen.SetColour(7, 0);
     k.io.screen.Clear();
     ReadParameterFile(k);
@@ -80,7 +68,7 @@ void Initialise(Korvelin& k) {
     ShowInterval(k, 1);
     ShowFileType(k);
     k.state.FInterval = 10;
-    InitBoard(k);
+    InitBoard(k.instrument);
     k.state.Running = 1;
     MOUSEX(k, 1, 0, 0, 0);
     MOUSEX(k, 10, 0, 0x7000, 0x0F04);

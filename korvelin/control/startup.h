@@ -1,36 +1,19 @@
 // DISPATCH: start-up, the main loop, the command dispatcher and the ways out.
 #pragma once
 
-#include <initializer_list>
-#include <string_view>
-
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
+#include "korvelin/screen/fatal_screen.h"
 
 namespace korvelin {
-
-// Exit statuses (the README lists them).
-namespace ExitStatus {
-constexpr int Normal = 0;
-constexpr int Fatal = 1;            // "Fatal error in execution:" screen
-constexpr int MissingFile = 2;      // DPARMS.CFG or FILTERS.CFG not found
-constexpr int BadConfiguration = 3; // DPARMS.CFG or SIMBOARD.CFG unreadable
-constexpr int FileAccess = 4;       // the exit access screen
-constexpr int MissingHelp = 5;      // KORVELIN.HLP not found
-constexpr int Board = 6;            // port access refused
-}  // namespace ExitStatus
 
 void StartUp(Korvelin& k);
 void Initialise(Korvelin& k);
 void MainLoop(Korvelin& k);
 void DispatchCommand(Korvelin& k, int menu, int item);
 void ExitCommand(Korvelin& k);
-[[noreturn]] void FatalError(Korvelin& k, std::string_view message);
 void HelpKey(Korvelin& k);
 void HaltKey(Korvelin& k);
 
-// The fixed screens that end the program: colour 7 on 0, cleared, the lines
-// written from the top, every file closed, the program ended with status.
-[[noreturn]] void EndOnPlainScreen(Korvelin& k, std::initializer_list<std::string_view> lines, int status);
 // The FILTERS.CFG check of the start: the missing-file screen when it cannot be opened.
 void RequireFilterTable(Korvelin& k);
 

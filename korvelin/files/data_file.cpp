@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "korvelin/control/status_display.h"
-#include "korvelin/control/time_date.h"
 #include "korvelin/files/file_errors.h"
 #include "korvelin/files/olist_file.h"
+#include "korvelin/screen/message_line.h"
+#include "korvelin/screen/status_display.h"
+#include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "platform/files.h"
 

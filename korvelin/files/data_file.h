@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
 
 namespace korvelin {
 

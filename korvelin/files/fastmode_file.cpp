@@ -2,9 +2,10 @@
 // written into the held-open data file.
 #include "korvelin/files/fastmode_file.h"
 
-#include "korvelin/control/status_display.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/file_errors.h"
+#include "korvelin/screen/message_line.h"
+#include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
 #include "platform/files.h"
 

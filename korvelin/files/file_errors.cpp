@@ -1,6 +1,7 @@
 #include "korvelin/files/file_errors.h"
 
-#include "korvelin/control/startup.h"
+#include "korvelin/screen/fatal_screen.h"
+#include "korvelin/screen/message_line.h"
 #include "korvelin/tui/display.h"
 #include "platform/files.h"
 #include "platform/step.h"

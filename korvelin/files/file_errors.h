@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
 
 namespace korvelin {
 

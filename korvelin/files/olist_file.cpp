@@ -6,6 +6,7 @@
 
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/file_errors.h"
+#include "korvelin/screen/message_line.h"
 #include "korvelin/tui/display.h"
 #include "platform/files.h"
 

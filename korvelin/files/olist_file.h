@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
 
 namespace korvelin {
 

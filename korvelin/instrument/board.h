@@ -3,21 +3,22 @@
 
 #include <cstdint>
 
-#include "korvelin/korvelin.h"
+#include "korvelin/instrument/instrument.h"
 
 namespace korvelin {
 
-void InitBoard(Korvelin& k);
-void HomeFilters(Korvelin& k);
-void MoveFilter(Korvelin& k, int target);
-void StepFilter(Korvelin& k, int direction, int positions);
-void CalibrateStepDelay(Korvelin& k);
-void SetIntegration(Korvelin& k, float seconds);
-void SetScale(Korvelin& k, float scale);
+void InitBoard(Instrument& in);
+void HomeFilters(Instrument& in);
+void MoveFilter(Instrument& in, int target);
+void StepFilter(Instrument& in, int direction, int positions);
+void CalibrateStepDelay(Instrument& in);
+void SetIntegration(Instrument& in, float seconds);
+void SetScale(Instrument& in, float scale);
 // One gate; true with the count when at least one pulse arrived.
-bool CountGate(Korvelin& k, double& count);
-void TakeIntegration(Korvelin& k);
-void ReadOnce(Korvelin& k, double& result);
-std::uint8_t ReadSwitches(Korvelin& k);
+bool CountGate(Instrument& in, double& count);
+// The one-second pause and a gate; a counted gate goes to the observer.
+void TakeIntegration(Instrument& in);
+void ReadOnce(Instrument& in, double& result);
+std::uint8_t ReadSwitches(Instrument& in);
 
 }  // namespace korvelin

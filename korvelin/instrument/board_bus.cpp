@@ -1,19 +1,18 @@
 // The board's registers and the timed waits that pace the stepper and the
 // gate.
-#include "korvelin/control/reading_engine.h"
 #include "korvelin/instrument/board_protocol.h"
 #include "platform/step.h"
 
 namespace korvelin::board_protocol {
 
 // The base is fetched afresh for each access.
-void Write(Korvelin& k, int offset, std::uint8_t value) {
-    if (k.io.ports) k.io.ports->Out(static_cast<std::uint16_t>(k.state.BasePort + offset), value);
+void Write(Instrument& in, int offset, std::uint8_t value) {
+    if (in.io.ports) in.io.ports->Out(static_cast<std::uint16_t>(in.board.BasePort + offset), value);
 }
 
-std::uint8_t Read(Korvelin& k, int offset) {
-    if (!k.io.ports) return 0xFF;
-    return k.io.ports->In(static_cast<std::uint16_t>(k.state.BasePort + offset));
+std::uint8_t Read(Instrument& in, int offset) {
+    if (!in.io.ports) return 0xFF;
+    return in.io.ports->In(static_cast<std::uint16_t>(in.board.BasePort + offset));
 }
 
 namespace {
@@ -22,27 +21,27 @@ namespace {
 // read must not push the next FastMode trigger out of the board's rhythm.
 constexpr double SpinSeconds = 0.0005;
 
-void IdleUntil(Korvelin& k, double end) {
-    const bool real = !k.io.clock.IsVirtual();
+void IdleUntil(Instrument& in, double end) {
+    const bool real = !in.io.clock.IsVirtual();
     for (;;) {
-        double left = end - k.io.clock.Monotonic();
+        double left = end - in.io.clock.Monotonic();
         if (left <= 0) return;
         double idle = left;
         if (real) idle = left > SpinSeconds ? left - SpinSeconds : 0.0;
-        platform::Step(k.io, idle);
-        PollAbortKey(k);
+        platform::Step(in.io, idle);
+        if (in.watch) in.watch();
     }
 }
 }  // namespace
 
-void WaitPasses(Korvelin& k, std::int64_t passes) {
+void WaitPasses(Instrument& in, std::int64_t passes) {
     if (passes <= 0) return;
-    IdleUntil(k, k.io.clock.Monotonic() + static_cast<double>(passes) * PassSeconds);
+    IdleUntil(in, in.io.clock.Monotonic() + static_cast<double>(passes) * PassSeconds);
 }
 
-void WaitSeconds(Korvelin& k, double seconds) {
+void WaitSeconds(Instrument& in, double seconds) {
     if (!(seconds > 0)) return;   // a NaN would never end
-    IdleUntil(k, k.io.clock.Monotonic() + seconds);
+    IdleUntil(in, in.io.clock.Monotonic() + seconds);
 }
 
 }  // namespace korvelin::board_protocol

@@ -1,11 +1,11 @@
 // PORTOUT inside: the registers, the timed waits and the board protocol
-// without the display and reading notifications, which the operations of
-// board.h add on top.
+// without the observer's notifications, which the operations of board.h add
+// on top.
 #pragma once
 
 #include <cstdint>
 
-#include "korvelin/korvelin.h"
+#include "korvelin/instrument/instrument.h"
 
 namespace korvelin::board_protocol {
 
@@ -33,27 +33,26 @@ constexpr double GateLimitSeconds = 40.0;
 
 // Writes and reads at BasePort + offset; with no port bus at all the bus
 // reads as empty.
-void Write(Korvelin& k, int offset, std::uint8_t value);
-std::uint8_t Read(Korvelin& k, int offset);
+void Write(Instrument& in, int offset, std::uint8_t value);
+std::uint8_t Read(Instrument& in, int offset);
 
 // Waits this many StepDelay passes, through the step.
-void WaitPasses(Korvelin& k, std::int64_t passes);
+void WaitPasses(Instrument& in, std::int64_t passes);
 
 // InitBoard steps 1 to 4: the counters and the gain lines.
-void ProgramCounters(Korvelin& k);
-// HomeFilters without the display: gain lines 0 then 2, 300 pulses toward position 1.
-void HomeWheel(Korvelin& k);
-// MoveFilter without the display: the pulses and FilterPosition.
-void MoveWheel(Korvelin& k, int target);
-// SetIntegration without the display: loads the gate timer, gives the milliseconds.
-int LoadGateTimer(Korvelin& k, float seconds);
+void ProgramCounters(Instrument& in);
+// HomeFilters without the notification: gain lines 0 then 2, 300 pulses toward position 1.
+void HomeWheel(Instrument& in);
+// MoveFilter without the notification: the pulses and FilterPosition.
+void MoveWheel(Instrument& in, int target);
+// SetIntegration without the notification: loads the gate timer, gives the milliseconds.
+int LoadGateTimer(Instrument& in, float seconds);
 
 enum class GateResult { Counted, NoPulse, NoResponse };
-// CountGate without the message: one gate, count set when Counted.
-GateResult RunGate(Korvelin& k, double& count);
+// CountGate without the notice: one gate, count set when Counted.
+GateResult RunGate(Instrument& in, double& count);
 
-// Delay's wait on the monotonic clock; the reading engine's ESC is watched
-// at every step.
-void WaitSeconds(Korvelin& k, double seconds);
+// Delay's wait on the monotonic clock; the watch is called at every step.
+void WaitSeconds(Instrument& in, double seconds);
 
 }  // namespace korvelin::board_protocol

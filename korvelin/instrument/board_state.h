@@ -1,4 +1,5 @@
-// The state of the board-access module.
+// The state of the board-access module: how the board is reached, what it
+// is set to and what the program believes of the filter wheel.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,15 @@
 namespace korvelin {
 
 struct BoardState {
+    // Configuration (DPARMS.CFG).
+    int BasePort = 0x300;
+    bool AutoScale = false;       // the gain lines follow the scale setting
+
+    // What the board is set to.
     int FilterPosition = 1;
+    int IntegrationMs = 1000;     // the gate timer, as InitBoard loads it
+    int ScaleSetting = 0;         // 1, 10 or 100; 0 until a scale is given
+
     std::int64_t StepDelay = 0;   // wait passes before each stepper pulse; wide enough for any machine
     double RawCount = 0;
     bool NoResponse = false;      // the last gate found no board answering

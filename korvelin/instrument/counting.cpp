@@ -2,12 +2,9 @@
 // counter 2, and the two ways of taking a count.
 #include <algorithm>
 
-#include "korvelin/control/reading_engine.h"
-#include "korvelin/control/status_display.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
 #include "korvelin/instrument/delay.h"
-#include "korvelin/tui/display.h"
 #include "platform/step.h"
 #include "platform/text.h"
 
@@ -33,81 +30,84 @@ constexpr double CoarseIdle = 0.05;
 constexpr double FineIdle = 50.0e-6;
 }  // namespace
 
-int board_protocol::LoadGateTimer(Korvelin& k, float seconds) {
+int board_protocol::LoadGateTimer(Instrument& in, float seconds) {
     auto v = static_cast<std::int16_t>(platform::RoundEven(static_cast<double>(seconds) * 1000.0));
-    Write(k, Counter1, static_cast<std::uint8_t>((v % 256) & 0xFF));
-    Write(k, Counter1, static_cast<std::uint8_t>((v / 256) & 0xFF));
+    Write(in, Counter1, static_cast<std::uint8_t>((v % 256) & 0xFF));
+    Write(in, Counter1, static_cast<std::uint8_t>((v / 256) & 0xFF));
     return v;
 }
 
-void SetIntegration(Korvelin& k, float seconds) {
-    int milliseconds = LoadGateTimer(k, seconds);
-    ShowIntegration(k, milliseconds);
+void SetIntegration(Instrument& in, float seconds) {
+    in.board.IntegrationMs = LoadGateTimer(in, seconds);
+    if (in.observer) in.observer->IntegrationSet(in.board.IntegrationMs);
 }
 
-GateResult board_protocol::RunGate(Korvelin& k, double& count) {
-    Write(k, Counter2, PulsePreset);
-    Write(k, Counter2, PulsePreset);
-    Write(k, MotorGate, 4);
-    Write(k, MotorGate, 0);
-    const double trigger = k.io.clock.Monotonic();
+GateResult board_protocol::RunGate(Instrument& in, double& count) {
+    Write(in, Counter2, PulsePreset);
+    Write(in, Counter2, PulsePreset);
+    Write(in, MotorGate, 4);
+    Write(in, MotorGate, 0);
+    const double trigger = in.io.clock.Monotonic();
 
-    WaitPasses(k, k.board.StepDelay / 10);
+    WaitPasses(in, in.board.StepDelay / 10);
 
-    const double expectedEnd = trigger + std::max(k.state.IntegrationMs, 0) / 1000.0 + GateStartLag;
+    const double expectedEnd = trigger + std::max(in.board.IntegrationMs, 0) / 1000.0 + GateStartLag;
     const double fineFrom = expectedEnd - FineLead;
     const double fineUntil = expectedEnd + FineLead;   // a gate this late is not timed to the millisecond
     for (;;) {
-        Write(k, CounterControl, LatchCounter1Status);
-        std::uint8_t status = Read(k, Counter1);
+        Write(in, CounterControl, LatchCounter1Status);
+        std::uint8_t status = Read(in, Counter1);
         // A status that does not echo the gate timer's mode comes from no
         // 8254 at all: an empty bus reads 0xFF, which would otherwise pass
         // for a gate that has ended.
         if ((status & 0x3F) != Counter1Mode) return GateResult::NoResponse;
         if (status & OutBit) break;
-        double now = k.io.clock.Monotonic();
+        double now = in.io.clock.Monotonic();
         if (now - trigger >= GateLimitSeconds) return GateResult::NoResponse;
         // Around the expected end the wait does not sleep at all on a real
         // clock: a wake-up from even a short sleep can come a millisecond
         // late, and FastMode's rhythm needs the count read at once.
-        double idle = k.io.clock.IsVirtual() ? FineIdle : 0.0;
+        double idle = in.io.clock.IsVirtual() ? FineIdle : 0.0;
         if (now < fineFrom) idle = std::min(fineFrom - now, CoarseIdle);
         if (now > fineUntil) idle = CoarseIdle;
-        platform::Step(k.io, idle);
-        PollAbortKey(k);
+        platform::Step(in.io, idle);
+        if (in.watch) in.watch();
     }
 
-    Write(k, CounterControl, LatchCounter2Status);
-    std::uint8_t status = Read(k, Counter2);
+    Write(in, CounterControl, LatchCounter2Status);
+    std::uint8_t status = Read(in, Counter2);
     if (status & NullCountBit) {
         // Not one pulse arrived: the preset never reached the counting element.
-        k.board.RawCount = 0;
+        in.board.RawCount = 0;
         return GateResult::NoPulse;
     }
-    int low = Read(k, Counter2);
-    int high = Read(k, Counter2);
-    k.board.RawCount = low + high * 256;
-    count = 65536 - k.board.RawCount;
+    int low = Read(in, Counter2);
+    int high = Read(in, Counter2);
+    in.board.RawCount = low + high * 256;
+    count = 65536 - in.board.RawCount;
     return GateResult::Counted;
 }
 
-bool CountGate(Korvelin& k, double& count) {
-    GateResult result = RunGate(k, count);
-    k.board.NoResponse = result == GateResult::NoResponse;
-    if (k.board.NoResponse) MESSAGE(k, "No response from the photometer interface board.");
+bool CountGate(Instrument& in, double& count) {
+    GateResult result = RunGate(in, count);
+    in.board.NoResponse = result == GateResult::NoResponse;
+    if (in.board.NoResponse && in.observer) {
+        in.observer->Notice("No response from the photometer interface board.");
+    }
     return result == GateResult::Counted;
 }
 
-void TakeIntegration(Korvelin& k) {
-    Delay(k, 1.0f);
+void TakeIntegration(Instrument& in) {
+    Delay(in, 1.0f);
     double count = 0;
-    if (CountGate(k, count)) ReportReading(k, static_cast<std::int32_t>(platform::RoundEven(count)));
+    if (!CountGate(in, count)) return;
+    if (in.observer) in.observer->Counted(static_cast<std::int32_t>(platform::RoundEven(count)));
 }
 
 // FastMode's sampling: nothing but the gate.
-void ReadOnce(Korvelin& k, double& result) {
+void ReadOnce(Instrument& in, double& result) {
     double count = 0;
-    if (CountGate(k, count)) result = count;
+    if (CountGate(in, count)) result = count;
 }
 
 }  // namespace korvelin

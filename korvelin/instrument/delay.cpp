@@ -8,6 +8,6 @@
 
 namespace korvelin {
 
-void Delay(Korvelin& k, float seconds) { board_protocol::WaitSeconds(k, seconds); }
+void Delay(Instrument& in, float seconds) { board_protocol::WaitSeconds(in, seconds); }
 
 }  // namespace korvelin

@@ -1,10 +1,10 @@
-// DELAY: a wait of a number of seconds on the time-of-day clock.
+// DELAY: a wait of a number of seconds.
 #pragma once
 
-#include "korvelin/korvelin.h"
+#include "korvelin/instrument/instrument.h"
 
 namespace korvelin {
 
-void Delay(Korvelin& k, float seconds);
+void Delay(Instrument& in, float seconds);
 
 }  // namespace korvelin

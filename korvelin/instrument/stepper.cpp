@@ -2,7 +2,6 @@
 // wait.
 #include <cmath>
 
-#include "korvelin/control/status_display.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
 
@@ -10,15 +9,15 @@ namespace korvelin {
 
 using namespace board_protocol;
 
-void StepFilter(Korvelin& k, int direction, int positions) {
+void StepFilter(Instrument& in, int direction, int positions) {
     if (direction != 0 && direction != 1) return;
     const auto lines = static_cast<std::uint8_t>(direction * 2);
-    Write(k, MotorGate, lines);
+    Write(in, MotorGate, lines);
     for (int position = 0; position < positions; ++position) {
         for (int pulse = 0; pulse < PulsesPerPosition; ++pulse) {
-            WaitPasses(k, k.board.StepDelay);
-            Write(k, MotorGate, static_cast<std::uint8_t>(lines + 1));
-            Write(k, MotorGate, lines);
+            WaitPasses(in, in.board.StepDelay);
+            Write(in, MotorGate, static_cast<std::uint8_t>(lines + 1));
+            Write(in, MotorGate, lines);
         }
     }
 }
@@ -26,42 +25,42 @@ void StepFilter(Korvelin& k, int direction, int positions) {
 // Each pass rescales the step wait so that a two-position move (66 pulses)
 // takes a second. Timed on the monotonic clock: the time of day may pass
 // midnight or be set while the wheel turns.
-void CalibrateStepDelay(Korvelin& k) {
-    double t0 = k.io.clock.Monotonic();
-    StepFilter(k, 1, 2);
-    double elapsed = k.io.clock.Monotonic() - t0;
+void CalibrateStepDelay(Instrument& in) {
+    double t0 = in.io.clock.Monotonic();
+    StepFilter(in, 1, 2);
+    double elapsed = in.io.clock.Monotonic() - t0;
     if (elapsed <= 0) elapsed = 1;
-    k.board.StepDelay = static_cast<std::int64_t>(std::floor(static_cast<double>(k.board.StepDelay) / elapsed));
+    in.board.StepDelay = static_cast<std::int64_t>(std::floor(static_cast<double>(in.board.StepDelay) / elapsed));
 }
 
-void board_protocol::HomeWheel(Korvelin& k) {
-    Write(k, GainLines, 0);
-    Write(k, GainLines, 2);
+void board_protocol::HomeWheel(Instrument& in) {
+    Write(in, GainLines, 0);
+    Write(in, GainLines, 2);
     // More pulses than the 297 between positions 10 and 1: the wheel ends
     // against its stop at position 1 wherever it was.
     for (int pulse = 0; pulse < HomingPulses; ++pulse) {
-        WaitPasses(k, k.board.StepDelay);
-        Write(k, MotorGate, 3);
-        Write(k, MotorGate, 2);
+        WaitPasses(in, in.board.StepDelay);
+        Write(in, MotorGate, 3);
+        Write(in, MotorGate, 2);
     }
 }
 
-void HomeFilters(Korvelin& k) {
-    HomeWheel(k);
-    ShowFilter(k, 1);
-    k.board.FilterPosition = 1;
+void HomeFilters(Instrument& in) {
+    HomeWheel(in);
+    if (in.observer) in.observer->FilterSet(1);
+    in.board.FilterPosition = 1;
 }
 
-void board_protocol::MoveWheel(Korvelin& k, int target) {
-    int from = k.board.FilterPosition;
-    if (target < from) StepFilter(k, 1, from - target);
-    if (target > from) StepFilter(k, 0, target - from);
-    k.board.FilterPosition = target;
+void board_protocol::MoveWheel(Instrument& in, int target) {
+    int from = in.board.FilterPosition;
+    if (target < from) StepFilter(in, 1, from - target);
+    if (target > from) StepFilter(in, 0, target - from);
+    in.board.FilterPosition = target;
 }
 
-void MoveFilter(Korvelin& k, int target) {
-    MoveWheel(k, target);
-    ShowFilter(k, target);
+void MoveFilter(Instrument& in, int target) {
+    MoveWheel(in, target);
+    if (in.observer) in.observer->FilterSet(target);
 }
 
 }  // namespace korvelin

@@ -1,11 +1,11 @@
-// DISPLAY: the ten-slot window manager and the message line. Everything
-// KORVELIN shows below the menu bar goes through these.
+// DISPLAY: the ten-slot window manager. Everything KORVELIN shows below the
+// menu bar goes through these (the message line, screen/message_line.h, too).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
 
 namespace korvelin {
 
@@ -20,9 +20,5 @@ void WNEWLINE(Korvelin& k, int window);
 void WPRINT(Korvelin& k, int window, std::string_view text);
 void WPRINTHI(Korvelin& k, int window, std::string_view text);
 void WSCROLL(Korvelin& k, int left, int top, int right, int bottom, int lines, int attribute);
-
-void MESSAGE(Korvelin& k, std::string_view text);
-std::string ASKLINE(Korvelin& k, std::string_view prompt);
-std::string ASKDEFAULT(Korvelin& k, std::string_view prompt, std::string_view defaultAnswer);
 
 }  // namespace korvelin

@@ -1,7 +1,7 @@
 // The built-in menu definition list of the menu bar.
 #pragma once
 
-#include "korvelin/tui/menu_table.h"
+#include "korvelin/context/menu_table.h"
 
 namespace korvelin {
 

@@ -3,7 +3,7 @@
 // menu in use at the end, item the chosen item (0 = nothing chosen).
 #pragma once
 
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
 
 namespace korvelin {
 

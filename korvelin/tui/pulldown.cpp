@@ -97,7 +97,7 @@ void MENUSTATE(Korvelin& k) {
     if (k.state.FilterPositions == 6) {
         for (int i = 7; i <= 10; ++i) k.menu.menu[FilterMenu].item[static_cast<std::size_t>(i)].enabled = 0;
     }
-    std::string ms = platform::IntegerText(k.state.IntegrationMs);
+    std::string ms = platform::IntegerText(k.instrument.board.IntegrationMs);
     bool wholeSeconds = ms.size() >= 3 && ms.compare(ms.size() - 3, 3, "000") == 0;
     Menu& run = k.menu.menu[RunMenu];
     auto set = [&](int item, int enabled) { run.item[static_cast<std::size_t>(item)].enabled = enabled; };

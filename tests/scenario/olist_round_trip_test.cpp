@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/korvelin.h"
 #include "marquel/marquel.h"
 #include "platform/board/simboard_config.h"
 #include "platform/board/simulated_board.h"

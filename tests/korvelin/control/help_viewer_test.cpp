@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "korvelin/control/help_file.h"
+#include "korvelin/context/korvelin.h"
 #include "korvelin/control/help_viewer.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/korvelin.h"
+#include "korvelin/files/help_file.h"
 #include "platform/board/simulated_board.h"
 #include "platform/testing/scenario.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/korvelin.h"
 #include "platform/board/simulated_board.h"
 #include "platform/testing/scenario.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/control/time_date.h"
-#include "korvelin/korvelin.h"
+#include "korvelin/screen/time_date.h"
 #include "platform/board/simboard_config.h"
 #include "platform/board/simulated_board.h"
 #include "platform/keyboard.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "korvelin/context/korvelin.h"
 #include "korvelin/control/parameter_file.h"
-#include "korvelin/korvelin.h"
 #include "platform/testing/scenario.h"
 
 namespace korvelin {
@@ -44,9 +44,9 @@ TEST(ReadParameterFile, ItemForms) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(k.state.NightMode, c.night);
         EXPECT_EQ(k.state.ClockKind, c.clock);
-        EXPECT_EQ(k.state.AutoScale, c.scale);
+        EXPECT_EQ(k.instrument.board.AutoScale ? "Y" : "N", c.scale);
         EXPECT_EQ(k.state.HourOffset, c.offset);
-        EXPECT_EQ(k.state.BasePort, c.port);
+        EXPECT_EQ(k.instrument.board.BasePort, c.port);
         EXPECT_EQ(k.state.HardwareType, c.type);
         EXPECT_EQ(k.state.FilterPositions, c.positions);
     }

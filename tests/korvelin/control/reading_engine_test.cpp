@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "korvelin/control/settings.h"
-#include "korvelin/control/status_display.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/instrument/board.h"
+#include "korvelin/screen/status_display.h"
 #include "platform/text.h"
 #include "tests/korvelin/control/night_fixture.h"
 
@@ -144,7 +144,7 @@ TEST(ReadingEngine, FilterCodes) {
     };
     platform::testing::Scenario s;
     korvelin::Korvelin k(s.io);
-    k.state.IntegrationMs = 4000;
+    k.instrument.board.IntegrationMs = 4000;
     for (const Case& c : cases) {
         k.state.FilterName = PadRight(c.name, 12);
         k.state.ReadingsTaken = 2;
@@ -238,7 +238,7 @@ TEST(ReadingEngine, SkyWithAFile) {
     n.script().When("Running SKYLAST read.  Press ESC to abort...");
     n.script().When("Enter comments for observation: ").Type("moonrise\r");
     n.Run([&] {
-        korvelin::MoveFilter(n.k, 7);
+        korvelin::MoveFilter(n.k.instrument, 7);
         korvelin::ShowInterval(n.k, 2);
         korvelin::OpenDataFile(n.k);
         StartTheClock(n);

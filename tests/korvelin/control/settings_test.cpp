@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "korvelin/control/status_display.h"
 #include "korvelin/control/startup.h"
+#include "korvelin/screen/status_display.h"
 #include "platform/text.h"
 #include "tests/korvelin/control/night_fixture.h"
 
@@ -167,7 +167,7 @@ TEST(Settings, IntegrationAnswers) {
     n.Run([&] {
         for (const Case& c : cases) {
             korvelin::EnterIntegration(n.k);
-            EXPECT_EQ(n.k.state.IntegrationMs, c.milliseconds) << "typed " << c.typed;
+            EXPECT_EQ(n.k.instrument.board.IntegrationMs, c.milliseconds) << "typed " << c.typed;
             EXPECT_EQ(platform::TrimRight(MessageLine(n)), c.message) << "typed " << c.typed;
         }
     });
@@ -181,11 +181,11 @@ TEST(Settings, ScaleAnswers) {
     n.script().When("What is the current Scale setting? ").Type("100\r");
     std::vector<int> got;
     n.Run([&] {
-        EXPECT_EQ(n.k.state.ScaleSetting, 0);
+        EXPECT_EQ(n.k.instrument.board.ScaleSetting, 0);
         EXPECT_TRUE(n.s.screen().Contains("Scale must be either 1, 10, or 100!"));
         for (int i = 0; i < 4; ++i) {
             korvelin::EnterScale(n.k);
-            got.push_back(n.k.state.ScaleSetting);
+            got.push_back(n.k.instrument.board.ScaleSetting);
         }
     });
     EXPECT_EQ(got, (std::vector<int>{10, 1, 1, 100}));
@@ -202,7 +202,7 @@ TEST(Settings, AutoScaleWaitsForTheSwitch) {
     });
     n.script().When("Auto scale. Enter Scale? ").Type("10\r");
     n.Run([] {});
-    EXPECT_EQ(n.k.state.ScaleSetting, 10);
+    EXPECT_EQ(n.k.instrument.board.ScaleSetting, 10);
     EXPECT_EQ(n.board->GainLines(), 6);   // the program drives the gain lines
 }
 

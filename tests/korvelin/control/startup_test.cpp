@@ -1,8 +1,8 @@
 // Start-up, its fatal screens and the way out through File > Exit.
 #include <gtest/gtest.h>
 
+#include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/korvelin.h"
 #include "platform/board/simulated_board.h"
 #include "platform/testing/scenario.h"
 #include "platform/text.h"
@@ -58,7 +58,7 @@ TEST(StartUp, BuildsTheScreenAsksTheScaleAndEndsThroughExit) {
     EXPECT_EQ(At(shot, 20, 58, 17), "UT Time:  21:00:0");
     EXPECT_EQ(k.state.CatalogCheck, 1);
     EXPECT_EQ(k.state.FilterNumber, 1);
-    EXPECT_EQ(k.state.ScaleSetting, 10);
+    EXPECT_EQ(k.instrument.board.ScaleSetting, 10);
     EXPECT_EQ(k.state.FInterval, 10);
 
     // The program ends on a cleared grey-on-black screen.

@@ -1,9 +1,10 @@
 // The status screen: field texts, the count log and the full redraw.
 #include <gtest/gtest.h>
 
-#include "korvelin/control/status_display.h"
-#include "korvelin/control/time_date.h"
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
+#include "korvelin/control/redraw_screen.h"
+#include "korvelin/screen/status_display.h"
+#include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/testing/scenario.h"
@@ -72,7 +73,7 @@ TEST(StatusFields, StoreAndShowTheirValues) {
     int ms = 0;
     ShowIntegration(k, ms);
     EXPECT_EQ(ms, 1000);
-    EXPECT_EQ(k.state.IntegrationMs, 1000);
+    EXPECT_EQ(k.instrument.board.IntegrationMs, 1000);
     EXPECT_EQ(At(t.s, 21, 15, 9), "1.0      ");
     ms = 5;
     ShowIntegration(k, ms);
@@ -100,8 +101,8 @@ TEST(CountLog, ElevenLinesNewestOnTop) {
     k.record.Catalog = "B";
     k.record.Object = "SAO 12345 ";
     ShowFilter(k, 3);
-    k.state.IntegrationMs = 2500;
-    k.state.ScaleSetting = 10;
+    k.instrument.board.IntegrationMs = 2500;
+    k.instrument.board.ScaleSetting = 10;
 
     ShowReading(k, FormatCount(0));
     EXPECT_EQ(At(t.s, 3, 2, 77), " DATE      TIME      CAT  OBJECT      FILTER        COUNT         INTEG  SCLE");
@@ -135,7 +136,7 @@ TEST(RedrawScreen, ShowsTheStateAndChangesNoSetting) {
     k.state.SkyType = 3;
     k.state.ReadingsWanted = 5;
     k.state.ReadingsTaken = 2;
-    k.state.IntegrationMs = 250;
+    k.instrument.board.IntegrationMs = 250;
     k.state.ObjectName = "M 13      ";
     k.state.FilterNumber = 2;
     k.state.ReadingDate = "01-15-2026";

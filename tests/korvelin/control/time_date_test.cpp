@@ -3,11 +3,12 @@
 
 #include <algorithm>
 
+#include "korvelin/context/korvelin.h"
 #include "korvelin/control/parameter_file.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/control/status_display.h"
-#include "korvelin/control/time_date.h"
-#include "korvelin/korvelin.h"
+#include "korvelin/control/time_options.h"
+#include "korvelin/screen/status_display.h"
+#include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/testing/scenario.h"
@@ -161,15 +162,14 @@ TEST(TimeWindow, MarksAnUnsynchronisedClockUntilItIsSynchronised) {
     Korvelin k(s.io);
     WCLEAR(k);
     OpenStatusWindows(k);
-    bool inSync = false;
-    k.time.syncProbe = [&inSync] { return inSync; };
+    s.clock.SetSynchronised(false);
     CheckClockSync(k, true);
     auto mark = [&] { return s.screen().RowText(25).substr(63, 8); };
     EXPECT_EQ(mark(), "NOT SYNC");
     EXPECT_EQ(s.screen().Get(25, 64).attr, platform::Attribute(15, 1));
 
     // The kernel is asked again once a minute.
-    inSync = true;
+    s.clock.SetSynchronised(true);
     s.clock.Advance(30);
     UpdateClock(k);
     EXPECT_EQ(mark(), "NOT SYNC");

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "korvelin/control/observing_state.h"
+#include "korvelin/context/observing_state.h"
 #include "korvelin/control/startup.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/olist_file.h"

@@ -299,7 +299,7 @@ TEST_F(Pulldown, MenuStateFollowsFilesAndIntegration) {
     for (const Case& c : cases) {
         k.files.FileState = c.fileState;
         k.files.FileType = c.fileType;
-        k.state.IntegrationMs = c.ms;
+        k.instrument.board.IntegrationMs = c.ms;
         korvelin::MENUSTATE(k);
         const korvelin::Menu& file = k.menu.menu[1];
         const korvelin::Menu& run = k.menu.menu[3];

@@ -1,10 +1,13 @@
-// Shared helpers of the text user interface tests: a program context over a
-// scenario and readers of screen cells.
+// Shared helpers of the text user interface tests: readers of screen cells
+// and a program context over a scenario with its Message window.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
+#include "korvelin/tui/display.h"
 #include "platform/testing/scenario.h"
 
 namespace tui_test {
@@ -18,5 +21,20 @@ inline int Attr(const platform::Screen& screen, int row, int column) { return sc
 inline char Ch(const platform::Screen& screen, int row, int column) {
     return static_cast<char>(screen.Get(row, column).ch);
 }
+
+// A program context over a scenario, and the Message window of the status
+// screen.
+struct Display : ::testing::Test {
+    platform::testing::Scenario s;
+    korvelin::Korvelin k{s.io};
+    platform::Screen& screen = s.io.screen;
+
+    // The message window of the status screen, grey on blue.
+    void OpenMessageWindow() {
+        int bg = 1, fg = 7;
+        korvelin::WCLEAR(k);
+        k.state.MessageWindow = korvelin::WOPEN(k, 1, 16, 80, 18, bg, fg, "Message");
+    }
+};
 
 }  // namespace tui_test

@@ -1,4 +1,4 @@
-#include "korvelin/control/help_file.h"
+#include "korvelin/files/help_file.h"
 
 #include <sstream>
 

@@ -1,16 +1,17 @@
 // The board protocol as the trace of port accesses shows it, on the
 // simulated board and the virtual clock, with the status screen drawn as
-// start-up draws it.
+// start-up draws it and KORVELIN's side of the instrument connected.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
-#include "korvelin/control/status_display.h"
+#include "korvelin/context/korvelin.h"
+#include "korvelin/control/instrument_link.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
 #include "korvelin/instrument/delay.h"
-#include "korvelin/korvelin.h"
+#include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/board/simulated_board.h"
@@ -51,7 +52,8 @@ struct Rig {
 
     Rig() {
         s.io.ports = &trace;
-        k.state.BasePort = Base;
+        ConnectInstrument(k);
+        k.instrument.board.BasePort = Base;
         s.CopyFromSource("site/FILTERS.CFG");
         WCLEAR(k);
         MENUBUILD(k);
@@ -76,11 +78,11 @@ struct Rig {
 
     // The counters as InitBoard leaves them, with the calibrated step.
     void Ready(int gateMs = 1000) {
-        board_protocol::ProgramCounters(k);
-        board_protocol::Write(k, board_protocol::GainLines, 3);   // x1
-        k.board.StepDelay = 15151;
-        board_protocol::LoadGateTimer(k, static_cast<float>(gateMs / 1000.0));
-        k.state.IntegrationMs = gateMs;
+        board_protocol::ProgramCounters(k.instrument);
+        board_protocol::Write(k.instrument, board_protocol::GainLines, 3);   // x1
+        k.instrument.board.StepDelay = 15151;
+        board_protocol::LoadGateTimer(k.instrument, static_cast<float>(gateMs / 1000.0));
+        k.instrument.board.IntegrationMs = gateMs;
         Accesses();
     }
 
@@ -107,7 +109,7 @@ std::vector<Access> Pulses(int direction, int count) {
 TEST(InitBoard, ProgramsTheCountersCalibratesThreeTimesAndHomes) {
     Rig r;
     r.board.SetWheelSteps(5 * 33 + 7);   // left between filters by the last run
-    InitBoard(r.k);
+    InitBoard(r.k.instrument);
 
     std::vector<Access> expected = {{true, 7, 0x36}, {true, 7, 0x72}, {true, 7, 0xB0}, {true, 4, 2},
                                     {true, 4, 0},    {true, 5, 0xE8}, {true, 5, 0x03}, {true, 1, 2}};
@@ -124,8 +126,8 @@ TEST(InitBoard, ProgramsTheCountersCalibratesThreeTimesAndHomes) {
     EXPECT_EQ(r.Accesses(), expected);
 
     // 66 pulses of 15151 passes of a microsecond: a second.
-    EXPECT_EQ(r.k.board.StepDelay, 15151);
-    EXPECT_EQ(r.k.board.FilterPosition, 1);
+    EXPECT_EQ(r.k.instrument.board.StepDelay, 15151);
+    EXPECT_EQ(r.k.instrument.board.FilterPosition, 1);
     EXPECT_EQ(r.k.state.FilterNumber, 1);
     EXPECT_EQ(r.board.WheelSteps(), 0);
     EXPECT_EQ(r.board.GainLines(), 2);
@@ -137,9 +139,9 @@ TEST(CalibrateStepDelay, RescalesTowardASecondForTwoPositions) {
     } cases[] = {{50, 15151}, {15151, 15151}, {30000, 15151}, {0, 0}};   // 0: no time passes, divided by 1
     for (const Case& c : cases) {
         Rig r;
-        r.k.board.StepDelay = c.before;
-        CalibrateStepDelay(r.k);
-        EXPECT_EQ(r.k.board.StepDelay, c.after) << c.before;
+        r.k.instrument.board.StepDelay = c.before;
+        CalibrateStepDelay(r.k.instrument);
+        EXPECT_EQ(r.k.instrument.board.StepDelay, c.after) << c.before;
     }
 }
 
@@ -150,12 +152,12 @@ TEST(MoveFilter, PulsesThirtyThreeAPositionWithTheDirectionLine) {
     for (const Case& c : cases) {
         Rig r;
         r.board.SetWheelSteps((c.from - 1) * 33);
-        r.k.board.FilterPosition = c.from;
-        r.k.board.StepDelay = 15151;
-        MoveFilter(r.k, c.to);
+        r.k.instrument.board.FilterPosition = c.from;
+        r.k.instrument.board.StepDelay = 15151;
+        MoveFilter(r.k.instrument, c.to);
         std::vector<Access> expected = c.pulses ? Pulses(c.direction, c.pulses) : std::vector<Access>{};
         EXPECT_EQ(r.Accesses(), expected) << c.from << " to " << c.to;
-        EXPECT_EQ(r.k.board.FilterPosition, c.to);
+        EXPECT_EQ(r.k.instrument.board.FilterPosition, c.to);
         EXPECT_EQ(r.k.state.FilterNumber, c.to);   // the field is refreshed even without a move
         EXPECT_EQ(r.board.WheelPosition(), c.to);
     }
@@ -163,8 +165,8 @@ TEST(MoveFilter, PulsesThirtyThreeAPositionWithTheDirectionLine) {
 
 TEST(StepFilter, ADirectionOtherThanZeroOrOneTouchesNothing) {
     Rig r;
-    for (int direction : {2, -1}) StepFilter(r.k, direction, 3);
-    StepFilter(r.k, 0, 0);
+    for (int direction : {2, -1}) StepFilter(r.k.instrument, direction, 3);
+    StepFilter(r.k.instrument, 0, 0);
     EXPECT_EQ(r.Accesses(), (std::vector<Access>{{true, 0, 0}}));   // no positions: the lines only
 }
 
@@ -177,9 +179,9 @@ TEST(SetIntegration, LoadsTheGateTimerLowByteFirstAndShowsTheTime) {
                  {1.0f, 0xE8, 0x03, 1000, "1.0"}};
     for (const Case& c : cases) {
         Rig r;
-        SetIntegration(r.k, c.seconds);
+        SetIntegration(r.k.instrument, c.seconds);
         EXPECT_EQ(r.Accesses(), (std::vector<Access>{{true, 5, c.low}, {true, 5, c.high}})) << c.seconds;
-        EXPECT_EQ(r.k.state.IntegrationMs, c.ms);
+        EXPECT_EQ(r.k.instrument.board.IntegrationMs, c.ms);
         EXPECT_EQ(r.At(21, 15, 5).substr(0, std::string(c.shown).size()), c.shown);
     }
 }
@@ -197,12 +199,12 @@ TEST(SetScale, ShowsTheScaleAndDrivesTheGainLinesOnlyUnderAutoScale) {
     };
     for (const Case& c : cases) {
         Rig r;
-        r.k.state.AutoScale = c.autoScale;
-        SetScale(r.k, c.scale);
+        r.k.instrument.board.AutoScale = std::string(c.autoScale) == "Y";
+        SetScale(r.k.instrument, c.scale);
         std::vector<Access> expected;
         if (c.gain >= 0) expected.push_back({true, 1, c.gain});
         EXPECT_EQ(r.Accesses(), expected) << c.scale << c.autoScale;
-        EXPECT_EQ(r.k.state.ScaleSetting, c.setting);
+        EXPECT_EQ(r.k.instrument.board.ScaleSetting, c.setting);
         EXPECT_EQ(r.At(22, 15, 3), c.field) << c.scale;
     }
 }
@@ -223,13 +225,13 @@ TEST(CountGate, CountsThePulsesOfOneGate) {
         Rig r;
         r.Ready(1000);
         r.SetRate(1, c.rate);
-        r.k.board.RawCount = 99;
+        r.k.instrument.board.RawCount = 99;
         double count = -5;
-        EXPECT_EQ(CountGate(r.k, count), c.counted) << c.rate;
+        EXPECT_EQ(CountGate(r.k.instrument, count), c.counted) << c.rate;
         if (c.counted) {
             EXPECT_EQ(count, c.count);
         }
-        EXPECT_EQ(r.k.board.RawCount, c.raw);
+        EXPECT_EQ(r.k.instrument.board.RawCount, c.raw);
 
         // Preset, trigger, polls of counter 1, then counter 2's status and count.
         std::vector<Access> a = r.Accesses();
@@ -253,10 +255,10 @@ TEST(ReadOnce, KeepsTheCallersValueWhenNoPulseArrived) {
     Rig r;
     r.Ready(10);
     double result = 123;
-    ReadOnce(r.k, result);
+    ReadOnce(r.k.instrument, result);
     EXPECT_EQ(result, 123);
     r.SetRate(1, 20000);
-    ReadOnce(r.k, result);
+    ReadOnce(r.k.instrument, result);
     EXPECT_EQ(result, 200);
 }
 
@@ -265,14 +267,14 @@ TEST(TakeIntegration, PausesASecondThenReportsTheCount) {
     r.Ready(500);
     r.SetRate(1, 3000);
     double start = r.s.clock.Monotonic();
-    TakeIntegration(r.k);
+    TakeIntegration(r.k.instrument);
     EXPECT_EQ(r.k.state.ReportCount, 1);
     EXPECT_EQ(r.k.state.LastCount, 1500);
     // The gate was triggered after the one-second pause.
     EXPECT_GE(r.board.LastGateEnd() - start, 1.5);
 
     r.SetRate(1, 0);
-    TakeIntegration(r.k);
+    TakeIntegration(r.k.instrument);
     EXPECT_EQ(r.k.state.ReportCount, 1);   // an empty gate reports nothing
 }
 
@@ -284,7 +286,7 @@ TEST(CountGate, AMissingBoardIsReportedAtOnce) {
     r.Ready();
     double start = r.s.clock.Monotonic();
     double count = 7;
-    EXPECT_FALSE(CountGate(r.k, count));
+    EXPECT_FALSE(CountGate(r.k.instrument, count));
     EXPECT_EQ(count, 7);
     EXPECT_LT(r.s.clock.Monotonic() - start, 0.1);
     EXPECT_TRUE(r.s.screen().Contains("No response from the photometer interface board."));
@@ -298,7 +300,7 @@ TEST(CountGate, AGateThatNeverEndsIsGivenUpAfterFortySeconds) {
     r.SetRate(1, 100);
     double start = r.s.clock.Monotonic();
     double count = 7;
-    EXPECT_FALSE(CountGate(r.k, count));
+    EXPECT_FALSE(CountGate(r.k.instrument, count));
     EXPECT_EQ(count, 7);
     double waited = r.s.clock.Monotonic() - start;
     EXPECT_GE(waited, 40.0);
@@ -309,7 +311,7 @@ TEST(CountGate, AGateThatNeverEndsIsGivenUpAfterFortySeconds) {
 TEST(Delay, EndsByElapsedTimeAcrossMidnight) {
     Rig r;
     r.s.clock.Set(2026, 1, 15, 86399.5);
-    Delay(r.k, 1.0f);
+    Delay(r.k.instrument, 1.0f);
     platform::WallTime now = r.s.clock.Now();
     EXPECT_EQ(now.date, "01-16-2026");
     EXPECT_GE(now.seconds, 0.5);
@@ -322,7 +324,7 @@ TEST(ReadSwitches, GivesTheSwitchRegisterWhole) {
         SimBoardConfig c = Quiet();
         c.scaleSwitch = scale;
         r.board.SetConfig(c);
-        EXPECT_EQ(ReadSwitches(r.k), scale == 100 ? 0 : 1);
+        EXPECT_EQ(ReadSwitches(r.k.instrument), scale == 100 ? 0 : 1);
         EXPECT_EQ(r.Accesses(), (std::vector<Access>{{false, 2, scale == 100 ? 0 : 1}}));
     }
 }

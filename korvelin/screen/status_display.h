@@ -1,18 +1,20 @@
-// The status screen: the Instrument Status fields, the reading log of the
-// Count Status window and the full redraw.
+// The status screen: the four status windows, the Instrument Status fields
+// and the reading log of the Count Status window.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "korvelin/korvelin.h"
+#include "korvelin/context/korvelin.h"
 
 namespace korvelin {
 
 void DrawStatusLabels(Korvelin& k);
 void ShowInterval(Korvelin& k, float value);
 void ShowIntegration(Korvelin& k, int& milliseconds);
+// The scale field: "100", "10 " or "1  " for the scale the board is set to.
+void ShowScale(Korvelin& k, int scale);
 void ShowObject(Korvelin& k, std::string_view text);
 void ShowCatalog(Korvelin& k, std::string_view text);
 void ShowFilterName(Korvelin& k, std::string_view text);
@@ -22,7 +24,6 @@ void ShowReading(Korvelin& k, std::string_view countText);
 void ShowFastModeLine(Korvelin& k, std::string_view timeText, int number, std::string_view countText);
 std::string FormatCount(std::int32_t count);       // 11 characters
 std::string IntegrationText(int milliseconds);     // "1.0", "0.5", "0.005", "32.0"
-void RedrawScreen(Korvelin& k);
 // Opens the four status windows in their order, in the colours of the
 // current mode, and keeps their numbers (start-up and every redraw).
 void OpenStatusWindows(Korvelin& k);

@@ -1,31 +1,19 @@
 // Is the PC clock right? Readings carry its time, and fast photometry needs
-// milliseconds, so the kernel is asked whether the clock is kept
-// synchronised; while it is not, the Time window says so on its frame.
-#include <sys/timex.h>
-
+// milliseconds, so the clock is asked whether it is kept synchronised;
+// while it is not, the Time window says so on its frame.
 #include <string_view>
 
-#include "korvelin/control/time_date.h"
+#include "korvelin/screen/time_date.h"
 
 namespace korvelin {
 
 namespace {
 
 constexpr double CheckEvery = 60.0;             // seconds
-constexpr long MaxErrorMicroseconds = 50'000;   // 50 ms
 constexpr std::string_view Mark = "NOT SYNC";
 constexpr std::uint8_t FrameLine = 0xCD;
 
 }  // namespace
-
-bool SystemClockSynchronised() {
-    struct timex tx {};
-    tx.modes = 0;   // read only
-    int state = ntp_adjtime(&tx);
-    if (state == -1 || state == TIME_ERROR) return false;
-    if (tx.status & STA_UNSYNC) return false;
-    return tx.esterror <= MaxErrorMicroseconds;
-}
 
 void DrawSyncMark(Korvelin& k) {
     if (k.state.TimeWindow < 1 || k.state.TimeWindow > 10) return;
@@ -49,9 +37,7 @@ void CheckClockSync(Korvelin& k, bool force) {
     double now = k.io.clock.Monotonic();
     if (!force && k.time.syncCheckedAt >= 0 && now - k.time.syncCheckedAt < CheckEvery) return;
     k.time.syncCheckedAt = now;
-    bool inSync;
-    if (k.time.syncProbe) inSync = k.time.syncProbe();
-    else inSync = k.io.clock.IsVirtual() || SystemClockSynchronised();
+    bool inSync = k.io.clock.Synchronised();
     // The frame is touched only when the answer changes, so an idle screen
     // stays unchanged.
     bool changed = inSync != k.time.clockInSync;

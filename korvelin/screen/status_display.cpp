@@ -1,6 +1,6 @@
 // The Instrument Status fields, the Count Status log and the text forms of
 // the numbers shown there.
-#include "korvelin/control/status_display.h"
+#include "korvelin/screen/status_display.h"
 
 #include <charconv>
 #include <string>
@@ -82,10 +82,30 @@ std::string IntegrationText(int milliseconds) {
     return text;
 }
 
+void OpenStatusWindows(Korvelin& k) {
+    struct Layout {
+        int left, top, right, bottom;
+        std::string_view title;
+        int ObservingState::*number;
+    };
+    static constexpr Layout Windows[] = {
+        {1, 19, 55, 25, "Instrument Status", &ObservingState::StatusWindow},
+        {56, 19, 80, 25, "Time", &ObservingState::TimeWindow},
+        {1, 16, 80, 18, "Message", &ObservingState::MessageWindow},
+        {1, 2, 80, 15, "Count Status", &ObservingState::CountWindow},
+    };
+    bool night = k.state.NightMode == "Y";
+    for (const Layout& w : Windows) {
+        int background = night ? 0 : 1;
+        int foreground = night ? 4 : 7;
+        k.state.*w.number = WOPEN(k, w.left, w.top, w.right, w.bottom, background, foreground, w.title);
+    }
+}
+
 void DrawStatusLabels(Korvelin& k) {
     PutLabel(k, 4, 1, "Interval:");
     PutLabel(k, 1, 2, "Integration:");
-    if (k.state.AutoScale == "Y") PutLabel(k, 2, 3, "Auto Scale:");
+    if (k.instrument.board.AutoScale) PutLabel(k, 2, 3, "Auto Scale:");
     else PutLabel(k, 7, 3, "Scale:");
     PutLabel(k, 2, 4, "AutoObject:");
     PutLabel(k, 5, 5, "AutoSky:");
@@ -104,10 +124,15 @@ void ShowInterval(Korvelin& k, float value) {
 
 void ShowIntegration(Korvelin& k, int& milliseconds) {
     if (milliseconds == 0) milliseconds = 1000;
-    k.state.IntegrationMs = milliseconds;
+    k.instrument.board.IntegrationMs = milliseconds;
     std::string text = IntegrationText(milliseconds);
     if (text.size() > 5) text = text.substr(text.size() - 5);
     PutField(k, 14, 2, text + "    ");
+}
+
+void ShowScale(Korvelin& k, int scale) {
+    const char* field = scale == 100 ? "100" : scale == 10 ? "10 " : scale == 1 ? "1  " : nullptr;
+    if (field) PutField(k, 14, 3, field);
 }
 
 void ShowObject(Korvelin& k, std::string_view text) {
@@ -146,8 +171,8 @@ void ShowReading(Korvelin& k, std::string_view countText) {
     line += "    " + platform::PadRight(k.record.Object, 10);
     line += "  " + platform::PadRight(k.state.FilterName, 12);
     line += " " + std::string(countText);
-    line += "   " + platform::PadLeft(IntegrationText(k.state.IntegrationMs), 6);
-    line += "  " + platform::PadLeft(PlainInteger(k.state.ScaleSetting), 3);
+    line += "   " + platform::PadLeft(IntegrationText(k.instrument.board.IntegrationMs), 6);
+    line += "  " + platform::PadLeft(PlainInteger(k.instrument.board.ScaleSetting), 3);
     AddLogLine(k, std::move(line));
 }
 

@@ -1,7 +1,9 @@
 // The program-wide record of KORVELIN: the configuration read from
 // DPARMS.CFG, the observation settings the Instrument Status window shows,
-// the run flags and the status-window numbers. Every module reads it
-// directly; the values here are those before Initialise runs.
+// the run flags and the status-window numbers. Every module above the
+// instrument reads it directly; the values here are those before Initialise
+// runs. What the board needs (its base port, auto scale, the integration
+// time and the scale) is the instrument's, in BoardState.
 #pragma once
 
 #include <array>
@@ -23,10 +25,8 @@ struct ObservingState {
     std::string NightMode = "N";       // "Y" or "N"
     int HourOffset = 0;
     std::string ClockKind = "UT";      // "UT" or anything else for local time
-    int BasePort = 0x300;
     int HardwareType = 1;              // 1 PMX3, 2 PMX3A, 3 PMX5, 4 PMX5A
     int FilterPositions = 10;
-    std::string AutoScale = "N";       // "Y" or "N"
     ParameterComments parameterComments;
     // Why the last rewrite of DPARMS.CFG failed, empty when it succeeded.
     std::string ParameterFileProblem;
@@ -36,8 +36,6 @@ struct ObservingState {
     std::string CatalogLetter = "A";         // fixed 1
     std::string FilterName = "            "; // fixed 12
     int FilterNumber = 0;
-    int IntegrationMs = 1000;
-    int ScaleSetting = 0;
     int SkyType = 1;
     int AutoObject = 0;        // Initialise toggles these three to 1
     int AutoSky = 0;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 
 namespace korvelin {
@@ -17,9 +16,6 @@ struct TimeState {
     // (monotonic seconds; negative: never).
     bool clockInSync = true;
     double syncCheckedAt = -1.0;
-    // Asks whether the system clock is synchronised; empty: the kernel is
-    // asked for the system clock, a virtual clock counts as synchronised.
-    std::function<bool()> syncProbe;
 };
 
 }  // namespace korvelin

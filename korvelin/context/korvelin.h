@@ -1,0 +1,43 @@
+// One run of KORVELIN: the platform it reaches, the instrument and every
+// module's records. Passed by reference to every operation; there are no
+// globals. The records are data only: the operations on them live in the
+// rooms above (tui, screen, files, control).
+#pragma once
+
+#include <memory>
+
+#include "korvelin/context/acquisition_files.h"
+#include "korvelin/context/fastmode_state.h"
+#include "korvelin/context/menu_table.h"
+#include "korvelin/context/observing_state.h"
+#include "korvelin/context/reading_log.h"
+#include "korvelin/context/time_state.h"
+#include "korvelin/context/window_table.h"
+#include "korvelin/instrument/instrument.h"
+#include "platform/platform.h"
+
+namespace korvelin {
+
+struct Korvelin {
+    explicit Korvelin(platform::Platform& io) : io(io), instrument(io) {}
+    Korvelin(const Korvelin&) = delete;
+    Korvelin& operator=(const Korvelin&) = delete;
+
+    platform::Platform& io;
+    ObservingState state;
+    TimeState time;
+    ReadingLog log;
+    ReadingRecord record;
+    FastPoint fastPoint;
+    FastModeState fast;
+    AcquisitionFiles files;
+    MenuTable menu;
+    WindowTable windows;
+    Instrument instrument;
+    // KORVELIN's side of the instrument (ConnectInstrument sets it up):
+    // what the board sets shows on the status screen, counted gates go to
+    // the reading engine and the waits look for ESC.
+    std::unique_ptr<InstrumentObserver> instrumentLink;
+};
+
+}  // namespace korvelin

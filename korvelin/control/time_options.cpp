@@ -1,0 +1,36 @@
+// The time options of the Setup menu: what the PC clock keeps and the
+// hours between UT and local time, saved in DPARMS.CFG.
+#include "korvelin/control/time_options.h"
+
+#include <cmath>
+
+#include "korvelin/control/parameter_file.h"
+#include "korvelin/screen/message_line.h"
+#include "korvelin/screen/time_date.h"
+#include "korvelin/tui/display.h"
+#include "platform/text.h"
+
+namespace korvelin {
+
+void SetTimeOptions(Korvelin& k) {
+    WNEWLINE(k, k.state.MessageWindow);
+    std::string answer = ASKLINE(k, "Is your computer set to Universal or Local time? [U/l]  ");
+    std::string offset;
+    if (platform::Upper(answer.substr(0, 1)) != "L") {
+        k.state.ClockKind = "UT";
+        offset = ASKLINE(k, "What is the difference (in hours) between Local time and Universal time?  ");
+    } else {
+        k.state.ClockKind = "LT";
+        offset = ASKLINE(k, "What is the difference (in hours) between Universal time and Local time?  ");
+    }
+    double hours = std::floor(platform::ReadNumber(offset));
+    if (!std::isfinite(hours)) hours = 0;
+    // MOD keeps the sign of the dividend: -25 gives -1.
+    if (hours > 23 || hours < -23) hours = std::fmod(hours, 24.0);
+    k.state.HourOffset = static_cast<int>(hours);
+    WriteParameterFile(k);
+    k.io.clock.SetKeepsUT(k.state.ClockKind == "UT");
+    UpdateClock(k);
+}
+
+}  // namespace korvelin

@@ -1,0 +1,79 @@
+#include "korvelin/screen/message_line.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "korvelin/screen/time_date.h"
+#include "korvelin/tui/display.h"
+#include "platform/step.h"
+
+namespace korvelin {
+
+namespace {
+
+// Waits for the answer of a prompt: keys are taken without waiting, the
+// echo is written again on every pass (a trap handler such as the help viewer
+// may have redrawn the screen in between) and the clock stays current.
+void ReadAnswer(Korvelin& k, int echoOffset, const std::string& promptLine) {
+    std::string& buffer = k.windows.AnswerBuffer;
+    std::uint64_t screenBuilt = k.windows.clears;
+    for (;;) {
+        std::string key = k.io.keyboard.ReadKey();
+        if (key == "\r") break;
+        if (key == "\b") {
+            if (!buffer.empty()) buffer.pop_back();
+        } else {
+            buffer += key;
+        }
+        // The help viewer (F1) rebuilds the whole screen while a question
+        // waits: the question is put back with the answer typed so far.
+        int window = k.state.MessageWindow;
+        if (k.windows.clears != screenBuilt) {
+            screenBuilt = k.windows.clears;
+            WLOCATE(k, window, 1, 1);
+            WPRINTHI(k, window, promptLine);
+        }
+        WLOCATE(k, window, echoOffset, 1);
+        WPRINTHI(k, window, buffer + " ");
+        if (k.state.TimeWindow != 0) UpdateClock(k);
+        platform::Step(k.io, platform::UntilNextSecond(k.io));
+    }
+}
+
+}  // namespace
+
+void MESSAGE(Korvelin& k, std::string_view text) {
+    int window = k.state.MessageWindow;
+    WNEWLINE(k, window);
+    std::string line = " " + std::string(text);
+    WPRINTHI(k, window, line.substr(0, std::min<std::size_t>(line.size(), 78)));
+}
+
+std::string ASKLINE(Korvelin& k, std::string_view prompt) {
+    int window = k.state.MessageWindow;
+    WNEWLINE(k, window);
+    std::string promptLine = " " + std::string(prompt);
+    WPRINTHI(k, window, promptLine);
+    k.windows.AnswerBuffer.clear();
+    ReadAnswer(k, static_cast<int>(prompt.size()) + 2, promptLine);
+    std::string answer = k.windows.AnswerBuffer;
+    MESSAGE(k, "");
+    return answer;
+}
+
+std::string ASKDEFAULT(Korvelin& k, std::string_view prompt, std::string_view defaultAnswer) {
+    int window = k.state.MessageWindow;
+    WNEWLINE(k, window);
+    std::string promptLine = " " + std::string(prompt) + "[" + std::string(defaultAnswer) + "]  ";
+    WPRINTHI(k, window, promptLine);
+    k.state.InputState = 2;
+    k.windows.AnswerBuffer.clear();
+    ReadAnswer(k, static_cast<int>(prompt.size() + defaultAnswer.size()) + 5, promptLine);
+    std::string answer = k.windows.AnswerBuffer.empty() ? std::string(defaultAnswer) : k.windows.AnswerBuffer;
+    MESSAGE(k, "");
+    k.state.InputState = 3;
+    return answer;
+}
+
+}  // namespace korvelin

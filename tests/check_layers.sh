@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header from a layer above its own.
+# The layers, bottom to top:
+#   platform/ -> korvelin/instrument/ -> korvelin/context/ -> korvelin/tui/
+#   -> korvelin/screen/ -> korvelin/files/ -> korvelin/control/ -> korvelin/main.cpp
+# marquel/ stands beside KORVELIN on the platform and uses nothing of korvelin/.
+# Usage: check_layers.sh SOURCE_DIR
+set -u
+root=${1:-.}
+cd "$root" || exit 2
+
+rank() {
+    case $1 in
+        platform/*) echo 0 ;;
+        korvelin/instrument/*) echo 1 ;;
+        korvelin/context/*) echo 2 ;;
+        korvelin/tui/*) echo 3 ;;
+        korvelin/screen/*) echo 4 ;;
+        korvelin/files/*) echo 5 ;;
+        korvelin/control/*) echo 6 ;;
+        korvelin/main.cpp) echo 7 ;;
+        marquel/*) echo 1 ;;
+        *) echo -1 ;;
+    esac
+}
+
+status=0
+checked=0
+while IFS= read -r file; do
+    from=$(rank "$file")
+    while IFS= read -r header; do
+        checked=$((checked + 1))
+        to=$(rank "$header")
+        bad=0
+        [ "$to" -gt "$from" ] && bad=1
+        # MARQUEL and KORVELIN share the platform only.
+        case $file in marquel/*) case $header in korvelin/*) bad=1 ;; esac ;; esac
+        case $file in korvelin/*) case $header in marquel/*) bad=1 ;; esac ;; esac
+        if [ "$bad" -eq 1 ]; then
+            echo "upward include: $file -> $header"
+            status=1
+        fi
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find platform korvelin marquel -name '*.h' -o -name '*.cpp' | sort)
+
+if [ "$checked" -eq 0 ]; then
+    echo "no includes found under $root"
+    exit 2
+fi
+[ "$status" -eq 0 ] && echo "$checked includes checked, none points upward"
+exit $status
