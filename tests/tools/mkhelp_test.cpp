@@ -78,7 +78,13 @@ TEST_F(MkHelp, RefusesWhatIsNotAHelpSource) {
         {"/dev/zero", "not a regular file"},
         {dir / "HUGE.SRC", "line 1: longer than 4096 bytes"},
         {dir / "MISSING.SRC", "cannot be read"},
+        {dir / "EMPTY.SRC", "no topic"},
+        {dir / "CR.SRC", "no topic"},
+        {dir / "WIDE.SRC", "line 2: a page line shows 77 characters"},
     };
+    Put(dir / "EMPTY.SRC", "");
+    Put(dir / "CR.SRC", "\r\r\r");
+    Put(dir / "WIDE.SRC", "TOPIC >Wide<\n" + std::string(77, 'w') + "\n");
     Put(dir / "KORVELIN.HLP", "the old help file");
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.source, dir / "KORVELIN.HLP"), 1) << c.source;

@@ -57,7 +57,15 @@ TEST(HelpCompiler, Refusals) {
     std::string ten;
     for (int i = 0; i < 10; ++i) ten += "TOPIC >T" + std::to_string(i) + "<\n";
     EXPECT_NE(CompileHelp(ten).error, "");
-    EXPECT_EQ(CompileHelp(std::string(121, 'x') + "\n").error, "");
+    // A page line holds what the help window shows; the bright markers take no room.
+    const std::string topic = "TOPIC >T<\n## a remark may be longer: " + std::string(90, '#') + "\n";
+    EXPECT_EQ(CompileHelp(topic + std::string(76, 'x') + "\n").error, "");
+    EXPECT_EQ(CompileHelp(topic + "@B>" + std::string(76, 'x') + "<\n").error, "");
+    EXPECT_EQ(CompileHelp(topic + "\n" + std::string(77, 'x') + "\n").error,
+              "line 4: a page line shows 77 characters; the help window shows 76");
+    // No topic: nothing to page through.
+    for (const char* none : {"", "\r\r\r", "\n\n", "just a page line\n"})
+        EXPECT_EQ(CompileHelp(none).error, "no topic: a help source holds at least one line \"TOPIC >Title<\"");
 }
 
 class HelpViewer : public ::testing::Test {
