@@ -2,8 +2,6 @@
 // its exact errno until it is turned into one of the program's codes.
 #include "platform/files.h"
 
-#include "platform/file_replace.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -424,23 +422,31 @@ void Files::CloseAll() {
     while (!channels_.empty()) Close(channels_.begin()->first);
 }
 
-int Files::ReplaceWhole(std::string_view name, std::string_view contents) {
-    if (BadName(name)) return FileError::BadFileName;
-    fs::path path = Resolve(name, true);
-    if (path.filename().empty()) return FileError::BadFileName;
-
-    struct stat old;
-    if (::lstat(path.c_str(), &old) == 0) {
-        if (S_ISDIR(old.st_mode)) return FileError::FromErrno(EISDIR);
-        if (MarkedReadOnly(old)) return FileError::PathFileAccess;
-    }
-    ReplaceResult result = ReplaceFile(path, contents);
-    switch (result.outcome) {
-    case ReplaceResult::Outcome::Replaced: return FileError::None;
-    case ReplaceResult::Outcome::NotRegular: return FileError::PathFileAccess;  // a link or a device is never ours to replace
-    case ReplaceResult::Outcome::Failed: break;
-    }
-    return OpenFailure(result.error, path);
+int Files::ReplaceWhole(std::string_view name, std::string_view contents, ReplaceResult* detail) {
+    ReplaceResult result;
+    int code = [&] {
+        auto refuse = [&](int error, int code) {
+            result = {ReplaceResult::Outcome::Failed, error};
+            return code;
+        };
+        if (BadName(name)) return refuse(EINVAL, FileError::BadFileName);
+        fs::path path = Resolve(name, true);
+        if (path.filename().empty()) return refuse(EINVAL, FileError::BadFileName);
+        struct stat old;
+        if (::lstat(path.c_str(), &old) == 0) {
+            if (S_ISDIR(old.st_mode)) return refuse(EISDIR, FileError::FromErrno(EISDIR));
+            if (MarkedReadOnly(old)) return refuse(EACCES, FileError::PathFileAccess);
+        }
+        result = ReplaceFile(path, contents);
+        switch (result.outcome) {
+        case ReplaceResult::Outcome::Replaced: return FileError::None;
+        case ReplaceResult::Outcome::NotRegular: return FileError::PathFileAccess;  // a link or a device is never ours to replace
+        case ReplaceResult::Outcome::Failed: break;
+        }
+        return OpenFailure(result.error, path);
+    }();
+    if (detail) *detail = result;
+    return code;
 }
 
 }  // namespace platform

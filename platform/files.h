@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_replace.h"
+
 namespace platform {
 
 namespace FileError {
@@ -69,8 +71,10 @@ public:
     // Replaces a whole file through ReplaceFile (file_replace.h): the old
     // file, when there is one, must be writable and a regular file (a link
     // or a device gives 75); owner, group and mode are kept. On failure the
-    // old file is unchanged.
-    int ReplaceWhole(std::string_view name, std::string_view contents);
+    // old file is unchanged, and detail (when given) says why in the
+    // system's terms, for a message that can say more than the code (a
+    // read-only file system).
+    int ReplaceWhole(std::string_view name, std::string_view contents, ReplaceResult* detail = nullptr);
 
     // The path a name stands for; with matchExisting an existing entry in any
     // letter case is found (each directory level too).
