@@ -56,7 +56,7 @@ run)
   [ -d "$top/fuzz/regressions/$target" ] && inputs+=("$top/fuzz/regressions/$target")
   # Every run starts from the tree's inputs and what earlier runs found;
   # new inputs go to the first directory, never into the tree.
-  "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+  "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -error_exitcode=3 -timeout_exitcode=3 -artifact_prefix="$findings/" -print_final_stats=1 "${inputs[@]}" >"$build/fuzz_$target.log" 2>&1
   status=$?
   grep -E '^(stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb)' "$build/fuzz_$target.log" |

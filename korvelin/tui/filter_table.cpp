@@ -9,6 +9,7 @@ namespace korvelin {
 namespace {
 
 constexpr const char* Expected = "expected: the name, a comma and a position within the name, as in U,1.";
+constexpr const char* ExpectedTen = "expected: ten filters, each a name, a comma and a position within it (U,1).";
 constexpr std::size_t ShownName = 16;   // of a name quoted in a refusal, so the line fits the screen
 
 std::string Where(int line) { return "Line " + std::to_string(line) + ": "; }
@@ -38,10 +39,10 @@ FilterTable ReadFilterTable(platform::Files& files, int channel) {
 
     int lineNumber = 0, nameLine = 0;
     bool wantHot = false;
-    auto refuse = [&](int line, const std::string& why) {
+    auto refuse = [&](int line, const std::string& why, const char* expected = Expected) {
         if (!table.error.empty()) return;
         table.error = Where(line) + why;
-        table.expected = Expected;
+        table.expected = expected;
     };
     while (static_cast<int>(table.entries.size()) < FilterTablePositions || wantHot) {
         if (files.AtEnd(channel)) break;
@@ -76,7 +77,8 @@ FilterTable ReadFilterTable(platform::Files& files, int channel) {
         refuse(lineNumber + 1, "the file ends before the hot-letter position of filter " +
                                    std::to_string(table.entries.size()) + ",");
     } else if (static_cast<int>(table.entries.size()) < FilterTablePositions) {
-        refuse(lineNumber + 1, "the file ends after " + std::to_string(table.entries.size()) + " of the ten filters,");
+        refuse(lineNumber + 1, "the file ends after " + std::to_string(table.entries.size()) + " of the ten filters,",
+               ExpectedTen);
     }
     return table;
 }

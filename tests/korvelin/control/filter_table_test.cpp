@@ -67,7 +67,9 @@ TEST(FilterTable, RefusesWhatIsNoTableOfTenFilters) {
     for (const Case& c : cases) {
         FilterTable table = Read(c.contents);
         EXPECT_EQ(table.error, c.error) << c.contents;
-        EXPECT_EQ(table.expected, "expected: the name, a comma and a position within the name, as in U,1.");
+        EXPECT_EQ(table.expected, std::string(c.error).find("of the ten") != std::string::npos
+                                      ? "expected: ten filters, each a name, a comma and a position within it (U,1)."
+                                      : "expected: the name, a comma and a position within the name, as in U,1.");
     }
 }
 
@@ -80,7 +82,7 @@ TEST(FilterTable, StartUpEndsOnTheRefusingScreen) {
     const std::vector<std::string> rows = {
         "Fatal error: The file FILTERS.CFG cannot be used.",
         "Line 1: the file ends after 0 of the ten filters,",
-        "expected: the name, a comma and a position within the name, as in U,1.",
+        "expected: ten filters, each a name, a comma and a position within it (U,1).",
         "",
         "Correct the file with any standard text editor and start KORVELIN again.",
     };
