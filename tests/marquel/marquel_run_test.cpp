@@ -392,6 +392,8 @@ TEST_P(Configuration, DecidesTheFilterSystemOrStops) {
     }
 }
 
+const std::string LongDecidingLine = std::string(2000, 'x') + "\r\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Configuration,
     ::testing::Values(
@@ -405,6 +407,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Invalid line in MARQUEL.CFG", "", " should be JOHNSON or STANDARD."}},
         ConfigCase{"OtherWord", "MARQUEL.CFG", "VISUAL\r\n", 0,
                    {"Invalid line in MARQUEL.CFG", "VISUAL", " should be JOHNSON or STANDARD."}},
+        // A long line is shown cut to the row: the heading stays on the screen.
+        ConfigCase{"LongLine", "MARQUEL.CFG", LongDecidingLine.c_str(), 0,
+                   {"Invalid line in MARQUEL.CFG", std::string(80, 'x'), " should be JOHNSON or STANDARD."}},
         ConfigCase{"Missing", "OTHER.CFG", "JOHNSON\r\n", 0,
                    {"MARQUEL.CFG cannot be opened.",
                     " It must be in the observing directory and hold a line JOHNSON or STANDARD."}},
