@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The libFuzzer targets of fuzz/, built apart with clang and the sanitizers.
 #   fuzz.sh build BUILD_DIR [JOBS]          configure and build every target
-#   fuzz.sh run BUILD_DIR TARGET SECONDS    run one target over its seeds and
-#                                           regression cases, then fuzz it
-#   fuzz.sh all BUILD_DIR SECONDS [JOBS]    run every target, JOBS at a time
+#   fuzz.sh run BUILD_DIR TARGET SECONDS [keep]
+#                                           run one target over its seeds and
+#                                           regression cases, then fuzz it; with
+#                                           keep, on the inputs earlier runs
+#                                           found too, and the new ones kept
+#   fuzz.sh all BUILD_DIR SECONDS [JOBS]    run every target, JOBS at a time, keeping
 # A finding is kept in BUILD_DIR/findings/TARGET/; once fixed, its input goes
 # to fuzz/regressions/TARGET/ so that every later run tries it first.
 # Exit status 77: the fuzzers cannot be built here (no clang or libFuzzer).
@@ -49,13 +52,19 @@ run)
     echo "fuzz: $program is not built"
     exit 77
   fi
-  corpus=$build/corpus/$target
   findings=$build/findings/$target
-  mkdir -p "$corpus" "$findings"
+  mkdir -p "$findings"
+  if [ "${5:-}" = keep ]; then
+    corpus=$build/corpus/$target
+    mkdir -p "$corpus"
+  else
+    # A short run (the tests) starts afresh, so it takes the same time every time.
+    corpus=$(mktemp -d "${TMPDIR:-/tmp}/km-fuzz-$target-XXXXXX") || exit 1
+    trap 'rm -rf "$corpus"' EXIT
+  fi
   inputs=("$corpus" "$top/fuzz/corpus/$target")
   [ -d "$top/fuzz/regressions/$target" ] && inputs+=("$top/fuzz/regressions/$target")
-  # Every run starts from the tree's inputs and what earlier runs found;
-  # new inputs go to the first directory, never into the tree.
+  # New inputs go to the first directory, never into the tree.
   "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -error_exitcode=3 -timeout_exitcode=3 -artifact_prefix="$findings/" -print_final_stats=1 "${inputs[@]}" >"$build/fuzz_$target.log" 2>&1
   status=$?
@@ -70,7 +79,7 @@ run)
 all)
   seconds=${3:?seconds}
   jobs=${4:-2}
-  targets | xargs -P "$jobs" -I{} bash "$0" run "$build" {} "$seconds"
+  targets | xargs -P "$jobs" -I{} bash "$0" run "$build" {} "$seconds" keep
   ;;
 *)
   echo "usage: fuzz.sh build|run|all BUILD_DIR ..." >&2
