@@ -1,6 +1,8 @@
 # The commands the README names. Everything is built with CMake; this file
 # only gives the commands their names.
 PREFIX ?= /usr/local
+# DESTDIR stages an install (for packaging): make install DESTDIR=/tmp/stage
+DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 TEST_BUILD := build-test
@@ -8,7 +10,7 @@ FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 300
 SITE := $(BUILD)/site
 
-.PHONY: all deps build run marquel test fuzz install bench clean
+.PHONY: all deps build run marquel test fuzz install uninstall bench clean
 
 all: build
 
@@ -16,7 +18,7 @@ deps:
 	@bash scripts/deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_TESTS=OFF >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(abspath $(PREFIX)) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The observing directory: copied from site/ on the first run and kept
@@ -45,8 +47,15 @@ fuzz: deps
 	@bash scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS)
 	@bash scripts/fuzz.sh all $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
+# The programs know PREFIX (they look for the help file there), so the build
+# is configured with it; DESTDIR only moves where the files are written.
 install: build
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# Removes what the last install wrote (build/install_manifest.txt), under
+# the same DESTDIR.
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)/bin

@@ -13,7 +13,8 @@
 namespace {
 
 struct Items {
-    std::string night, clock;
+    bool night = false;
+    std::string clock;
     long hour = 0, port = 0, hardware = 0, positions = 0;
     bool autoScale = false;
     bool operator==(const Items&) const = default;

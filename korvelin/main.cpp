@@ -1,26 +1,33 @@
 // KORVELIN: the acquisition program the observer runs at the telescope.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/parameter_file.h"
 #include "korvelin/control/startup.h"
 #include "platform/board/board_options.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/shared_files.h"
+#include "platform/site_templates.h"
 #include "platform/terminal/terminal_console.h"
 
 namespace {
 
 constexpr const char* Usage =
     "Usage: korvelin [--board=sim|port|devport] [--board-trace=FILE]\n"
+    "       korvelin --init DIR\n"
     "\n"
-    "Runs the photometer in the current directory, which holds DPARMS.CFG,\n"
-    "FILTERS.CFG and KORVELIN.HLP; data files are written there too.\n"
+    "Runs the photometer in the current directory, the observing directory,\n"
+    "which holds DPARMS.CFG and FILTERS.CFG; data files are written there too.\n"
+    "The help file is read from there, else from the installed one.\n"
     "\n"
     "  --board=sim      a simulated interface board (the default; SIMBOARD.CFG\n"
     "                   in the directory sets it up)\n"
@@ -28,28 +35,56 @@ constexpr const char* Usage =
     "                   CAP_SYS_RAWIO; the rights are dropped at once)\n"
     "  --board=devport  the real board through /dev/port\n"
     "  --board-trace=FILE  writes every port access to FILE\n"
-    "  --help           this text\n"
+    "  --init DIR       makes DIR a ready observing directory from the installed\n"
+    "                   templates (files already there are kept)\n"
+    "  -h, --help       this text\n"
     "  --version        the program's version\n";
+
+constexpr platform::OptionSpec Options[] = {
+    {"--board", platform::OptionValue::Required, "sim, port or devport"},
+    {"--board-trace", platform::OptionValue::Required, "a FILE"},
+    {"--init", platform::OptionValue::Required, "a DIR"},
+};
+const platform::CommandSpec Command{"korvelin", Usage, Options};
+
+// korvelin --init DIR: the templates copied, the observer told what was
+// written and where the help file comes from.
+int InitObservingDirectory(const std::filesystem::path& given, const std::vector<std::filesystem::path>& shared) {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::absolute(given, ec).lexically_normal();
+    if (dir.filename().empty() && dir.has_parent_path()) dir = dir.parent_path();   // "." gives "/dir/"
+    platform::TemplateReport report = platform::CopySiteTemplates(dir, shared);
+    if (report.files.empty()) {
+        std::fprintf(stderr, "korvelin: %s\n", report.error.c_str());
+        return korvelin::ExitStatus::Fatal;
+    }
+    platform::WriteTemplateReport(std::cout, dir, report);
+    std::filesystem::path help = platform::FindSharedFile("KORVELIN.HLP", shared);
+    if (!help.empty()) std::cout << "The help file is read from " << help.string() << ".\n";
+    if (!report.Complete()) {
+        std::fprintf(stderr, "korvelin: %s is not ready: not every template could be written\n", dir.c_str());
+        return korvelin::ExitStatus::Fatal;
+    }
+    bool here = std::filesystem::equivalent(dir, std::filesystem::current_path(ec), ec);
+    std::cout << (here ? std::string("To observe: korvelin") : "To observe there: cd " + dir.string() + " && korvelin")
+              << "\n";
+    return korvelin::ExitStatus::Normal;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::ParsedCommandLine line;
+    if (auto status = platform::ParseCommandLine(Command, argc, argv, line)) return *status;
     platform::BoardChoice choice;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--help") {
-            std::fputs(Usage, stdout);
-            return korvelin::ExitStatus::Normal;
-        }
-        if (arg == "--version") {
-            std::puts("korvelin 2.0");
-            return korvelin::ExitStatus::Normal;
-        }
-        if (!platform::ParseBoardOption(arg, choice)) {
-            std::fprintf(stderr, "korvelin: unknown option %s (try --help)\n", argv[i]);
-            return korvelin::ExitStatus::BadConfiguration;
+    for (const auto& [name, value] : line.options) {
+        if (name == "--init") continue;
+        if (!platform::ParseBoardOption(name + "=" + value, choice)) {
+            return platform::WrongUsage(Command.program, "unknown board \"" + value + "\" (sim, port or devport)");
         }
     }
+    std::vector<std::filesystem::path> shared = platform::SharedFileDirectories();
+    if (line.Has("--init")) return InitObservingDirectory(line.Value("--init"), shared);
 
     platform::SystemClock clock;
     platform::Files files;
@@ -66,11 +101,12 @@ int main(int argc, char** argv) {
     auto console = platform::terminal::TerminalConsole::Open(error);
     if (!console) {
         std::fprintf(stderr, "korvelin: %s\n", error.c_str());
-        return korvelin::ExitStatus::Fatal;
+        return platform::ExitCode::NoTerminal;
     }
 
     platform::Platform io(*console, clock, files, bus.get());
     auto k = std::make_unique<korvelin::Korvelin>(io);
+    k->sharedDirectories = shared;
     int status = korvelin::ExitStatus::Normal;
     std::string crash;
     try {

@@ -1,48 +1,41 @@
 // MARQUEL on a real terminal, in the current (observing) directory.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "marquel/marquel.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/terminal/terminal_console.h"
 
 namespace {
-constexpr const char* Version = "marquel 1.2 (xkR - v1.2)";
 
-void Usage() {
-    std::printf(
-        "Usage: marquel [--help | --version]\n"
-        "\n"
-        "Writes an observing list (OList) for KORVELIN, block by block: a filter\n"
-        "sequence, whether the block is differential photometry, then the objects.\n"
-        "Run it in the observing directory: it reads MARQUEL.CFG there (JOHNSON or\n"
-        "STANDARD filter system) and writes the list file under the name you type.\n");
-}
+constexpr const char* Usage =
+    "Usage: marquel [--help | --version]\n"
+    "\n"
+    "Writes an observing list (OList) for KORVELIN, block by block: a filter\n"
+    "sequence, whether the block is differential photometry, then the objects.\n"
+    "Run it in the observing directory: it reads MARQUEL.CFG there (JOHNSON or\n"
+    "STANDARD filter system) and writes the list file under the name you type.\n"
+    "\n"
+    "  -h, --help  this text\n"
+    "  --version   the program's version\n";
+
+const platform::CommandSpec Command{"marquel", Usage};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            Usage();
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s\n", Version);
-            return 0;
-        }
-        std::fprintf(stderr, "marquel: unknown option %s (try --help)\n", argv[i]);
-        return 2;
-    }
+    platform::ParsedCommandLine line;
+    if (auto status = platform::ParseCommandLine(Command, argc, argv, line)) return *status;
 
     std::string error;
     std::unique_ptr<platform::terminal::TerminalConsole> console = platform::terminal::TerminalConsole::Open(error);
     if (!console) {
         std::fprintf(stderr, "marquel: %s\n", error.c_str());
-        return 1;
+        return platform::ExitCode::NoTerminal;
     }
     platform::SystemClock clock;
     platform::Files files(std::filesystem::current_path());

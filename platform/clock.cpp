@@ -22,11 +22,15 @@ int DaysIn(int year, int month) {
 }
 }  // namespace
 
-WallTime SystemClock::Now() {
+WallTime SystemClock::Now() { return Read(keepsUT_); }
+
+WallTime SystemClock::UniversalTime() { return Read(true); }
+
+WallTime SystemClock::Read(bool ut) {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm parts{};
-    if (keepsUT_) {
+    if (ut) {
         gmtime_r(&ts.tv_sec, &parts);
     } else {
         localtime_r(&ts.tv_sec, &parts);

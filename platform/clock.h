@@ -15,6 +15,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual WallTime Now() = 0;           // date and time of day of one instant
+    // The same instant in Universal Time, whatever the PC clock keeps (the
+    // simulated sky needs the true UT); a virtual clock reads UT.
+    virtual WallTime UniversalTime() { return Now(); }
     virtual double Monotonic() = 0;       // seconds from an arbitrary origin
     // The PC clock keeps UT (true) or local time (false); the system clock
     // then reads UTC or the local time zone. A virtual clock ignores it.
@@ -33,6 +36,7 @@ public:
 class SystemClock : public Clock {
 public:
     WallTime Now() override;
+    WallTime UniversalTime() override;
     double Monotonic() override;
     void SetKeepsUT(bool ut) override { keepsUT_ = ut; }
     // The kernel's view: false when the clock is not synchronised
@@ -40,6 +44,7 @@ public:
     bool Synchronised() override;
 
 private:
+    WallTime Read(bool ut);
     bool keepsUT_ = false;
 };
 

@@ -1,5 +1,6 @@
 // Numbered file channels over the POSIX calls, so that every failure keeps
-// its exact errno until it is turned into one of the program's codes.
+// its exact errno until it is turned into one of the program's codes
+// (file_error_codes.cpp); names are found as dos_names.cpp says.
 #include "platform/files.h"
 
 #include <cerrno>
@@ -14,56 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_names.h"
+
 namespace fs = std::filesystem;
 
 namespace platform {
 
-namespace FileError {
-
-int FromErrno(int err) {
-    switch (err) {
-    case 0: return None;
-    case ENOENT: return NotFound;
-    case ENOTDIR: return PathNotFound;
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-    case EFBIG: return DiskFull;
-    case EIO: return DeviceIO;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EISDIR:
-    case ELOOP:
-    case EILSEQ: return BadFileName;
-    case EMFILE:
-    case ENFILE: return TooManyFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS: return PathFileAccess;
-    case EBUSY:
-    case ETXTBSY:
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-    case ENOLCK: return AccessDenied;
-    case EEXIST: return AlreadyExists;
-    case EBADF: return BadFileNameOrNumber;
-    case ENXIO:
-    case ENODEV:
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-#endif
-        return NotReady;
-#ifdef EMEDIUMTYPE
-    case EMEDIUMTYPE: return MediaError;
-#endif
-    default: return DeviceIO;  // an unknown failure of the device stops rather than retries for ever
-    }
-}
-
-}  // namespace FileError
 
 namespace {
 
@@ -71,39 +28,6 @@ constexpr int MaxChannel = 255;
 constexpr char CtrlZ = 26;
 
 bool ValidChannel(int channel) { return channel >= 1 && channel <= MaxChannel; }
-
-// Wildcards and control characters never name a file, as on the PC.
-bool BadName(std::string_view name) {
-    if (name.empty()) return true;
-    for (char c : name)
-        if (c == '*' || c == '?' || static_cast<unsigned char>(c) < 0x20) return true;
-    return false;
-}
-
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// The entry of dir named like wanted in any letter case: the exact name
-// first, then the first of the others in sorted order, so the choice is
-// the same on every run.
-std::string MatchEntry(const fs::path& dir, const std::string& wanted) {
-    struct stat st;
-    if (::lstat((dir / wanted).c_str(), &st) == 0) return wanted;
-    std::error_code ec;
-    std::vector<std::string> found;
-    std::string key = LowerAscii(wanted);
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (LowerAscii(name) == key) found.push_back(name);
-    }
-    if (found.empty()) return wanted;
-    std::sort(found.begin(), found.end());
-    return found.front();
-}
 
 int WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -117,21 +41,6 @@ int WriteAll(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return FileError::None;
-}
-
-// A name that did not open because something is missing: the file itself
-// (53) or a directory on the way to it (76).
-int MissingCode(const fs::path& path) {
-    fs::path parent = path.parent_path();
-    if (parent.empty()) return FileError::NotFound;
-    struct stat st;
-    if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return FileError::PathNotFound;
-    return FileError::NotFound;
-}
-
-int OpenFailure(int err, const fs::path& path) {
-    if (err == ENOENT) return MissingCode(path);
-    return FileError::FromErrno(err);
 }
 
 // A file that carries no write permission at all is read-only for every
@@ -180,40 +89,14 @@ struct Files::Channel {
 
 Files::Files(fs::path root) : root_(std::move(root)) {}
 
-Files::~Files() { CloseAll(); }
+// The probe may hold on to things a test has already let go.
+Files::~Files() {
+    probe_ = nullptr;
+    CloseAll();
+}
 
 fs::path Files::Resolve(std::string_view name, bool matchExisting) const {
-    std::string text(name);
-    if (text.size() >= 2 && text[1] == ':' &&
-        ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')))
-        text.erase(0, 2);
-    // A DOS path ("C:\DATA\N1.RAW", "\DATA\N1.RAW") names a place in the
-    // observing directory; only a name typed with "/" in front is absolute.
-    bool absolute = !text.empty() && text[0] == '/';
-    std::replace(text.begin(), text.end(), '\\', '/');
-
-    fs::path path = absolute ? fs::path("/") : root_;
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t slash = text.find('/', start);
-        if (slash == std::string::npos) slash = text.size();
-        if (slash > start) parts.push_back(text.substr(start, slash - start));
-        start = slash + 1;
-    }
-    // Directory levels are matched in any case for every mode, so a typed
-    // "DATA\NIGHT.DAT" finds the directory "data"; the last part only when
-    // an existing file is wanted.
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        bool last = i + 1 == parts.size();
-        if (part == "." || part == ".." || (last && !matchExisting)) {
-            path /= part;
-        } else {
-            path /= MatchEntry(path, part);
-        }
-    }
-    return path;
+    return ResolveDosName(root_, name, matchExisting);
 }
 
 bool Files::IsOpen(int channel) const { return channels_.count(channel) != 0; }
@@ -227,8 +110,9 @@ int Files::FreeChannel() const {
 int Files::Open(int channel, std::string_view name, FileMode mode, int recordLength) {
     if (!ValidChannel(channel)) return FileError::BadFileNameOrNumber;
     if (IsOpen(channel)) return FileError::AlreadyOpen;
-    if (BadName(name)) return FileError::BadFileName;
+    if (IsBadDosName(name)) return FileError::BadFileName;
     if (mode == FileMode::Random && (recordLength < 3 || recordLength > 32767)) return FileError::BadFileNameOrNumber;
+    if (int probed = Probed(FileStep::Open, channel, name); probed != FileError::None) return probed;
 
     fs::path path = Resolve(name, true);
     if (path.filename().empty()) return FileError::BadFileName;  // "DATA\" names no file
@@ -254,7 +138,7 @@ int Files::Open(int channel, std::string_view name, FileMode mode, int recordLen
     int fd;
     do fd = ::open(path.c_str(), flags, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return OpenFailure(errno, path);
+    if (fd < 0) return FileError::FromOpenErrno(errno, path);
 
     struct stat st;
     if (::fstat(fd, &st) != 0) {
@@ -393,6 +277,7 @@ int Files::Write(int channel, std::string_view text, bool lineEnd) {
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
     if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::BadFileNameOrNumber;
+    if (int probed = Probed(FileStep::Write, channel, text); probed != FileError::None) return probed;
     std::string whole(text);
     if (lineEnd) whole += "\r\n";
     return WriteAll(ch.fd, whole.data(), whole.size());
@@ -403,6 +288,7 @@ int Files::Sync(int channel) {
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
     if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::None;
+    if (int probed = Probed(FileStep::Sync, channel); probed != FileError::None) return probed;
     if (::fsync(ch.fd) != 0 && errno != EINVAL && errno != EROFS) return FileError::FromErrno(errno);
     return FileError::None;  // devices and pipes that cannot sync hold nothing to lose
 }
@@ -412,10 +298,11 @@ int Files::Close(int channel) {
     if (it == channels_.end()) return ValidChannel(channel) ? FileError::None : FileError::BadFileNameOrNumber;
     int fd = it->second->fd;
     channels_.erase(it);
+    int probed = Probed(FileStep::Close, channel);
     // The descriptor is gone even when close reports an error (Linux), so it
     // is never closed twice; the error still reaches the caller.
     if (::close(fd) != 0 && errno != EINTR) return FileError::FromErrno(errno);
-    return FileError::None;
+    return probed;
 }
 
 void Files::CloseAll() {
@@ -429,7 +316,7 @@ int Files::ReplaceWhole(std::string_view name, std::string_view contents, Replac
             result = {ReplaceResult::Outcome::Failed, error};
             return code;
         };
-        if (BadName(name)) return refuse(EINVAL, FileError::BadFileName);
+        if (IsBadDosName(name)) return refuse(EINVAL, FileError::BadFileName);
         fs::path path = Resolve(name, true);
         if (path.filename().empty()) return refuse(EINVAL, FileError::BadFileName);
         struct stat old;
@@ -443,7 +330,7 @@ int Files::ReplaceWhole(std::string_view name, std::string_view contents, Replac
         case ReplaceResult::Outcome::NotRegular: return FileError::PathFileAccess;  // a link or a device is never ours to replace
         case ReplaceResult::Outcome::Failed: break;
         }
-        return OpenFailure(result.error, path);
+        return FileError::FromOpenErrno(result.error, path);
     }();
     if (detail) *detail = result;
     return code;

@@ -1,8 +1,10 @@
 // Files through numbered channels, as the programs use them. Every failure
 // is one of the programs' file error codes (0 = success), mapped from errno.
 // Names are relative to the observing directory; "\" in a name is a
-// directory separator and a leading drive ("C:") is dropped; a name
-// beginning with "/" or "\" is taken from the root of the file system.
+// directory separator and a leading drive ("C:") is dropped, so a name
+// beginning with "\" still names a place in the observing directory; only
+// a name beginning with "/" is taken from the root of the file system
+// (dos_names.h).
 // Opening matches an existing entry in any letter case, at each directory
 // level (so writing anew replaces "night.dat" when asked for "NIGHT.DAT"); a
 // new file gets the name as given. A file without any write permission is
@@ -11,36 +13,21 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/file_error_codes.h"
 #include "platform/file_replace.h"
 
 namespace platform {
 
-namespace FileError {
-constexpr int None = 0;
-constexpr int OutOfData = 4;
-constexpr int BadFileNameOrNumber = 52;
-constexpr int NotFound = 53;
-constexpr int AlreadyOpen = 55;
-constexpr int DeviceIO = 57;
-constexpr int AlreadyExists = 58;
-constexpr int DiskFull = 61;
-constexpr int PastEnd = 62;
-constexpr int BadFileName = 64;
-constexpr int TooManyFiles = 67;
-constexpr int AccessDenied = 70;
-constexpr int NotReady = 71;
-constexpr int MediaError = 72;
-constexpr int PathFileAccess = 75;
-constexpr int PathNotFound = 76;
-int FromErrno(int err);
-}  // namespace FileError
-
 enum class FileMode { Input, Output, Append, Random };
+
+// The steps of a channel a test can watch and fail (Files::SetProbe).
+enum class FileStep { Open, Write, Sync, Close };
 
 class Files {
 public:
@@ -80,10 +67,22 @@ public:
     // letter case is found (each directory level too).
     std::filesystem::path Resolve(std::string_view name, bool matchExisting) const;
 
+    // For tests: every Open, Write, Sync and Close of a channel is shown to
+    // the probe first, with the name (Open) or the text without its line end
+    // (Write). A code other than None fails the step with that code: Open,
+    // Write and Sync then do nothing; Close closes the channel all the same,
+    // as the kernel does, and reports the code.
+    using Probe = std::function<int(FileStep step, int channel, std::string_view text)>;
+    void SetProbe(Probe probe) { probe_ = std::move(probe); }
+
 private:
     struct Channel;
     std::filesystem::path root_;
     std::map<int, std::unique_ptr<Channel>> channels_;
+    Probe probe_;
+    int Probed(FileStep step, int channel, std::string_view text = {}) const {
+        return probe_ ? probe_(step, channel, text) : FileError::None;
+    }
 };
 
 }  // namespace platform

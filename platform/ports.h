@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -10,6 +11,10 @@ public:
     virtual ~PortBus() = default;
     virtual std::uint8_t In(std::uint16_t port) = 0;
     virtual void Out(std::uint16_t port, std::uint8_t value) = 0;
+    // What the telescope points at now: an object by its name, or the sky
+    // beside it. The simulated board shows that object's light; a real
+    // board has no use for it.
+    virtual void PointAt(std::string_view /*object*/, bool /*sky*/) {}
 };
 
 }  // namespace platform

@@ -8,8 +8,12 @@ have g++ || need+=(g++)
 have cmake || need+=(cmake)
 have make || need+=(make)
 have tmux || need+=(tmux)
+# The man page test renders every page with groff and man.
+have groff || need+=(groff-base)
+have man || need+=(man-db)
 [ -e /usr/include/term.h ] || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -e /usr/include/erfa.h ] || need+=(liberfa-dev)
 # clang with libFuzzer and the sanitizers' runtimes, for the fuzz targets.
 have clang++ || need+=(clang)
 fuzzer_runtime() {

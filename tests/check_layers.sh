@@ -4,6 +4,7 @@
 #   platform/ -> korvelin/instrument/ -> korvelin/context/ -> korvelin/tui/
 #   -> korvelin/screen/ -> korvelin/files/ -> korvelin/control/ -> korvelin/main.cpp
 # marquel/ stands beside KORVELIN on the platform and uses nothing of korvelin/.
+# The tests of a layer (tests/korvelin/LAYER/) stand where it stands.
 # Usage: check_layers.sh SOURCE_DIR
 set -u
 root=${1:-.}
@@ -12,12 +13,12 @@ cd "$root" || exit 2
 rank() {
     case $1 in
         platform/*) echo 0 ;;
-        korvelin/instrument/*) echo 1 ;;
+        korvelin/instrument/* | tests/korvelin/instrument/*) echo 1 ;;
         korvelin/context/*) echo 2 ;;
-        korvelin/tui/*) echo 3 ;;
-        korvelin/screen/*) echo 4 ;;
-        korvelin/files/*) echo 5 ;;
-        korvelin/control/*) echo 6 ;;
+        korvelin/tui/* | tests/korvelin/tui/* | tests/korvelin/message_window.h) echo 3 ;;
+        korvelin/screen/* | tests/korvelin/screen/*) echo 4 ;;
+        korvelin/files/* | tests/korvelin/files/*) echo 5 ;;
+        korvelin/control/* | tests/korvelin/control/*) echo 6 ;;
         korvelin/main.cpp) echo 7 ;;
         marquel/*) echo 1 ;;
         *) echo -1 ;;
@@ -41,7 +42,7 @@ while IFS= read -r file; do
             status=1
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find platform korvelin marquel -name '*.h' -o -name '*.cpp' | sort)
+done < <(find platform korvelin marquel tests/korvelin -name '*.h' -o -name '*.cpp' | sort)
 
 if [ "$checked" -eq 0 ]; then
     echo "no includes found under $root"

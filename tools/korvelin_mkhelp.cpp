@@ -9,9 +9,23 @@
 #include <string>
 
 #include "korvelin/files/help_file.h"
+#include "platform/command_line.h"
 #include "platform/file_replace.h"
 
 namespace {
+
+constexpr const char* Usage =
+    "Usage: korvelin-mkhelp SOURCE OUTPUT\n"
+    "\n"
+    "Builds the help file of KORVELIN (KORVELIN.HLP) from its text source. The\n"
+    "output is written whole or not at all: an error in the source leaves an\n"
+    "existing OUTPUT as it was. SOURCE must be a regular file, and so must\n"
+    "OUTPUT when it exists: a link or a device there is left alone.\n"
+    "\n"
+    "  -h, --help  this text\n"
+    "  --version   the program's version\n";
+
+const platform::CommandSpec Command{"korvelin-mkhelp", Usage, {}, 2, 2, "SOURCE OUTPUT"};
 
 // A help source is a short text: these bounds keep a wrong file (a device,
 // a file without line ends) from filling the memory before it is refused.
@@ -74,30 +88,27 @@ Source ReadSource(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << "usage: korvelin-mkhelp SOURCE OUTPUT\n"
-                     "Builds the help file of KORVELIN from its text source.\n";
-        return 0;
-    }
-    if (argc != 3) {
-        std::cerr << "usage: korvelin-mkhelp SOURCE OUTPUT\n";
-        return 2;
-    }
-    Source source = ReadSource(argv[1]);
+    platform::ParsedCommandLine line;
+    if (auto status = platform::ParseCommandLine(Command, argc, argv, line)) return *status;
+    const std::string sourceName = line.operands[0], outputName = line.operands[1];
+
+    Source source = ReadSource(sourceName.c_str());
     if (!source.error.empty()) {
-        std::cerr << argv[1] << ": " << source.error << "\n";
+        std::cerr << "korvelin-mkhelp: " << sourceName << ": " << source.error << "\n";
         return 1;
     }
     korvelin::HelpCompileResult help = korvelin::CompileHelp(source.text);
     if (!help.error.empty()) {
-        std::cerr << argv[1] << ": " << help.error << "\n";
+        std::cerr << "korvelin-mkhelp: " << sourceName << ": " << help.error << "\n";
         return 1;
     }
-    // The output is replaced whole or not at all, and only when it is a
-    // regular file: a device or a link at its name is left alone.
-    platform::ReplaceResult written = platform::ReplaceFile(argv[2], korvelin::HelpFileBytes(help.records));
+    // Through a temporary file renamed over the old one, so a KORVELIN
+    // reading the help file meanwhile sees the old one or the new one whole;
+    // and only over a regular file.
+    platform::ReplaceResult written = platform::ReplaceFile(outputName, korvelin::HelpFileBytes(help.records));
     if (!written.Ok()) {
-        std::cerr << argv[2] << ": not written (" << platform::ReplaceFailureText(written) << ")\n";
+        std::cerr << "korvelin-mkhelp: " << outputName << ": not written (" << platform::ReplaceFailureText(written)
+                  << ")\n";
         return 1;
     }
     return 0;

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 
+#include "platform/command_line.h"
 #include "platform/platform.h"
 #include "platform/step.h"
 #include "platform/terminal/terminal_console.h"
@@ -62,7 +62,9 @@ std::string TimeText(double seconds) {
 std::string Describe(const platform::terminal::TerminalConsole& console) {
     std::string d = "terminal: " + (console.TermName().empty() ? std::string("(TERM not set)") : console.TermName());
     d += console.Utf8() ? ", UTF-8" : ", ASCII (locale not UTF-8)";
-    d += ", " + std::to_string(console.Colours()) + " colours";
+    d += console.Colours() < 8 ? std::string(", monochrome") : ", " + std::to_string(console.Colours()) + " colours";
+    if (!console.AlternateScreen()) d += ", no alternate screen";
+    if (!console.Mouse()) d += ", no mouse";
     if (console.LinuxConsole()) {
         d += ", Alt held: Linux console";
     } else if (console.KittyKeyboard()) {
@@ -146,24 +148,29 @@ void Run(Platform& io, const platform::terminal::TerminalConsole& console) {
     }
 }
 
+constexpr const char* Usage =
+    "Usage: korvelin-termcheck\n"
+    "\n"
+    "Shows the code page 437 characters, the colours, the keys, the Alt bit and\n"
+    "the mouse as KORVELIN and MARQUEL see them on this terminal, and what the\n"
+    "terminal's description and answers tell. q quits.\n"
+    "\n"
+    "  -h, --help  this text\n"
+    "  --version   the program's version\n";
+
+const platform::CommandSpec Command{"korvelin-termcheck", Usage};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: korvelin-termcheck\n"
-                        "Shows the code page 437 characters, the colours, the keys, the Alt bit and\n"
-                        "the mouse as KORVELIN and MARQUEL see them on this terminal. q quits.\n");
-            return 0;
-        }
-        std::fprintf(stderr, "korvelin-termcheck: unknown option %s (try --help)\n", argv[i]);
-        return 2;
-    }
+    platform::ParsedCommandLine line;
+    if (auto status = platform::ParseCommandLine(Command, argc, argv, line)) return *status;
+
     std::string error;
     auto console = platform::terminal::TerminalConsole::Open(error);
     if (!console) {
         std::fprintf(stderr, "korvelin-termcheck: %s\n", error.c_str());
-        return 1;
+        return platform::ExitCode::NoTerminal;
     }
     platform::SystemClock clock;
     platform::Files files;

@@ -29,14 +29,19 @@ struct FastPoint {
     std::int32_t Count = 0;
 };
 
+// What the File menu has opened (FileState; 0, 1 and 2 in the file operations).
+enum class FilesOpen { Nothing = 0, DataFile = 1, OList = 2 };
+// The header the data file holds (FileType; 0, 1 and 2 likewise).
+enum class HeaderKind { None = 0, FastMode = 1, SlowMode = 2 };
+
 struct AcquisitionFiles {
     std::string DataFileName;
-    int FileState = 0;         // 0 nothing open, 1 data file open, 2 OList selected
-    int FileType = 0;          // 0 no header, 1 FastMode header, 2 raw header
-    int HeaderPending = 0;
-    int FileExists = 1;
+    FilesOpen FileState = FilesOpen::Nothing;
+    HeaderKind FileType = HeaderKind::None;
+    bool HeaderPending = false;
+    bool FileExists = true;
     bool HeldOpen = false;     // the data file is open for writing on its channel
-    std::string OListOpen = "N";
+    bool OListOpen = false;
     // Channels (the parameter file has its own).
     static constexpr int ParameterChannel = 1;
     static constexpr int DataChannel = 2;

@@ -4,7 +4,9 @@
 // rooms above (tui, screen, files, control).
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "korvelin/context/acquisition_files.h"
 #include "korvelin/context/fastmode_state.h"
@@ -38,6 +40,9 @@ struct Korvelin {
     // what the board sets shows on the status screen, counted gates go to
     // the reading engine and the waits look for ESC.
     std::unique_ptr<InstrumentObserver> instrumentLink;
+    // Where the installation's shared files are (the help file), looked in
+    // after the observing directory; main sets it, tests leave it empty.
+    std::vector<std::filesystem::path> sharedDirectories;
 };
 
 }  // namespace korvelin

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "korvelin/context/menu_ids.h"
+
 namespace korvelin {
 
 struct MenuItem {
     std::string text;
     int hot = 0;          // position of the hot letter in the text, 0 none
-    int enabled = 0;
+    bool enabled = false;
     int check = 0;        // 0 plain, 1 ticked, -1 not ticked, 2/-2 one-of-many
     int level = 1;        // availability level 1-3, 5 never
 };
@@ -24,7 +26,7 @@ struct Menu {
 };
 
 struct MenuTable {
-    std::array<Menu, 8> menu{};        // 1..7
+    std::array<Menu, MenuCount + 1> menu{};   // 1..7, by MenuIndex
     std::string barText;
     int barRow = 1;
     int barColumn = 1;
@@ -37,7 +39,7 @@ struct MenuTable {
     bool beepOn = true;
     bool mouseEnabled = true;
     int shadowCode = 4;
-    int startingMenu = 1;
+    int startingMenu = static_cast<int>(MenuId::File);
 };
 
 }  // namespace korvelin

@@ -22,7 +22,7 @@ struct ParameterComments {
 
 struct ObservingState {
     // Configuration (DPARMS.CFG).
-    std::string NightMode = "N";       // "Y" or "N"
+    bool NightMode = false;            // red on black
     int HourOffset = 0;
     std::string ClockKind = "UT";      // "UT" or anything else for local time
     int HardwareType = 1;              // 1 PMX3, 2 PMX3A, 3 PMX5, 4 PMX5A
@@ -37,26 +37,26 @@ struct ObservingState {
     std::string FilterName = "            "; // fixed 12
     int FilterNumber = 0;
     int SkyType = 1;
-    int AutoObject = 0;        // Initialise toggles these three to 1
-    int AutoSky = 0;
-    int CatalogCheck = 0;
+    bool AutoObject = false;   // Initialise toggles these three on
+    bool AutoSky = false;
+    bool CatalogCheck = false;
     int ReadingsWanted = 1;
     int ReadingsTaken = 0;
     std::string LastIntervalText;
     int FInterval = 10;
 
     // Run flags.
-    int Running = 0;
+    bool Running = false;
     int InputState = 3;        // 2 while a prompt with a default waits
-    int OListRun = 0;
-    int SkyPending = 0;
-    int RecordPending = 0;
-    int OListEnd = 0;
-    int HaltRequested = 0;
-    int CompressionAsked = 0;
-    int Compression = 1;       // on: up to four counts per record line
-    int TrialFlag = 0;
-    int AbortRequest = 0;
+    bool OListRun = false;
+    int SkyPending = 0;        // the sky type of a sky reading in progress, 0 none
+    bool RecordPending = false;
+    bool OListEnd = false;
+    bool HaltRequested = false;
+    bool CompressionAsked = false;
+    bool Compression = true;   // up to four counts per record line
+    bool TrialFlag = false;
+    bool AbortRequest = false;
     std::string LastOListObject;
 
     // The last reading (reading engine).
@@ -64,8 +64,8 @@ struct ObservingState {
     std::string ReadingTime;   // 12: UT time when the last count arrived
     std::string ReadingDate;   // 10: UT date when the last count arrived
     // The reading sequence in progress (reading engine).
-    int AbortWatch = 0;        // 1 while a SlowMode or sky sequence runs: ESC requests the abort
-    int SequenceEnded = 0;     // 1 once the abort request has ended the sequence
+    bool AbortWatch = false;     // while a SlowMode or sky sequence runs: ESC requests the abort
+    bool SequenceEnded = false;  // the abort request has ended the sequence
     long long ReportCount = 0; // counts reported so far (an empty gate leaves it alone)
 
     // Window numbers.

@@ -1,4 +1,5 @@
 // The command dispatcher: one menu choice, one command.
+#include "korvelin/context/menu_ids.h"
 #include "korvelin/control/fastmode.h"
 #include "korvelin/control/help_viewer.h"
 #include "korvelin/control/olist_run.h"
@@ -15,60 +16,60 @@
 namespace korvelin {
 
 void DispatchCommand(Korvelin& k, int menu, int item) {
-    switch (menu) {
-    case 1:   // File
+    switch (static_cast<MenuId>(menu)) {
+    case MenuId::File:
         switch (item) {
-        case 1: OpenDataFile(k); break;
-        case 2: CloseDataFile(k); break;
-        case 3: OpenOList(k); break;
-        case 5: ExitCommand(k); break;
+        case FileItem::Open: OpenDataFile(k); break;
+        case FileItem::Close: CloseDataFile(k); break;
+        case FileItem::OList: OpenOList(k); break;
+        case FileItem::Exit: ExitCommand(k); break;
         }
         break;
-    case 2:   // Object
+    case MenuId::Object:
         switch (item) {
-        case 1: EnterObject(k); break;
-        case 2: EnterCatalog(k); break;
-        case 3: FilterCommand(k); break;
-        case 5: SkyCommand(k, 2); break;
-        case 6: SkyCommand(k, 1); break;
-        case 7: SkyCommand(k, 3); break;
+        case ObjectItem::ObjectName: EnterObject(k); break;
+        case ObjectItem::Catalog: EnterCatalog(k); break;
+        case ObjectItem::Filter: FilterCommand(k); break;
+        case ObjectItem::SkyNext: SkyCommand(k, 2); break;
+        case ObjectItem::Sky: SkyCommand(k, 1); break;
+        case ObjectItem::SkyLast: SkyCommand(k, 3); break;
         }
         break;
-    case 3:   // Run
+    case MenuId::Run:
         switch (item) {
-        case 1: TestRead(k); break;
-        case 3: RunOListCommand(k); break;
-        case 4: RunReadings(k); break;
-        case 5: RunFastMode(k, 0); break;
-        case 6: RunFastMode(k, 1); break;
-        case 7: RunFastMode(k, 2); break;
-        case 8: ToggleAutoObject(k); break;
-        case 9: ToggleAutoSky(k); break;
+        case RunItem::ReadTrial: TestRead(k); break;
+        case RunItem::RunOList: RunOListCommand(k); break;
+        case RunItem::RunSlowMode: RunReadings(k); break;
+        case RunItem::TestFastMode: RunFastMode(k, 0); break;
+        case RunItem::RunFastModeA: RunFastMode(k, 1); break;
+        case RunItem::RunFastModeB: RunFastMode(k, 2); break;
+        case RunItem::ToggleAutoObject: ToggleAutoObject(k); break;
+        case RunItem::ToggleAutoSky: ToggleAutoSky(k); break;
         }
         break;
-    case 4:   // Parms
+    case MenuId::Parms:
         switch (item) {
-        case 1: HomeFilters(k.instrument); break;
-        case 2: EnterInterval(k); break;
-        case 3: EnterFInterval(k); break;
-        case 4: EnterIntegration(k); break;
-        case 5: EnterScale(k); break;
+        case ParmsItem::HomeFilters: HomeFilters(k.instrument); break;
+        case ParmsItem::SetInterval: EnterInterval(k); break;
+        case ParmsItem::SetFInterval: EnterFInterval(k); break;
+        case ParmsItem::SetInteg: EnterIntegration(k); break;
+        case ParmsItem::SetScale: EnterScale(k); break;
         }
         break;
-    case 5:   // Filter: the wheel positions
+    case MenuId::Filter:   // the wheel positions
         if (item >= 1 && item <= 10) MoveFilter(k.instrument, item);
         break;
-    case 6:   // Setup
+    case MenuId::Setup:
         switch (item) {
-        case 1: ToggleNightMode(k); break;
-        case 2: ToggleCatalogCheck(k); break;
-        case 3: SetTimeOptions(k); break;
+        case SetupItem::ToggleNightMode: ToggleNightMode(k); break;
+        case SetupItem::CatalogErrorChecking: ToggleCatalogCheck(k); break;
+        case SetupItem::SetTimeOptions: SetTimeOptions(k); break;
         }
         break;
-    case 7:   // Help
+    case MenuId::Help:
         switch (item) {
-        case 1: HelpKey(k); break;
-        case 2: ABOUTBOX(k); break;
+        case HelpItem::Help: HelpKey(k); break;
+        case HelpItem::About: ABOUTBOX(k); break;
         }
         break;
     }

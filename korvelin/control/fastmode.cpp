@@ -23,6 +23,8 @@ constexpr double Tick = 0.001;   // the gate timer's clock
 
 std::int32_t Rounded(double v) { return static_cast<std::int32_t>(platform::RoundEven(v)); }
 
+}  // namespace
+
 // How many of the kept points' gates did not follow the previous one within
 // the board's rhythm. The one-shot starts on the first millisecond tick after
 // its trigger, so a gate triggered within a millisecond of the previous
@@ -56,6 +58,8 @@ int CountSlips(const std::vector<double>& seen, double spacing) {
     }
     return slips;
 }
+
+namespace {
 
 // A time of day in 0..86400: a series that runs over midnight gives its
 // earlier points the times of the day before.
@@ -160,9 +164,9 @@ void RunFastMode(Korvelin& k, int mode) {
         k.fastPoint.Number = r;
         k.fastPoint.Time = time;
         k.fastPoint.Count = count;
-        if (k.files.FileState != 0) WriteFastRecord(k, k.fastPoint);
+        if (k.files.FileState != FilesOpen::Nothing) WriteFastRecord(k, k.fastPoint);
     }
-    if (mode != 0 && k.files.FileState != 0) SyncFastFile(k);
+    if (mode != 0 && k.files.FileState != FilesOpen::Nothing) SyncFastFile(k);
     fast.PointIndex = 0;
 }
 

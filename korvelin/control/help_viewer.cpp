@@ -11,6 +11,7 @@
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
+#include "platform/shared_files.h"
 #include "platform/text.h"
 
 namespace korvelin {
@@ -43,11 +44,11 @@ struct HelpFile {
     k.io.End(ExitStatus::MissingHelp);
 }
 
-bool Night(const Korvelin& k) { return k.state.NightMode == "Y"; }
+bool Night(const Korvelin& k) { return k.state.NightMode; }
 
 // Writes one page line: "@B>" starts bright text and "<" ends it, "@EO"
-// marks the end of the help, any other "@" shows as it is.
-void ShowPageLine(Korvelin& k, int window, const std::string& text, int& endFlag) {
+// marks the end of the help (atEnd), any other "@" shows as it is.
+void ShowPageLine(Korvelin& k, int window, const std::string& text, bool& atEnd) {
     enum { Normal, Marker, Bright } mode = Normal;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -60,7 +61,7 @@ void ShowPageLine(Korvelin& k, int window, const std::string& text, int& endFlag
                 continue;
             }
             if (next == "EO") {
-                endFlag = 1;
+                atEnd = true;
                 continue;
             }
             mode = Normal;
@@ -75,16 +76,16 @@ void ShowPageLine(Korvelin& k, int window, const std::string& text, int& endFlag
     }
 }
 
-// The topic list over the page; returns with r and the flags set for the
-// page to show next.
-void TopicList(Korvelin& k, HelpFile& help, int topicsEnd, int& r, int& p, int& endFlag) {
+// The topic list over the page; returns with the record before the next
+// page and the blank-line count set for the page to show next.
+void TopicList(Korvelin& k, HelpFile& help, int firstPage, int& record, int& blankLines, bool& atEnd) {
     platform::Screen& screen = k.io.screen;
-    WFRAME(k, 10, 3, 42, topicsEnd + 3, 0);
+    WFRAME(k, 10, 3, 42, firstPage + 3, 0);
     screen.SetColour(Night(k) ? 4 : 7, 0);
     screen.Locate(3, 15);
     screen.Write(" Help Topics ");
     screen.SetColour(Night(k) ? 12 : 15, 0);
-    for (int i = 1; i < topicsEnd; ++i) {
+    for (int i = 1; i < firstPage; ++i) {
         std::string topic = help.Record(i);
         std::size_t open = topic.find('>');
         std::size_t close = topic.find('<');
@@ -96,17 +97,17 @@ void TopicList(Korvelin& k, HelpFile& help, int topicsEnd, int& r, int& p, int& 
         screen.Write(platform::IntegerText(i) + ". " + title);
     }
     std::string key = WaitKey(k);
-    int g = key.size() == 1 && std::isdigit(static_cast<unsigned char>(key[0])) ? key[0] - '0' : 0;
-    if (g > 0 && g < topicsEnd) {
-        std::string topic = help.Record(g);
+    int chosen = key.size() == 1 && std::isdigit(static_cast<unsigned char>(key[0])) ? key[0] - '0' : 0;
+    if (chosen > 0 && chosen < firstPage) {
+        std::string topic = help.Record(chosen);
         std::size_t dot = topic.find('.');
         int jump = dot == std::string::npos ? 0 : static_cast<int>(platform::ReadNumber(topic.substr(dot + 1)));
-        r = jump + topicsEnd - g - 1;
-        endFlag = 0;
+        record = jump + firstPage - chosen - 1;
+        atEnd = false;
     } else {
-        if (endFlag) --p;
-        r -= HelpPageLines - p;
-        endFlag = 0;
+        if (atEnd) --blankLines;
+        record -= HelpPageLines - blankLines;
+        atEnd = false;
     }
 }
 
@@ -115,20 +116,27 @@ void TopicList(Korvelin& k, HelpFile& help, int topicsEnd, int& r, int& p, int& 
 void HELPVIEW(Korvelin& k) {
     platform::Files& files = k.io.files;
     const int channel = AcquisitionFiles::HelpChannel;
-    if (files.Open(channel, HelpFileName, platform::FileMode::Random, HelpRecordLength) != 0) HelpFileMissing(k);
+    // The observing directory's own help file first, then the installed one.
+    std::string name = HelpFileName;
+    if (files.Open(channel, name, platform::FileMode::Random, HelpRecordLength) != 0) {
+        name = platform::FindSharedFile(HelpFileName, k.sharedDirectories).string();
+        if (name.empty() || files.Open(channel, name, platform::FileMode::Random, HelpRecordLength) != 0)
+            HelpFileMissing(k);
+    }
 
     HelpFile help{k};
     std::error_code ignored;
-    auto size = std::filesystem::file_size(files.Resolve(HelpFileName, true), ignored);
+    auto size = std::filesystem::file_size(files.Resolve(name, true), ignored);
     help.records = ignored ? 0 : static_cast<int>((size + HelpRecordLength - 1) / HelpRecordLength);
 
     MOUSEX(k, 2, 0, 0, 0);
 
     // The pages begin at the first record starting with "@T>"; a file
-    // without one is as good as no help file.
-    int T = 1;
-    while (help.Record(T).rfind("@T>", 0) != 0) {
-        if (++T > help.records) {
+    // without one is as good as no help file. The records before it are
+    // the topics.
+    int firstPage = 1;
+    while (help.Record(firstPage).rfind("@T>", 0) != 0) {
+        if (++firstPage > help.records) {
             files.Close(channel);
             HelpFileMissing(k);
         }
@@ -143,51 +151,54 @@ void HELPVIEW(Korvelin& k) {
     screen.Write(std::string(1, static_cast<char>(0xB5)) + " <B>ack page      <F>orward page     <Q>uit " +
                  std::string(1, static_cast<char>(0xC6)));
 
-    int r = T - 1, s = 0, p = 0, endFlag = 0;
+    // record: the last record shown; row: the page row written last;
+    // blankLines: rows blanked below the end of the help on this page.
+    int record = firstPage - 1, row = 0, blankLines = 0;
+    bool atEnd = false;
     for (;;) {
         // Fill a page of 13 lines.
         do {
-            p = 0;
-            ++r;
-            std::string text = help.Record(r);
-            ++s;
-            WLOCATE(k, window, 1, s);
+            blankLines = 0;
+            ++record;
+            std::string text = help.Record(record);
+            ++row;
+            WLOCATE(k, window, 1, row);
             WPRINT(k, window, " ");
-            ShowPageLine(k, window, text, endFlag);
-            if (endFlag && s < 14) {
-                while (s < 14) {
-                    WLOCATE(k, window, 1, s);
+            ShowPageLine(k, window, text, atEnd);
+            if (atEnd && row < 14) {
+                while (row < 14) {
+                    WLOCATE(k, window, 1, row);
                     WPRINT(k, window, std::string(HelpLineWidth, ' '));
-                    ++s;
-                    ++p;
+                    ++row;
+                    ++blankLines;
                 }
             }
-        } while (s <= 12);
+        } while (row <= 12);
 
-        s = 0;
+        row = 0;
         std::string key = WaitKey(k);
         char c = key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : '\0';
         if (c == 'Q' || c == 27) break;
         if (c == 'B') {
-            if (r > 27) {
-                r -= 27 - p;
+            if (record > 27) {
+                record -= 27 - blankLines;
             } else {
-                r = T - 1;
+                record = firstPage - 1;
             }
             // Never back into the topic records: they are no page lines.
-            if (r < T - 1) r = T - 1;
-            endFlag = 0;
+            if (record < firstPage - 1) record = firstPage - 1;
+            atEnd = false;
         } else if (c == 'F') {
-            if (endFlag) {
-                r -= 14 - p;
-                endFlag = 0;
+            if (atEnd) {
+                record -= 14 - blankLines;
+                atEnd = false;
             }
         } else if (c == 'T') {
-            TopicList(k, help, T, r, p, endFlag);
+            TopicList(k, help, firstPage, record, blankLines, atEnd);
         } else {
-            if (endFlag) --p;
-            r -= HelpPageLines - p;
-            endFlag = 0;
+            if (atEnd) --blankLines;
+            record -= HelpPageLines - blankLines;
+            atEnd = false;
         }
     }
 

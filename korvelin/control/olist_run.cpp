@@ -37,10 +37,10 @@ private:
 };
 
 void WritePendingRecord(Korvelin& k, bool askComments) {
-    if (k.state.RecordPending != 1) return;
+    if (!k.state.RecordPending) return;
     if (askComments) AskComments(k);
     WriteRawRecord(k, k.record);
-    k.state.RecordPending = 0;
+    k.state.RecordPending = false;
 }
 
 // One interval of the current entry: integrations until the interval is
@@ -55,7 +55,7 @@ bool TakeEntryInterval(Korvelin& k) {
         if (st.ReportCount != reported) {
             empty = 0;
         } else if (++empty >= MaxEmptyGates) {
-            st.HaltRequested = 1;
+            st.HaltRequested = true;
             return false;
         }
     } while (st.ReadingsTaken < st.ReadingsWanted);
@@ -66,10 +66,10 @@ bool TakeEntryInterval(Korvelin& k) {
 
 void RunOListCommand(Korvelin& k) {
     HaltTrap trap(k);
-    k.state.OListRun = 1;
+    k.state.OListRun = true;
     RequireOList(k);
-    if (k.files.FileState == 2) RunReadings(k);
-    k.state.OListRun = 0;
+    if (k.files.FileState == FilesOpen::OList) RunReadings(k);
+    k.state.OListRun = false;
 }
 
 void RunOListLoop(Korvelin& k) {
@@ -78,16 +78,16 @@ void RunOListLoop(Korvelin& k) {
     bool counted = true;
     do {
         OListStep(k);
-        if (st.OListEnd == 0) counted = TakeEntryInterval(k);
-        if (st.HaltRequested == 1) break;
+        if (!st.OListEnd) counted = TakeEntryInterval(k);
+        if (st.HaltRequested) break;
     } while (!AtEndOfOList(k));
     // A halt between entries leaves the last interval in the record: it goes
     // into the file before the run ends.
     WritePendingRecord(k, true);
-    st.OListEnd = 0;
+    st.OListEnd = false;
     MESSAGE(k, "OList Complete.");
-    if (st.HaltRequested == 1) {
-        st.HaltRequested = 0;
+    if (st.HaltRequested) {
+        st.HaltRequested = false;
         MESSAGE(k, "OList Halted.  Data was retained.");
         // The observer did not ask for this halt: say why it came.
         if (!counted) MESSAGE(k, "No counts from the photometer. Interval Reading Aborted.");
@@ -96,7 +96,7 @@ void RunOListLoop(Korvelin& k) {
 
 void OListStep(Korvelin& k) {
     ObservingState& st = k.state;
-    bool pause = !(st.AutoSky == 1 && (st.AutoObject == 1 || st.ObjectName.compare(0, 3, "SKY") == 0));
+    bool pause = !(st.AutoSky && (st.AutoObject || st.ObjectName.compare(0, 3, "SKY") == 0));
     if (pause) {
         MESSAGE(k, "Press any key to continue...");
         WaitKey(k);
@@ -112,10 +112,11 @@ void OListStep(Korvelin& k) {
         entry = ReadOListEntry(k);
         if (entry.ended) break;
         ShowObject(k, entry.object);
+        PointAtObject(k, entry.object);
         if (SelectFilterByName(k, entry.filter)) break;
     }
     if (entry.ended) {
-        st.OListEnd = 1;
+        st.OListEnd = true;
         WritePendingRecord(k, true);
         return;
     }
@@ -124,16 +125,16 @@ void OListStep(Korvelin& k) {
     std::string catalog = entry.catalog;
     if (object != st.LastOListObject) {
         // The comments belong to the last interval of the object just done.
-        if (st.RecordPending == 1) AskComments(k);
+        if (st.RecordPending) AskComments(k);
         AskObjectAndCatalog(k, object, catalog);
         st.LastOListObject = object;
         EnterInterval(k);
         MESSAGE(k, "Running OList.  Press <F10> to halt.");
     }
-    if (st.RecordPending == 1) {
+    if (st.RecordPending) {
         WriteRawRecord(k, k.record);
         BeginInterval(k, object, catalog);
-        st.RecordPending = 0;
+        st.RecordPending = false;
     }
     SetTarget(k, object, catalog);
 }

@@ -42,13 +42,13 @@ constexpr int NumberUnset = 42;
 constexpr std::string_view ClockKindUnset = "XXXX";
 
 struct ParsedParameters {
-    std::string NightMode = "N";
+    bool NightMode = false;
     int HourOffset = 0;
     std::string ClockKind = "UT";
     int BasePort = 0x300;
     int HardwareType = 1;
     int FilterPositions = 10;
-    std::string AutoScale = "N";
+    bool AutoScale = false;
     std::array<std::vector<std::string>, ParameterComments::Sections + 1> sections;   // 8: the tail
     int itemsRead = 0;
     bool badHardware = false;
@@ -87,11 +87,11 @@ ParsedParameters ParseParameters(const std::function<bool(std::string&)>& next, 
             }
             switch (item) {
             case 1:
-                p.NightMode = (!line.empty() && (line[0] == 'N' || line[0] == 'n')) ? "Y" : "N";
+                p.NightMode = !line.empty() && (line[0] == 'N' || line[0] == 'n');
                 set = true;
                 break;
             case 7:
-                p.AutoScale = (!line.empty() && (line[0] == 'A' || line[0] == 'a')) ? "Y" : "N";
+                p.AutoScale = !line.empty() && (line[0] == 'A' || line[0] == 'a');
                 set = true;
                 break;
             case 3: {
@@ -203,7 +203,7 @@ void ReadParameterFile(Korvelin& k) {
                          {"Fatal error: The file DPARMS.CFG is not in the current directory.",
                           "If you cannot find your DPARMS.CFG file, see section II.1 of the PMX",
                           "control software manual for the format of the file.  From that you",
-                          "can use any standard text editor to write a new file."},
+                          "can use any standard text editor to write a new file.", MissingFileRemedy},
                          ExitStatus::MissingFile);
     }
     if (p.badHardware)
@@ -221,7 +221,7 @@ void ReadParameterFile(Korvelin& k) {
     k.instrument.board.BasePort = p.BasePort;
     s.HardwareType = p.HardwareType;
     s.FilterPositions = p.FilterPositions;
-    k.instrument.board.AutoScale = p.AutoScale == "Y";
+    k.instrument.board.AutoScale = p.AutoScale;
     StoreComments(s, p);
 }
 
@@ -241,7 +241,7 @@ void WriteParameterFile(Korvelin& k) {
     };
     const std::string items[Items + 1] = {
         "",
-        s.NightMode == "Y" ? "NightMode" : "Standard",
+        s.NightMode ? "NightMode" : "Standard",
         platform::IntegerText(s.HourOffset),
         s.ClockKind,
         platform::IntegerText(k.instrument.board.BasePort),
@@ -271,7 +271,7 @@ void WriteParameterFile(Korvelin& k) {
 }
 
 void ToggleNightMode(Korvelin& k) {
-    k.state.NightMode = k.state.NightMode != "N" ? "N" : "Y";
+    k.state.NightMode = !k.state.NightMode;
     WriteParameterFile(k);
     RedrawScreen(k);
     // The redraw blanks the message window; a failed save must still be seen.

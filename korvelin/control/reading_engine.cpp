@@ -33,16 +33,16 @@ void ClearCounts(ReadingRecord& record) { record.Counts = {0, 0, 0, 0}; }
 // The header questions and, for a data file that has not been asked yet,
 // the compression question.
 void PrepareDataFile(Korvelin& k) {
-    if (k.files.HeaderPending != 1) return;
+    if (!k.files.HeaderPending) return;
     std::string observer = ASKLINE(k, "Observer name: ");
     std::string telescope = ASKLINE(k, "Telescope: ");
     std::string conditions = ASKLINE(k, "Conditions: ");
     WriteRawHeader(k, telescope, observer, conditions);
-    if (k.state.CompressionAsked == 0) {
-        k.state.Compression = 0;
+    if (!k.state.CompressionAsked) {
+        k.state.Compression = false;
         std::string reply = ASKLINE(k, "Use data file compression [y/N]? ");
-        if (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) k.state.Compression = 1;
-        k.state.CompressionAsked = 1;
+        if (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) k.state.Compression = true;
+        k.state.CompressionAsked = true;
     }
 }
 
@@ -50,9 +50,9 @@ void PrepareDataFile(Korvelin& k) {
 // ESC is looked at after every gate, an empty one included.
 void TakeSequence(Korvelin& k) {
     ObservingState& s = k.state;
-    s.AbortRequest = 0;
-    s.SequenceEnded = 0;
-    s.AbortWatch = 1;
+    s.AbortRequest = false;
+    s.SequenceEnded = false;
+    s.AbortWatch = true;
     int emptyGates = 0;
     do {
         long long reported = s.ReportCount;
@@ -64,7 +64,7 @@ void TakeSequence(Korvelin& k) {
         }
         PollAbortKey(k);
         if (s.AbortRequest) {
-            s.AbortRequest = 0;
+            s.AbortRequest = false;
             MESSAGE(k, "Interval Reading Aborted.");
             break;
         }
@@ -73,8 +73,8 @@ void TakeSequence(Korvelin& k) {
             break;
         }
     } while (s.ReadingsTaken < s.ReadingsWanted);
-    s.AbortWatch = 0;
-    s.SequenceEnded = 0;
+    s.AbortWatch = false;
+    s.SequenceEnded = false;
 }
 
 // The abort request, tested once the reading has been shown.
@@ -82,20 +82,20 @@ bool AbortHonoured(Korvelin& k) {
     PollAbortKey(k);
     if (!k.state.AbortRequest) return false;
     MESSAGE(k, "Interval Reading Aborted.");
-    k.state.AbortRequest = 0;
-    k.state.SequenceEnded = 1;
+    k.state.AbortRequest = false;
+    k.state.SequenceEnded = true;
     return true;
 }
 
 void PlaceCount(Korvelin& k, std::int32_t count) {
     ReadingRecord& r = k.record;
-    if (k.state.Compression == 0 || r.Slot == 0) {
+    if (!k.state.Compression || r.Slot == 0) {
         r.Date = platform::PadRight(k.state.ReadingDate, 10);
         r.Time = platform::PadRight(k.state.ReadingTime.substr(0, 8), 8);
         r.Scale = k.instrument.board.ScaleSetting;
         r.Counts[0] = count;
     }
-    if (k.state.Compression == 0) {
+    if (!k.state.Compression) {
         r.Counts[1] = r.Counts[2] = r.Counts[3] = 0;
         r.Slot = 3;
     } else if (r.Slot >= 1 && r.Slot <= 3) {
@@ -107,7 +107,7 @@ void PlaceCount(Korvelin& k, std::int32_t count) {
 
 void RunReadings(Korvelin& k) {
     ObservingState& s = k.state;
-    if (k.files.FileState == 0) {
+    if (k.files.FileState == FilesOpen::Nothing) {
         if (s.SkyPending != 0) {
             MESSAGE(k, "Running SKY read.  Press ESC to abort...");
         } else {
@@ -121,7 +121,7 @@ void RunReadings(Korvelin& k) {
     }
 
     PrepareDataFile(k);
-    if (s.OListRun == 1) {
+    if (s.OListRun) {
         // The OList run takes over from here and ends RunReadings with it.
         RunOListLoop(k);
         return;
@@ -162,12 +162,12 @@ void ReportReading(Korvelin& k, std::int32_t count) {
 
     if (s.TrialFlag) {
         ShowReading(k, FormatCount(count));
-        s.TrialFlag = 0;
+        s.TrialFlag = false;
         MESSAGE(k, "Test Read complete.");
         return;
     }
 
-    if (k.files.FileState == 0) {
+    if (k.files.FileState == FilesOpen::Nothing) {
         ShowReading(k, FormatCount(count));
         if (AbortHonoured(k)) return;
         ++s.ReadingsTaken;
@@ -189,17 +189,17 @@ void ReportReading(Korvelin& k, std::int32_t count) {
         ClearCounts(r);
     }
     if (s.ReadingsTaken < s.ReadingsWanted) return;
-    if (s.OListRun == 0) {
+    if (!s.OListRun) {
         AskComments(k);
         WriteRawRecord(k, r);
         MESSAGE(k, "Interval Reading Complete.");
         return;
     }
-    s.RecordPending = 1;
+    s.RecordPending = true;
     if (AtEndOfOList(k)) {
         AskComments(k);
         WriteRawRecord(k, r);
-        s.RecordPending = 0;
+        s.RecordPending = false;
         MESSAGE(k, "OList Complete.");
     }
 }
@@ -207,7 +207,7 @@ void ReportReading(Korvelin& k, std::int32_t count) {
 void TestRead(Korvelin& k) {
     k.record.Object = platform::PadRight("*" + k.state.ObjectName.substr(0, 9), 10);
     k.record.Catalog = platform::PadRight(k.state.CatalogLetter, 1);
-    k.state.TrialFlag = 1;
+    k.state.TrialFlag = true;
     MESSAGE(k, "Running Test Read...");
     TakeIntegration(k.instrument);
 }
@@ -253,7 +253,7 @@ void PollAbortKey(Korvelin& k) {
     // Keys other than ESC typed while the readings run are of no use to
     // anything and are dropped.
     for (std::string key = k.io.keyboard.ReadKey(); !key.empty(); key = k.io.keyboard.ReadKey()) {
-        if (key.size() == 1 && key[0] == Escape) k.state.AbortRequest = 1;
+        if (key.size() == 1 && key[0] == Escape) k.state.AbortRequest = true;
     }
 }
 

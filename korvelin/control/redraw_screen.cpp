@@ -3,7 +3,6 @@
 #include "korvelin/control/redraw_screen.h"
 
 #include "korvelin/control/settings.h"
-#include "korvelin/instrument/board.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
@@ -11,46 +10,27 @@
 
 namespace korvelin {
 
-namespace {
-
-constexpr std::string_view ReadingHeader =
-    " DATE      TIME      CAT  OBJECT      FILTER        COUNT         INTEG  SCLE";
-
-void ShowToggle(Korvelin& k, int y, int on) {
-    WLOCATE(k, k.state.StatusWindow, 14, y);
-    WPRINTHI(k, k.state.StatusWindow, on ? "ON " : "OFF");
-}
-
-}  // namespace
-
 void RedrawScreen(Korvelin& k) {
     MOUSEX(k, 2, 0, 0, 0);
     k.io.screen.SetColour(7, 0);
     WCLEAR(k);
     MENUBUILD(k);
     OpenStatusWindows(k);
-    if (!k.log.line[1].empty()) {
-        WLOCATE(k, k.state.CountWindow, 1, 1);
-        WPRINTHI(k, k.state.CountWindow, ReadingHeader);
-        for (int i = 1; i <= ReadingLog::Lines; ++i) {
-            WLOCATE(k, k.state.CountWindow, 1, i + 1);
-            WPRINTHI(k, k.state.CountWindow, k.log.line[i]);
-        }
-    }
+    ShowReadingLog(k);
     DrawStatusLabels(k);
     DrawTimeLabels(k);
     UpdateClock(k);
     DrawSyncMark(k);
 
-    // Each field as the state holds it: nothing here may change a setting,
-    // and a redraw in the middle of an interval (F1 during a reading) must
-    // not restart its count.
+    // Each field as the state holds it: nothing here may change a setting
+    // or touch the board, and a redraw in the middle of an interval (F1
+    // during a reading) must not restart its count.
     ShowObject(k, std::string(k.state.ObjectName));
     ShowCatalog(k, std::string(k.state.CatalogLetter));
     SetSkyType(k, k.state.SkyType);
-    ShowToggle(k, 5, k.state.AutoSky);
-    ShowToggle(k, 4, k.state.AutoObject);
-    if (k.instrument.board.ScaleSetting != 0) SetScale(k.instrument, static_cast<float>(k.instrument.board.ScaleSetting));
+    ShowSwitch(k, 5, k.state.AutoSky);
+    ShowSwitch(k, 4, k.state.AutoObject);
+    ShowScale(k, k.instrument.board.ScaleSetting);
     int taken = k.state.ReadingsTaken;
     ShowInterval(k, static_cast<float>(k.state.ReadingsWanted));
     k.state.ReadingsTaken = taken;

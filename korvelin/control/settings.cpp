@@ -10,6 +10,7 @@
 #include "korvelin/control/startup.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/delay.h"
+#include "korvelin/instrument/pointing.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
@@ -28,11 +29,6 @@ struct SkyKind {
 };
 constexpr SkyKind SkyKinds[4] = {{"", ""}, {"SKY    ", "SKY"}, {"SKYNEXT", "SKYNEXT"}, {"SKYLAST", "SKYLAST"}};
 
-void ShowSwitch(Korvelin& k, int rowOffset, int on) {
-    WLOCATE(k, k.state.StatusWindow, 14, rowOffset);
-    WPRINTHI(k, k.state.StatusWindow, on ? "ON " : "OFF");
-}
-
 // First character of a catalog answer in upper case; empty stays empty.
 std::string CatalogOf(const std::string& answer) {
     if (answer.empty()) return "";
@@ -44,12 +40,13 @@ std::string CatalogOf(const std::string& answer) {
 std::string EnterObject(Korvelin& k) {
     std::string answer = ASKDEFAULT(k, "Enter Object name: ", k.state.ObjectName);
     ShowObject(k, answer);
+    PointAtObject(k, answer);
     return answer;
 }
 
 std::string EnterCatalog(Korvelin& k) {
     std::string answer = CatalogOf(ASKDEFAULT(k, "Enter Catalog: ", k.state.CatalogLetter));
-    if (k.state.CatalogCheck == 1 && CatalogValid(answer) == 0) answer = " ";
+    if (k.state.CatalogCheck && CatalogValid(answer) == 0) answer = " ";
     ShowCatalog(k, answer);
     return answer;
 }
@@ -62,7 +59,7 @@ int CatalogValid(std::string_view catalog) {
     return 0;
 }
 
-void ToggleCatalogCheck(Korvelin& k) { k.state.CatalogCheck = 1 - k.state.CatalogCheck; }
+void ToggleCatalogCheck(Korvelin& k) { k.state.CatalogCheck = !k.state.CatalogCheck; }
 
 void FilterCommand(Korvelin& k) {
     std::string typed = ASKLINE(k, "Filter Name:  ");
@@ -146,6 +143,7 @@ void SkyCommand(Korvelin& k, int skyType) {
     k.state.SkyPending = skyType;
     const char* object = SkyKinds[skyType].object;
     ShowObject(k, object);
+    PointTelescope(k.instrument, object, true);
     ShowCatalog(k, " ");
     k.record.Object = platform::PadRight(object, 10);
     k.record.Catalog = " ";
@@ -163,28 +161,34 @@ void SetSkyType(Korvelin& k, int skyType) {
 }
 
 void ToggleAutoObject(Korvelin& k) {
-    if (k.state.AutoObject == 1) {
-        k.state.AutoObject = 0;
-        ShowSwitch(k, 4, 0);
+    if (k.state.AutoObject) {
+        k.state.AutoObject = false;
+        ShowSwitch(k, 4, false);
     } else {
-        k.state.AutoObject = 1;
-        k.state.AutoSky = 1;
-        ShowSwitch(k, 4, 1);
-        ShowSwitch(k, 5, 1);
+        k.state.AutoObject = true;
+        k.state.AutoSky = true;
+        ShowSwitch(k, 4, true);
+        ShowSwitch(k, 5, true);
     }
 }
 
 void ToggleAutoSky(Korvelin& k) {
-    k.state.AutoSky = k.state.AutoSky == 1 ? 0 : 1;
+    k.state.AutoSky = !k.state.AutoSky;
     ShowSwitch(k, 5, k.state.AutoSky);
 }
 
 void AskObjectAndCatalog(Korvelin& k, std::string& object, std::string& catalog) {
     object = ASKDEFAULT(k, "Enter Object name: ", object);
     ShowObject(k, object);
+    PointAtObject(k, object);
     ShowCatalog(k, catalog);
     catalog = EnterCatalog(k);
     ShowCatalog(k, catalog);
+}
+
+void PointAtObject(Korvelin& k, std::string_view object) {
+    std::string name = platform::Upper(platform::Trim(object));
+    PointTelescope(k.instrument, object, name == "SKY" || name == "SKYNEXT" || name == "SKYLAST");
 }
 
 }  // namespace korvelin

@@ -22,5 +22,8 @@ void SetSkyType(Korvelin& k, int skyType);
 void ToggleAutoObject(Korvelin& k);
 void ToggleAutoSky(Korvelin& k);
 void AskObjectAndCatalog(Korvelin& k, std::string& object, std::string& catalog);
+// Tells the board the object the telescope now points at; SKY, SKYNEXT and
+// SKYLAST are the sky beside the star.
+void PointAtObject(Korvelin& k, std::string_view object);
 
 }  // namespace korvelin

@@ -31,7 +31,8 @@ void RequireFilterTable(Korvelin& k) {
                       "control software manual for the format of the file.  From that you",
                       "can use any standard text editor to write a new file.", "",
                       "You can also find a default FILTERS.CFG file on the install disk",
-                      "for your control software.  The file may be copied directly from", "the disk."},
+                      "for your control software.  The file may be copied directly from", "the disk.",
+                      MissingFileRemedy},
                      ExitStatus::MissingFile);
 }
 
@@ -73,7 +74,7 @@ void Initialise(Korvelin& k) {
     ShowFileType(k);
     k.state.FInterval = 10;
     InitBoard(k.instrument);
-    k.state.Running = 1;
+    k.state.Running = true;
     MOUSEX(k, 1, 0, 0, 0);
     MOUSEX(k, 10, 0, 0x7000, 0x0F04);
     EnterScale(k);
@@ -91,8 +92,8 @@ void MainLoop(Korvelin& k) {
         UpdateClock(k);
         // Nothing changes on the screen but the clock, so the loop rests
         // until its next second; a key or a mouse event wakes it at once.
-        if (k.state.Running != 0) platform::Step(k.io, platform::UntilNextSecond(k.io));
-    } while (k.state.Running != 0);
+        if (k.state.Running) platform::Step(k.io, platform::UntilNextSecond(k.io));
+    } while (k.state.Running);
     k.io.keyboard.TrapOn(platform::Trap::F1, false);
 }
 
@@ -102,10 +103,10 @@ void HelpKey(Korvelin& k) {
     k.io.keyboard.TrapOn(platform::Trap::F1, true);
 }
 
-void HaltKey(Korvelin& k) { k.state.HaltRequested = 1; }
+void HaltKey(Korvelin& k) { k.state.HaltRequested = true; }
 
 void ExitCommand(Korvelin& k) {
-    k.state.Running = 0;
+    k.state.Running = false;
     constexpr int channel = AcquisitionFiles::ParameterChannel;
     if (k.io.files.IsOpen(channel)) {
         int code = k.io.files.Close(channel);

@@ -44,36 +44,36 @@ void HoldDataFileOpen(Korvelin& k) {
 void OpenDataFile(Korvelin& k) {
     AcquisitionFiles& f = k.files;
     platform::Files& files = k.io.files;
-    if (f.FileState != 0) CloseDataFile(k);
+    if (f.FileState != FilesOpen::Nothing) CloseDataFile(k);
     // A channel left from a failed earlier open is not ours to write to.
     if (files.IsOpen(Channel)) files.Close(Channel);
     f.HeldOpen = false;
-    f.HeaderPending = 1;
+    f.HeaderPending = true;
 
     std::string answer = ASKLINE(k, "Enter output file name:  ");
-    f.FileExists = 1;
+    f.FileExists = true;
     f.DataFileName = MakeFileName(answer, "RAW");
     const std::string& name = f.DataFileName;
 
     // Does it exist? Open failures here only decide that it does not.
     if (files.Open(Channel, name, FileMode::Input) != None) {
-        if (!FilePresent(k, name)) f.FileExists = 0;
+        if (!FilePresent(k, name)) f.FileExists = false;
     } else if (files.Close(Channel) != None) {
-        f.FileExists = 0;
+        f.FileExists = false;
     }
-    if (f.FileExists == 0 && files.Open(Channel, name, FileMode::Output) != None) f.FileExists = 0;
+    if (!f.FileExists && files.Open(Channel, name, FileMode::Output) != None) f.FileExists = false;
 
-    if (f.FileExists == 1) {
+    if (f.FileExists) {
         std::string reply = ASKLINE(k, "File " + name + " exists.  [A]ppend / [r]eplace?  ");
         int opened;
         if (!reply.empty() && std::toupper(static_cast<unsigned char>(reply[0])) == 'R') {
             opened = files.Open(Channel, name, FileMode::Output);
-            f.FileExists = 0;
+            f.FileExists = false;
         } else {
             opened = files.Open(Channel, name, FileMode::Append);
-            f.HeaderPending = 0;
+            f.HeaderPending = false;
         }
-        if (opened != None) f.FileExists = 0;
+        if (opened != None) f.FileExists = false;
     }
 
     // The write test. It stops at its first failure: reopening a file we
@@ -81,7 +81,7 @@ void OpenDataFile(Korvelin& k) {
     bool writable = files.Write(Channel, "@\b", false) == None;
     if (files.IsOpen(Channel) && files.Close(Channel) != None) writable = false;
     if (writable) {
-        writable = files.Open(Channel, name, f.FileExists == 1 ? FileMode::Append : FileMode::Output) == None;
+        writable = files.Open(Channel, name, f.FileExists ? FileMode::Append : FileMode::Output) == None;
     }
     if (!writable) {
         if (files.IsOpen(Channel)) files.Close(Channel);
@@ -91,26 +91,26 @@ void OpenDataFile(Korvelin& k) {
     f.HeldOpen = true;
 
     MESSAGE(k, "File " + name + " opened.");
-    f.FileState = 1;
-    f.FileType = 0;
+    f.FileState = FilesOpen::DataFile;
+    f.FileType = HeaderKind::None;
     ShowFileType(k);
 }
 
 void CloseDataFile(Korvelin& k) {
-    k.files.FileState = 0;
+    k.files.FileState = FilesOpen::Nothing;
     CloseDataChannel(k);
     MESSAGE(k, "File " + k.files.DataFileName + " closed.");
     CloseOList(k);
-    k.files.FileType = 0;
+    k.files.FileType = HeaderKind::None;
     ShowFileType(k);
-    k.state.CompressionAsked = 0;
+    k.state.CompressionAsked = false;
 }
 
 void WriteRawHeader(Korvelin& k, std::string_view telescope, std::string_view observer,
                     std::string_view conditions) {
     AcquisitionFiles& f = k.files;
-    if (f.FileExists == 1) return;
-    f.HeaderPending = 0;
+    if (f.FileExists) return;
+    f.HeaderPending = false;
     if (f.DataFileName.empty()) return;
     HoldDataFileOpen(k);
     // One write for the whole header: a failure leaves no part of it behind.
@@ -118,7 +118,7 @@ void WriteRawHeader(Korvelin& k, std::string_view telescope, std::string_view ob
                                                   telescope, observer, conditions));
     RetryFileStep(k, [&] { return k.io.files.Write(Channel, header, true); });
     RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
-    f.FileType = 2;
+    f.FileType = HeaderKind::SlowMode;
     ShowFileType(k);
     CloseDataChannel(k);
 }
@@ -138,8 +138,8 @@ void WriteRawRecord(Korvelin& k, ReadingRecord& record) {
     CloseDataChannel(k);
 }
 
-int FileState(const Korvelin& k) { return k.files.FileState; }
-int FileType(const Korvelin& k) { return k.files.FileType; }
-int HeaderPending(const Korvelin& k) { return k.files.HeaderPending; }
+int FileState(const Korvelin& k) { return static_cast<int>(k.files.FileState); }
+int FileType(const Korvelin& k) { return static_cast<int>(k.files.FileType); }
+int HeaderPending(const Korvelin& k) { return k.files.HeaderPending ? 1 : 0; }
 
 }  // namespace korvelin

@@ -16,6 +16,7 @@ void CloseDataFile(Korvelin& k);
 void WriteRawHeader(Korvelin& k, std::string_view telescope, std::string_view observer,
                     std::string_view conditions);
 void WriteRawRecord(Korvelin& k, ReadingRecord& record);
+// The file state as numbers: FileState 0-2, FileType 0-2, HeaderPending 0 or 1.
 int FileState(const Korvelin& k);
 int FileType(const Korvelin& k);
 int HeaderPending(const Korvelin& k);

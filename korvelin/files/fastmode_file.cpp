@@ -20,9 +20,9 @@ void WriteFastRecord(Korvelin& k, const FastPoint& point) {
         MESSAGE(k, NotRecordedMessage);
         return;
     }
-    if (k.files.HeaderPending == 1) {
+    if (k.files.HeaderPending) {
         WriteFastHeader(k);
-        k.files.HeaderPending = 0;
+        k.files.HeaderPending = false;
     }
     HoldDataFileOpen(k);
     std::string line = FastPointLine(point);
@@ -30,13 +30,13 @@ void WriteFastRecord(Korvelin& k, const FastPoint& point) {
 }
 
 void WriteFastHeader(Korvelin& k) {
-    if (k.files.FileExists == 1) return;
+    if (k.files.FileExists) return;
     HoldDataFileOpen(k);
     // One write for the whole header: a failure leaves no part of it behind.
     std::string header =
         JoinLines(FastHeaderLines(k.files.DataFileName, k.state.HardwareType, k.io.clock.Date()));
     RetryFileStep(k, [&] { return k.io.files.Write(Channel, header, true); });
-    k.files.FileType = 1;
+    k.files.FileType = HeaderKind::FastMode;
     ShowFileType(k);
 }
 

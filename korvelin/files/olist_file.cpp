@@ -34,7 +34,7 @@ bool ReadPart(Korvelin& k, const std::function<int()>& read) {
 }  // namespace
 
 void OpenOList(Korvelin& k) {
-    if (k.files.OListOpen == "Y") {
+    if (k.files.OListOpen) {
         MESSAGE(k, "An OList is already open!");
         return;
     }
@@ -51,16 +51,16 @@ void OpenOList(Korvelin& k) {
     // entry after it.
     std::string skipped;
     for (int i = 0; i < 2; ++i) RetryFileStep(k, [&] { return files.ReadLine(Channel, skipped); });
-    k.files.OListOpen = "Y";
-    k.files.FileState = 2;
+    k.files.OListOpen = true;
+    k.files.FileState = FilesOpen::OList;
 }
 
 void RequireOList(Korvelin& k) {
-    if (k.files.OListOpen != "Y") {
+    if (!k.files.OListOpen) {
         MESSAGE(k, "You must open an OList first!");
         return;
     }
-    k.files.FileState = 2;
+    k.files.FileState = FilesOpen::OList;
 }
 
 bool AtEndOfOList(Korvelin& k) {
@@ -87,7 +87,7 @@ OListEntry ReadOListEntry(Korvelin& k) {
 
 void CloseOList(Korvelin& k) {
     RetryFileStep(k, [&] { return k.io.files.IsOpen(Channel) ? k.io.files.Close(Channel) : None; });
-    k.files.OListOpen = "N";
+    k.files.OListOpen = false;
 }
 
 }  // namespace korvelin

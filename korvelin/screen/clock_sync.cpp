@@ -21,7 +21,7 @@ void DrawSyncMark(Korvelin& k) {
     if (w.left < 0) return;
     int width = static_cast<int>(Mark.size());
     int first = (w.left + w.right) / 2 - width / 2;
-    bool night = k.state.NightMode == "Y";
+    bool night = k.state.NightMode;
     // The frame's own colour, and the bright form of the window's colour.
     auto frame = night ? platform::Attribute(4, 0) : platform::Attribute(7, w.background);
     auto bright = platform::Attribute(w.foreground + 8, w.background);

@@ -20,6 +20,11 @@ constexpr int MissingHelp = 5;      // KORVELIN.HLP not found
 constexpr int Board = 6;            // port access refused
 }  // namespace ExitStatus
 
+// The line after the missing-file texts of DPARMS.CFG and FILTERS.CFG: the
+// remedy there is, where the texts send the observer to a manual and a disk.
+constexpr std::string_view MissingFileRemedy =
+    "\"korvelin --init .\" copies the installed templates into this directory.";
+
 // The fixed screens that end the program: colour 7 on 0, cleared, the lines
 // written from the top, every file closed, the program ended with status.
 [[noreturn]] void EndOnPlainScreen(Korvelin& k, std::initializer_list<std::string_view> lines, int status);

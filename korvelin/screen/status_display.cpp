@@ -94,7 +94,7 @@ void OpenStatusWindows(Korvelin& k) {
         {1, 16, 80, 18, "Message", &ObservingState::MessageWindow},
         {1, 2, 80, 15, "Count Status", &ObservingState::CountWindow},
     };
-    bool night = k.state.NightMode == "Y";
+    bool night = k.state.NightMode;
     for (const Layout& w : Windows) {
         int background = night ? 0 : 1;
         int foreground = night ? 4 : 7;
@@ -150,6 +150,8 @@ void ShowFilterName(Korvelin& k, std::string_view text) {
     PutField(k, 39, 3, k.state.FilterName);
 }
 
+void ShowSwitch(Korvelin& k, int rowOffset, bool on) { PutField(k, 14, rowOffset, on ? "ON " : "OFF"); }
+
 void ShowFilter(Korvelin& k, int position) {
     k.state.FilterNumber = position;
     ShowFilterName(k, FILTERLETTERS(k, position));
@@ -157,8 +159,7 @@ void ShowFilter(Korvelin& k, int position) {
 
 void ShowFileType(Korvelin& k) {
     static constexpr std::string_view Kinds[] = {"None    ", "FastMode", "SlowMode"};
-    int type = k.files.FileType;
-    PutField(k, 39, 5, Kinds[(type >= 0 && type <= 2) ? type : 0]);
+    PutField(k, 39, 5, Kinds[static_cast<std::size_t>(k.files.FileType)]);
 }
 
 void ShowReading(Korvelin& k, std::string_view countText) {
@@ -174,6 +175,12 @@ void ShowReading(Korvelin& k, std::string_view countText) {
     line += "   " + platform::PadLeft(IntegrationText(k.instrument.board.IntegrationMs), 6);
     line += "  " + platform::PadLeft(PlainInteger(k.instrument.board.ScaleSetting), 3);
     AddLogLine(k, std::move(line));
+}
+
+void ShowReadingLog(Korvelin& k) {
+    if (k.log.line[1].empty()) return;
+    WriteHeader(k, ReadingHeader);
+    RewriteLog(k);
 }
 
 void ShowFastModeLine(Korvelin& k, std::string_view timeText, int number, std::string_view countText) {

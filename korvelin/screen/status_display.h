@@ -18,10 +18,15 @@ void ShowScale(Korvelin& k, int scale);
 void ShowObject(Korvelin& k, std::string_view text);
 void ShowCatalog(Korvelin& k, std::string_view text);
 void ShowFilterName(Korvelin& k, std::string_view text);
+// AutoObject (row 4) and AutoSky (row 5): "ON " or "OFF".
+void ShowSwitch(Korvelin& k, int rowOffset, bool on);
 void ShowFilter(Korvelin& k, int position);
 void ShowFileType(Korvelin& k);
 void ShowReading(Korvelin& k, std::string_view countText);
 void ShowFastModeLine(Korvelin& k, std::string_view timeText, int number, std::string_view countText);
+// The Count Status window drawn again: the reading header and the log, once
+// anything has been logged.
+void ShowReadingLog(Korvelin& k);
 std::string FormatCount(std::int32_t count);       // 11 characters
 std::string IntegrationText(int milliseconds);     // "1.0", "0.5", "0.005", "32.0"
 // Opens the four status windows in their order, in the colours of the

@@ -15,7 +15,7 @@ constexpr std::uint8_t FrameTopLeft = 0xC9, FrameTopRight = 0xBB, FrameBottomLef
 constexpr char TitleLeft = static_cast<char>(0xB5);
 constexpr char TitleRight = static_cast<char>(0xC6);
 
-bool Night(const Korvelin& k) { return k.state.NightMode == "Y"; }
+bool Night(const Korvelin& k) { return k.state.NightMode; }
 
 // A window number that names an open slot; writes to anything else (window 0
 // from a refused open, or a slot freed by WCLEAR) are dropped.

@@ -14,8 +14,9 @@ struct MenuDefinition {
     std::initializer_list<ItemDefinition> items;
 };
 
-// The built-in menu table; the Filter names are replaced from FILTERS.CFG.
-const MenuDefinition Definitions[7] = {
+// The built-in menu table in MenuId order, each menu's items in the order
+// of menu_ids.h; the Filter names are replaced from FILTERS.CFG.
+const MenuDefinition Definitions[MenuCount] = {
     {12, {{"Open", 1, 1, 0, 1}, {"Close", 1, 0, 0, 2}, {"OList", 2, 1, 0, 2}, {"~", 0, 0, 0, 5}, {"Exit", 2, 1, 0, 1}}},
     {13,
      {{"Object Name", 1, 0, 0, 1},
@@ -62,7 +63,7 @@ const MenuDefinition Definitions[7] = {
 const char* const MenuBarText = "   File  Object  Run  Parms  Filter  Setup                      Help            ";
 
 void LoadMenuDefinition(MenuTable& table) {
-    for (int m = 1; m <= 7; ++m) {
+    for (int m = 1; m <= MenuCount; ++m) {
         const MenuDefinition& d = Definitions[m - 1];
         Menu& menu = table.menu[static_cast<std::size_t>(m)];
         menu = Menu{};
@@ -72,14 +73,14 @@ void LoadMenuDefinition(MenuTable& table) {
             MenuItem& target = menu.item[static_cast<std::size_t>(++i)];
             target.text = item.text;
             target.hot = item.hot;
-            target.enabled = item.enabled;
+            target.enabled = item.enabled != 0;
             target.check = item.check;
             target.level = item.level;
         }
         menu.itemCount = i;
         menu.titleHot = 1;
     }
-    table.menu[5].titleHot = 5;
+    table.menu[MenuIndex(MenuId::Filter)].titleHot = 5;
     table.barText = MenuBarText;
 }
 

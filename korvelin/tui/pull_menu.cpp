@@ -15,7 +15,6 @@ namespace korvelin {
 namespace {
 
 const std::string EscapeKey = "\x1b";
-constexpr int MenuCount = 7;
 // The engine waits for input at most this long between two passes.
 constexpr double PassIdle = 0.05;
 
@@ -28,7 +27,7 @@ int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
 
 class Engine {
 public:
-    Engine(Korvelin& k, MenuTable& t) : k(k), t(t) {}
+    Engine(Korvelin& k, MenuTable& table) : k(k), table(table) {}
 
     void Run(int& menuOut, int& itemOut) {
         Start(menuOut);
@@ -41,10 +40,14 @@ public:
 
 private:
     Korvelin& k;
-    MenuTable& t;
-    int cm = 1, ci = 0, pm = 0, pi = 0;
-    bool open = false;
-    int press = 0;
+    MenuTable& table;
+    // The menu and item highlighted now and the ones highlighted before
+    // (0: none), so that a move redraws only the two.
+    int currentMenu = 1, currentItem = 0, previousMenu = 0, previousItem = 0;
+    bool open = false;   // a pull-down is shown
+    // 1 once a press on the bar has opened or changed the pull-down, doubled
+    // at every release: 2 is the release of that same press.
+    int barPress = 0;
     int column = 0, row = 0;
     int entryButtons = 0;
     std::array<int, MenuCount + 1> titleColumn{}, titleSpan{};
@@ -54,25 +57,26 @@ private:
     int top = 0, left = 0, bottom = 0, right = 0;
     int resultMenu = 1, resultItem = 0;
 
-    Menu& Current() { return t.menu[static_cast<std::size_t>(cm)]; }
+    Menu& Current() { return table.menu[static_cast<std::size_t>(currentMenu)]; }
     int Count() { return Current().itemCount; }
     MenuItem& Item(int i) { return Current().item[static_cast<std::size_t>(i)]; }
     bool InRange(int i) { return i >= 1 && i <= Count(); }
 
     std::array<int, 4> Mouse(int function, int second = 0) {
-        int a = function, b = second, c = 0, d = 0;
-        MOUSE(k, a, b, c, d, t.mouseEnabled ? 1 : 0);
-        return {a, b, c, d};
+        std::array<int, 4> values{function, second, 0, 0};
+        MOUSE(k, values[0], values[1], values[2], values[3], table.mouseEnabled ? 1 : 0);
+        return values;
     }
     void Hide() { Mouse(2); }
     void Show() { Mouse(1); }
     void WaitNoButton() {
         while (Mouse(3)[1] != 0) platform::Step(k.io, PassIdle);
     }
-    int HotOn(int colour) { return 16 * (colour / 16) + t.hotColour % 16; }
-    int ItemColour(int i) { return Item(i).enabled ? t.barColour : t.disabledColour; }
-    bool OnItemRow(int c, int r) {
-        return open && r >= t.barRow + 2 && r <= t.barRow + Count() + 1 && c >= left && c <= right;
+    int HotOn(int colour) { return 16 * (colour / 16) + table.hotColour % 16; }
+    int ItemColour(int i) { return Item(i).enabled ? table.barColour : table.disabledColour; }
+    bool OnItemRow(int atColumn, int atRow) {
+        return open && atRow >= table.barRow + 2 && atRow <= table.barRow + Count() + 1 && atColumn >= left &&
+               atColumn <= right;
     }
 
     void Start(int startingMenu) {
@@ -85,39 +89,39 @@ private:
         Mouse(6, 1);
         Hide();
         VIDTYPE(k);
-        PRINTAT(k, t.barText, t.barRow, t.barColumn, t.barColour);
+        PRINTAT(k, table.barText, table.barRow, table.barColumn, table.barColour);
         FindTitles();
         PadItems();
-        cm = (startingMenu >= 1 && startingMenu <= MenuCount) ? startingMenu : 1;
+        currentMenu = (startingMenu >= 1 && startingMenu <= MenuCount) ? startingMenu : 1;
         if (entryButtons == 0) {
-            S1();
-            S2(true);
+            ShowBarSelection();
+            ShowBarHotLetters(true);
         }
         Show();
     }
 
     void FindTitles() {
-        const std::string& text = t.barText;
+        const std::string& text = table.barText;
         for (std::size_t i = 1; i < text.size() && titles < MenuCount; ++i) {
             if (text[i - 1] != ' ' || text[i] == ' ') continue;
             std::size_t end = text.find(' ', i);
             if (end == std::string::npos) end = text.size();
             ++titles;
-            titleColumn[static_cast<std::size_t>(titles)] = static_cast<int>(i) + t.barColumn;
+            titleColumn[static_cast<std::size_t>(titles)] = static_cast<int>(i) + table.barColumn;
             titleSpan[static_cast<std::size_t>(titles)] = static_cast<int>(end - i) + 2;
         }
     }
 
     void PadItems() {
         for (int m = 1; m <= MenuCount; ++m) {
-            Menu& menu = t.menu[static_cast<std::size_t>(m)];
+            Menu& menu = table.menu[static_cast<std::size_t>(m)];
             for (int i = 1; i <= menu.itemCount; ++i) {
                 MenuItem& item = menu.item[static_cast<std::size_t>(i)];
                 item.text = platform::PadRight(" " + platform::Trim(item.text), static_cast<std::size_t>(menu.width));
                 if (IsSeparator(item)) {
                     item.hot = 0;
                     item.check = 0;
-                    item.enabled = 1;
+                    item.enabled = true;
                 }
             }
         }
@@ -152,86 +156,86 @@ private:
         entryButtons = 0;
 
         if (buttons == 1) {
-            if (pressRow == t.barRow) {
+            if (pressRow == table.barRow) {
                 for (int title = 1; title <= titles; ++title) {
                     int first = titleColumn[static_cast<std::size_t>(title)] - 1;
                     int last = first + titleSpan[static_cast<std::size_t>(title)] - 1;
                     if (pressColumn < first || pressColumn > last) continue;
-                    pm = cm;
-                    cm = title;
+                    previousMenu = currentMenu;
+                    currentMenu = title;
                     if (!open) {
-                        press = 1;
+                        barPress = 1;
                         open = true;
-                        S1();
-                        S2(false);
-                        S4();
-                        S6();
-                    } else if (cm != pm) {
-                        press = 1;
-                        S1();
-                        S4();
-                        S6();
+                        ShowBarSelection();
+                        ShowBarHotLetters(false);
+                        OpenPullDown();
+                        ShowItemHotLetters();
+                    } else if (currentMenu != previousMenu) {
+                        barPress = 1;
+                        ShowBarSelection();
+                        OpenPullDown();
+                        ShowItemHotLetters();
                     } else {
-                        if (ci > 0 && Count() > 0) S7();
-                        ci = 0;
+                        if (currentItem > 0 && Count() > 0) ClearHighlight();
+                        currentItem = 0;
                     }
                 }
             } else if (OnItemRow(pressColumn, pressRow)) {
-                pi = ci;
-                ci = pressRow - t.barRow - 1;
-                if (ci != pi) S5();
-            } else if (pressRow != t.barRow + 1 && open && releases > 0) {
-                S8();
+                previousItem = currentItem;
+                currentItem = pressRow - table.barRow - 1;
+                if (currentItem != previousItem) MoveHighlight();
+            } else if (pressRow != table.barRow + 1 && open && releases > 0) {
+                Refuse();
                 key = EscapeKey;
                 return End();
             }
         }
         if (buttons == 2) {
             key = EscapeKey;
-            S8();
+            Refuse();
             return End();
         }
 
         if (releases == 0) releases = Mouse(6, 0)[1];
         if (releases > 0) {
-            press *= 2;
-            bool onBar = row == t.barRow;
+            barPress *= 2;
+            bool onBar = row == table.barRow;
             bool onItem = OnItemRow(column, row);
             if (onItem) {
                 // The item under the release is the one chosen, also when the
                 // pointer moved on since the last pass saw the button down.
-                int under = row - t.barRow - 1;
-                if (under != ci) {
-                    pi = ci;
-                    ci = under;
-                    S5();
+                int under = row - table.barRow - 1;
+                if (under != currentItem) {
+                    previousItem = currentItem;
+                    currentItem = under;
+                    MoveHighlight();
                 }
             }
-            if (press == 2) {
+            if (barPress == 2) {
                 if (onBar && open) {
-                    ci = 1;
-                    S2(false);
+                    currentItem = 1;
+                    ShowBarHotLetters(false);
                     if (Count() == 0) return End();
-                    S5();
+                    MoveHighlight();
                 } else if (onItem) {
-                    if (S9()) return true;
+                    if (ChooseOnRelease()) return true;
                 } else if (open) {
-                    S10();
+                    Cancel();
                     return End();
                 }
             } else {
                 if (onBar && open) {
                     open = false;
-                    press = 0;
+                    barPress = 0;
                     Hide();
                     WINCLOSE(k, stack);
                     Show();
                     key = EscapeKey;
                     return End();
                 } else if (onItem) {
-                    if (S9()) return true;
+                    if (ChooseOnRelease()) return true;
                 } else if (open) {
-                    S10();
+                    Cancel();
                     return End();
                 }
             }
@@ -243,31 +247,31 @@ private:
 
     bool Key() {
         if (key == "\r") {
-            if (open && Count() > 0 && InRange(ci) && !Item(ci).enabled) {
-                S8();
+            if (open && Count() > 0 && InRange(currentItem) && !Item(currentItem).enabled) {
+                Refuse();
                 return false;
             }
             if (open || Count() == 0) return End();
-            S4();
+            OpenPullDown();
             open = true;
-            ci = 1;
-            S2(false);
-            S5();
+            currentItem = 1;
+            ShowBarHotLetters(false);
+            MoveHighlight();
             return false;
         }
         bool extended = key.size() == 2 && key[0] == '\0';
         int scan = extended ? static_cast<unsigned char>(key[1]) : 0;
         if (extended && (scan == platform::Scan::Right || scan == platform::Scan::Left)) {
-            pm = cm;
-            cm += scan == platform::Scan::Right ? 1 : -1;
-            S1();
+            previousMenu = currentMenu;
+            currentMenu += scan == platform::Scan::Right ? 1 : -1;
+            ShowBarSelection();
             if (!open) {
-                S2(true);
+                ShowBarHotLetters(true);
             } else {
-                ci = 1;
+                currentItem = 1;
                 if (Count() > 0) {
-                    S4();
-                    S5();
+                    OpenPullDown();
+                    MoveHighlight();
                 } else {
                     WINCLOSE(k, stack);
                 }
@@ -277,10 +281,10 @@ private:
         if (extended && open && (scan == platform::Scan::Up || scan == platform::Scan::Down)) {
             if (Count() > 0) {
                 int step = scan == platform::Scan::Up ? -1 : 1;
-                pi = ci;
-                ci += step;
-                if (InRange(ci) && IsSeparator(Item(ci))) ci += step;
-                S5();
+                previousItem = currentItem;
+                currentItem += step;
+                if (InRange(currentItem) && IsSeparator(Item(currentItem))) currentItem += step;
+                MoveHighlight();
             }
             return false;
         }
@@ -290,34 +294,35 @@ private:
                 Hide();
                 WINCLOSE(k, stack);
                 Show();
-                S1();
-                S8();
+                ShowBarSelection();
+                Refuse();
             }
             return End();
         }
         if (key.empty()) return false;
         if (extended) {
-            S8();
+            Refuse();
             return false;
         }
         int wanted = Lower(key[0]);
         if (!open) {
             for (int title = 1; title <= titles; ++title) {
-                std::size_t at = static_cast<std::size_t>(titleColumn[static_cast<std::size_t>(title)] - t.barColumn +
-                                                          t.menu[static_cast<std::size_t>(title)].titleHot - 1);
-                if (at >= t.barText.size() || Lower(t.barText[at]) != wanted) continue;
-                pm = cm;
-                cm = title;
-                ci = 1;
-                if (Count() > 0) S4();
+                const std::size_t slot = static_cast<std::size_t>(title);
+                std::size_t at = static_cast<std::size_t>(titleColumn[slot] - table.barColumn +
+                                                          table.menu[slot].titleHot - 1);
+                if (at >= table.barText.size() || Lower(table.barText[at]) != wanted) continue;
+                previousMenu = currentMenu;
+                currentMenu = title;
+                currentItem = 1;
+                if (Count() > 0) OpenPullDown();
                 open = true;
-                S2(false);
-                S1();
+                ShowBarHotLetters(false);
+                ShowBarSelection();
                 if (Count() == 0) return End();
-                S5();
+                MoveHighlight();
                 return false;
             }
-            S8();
+            Refuse();
             return false;
         }
         for (int i = 1; i <= Count(); ++i) {
@@ -325,42 +330,44 @@ private:
             std::size_t at = static_cast<std::size_t>(item.hot);
             if (!item.enabled || item.hot <= 0 || at >= item.text.size()) continue;
             if (Lower(item.text[at]) != wanted) continue;
-            pi = ci;
-            ci = i;
-            S5();
+            previousItem = currentItem;
+            currentItem = i;
+            MoveHighlight();
             return End();
         }
-        S8();
+        Refuse();
         return false;
     }
 
-    // S1: the bar selection.
-    void S1() {
+    // The bar: the current menu's title selected, the previous one plain.
+    void ShowBarSelection() {
         Hide();
-        if (cm < 1) cm = MenuCount;
-        if (cm > MenuCount) cm = 1;
-        if (pm != 0) WriteTitle(pm, t.barColour);
-        WriteTitle(cm, t.selectedColour);
+        if (currentMenu < 1) currentMenu = MenuCount;
+        if (currentMenu > MenuCount) currentMenu = 1;
+        if (previousMenu != 0) WriteTitle(previousMenu, table.barColour);
+        WriteTitle(currentMenu, table.selectedColour);
         Show();
     }
 
     void WriteTitle(int menu, int colour) {
         if (menu < 1 || menu > titles) return;
         int column = titleColumn[static_cast<std::size_t>(menu)] - 1;
-        std::size_t from = static_cast<std::size_t>(column - t.barColumn);
-        if (from >= t.barText.size()) return;
-        PRINTAT(k, t.barText.substr(from, static_cast<std::size_t>(titleSpan[static_cast<std::size_t>(menu)])),
-                t.barRow, column, colour);
+        std::size_t from = static_cast<std::size_t>(column - table.barColumn);
+        if (from >= table.barText.size()) return;
+        PRINTAT(k, table.barText.substr(from, static_cast<std::size_t>(titleSpan[static_cast<std::size_t>(menu)])),
+                table.barRow, column, colour);
     }
 
-    // S2: the bar hot letters, emphasised in the keyboard form.
-    void S2(bool keyboardForm) {
+    // The bar's hot letters, emphasised in the keyboard form.
+    void ShowBarHotLetters(bool keyboardForm) {
         Hide();
-        int normal = keyboardForm ? HotOn(t.barColour) : t.barColour;
-        int selected = keyboardForm ? HotOn(t.selectedColour) : t.selectedColour;
+        int normal = keyboardForm ? HotOn(table.barColour) : table.barColour;
+        int selected = keyboardForm ? HotOn(table.selectedColour) : table.selectedColour;
         for (int title = 1; title <= titles; ++title) {
-            int column = titleColumn[static_cast<std::size_t>(title)] + t.menu[static_cast<std::size_t>(title)].titleHot - 1;
-            k.io.screen.PutAttr(t.barRow, column, static_cast<std::uint8_t>(title == cm ? selected : normal));
+            const std::size_t slot = static_cast<std::size_t>(title);
+            int column = titleColumn[slot] + table.menu[slot].titleHot - 1;
+            auto attr = static_cast<std::uint8_t>(title == currentMenu ? selected : normal);
+            k.io.screen.PutAttr(table.barRow, column, attr);
         }
         Show();
     }
@@ -370,7 +377,7 @@ private:
         if (IsSeparator(item)) {
             std::string line = std::string(1, '\xC3') +
                                std::string(static_cast<std::size_t>(Current().width), '\xC4') + '\xB4';
-            PRINTAT(k, line, top + i, left, t.barColour);
+            PRINTAT(k, line, top + i, left, table.barColour);
             return;
         }
         std::string text = item.text;
@@ -378,83 +385,86 @@ private:
         PRINTAT(k, text, top + i, left + 1, colour);
     }
 
-    // S4: open the current menu's pull-down in place of the one shown.
-    void S4() {
+    // Opens the current menu's pull-down in place of the one shown.
+    void OpenPullDown() {
         Hide();
         WINCLOSE(k, stack);
-        top = t.barRow + 1;
-        left = titleColumn[static_cast<std::size_t>(cm)] - 1;
+        top = table.barRow + 1;
+        left = titleColumn[static_cast<std::size_t>(currentMenu)] - 1;
         bottom = top + Count() + 1;
         right = left + Current().width + 1;
         if (Count() > 0) {
-            WINOPEN(k, "", 0, top, left, bottom, right, t.barColour, 2, t.shadowCode, 0, stack);
+            WINOPEN(k, "", 0, top, left, bottom, right, table.barColour, 2, table.shadowCode, 0, stack);
             for (int i = 1; i <= Count(); ++i) DrawItem(i, ItemColour(i));
         }
-        pi = 1;
+        previousItem = 1;
         Show();
     }
 
-    // S5: move the highlight to the current item.
-    void S5() {
+    // Moves the highlight from the previous item to the current one.
+    void MoveHighlight() {
         Hide();
-        if (ci > Count()) ci = 1;
-        if (ci < 1) ci = Count();
-        if (InRange(pi) && !IsSeparator(Item(pi))) DrawItem(pi, ItemColour(pi));
-        if (InRange(ci) && !IsSeparator(Item(ci))) DrawItem(ci, t.selectedColour);
-        S6();
+        if (currentItem > Count()) currentItem = 1;
+        if (currentItem < 1) currentItem = Count();
+        if (InRange(previousItem) && !IsSeparator(Item(previousItem))) {
+            DrawItem(previousItem, ItemColour(previousItem));
+        }
+        if (InRange(currentItem) && !IsSeparator(Item(currentItem))) DrawItem(currentItem, table.selectedColour);
+        ShowItemHotLetters();
         Show();
     }
 
-    // S6: the pull-down's hot letters; disabled items show none.
-    void S6() {
+    // The pull-down's hot letters; disabled items show none.
+    void ShowItemHotLetters() {
         Hide();
         for (int i = 1; i <= Count(); ++i) {
             MenuItem& item = Item(i);
             if (!item.enabled || item.hot == 0) continue;
-            int attr = HotOn(i == ci ? t.selectedColour : t.barColour);
+            int attr = HotOn(i == currentItem ? table.selectedColour : table.barColour);
             k.io.screen.PutAttr(top + i, left + 1 + item.hot, static_cast<std::uint8_t>(attr));
         }
         Show();
     }
 
-    // S7: no item highlighted.
-    void S7() {
+    // No item highlighted.
+    void ClearHighlight() {
         Hide();
-        if (InRange(ci)) DrawItem(ci, ItemColour(ci));
-        pi = 1;
-        ci = 0;
-        S6();
+        if (InRange(currentItem)) DrawItem(currentItem, ItemColour(currentItem));
+        previousItem = 1;
+        currentItem = 0;
+        ShowItemHotLetters();
         Show();
     }
 
-    void S8() {
-        if (t.beepOn) MenuBeep(k);
+    // A refused action: the beep, when the table asks for it.
+    void Refuse() {
+        if (table.beepOn) MenuBeep(k);
     }
 
-    // S9: a release on an item chooses it when it is enabled.
-    bool S9() {
-        if (InRange(ci) && Item(ci).enabled) return End();
-        press = 2;
-        S8();
+    // A release on an item chooses it when it is enabled.
+    bool ChooseOnRelease() {
+        if (InRange(currentItem) && Item(currentItem).enabled) return End();
+        barPress = 2;
+        Refuse();
         return false;
     }
 
-    // S10: cancel.
-    void S10() {
-        press = 0;
+    // Cancelled: the pull-down closes and the run ends with no item.
+    void Cancel() {
+        barPress = 0;
         Hide();
         WINCLOSE(k, stack);
         Show();
         open = false;
-        S8();
+        Refuse();
         key = EscapeKey;
     }
 
     bool End() {
         Hide();
-        resultMenu = cm;
-        int out = ci;
-        if (!InRange(ci) || key == EscapeKey || IsSeparator(Item(ci))) out = 0;
+        resultMenu = currentMenu;
+        int out = currentItem;
+        if (!InRange(currentItem) || key == EscapeKey || IsSeparator(Item(currentItem))) out = 0;
         if (out > 0) {
             MenuItem& chosen = Item(out);
             if (chosen.check == -2) {
@@ -465,13 +475,13 @@ private:
             if (chosen.check != 2) chosen.check = -chosen.check;
         }
         resultItem = out;
-        if (t.closeOnExit) WINCLOSE(k, stack);
+        if (table.closeOnExit) WINCLOSE(k, stack);
         stack = SaveStack{};
         Show();
         Mouse(6, 0);
         Mouse(6, 1);
         for (int m = 1; m <= MenuCount; ++m) {
-            Menu& menu = t.menu[static_cast<std::size_t>(m)];
+            Menu& menu = table.menu[static_cast<std::size_t>(m)];
             for (int i = 1; i <= menu.itemCount; ++i) {
                 MenuItem& item = menu.item[static_cast<std::size_t>(i)];
                 item.text = platform::Trim(item.text);

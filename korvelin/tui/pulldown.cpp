@@ -14,9 +14,6 @@ namespace korvelin {
 
 namespace {
 
-constexpr int RunMenu = 3, FilterMenu = 5;
-constexpr int RunOList = 3, RunSlowMode = 4, TestFastMode = 5, RunFastModeA = 6, RunFastModeB = 7;
-
 // The bar text through the console output, in the colour of the bar while
 // the menu is not in use.
 void WriteIdleBar(Korvelin& k) {
@@ -38,25 +35,25 @@ struct DeferredTraps {
 
 void MENUBUILD(Korvelin& k) {
     k.io.screen.Clear();
-    MenuTable& t = k.menu;
-    LoadMenuDefinition(t);
+    MenuTable& table = k.menu;
+    LoadMenuDefinition(table);
     FILTERNAMES(k);
-    bool night = k.state.NightMode == "Y";
-    t.barRow = 1;
-    t.barColumn = 1;
-    t.barIdleColour = night ? 0x40 : 0x70;
-    t.barColour = night ? 0x04 : 0x70;
-    t.hotColour = night ? 0x0C : 0x7F;
-    t.selectedColour = night ? 0x40 : 0x07;
-    t.disabledColour = night ? 0x00 : 0x78;
-    t.closeOnExit = true;
-    t.startingMenu = 1;
-    t.beepOn = true;
-    t.shadowCode = night ? 0 : 4;
-    for (int m = 1; m <= 7; ++m) t.menu[static_cast<std::size_t>(m)].titleHot = 1;
-    t.menu[FilterMenu].titleHot = 5;
+    bool night = k.state.NightMode;
+    table.barRow = 1;
+    table.barColumn = 1;
+    table.barIdleColour = night ? 0x40 : 0x70;
+    table.barColour = night ? 0x04 : 0x70;
+    table.hotColour = night ? 0x0C : 0x7F;
+    table.selectedColour = night ? 0x40 : 0x07;
+    table.disabledColour = night ? 0x00 : 0x78;
+    table.closeOnExit = true;
+    table.startingMenu = static_cast<int>(MenuId::File);
+    table.beepOn = true;
+    table.shadowCode = night ? 0 : 4;
+    for (int m = 1; m <= MenuCount; ++m) table.menu[static_cast<std::size_t>(m)].titleHot = 1;
+    table.menu[MenuIndex(MenuId::Filter)].titleHot = 5;
     WriteIdleBar(k);
-    t.mouseEnabled = true;
+    table.mouseEnabled = true;
     MOUSEX(k, 0, 0, 0, 0);
 }
 
@@ -65,7 +62,7 @@ void FILTERNAMES(Korvelin& k) {
     // texts stay; so do the positions a short file does not name. Start-up
     // refuses a faulty table; one edited since gives what it holds.
     FilterTable table = ReadFilterTable(k.io.files, AcquisitionFiles::FiltersChannel);
-    Menu& filters = k.menu.menu[FilterMenu];
+    Menu& filters = k.menu.menu[MenuIndex(MenuId::Filter)];
     for (std::size_t i = 0; i < table.entries.size(); ++i) {
         const FilterEntry& entry = table.entries[i];
         MenuItem& item = filters.item[i + 1];
@@ -76,38 +73,38 @@ void FILTERNAMES(Korvelin& k) {
 }
 
 void MENUSTATE(Korvelin& k) {
-    int level = k.files.FileState == 0 ? 1 : k.files.FileState == 1 ? 2 : 3;
-    for (int m = 1; m <= 7; ++m) {
+    int level = k.files.FileState == FilesOpen::Nothing ? 1 : k.files.FileState == FilesOpen::DataFile ? 2 : 3;
+    for (int m = 1; m <= MenuCount; ++m) {
         Menu& menu = k.menu.menu[static_cast<std::size_t>(m)];
         for (int i = 1; i <= menu.itemCount; ++i) {
             MenuItem& item = menu.item[static_cast<std::size_t>(i)];
-            item.enabled = item.level <= level ? 1 : 0;
+            item.enabled = item.level <= level;
         }
     }
     if (k.state.FilterPositions == 6) {
-        for (int i = 7; i <= 10; ++i) k.menu.menu[FilterMenu].item[static_cast<std::size_t>(i)].enabled = 0;
+        Menu& filters = k.menu.menu[MenuIndex(MenuId::Filter)];
+        for (int i = 7; i <= 10; ++i) filters.item[static_cast<std::size_t>(i)].enabled = false;
     }
     std::string ms = platform::IntegerText(k.instrument.board.IntegrationMs);
     bool wholeSeconds = ms.size() >= 3 && ms.compare(ms.size() - 3, 3, "000") == 0;
-    Menu& run = k.menu.menu[RunMenu];
-    auto set = [&](int item, int enabled) { run.item[static_cast<std::size_t>(item)].enabled = enabled; };
+    Menu& run = k.menu.menu[MenuIndex(MenuId::Run)];
+    auto set = [&](int item, bool enabled) { run.item[static_cast<std::size_t>(item)].enabled = enabled; };
     switch (k.files.FileType) {
-        case 0:
-        case 2:
-            if (!wholeSeconds) set(RunOList, 0);
-            set(RunSlowMode, wholeSeconds ? 1 : 0);
-            set(TestFastMode, 1);
-            set(RunFastModeA, k.files.FileType == 0 ? 1 : 0);
-            set(RunFastModeB, k.files.FileType == 0 ? 1 : 0);
+        case HeaderKind::None:
+        case HeaderKind::SlowMode:
+            if (!wholeSeconds) set(RunItem::RunOList, false);
+            set(RunItem::RunSlowMode, wholeSeconds);
+            set(RunItem::TestFastMode, true);
+            set(RunItem::RunFastModeA, k.files.FileType == HeaderKind::None);
+            set(RunItem::RunFastModeB, k.files.FileType == HeaderKind::None);
             break;
-        case 1:
-            set(RunOList, 0);
-            set(RunSlowMode, 0);
-            set(TestFastMode, 1);
-            set(RunFastModeA, 1);
-            set(RunFastModeB, 1);
+        case HeaderKind::FastMode:
+            set(RunItem::RunOList, false);
+            set(RunItem::RunSlowMode, false);
+            set(RunItem::TestFastMode, true);
+            set(RunItem::RunFastModeA, true);
+            set(RunItem::RunFastModeB, true);
             break;
-        default: break;
     }
 }
 
@@ -141,7 +138,7 @@ std::array<int, 4> MOUSEX(Korvelin& k, double function, double second, double th
 std::string FILTERLETTERS(Korvelin& k, int position) {
     if (position < 1 || position > 10) return {};
     std::string letters;
-    for (char c : k.menu.menu[FilterMenu].item[static_cast<std::size_t>(position)].text) {
+    for (char c : k.menu.menu[MenuIndex(MenuId::Filter)].item[static_cast<std::size_t>(position)].text) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) letters.push_back(c);
     }
     return letters;
@@ -150,7 +147,8 @@ std::string FILTERLETTERS(Korvelin& k, int position) {
 int FILTERFIND(Korvelin& k, std::string_view text) {
     // Only the six positions every wheel has are searched.
     for (int position = 1; position <= 6; ++position) {
-        if (k.menu.menu[FilterMenu].item[static_cast<std::size_t>(position)].text.find(text) != std::string::npos) {
+        const MenuItem& filter = k.menu.menu[MenuIndex(MenuId::Filter)].item[static_cast<std::size_t>(position)];
+        if (filter.text.find(text) != std::string::npos) {
             return position;
         }
     }

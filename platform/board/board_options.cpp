@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/astro/sky_file.h"
 #include "platform/board/dev_port.h"
 #include "platform/board/direct_ports.h"
 #include "platform/board/simboard_config.h"
@@ -21,6 +22,7 @@ public:
         : inner_(std::move(inner)), file_(std::move(file)), trace_(*inner_, clock, *file_, basePort) {}
     std::uint8_t In(std::uint16_t port) override { return trace_.In(port); }
     void Out(std::uint16_t port, std::uint8_t value) override { trace_.Out(port, value); }
+    void PointAt(std::string_view object, bool sky) override { trace_.PointAt(object, sky); }
 
 private:
     std::unique_ptr<PortBus> inner_;
@@ -54,7 +56,9 @@ std::unique_ptr<PortBus> MakeBoard(const BoardChoice& choice, int basePort, Cloc
     if (choice.kind == "sim") {
         board::SimBoardConfig config;
         if (!board::ReadSimBoardConfig(files, config, error)) return nullptr;
-        bus = std::make_unique<board::SimulatedBoard>(clock, config);
+        std::optional<astro::SkyFile> sky;
+        if (!astro::ReadSkyFile(files, astro::SkyFileName, sky, error)) return nullptr;
+        bus = std::make_unique<board::SimulatedBoard>(clock, config, std::move(sky));
     } else if (choice.kind == "port") {
         bus = board::DirectPorts::Open(basePort, error);
     } else if (choice.kind == "devport") {

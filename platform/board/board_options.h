@@ -1,5 +1,6 @@
 // The board a run of KORVELIN talks to, as its command line chooses:
-//   --board=sim       the simulated board (the default), set up by SIMBOARD.CFG
+//   --board=sim       the simulated board (the default), set up by SIMBOARD.CFG,
+//                     with the sky of SKY.CFG when there is one
 //   --board=port      the real board through ioperm (x86)
 //   --board=devport   the real board through /dev/port
 //   --board-trace=FILE  every port access written to FILE
@@ -26,7 +27,7 @@ bool ParseBoardOption(std::string_view arg, BoardChoice& choice);
 
 // The chosen board, wrapped in the trace when one is asked for. nullptr with
 // a one-line error when port access is refused, the trace file cannot be
-// written or SIMBOARD.CFG has a bad line. The real backends drop root here.
+// written or SIMBOARD.CFG or SKY.CFG has a bad line. The real backends drop root here.
 std::unique_ptr<PortBus> MakeBoard(const BoardChoice& choice, int basePort, Clock& clock, Files& files,
                                    std::string& error);
 

@@ -1,7 +1,8 @@
 #include "platform/board/simulated_board.h"
 
+#include <algorithm>
 #include <cmath>
-
+#include <utility>
 
 namespace platform::board {
 
@@ -10,9 +11,10 @@ constexpr int MotorGateRegister = 0, GainRegister = 1, SwitchRegister = 2, Contr
 constexpr int PulseLine = 0x01, DirectionLine = 0x02, GateLine = 0x04;
 }  // namespace
 
-SimulatedBoard::SimulatedBoard(Clock& clock, const SimBoardConfig& config)
+SimulatedBoard::SimulatedBoard(Clock& clock, const SimBoardConfig& config, std::optional<astro::SkyFile> sky)
     : clock_(clock), config_(config), start_(clock.Monotonic()), random_(config.seed) {
     counters_[1].SetGate(false);   // GATE1 follows bit 2 of the motor/gate register, low at power-up
+    if (sky) sky_.emplace(std::move(*sky));
 }
 
 double SimulatedBoard::TickNow() const { return (clock_.Monotonic() - start_) * ClockHz; }
@@ -29,10 +31,50 @@ int SimulatedBoard::Gain() const {
     return config_.gain == SimBoardConfig::GainSource::Switch ? config_.scaleSwitch : lastGain_;
 }
 
-double SimulatedBoard::PulseRate() const {
+std::optional<double> SimulatedBoard::JdAt(double tick) {
+    WallTime ut = clock_.UniversalTime();
+    int year = 0, month = 0, day = 0;
+    if (!astro::ParseClockDate(ut.date, year, month, day)) return std::nullopt;
+    std::optional<double> now = astro::JulianDateUtc(year, month, day, ut.seconds);
+    if (!now) return std::nullopt;
+    return *now + (start_ + tick / ClockHz - clock_.Monotonic()) / 86400.0;
+}
+
+void SimulatedBoard::SetSegment(double tick) {
     int position = WheelPosition();
-    double star = position > 0 ? config_.rate[position] : 0.0;   // between filters the light is blocked
-    return star * Gain() + config_.dark;
+    segmentStar_ = 0;
+    segmentAirmass_ = 0;
+    hideFrom_ = hideTo_ = 0;
+    SkyLight light;
+    std::optional<double> jd;
+    if (sky_ && position > 0 && (jd = JdAt(tick))) light = sky_->LightAt(position, *jd);
+    if (!light.known) {
+        double star = position > 0 ? config_.rate[position] : 0.0;   // between filters the light is blocked
+        segmentRate_ = star * Gain() + config_.dark;
+        return;
+    }
+    segmentStar_ = light.star * scintillation_ * Gain();
+    segmentAirmass_ = light.airmass;
+    segmentRate_ = light.sky * Gain() + segmentStar_ + config_.dark;
+    if (light.hiddenTo > light.hiddenFrom) {
+        hideFrom_ = tick + (light.hiddenFrom - *jd) * 86400.0 * ClockHz;
+        hideTo_ = tick + (light.hiddenTo - *jd) * 86400.0 * ClockHz;
+    }
+}
+
+double SimulatedBoard::Expected(double from, double to) const {
+    double pulses = segmentRate_ * (to - from) / ClockHz;
+    double hidden = std::min(to, hideTo_) - std::max(from, hideFrom_);
+    if (hidden > 0) pulses -= segmentStar_ * hidden / ClockHz;
+    return pulses;
+}
+
+void SimulatedBoard::PointAt(std::string_view object, bool sky) {
+    if (!sky_) return;
+    double tick = TickNow();
+    RunTo(tick);
+    sky_->PointAt(object, sky);
+    RateChanged(tick);
 }
 
 void SimulatedBoard::SetConfig(const SimBoardConfig& config) {
@@ -46,12 +88,12 @@ void SimulatedBoard::Photons(double tick) {
     if (!gateOpen_ || tick <= lastPhotonTick_) return;
     std::uint64_t pulses = 0;
     if (config_.noise) {
-        double mean = segmentRate_ * (tick - lastPhotonTick_) / ClockHz;
+        double mean = Expected(lastPhotonTick_, tick);
         if (mean > 0) pulses = std::poisson_distribution<std::uint64_t>(mean)(random_);
     } else {
         // Exactly the expected number so far, rounded; at the end of a gate
         // of t ms that is rate x t / 1000.
-        double expected = committed_ + segmentRate_ * (tick - segmentStart_) / ClockHz;
+        double expected = committed_ + Expected(segmentStart_, tick);
         auto due = static_cast<std::uint64_t>(std::nearbyint(expected));   // halves to even
         pulses = due > delivered_ ? due - delivered_ : 0;
     }
@@ -63,9 +105,9 @@ void SimulatedBoard::Photons(double tick) {
 void SimulatedBoard::RateChanged(double tick) {
     if (!gateOpen_) return;
     Photons(tick);
-    committed_ += segmentRate_ * (tick - segmentStart_) / ClockHz;
+    committed_ += Expected(segmentStart_, tick);
     segmentStart_ = tick;
-    segmentRate_ = PulseRate();
+    SetSegment(tick);
 }
 
 void SimulatedBoard::OpenGate(double tick) {
@@ -74,7 +116,19 @@ void SimulatedBoard::OpenGate(double tick) {
     delivered_ = 0;
     segmentStart_ = tick;
     lastPhotonTick_ = tick;
-    segmentRate_ = PulseRate();
+    scintillation_ = 1;
+    SetSegment(tick);
+    if (sky_ && config_.noise && segmentStar_ > 0) {
+        // The air's twinkling changes the star's light from one integration
+        // to the next; within one gate it is a single factor.
+        int ms = counters_[1].Count() == 0 ? 65536 : counters_[1].Count();
+        double sigma = sky_->ScintillationSigma(segmentAirmass_, ms / 1000.0);
+        if (sigma > 0) {
+            scintillation_ = std::max(0.0, 1 + sigma * std::normal_distribution<double>()(random_));
+            segmentRate_ += segmentStar_ * (scintillation_ - 1);
+            segmentStar_ *= scintillation_;
+        }
+    }
 }
 
 void SimulatedBoard::CloseGate(double tick) {

@@ -7,15 +7,25 @@
 // The board decodes only the low three address bits (port & 7), as a board
 // jumpered to any 8-aligned base would answer there: whatever base port
 // DPARMS.CFG names, the program finds the simulated board at it.
+//
+// With a sky (SKY.CFG) the photometer sees what the telescope points at: a
+// star of the list through a filter position that has a band gives its
+// light after extinction at the airmass of the moment, plus the sky; the
+// sky beside it gives the sky alone. Everything else keeps the rates of the
+// positions.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <random>
+#include <string_view>
 #include <vector>
 
+#include "platform/astro/sky_file.h"
 #include "platform/board/counter8254.h"
 #include "platform/board/simboard_config.h"
+#include "platform/board/sky_source.h"
 #include "platform/clock.h"
 #include "platform/ports.h"
 
@@ -26,10 +36,12 @@ public:
     static constexpr double ClockHz = 2000.0;      // into CLK0
     static constexpr int PulsesPerPosition = 33;
 
-    SimulatedBoard(Clock& clock, const SimBoardConfig& config = {});
+    SimulatedBoard(Clock& clock, const SimBoardConfig& config = {},
+                   std::optional<astro::SkyFile> sky = std::nullopt);
 
     std::uint8_t In(std::uint16_t port) override;
     void Out(std::uint16_t port, std::uint8_t value) override;
+    void PointAt(std::string_view object, bool sky) override;
 
     // --- for tests and benchmarks ---
     // Monotonic times at which gates ended (OUT1 rose), oldest first; the
@@ -58,7 +70,9 @@ private:
     void RateChanged(double tick);
     void OpenGate(double tick);
     void CloseGate(double tick);
-    double PulseRate() const;
+    void SetSegment(double tick);                  // the rates from tick on
+    double Expected(double from, double to) const;  // pulses of the segment between two ticks
+    std::optional<double> JdAt(double tick);        // UTC
     double TickNow() const;
 
     Clock& clock_;
@@ -75,10 +89,15 @@ private:
     bool gateOpen_ = false;
     double segmentStart_ = 0;      // tick at which the rate last changed
     double segmentRate_ = 0;       // pulses per second since then
+    double segmentStar_ = 0;       // the star's part of it, gone while it is hidden
+    double segmentAirmass_ = 0;    // of that star
+    double hideFrom_ = 0, hideTo_ = 0;   // ticks of an occultation
+    double scintillation_ = 1;     // this gate's factor on the star's light
     double committed_ = 0;         // expected pulses before segmentStart_
     double lastPhotonTick_ = 0;
     std::uint64_t delivered_ = 0;
     std::mt19937_64 random_;
+    std::optional<SkySource> sky_;
 
     std::deque<double> gateEnds_;
     std::uint64_t gatesEnded_ = 0;

@@ -18,6 +18,8 @@ public:
 
     std::uint8_t In(std::uint16_t port) override;
     void Out(std::uint16_t port, std::uint8_t value) override;
+    // Passed on untraced: it is no port access.
+    void PointAt(std::string_view object, bool sky) override { inner_.PointAt(object, sky); }
 
 private:
     void Line(const char* direction, std::uint16_t port, std::uint8_t value);

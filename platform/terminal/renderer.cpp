@@ -7,9 +7,30 @@ namespace platform::terminal {
 namespace {
 // PC colour order (blue 1, green 2, red 4) to ANSI order (red 1, green 2, blue 4).
 int Ansi(int pc) { return (pc & 0x02) | ((pc & 0x01) << 2) | ((pc & 0x04) >> 2); }
+
+// How light the eight base colours look, darkest first: black, blue, red,
+// magenta, green, cyan, brown, grey (indexed by the PC colour number).
+constexpr int Lightness[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+
+// A terminal without colours shows what a monochrome display showed: a
+// cell whose background is at least as light as its letters in reverse
+// video (the menu bar, a chosen item, black on red in night mode), bright
+// letters bold, blink as blink. Dark grey letters are the dim ones
+// (disabled items) and stay plain.
+std::string MonochromeSgr(std::uint8_t attr) {
+    int foreground = attr & 0x0F;
+    int background = (attr >> 4) & 0x07;
+    std::string sgr = "\x1b[0";
+    if (background != 0 && Lightness[background] >= Lightness[foreground & 0x07]) sgr += ";7";
+    if ((foreground & 0x08) && foreground != 0x08) sgr += ";1";
+    if (attr & 0x80) sgr += ";5";
+    return sgr + "m";
+}
+
 }  // namespace
 
 std::string AttributeSgr(std::uint8_t attr, int colours) {
+    if (colours < 8) return MonochromeSgr(attr);
     int foreground = attr & 0x0F;
     int background = (attr >> 4) & 0x07;
     bool bright = foreground & 0x08;

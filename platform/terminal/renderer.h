@@ -12,7 +12,7 @@ namespace platform::terminal {
 
 struct RenderOptions {
     bool utf8 = true;   // UTF-8 glyphs, else ASCII look-alikes
-    int colours = 16;   // below 16: bright foregrounds as bold
+    int colours = 16;   // below 16: bright foregrounds as bold; below 8: monochrome
 };
 
 class Renderer {
@@ -50,7 +50,8 @@ private:
     int cursorRow_ = 0, cursorColumn_ = 0;
 };
 
-// The SGR sequence for a PC attribute byte.
+// The SGR sequence for a PC attribute byte; on a terminal of fewer than 8
+// colours reverse video, bold and blink stand for the colours.
 std::string AttributeSgr(std::uint8_t attr, int colours);
 
 }  // namespace platform::terminal

@@ -24,14 +24,20 @@ namespace platform::terminal {
 
 namespace {
 
-// Entering and leaving: the alternate screen with the cursor hidden, the
-// mouse (press, drag and release, SGR coordinates, the highlight mode
-// saved), and Alt sent as ESC (the terminal's own setting saved).
-constexpr const char* EnterModes =
-    "\x1b[?1049h\x1b[?25l\x1b[?1001s\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?1036s\x1b[?1036h";
+// Entering and leaving, beyond the alternate screen the terminal's
+// description gives: the cursor hidden, the mouse (press, drag and release,
+// SGR coordinates, the highlight mode saved) where the terminal reports it,
+// and Alt sent as ESC (the terminal's own setting saved).
+constexpr const char* CursorHidden = "\x1b[?25l";
+constexpr const char* AltAsEscapeOn = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* MouseOn = "\x1b[?1001s\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* MouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+constexpr const char* HighlightRestore = "\x1b[?1001r";
+constexpr const char* AltAsEscapeRestore = "\x1b[?1036r";
+constexpr const char* PlainAndCursorShown = "\x1b[0m\x1b[?25h";
+// Without an alternate screen the program's screen is cleared on the way out.
+constexpr const char* ClearForShell = "\x1b[2J\x1b[H";
 constexpr const char* KittyPop = "\x1b[<u";
-constexpr const char* LeaveModes = "\x1b[?1001r\x1b[?1036r\x1b[0m\x1b[?25h\x1b[?1049l";
 // Kitty keyboard flags: disambiguate (1), event types (2), all keys as
 // escape codes (8), the text of the key (16). Pushed on the alternate
 // screen, whose stack is its own.
@@ -60,9 +66,9 @@ struct SignalState {
     int wakeWrite = -1;
     termios saved{};
     termios raw{};
-    char leave[160] = {};
+    char leave[256] = {};
     std::size_t leaveLength = 0;
-    char enter[160] = {};
+    char enter[256] = {};
     std::size_t enterLength = 0;
     volatile sig_atomic_t restored = 0;   // the terminal is in its own modes
     volatile sig_atomic_t endSignal = 0;  // an end signal waits for the next step
@@ -239,20 +245,29 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string& error) {
         close(fd);
         return nullptr;
     }
+    // The terminal's description decides before anything is written to it.
+    const char* term = std::getenv("TERM");
+    Terminfo info = ReadTerminfo(term, fd);
+    if (std::string refusal = Refusal(term, info); !refusal.empty()) {
+        error = refusal;
+        close(fd);
+        return nullptr;
+    }
     int wake[2];
     if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
         error = std::string("cannot set up the terminal: ") + std::strerror(errno);
         close(fd);
         return nullptr;
     }
-    Terminfo info = ReadTerminfo(fd);
     RenderOptions options;
     options.utf8 = LocaleIsUtf8();
     options.colours = info.colours;
 
     std::unique_ptr<TerminalConsole> console(new TerminalConsole(fd, wake[0], options));
-    const char* term = std::getenv("TERM");
     console->termName_ = term ? term : "";
+    console->enterAlternate_ = info.enterAlternate;
+    console->leaveAlternate_ = info.leaveAlternate;
+    console->mouse_ = info.mouse;
     for (auto& [sequence, key] : info.keys) console->decoder_.AddKeyString(sequence, key);
 
     // Linux virtual console: the kernel's shift state answers, and the
@@ -285,13 +300,34 @@ TerminalConsole::~TerminalConsole() {
     if (!done_) Shutdown(Screen{}, false);
 }
 
+std::string TerminalConsole::EnterModes() const {
+    std::string modes = enterAlternate_ + CursorHidden;
+    if (mouse_) modes += MouseOn;
+    modes += AltAsEscapeOn;
+    if (kitty_) modes += KittyPush;
+    return modes;
+}
+
+std::string TerminalConsole::LeaveModes(bool withMouse) const {
+    std::string modes;
+    if (mouse_ && withMouse) modes += MouseOff;
+    if (kitty_) modes += KittyPop;
+    if (mouse_) modes += HighlightRestore;
+    modes += AltAsEscapeRestore;
+    modes += PlainAndCursorShown;
+    modes += enterAlternate_.empty() ? std::string(ClearForShell) : leaveAlternate_;
+    return modes;
+}
+
+void TerminalConsole::Prepare() { SetPrepared(EnterModes(), LeaveModes(true)); }
+
 void TerminalConsole::Start() {
-    SetPrepared(EnterModes, std::string(MouseOff) + LeaveModes);
+    Prepare();
     g_signal.restored = 0;
     g_signal.endSignal = 0;
     InstallHandlers();
     tcsetattr(tty_, TCSAFLUSH, &g_signal.raw);
-    WriteOut(EnterModes);
+    WriteOut(EnterModes());
     QueryKeyboardProtocol();
     ReadSize();
 }
@@ -333,8 +369,13 @@ void TerminalConsole::QueryKeyboardProtocol() {
 void TerminalConsole::EnableKittyKeyboard() {
     if (kitty_) return;
     kitty_ = true;
-    WriteOut(KittyPush);
-    SetPrepared(std::string(EnterModes) + KittyPush, std::string(MouseOff) + KittyPop + LeaveModes);
+    std::string modes = KittyPush;
+    // A terminal that speaks the kitty protocol reports the mouse too,
+    // whatever its description says.
+    if (!mouse_) modes += MouseOn;
+    mouse_ = true;
+    WriteOut(modes);
+    Prepare();
 }
 
 void TerminalConsole::WriteOut(const std::string& bytes) {
@@ -527,9 +568,11 @@ void TerminalConsole::Shutdown(const Screen& screen, bool keepText) {
     alarm(0);
     if (consoleSound_) ioctl(tty_, KIOCSOUND, 0);
     if (!g_signal.restored) {
-        WriteOut(MouseOff);
-        DrainMouse();
-        WriteOut(std::string(kitty_ ? KittyPop : "") + LeaveModes);
+        if (mouse_) {
+            WriteOut(MouseOff);
+            DrainMouse();
+        }
+        WriteOut(LeaveModes(false));
         tcsetattr(tty_, TCSAFLUSH, &g_signal.saved);
         g_signal.restored = 1;
     }

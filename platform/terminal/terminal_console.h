@@ -1,4 +1,5 @@
-// The real terminal: /dev/tty in raw mode on the alternate screen, showing
+// The real terminal: /dev/tty in raw mode (on the alternate screen where
+// the terminal has one), showing
 // the Screen through the renderer and feeding keys and the mouse through the
 // key decoder. The terminal is given back on every way out: Shutdown, the
 // end signals (the program ends through its normal end at the next step),
@@ -17,8 +18,10 @@ namespace platform::terminal {
 
 class TerminalConsole : public Console {
 public:
-    // Takes over the terminal; on failure (no terminal, or one is already
-    // taken) returns null with a plain text in error.
+    // Takes over the terminal; on failure returns null with one line in
+    // error, having written nothing to the terminal: no terminal, one that
+    // is already taken, or one the screen cannot be drawn on (TERM unset,
+    // without a terminfo description, or without cursor addressing).
     static std::unique_ptr<TerminalConsole> Open(std::string& error);
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
@@ -36,11 +39,19 @@ public:
     bool Utf8() const { return renderer_.Options().utf8; }
     int Colours() const { return renderer_.Options().colours; }
     bool KittyKeyboard() const { return kitty_; }
+    bool AlternateScreen() const { return !enterAlternate_.empty(); }
+    bool Mouse() const { return mouse_; }
     bool LinuxConsole() const { return linuxConsole_; }
 
 private:
     TerminalConsole(int tty, int wakeRead, RenderOptions options);
     void Start();
+    // What entering the program's modes writes, and leaving them (the mouse
+    // switched off first unless that was done already).
+    std::string EnterModes() const;
+    std::string LeaveModes(bool withMouse) const;
+    // The strings the signal handlers write, as the modes now stand.
+    void Prepare();
     // Reads what the terminal sends before the deadline (monotonic seconds); 0 when nothing came.
     ssize_t ReadBefore(double deadline, char* buffer, std::size_t size);
     void QueryKeyboardProtocol();
@@ -54,6 +65,8 @@ private:
     int tty_;
     int wakeRead_;
     std::string termName_;
+    std::string enterAlternate_, leaveAlternate_;   // empty: no alternate screen
+    bool mouse_ = false;
     Renderer renderer_;
     KeyDecoder decoder_;
     std::vector<InputEvent> early_;   // input that came in with the replies at start

@@ -7,13 +7,47 @@
 
 namespace platform::terminal {
 
-Terminfo ReadTerminfo(int fd) {
+namespace {
+
+std::string StringCapability(const char* name) {
+    char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+    return value;
+}
+
+}  // namespace
+
+std::string WithoutPadding(std::string_view capability) {
+    std::string out;
+    for (std::size_t i = 0; i < capability.size(); ++i) {
+        if (capability[i] == '$' && i + 1 < capability.size() && capability[i + 1] == '<') {
+            std::size_t end = capability.find('>', i + 2);
+            if (end != std::string_view::npos) {
+                i = end;
+                continue;
+            }
+        }
+        out += capability[i];
+    }
+    return out;
+}
+
+Terminfo ReadTerminfo(const char* term, int fd) {
     Terminfo info;
+    if (term == nullptr || *term == '\0') return info;
     int err = 0;
-    if (setupterm(nullptr, fd, &err) != OK) return info;
+    if (setupterm(term, fd, &err) != OK) return info;
     info.found = true;
+    info.cursorAddressing = !StringCapability("cup").empty();
     int count = tigetnum(const_cast<char*>("colors"));
     if (count > 0) info.colours = count;
+    info.enterAlternate = WithoutPadding(StringCapability("smcup"));
+    info.leaveAlternate = WithoutPadding(StringCapability("rmcup"));
+    if (info.enterAlternate.empty() || info.leaveAlternate.empty()) {
+        info.enterAlternate.clear();
+        info.leaveAlternate.clear();
+    }
+    info.mouse = !StringCapability("kmous").empty();
     struct Name {
         const char* cap;
         int scan;
@@ -27,14 +61,27 @@ Terminfo ReadTerminfo(int fd) {
         {"kpp", Scan::PgUp},   {"knp", Scan::PgDn},
     };
     for (const Name& n : names) {
-        char* value = tigetstr(const_cast<char*>(n.cap));
-        if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
-        info.keys.emplace_back(value, ExtendedKey(n.scan));
+        std::string value = StringCapability(n.cap);
+        if (!value.empty()) info.keys.emplace_back(value, ExtendedKey(n.scan));
     }
     TERMINAL* description = cur_term;
     set_curterm(nullptr);
     del_curterm(description);
     return info;
+}
+
+std::string Refusal(const char* term, const Terminfo& info) {
+    constexpr const char* Such = " (xterm-256color, linux, tmux-256color, ...)";
+    if (term == nullptr || *term == '\0') return std::string("TERM is not set: set it to the terminal's type") + Such;
+    std::string name = term;
+    if (!info.found) {
+        return "no terminfo description of TERM=" + name + ": set TERM to the terminal's type" + Such +
+               " or install its description";
+    }
+    if (!info.cursorAddressing) {
+        return "TERM=" + name + " cannot place the cursor: use a terminal that can" + Such;
+    }
+    return {};
 }
 
 }  // namespace platform::terminal

@@ -1,21 +1,36 @@
 // What the terminal description (terminfo, through libtinfo) tells about the
-// terminal: its colours and its own key strings.
+// terminal: whether it can place the cursor at all, its colours, whether it
+// has an alternate screen and xterm mouse reports, and its own key strings.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace platform::terminal {
 
 struct Terminfo {
-    bool found = false;
-    int colours = 8;
+    bool found = false;             // the description of the terminal type exists
+    bool cursorAddressing = false;  // cup: a cell can be reached directly
+    int colours = 0;                // below 8: none, the screen is monochrome
+    // The strings that enter and leave the alternate screen, without their
+    // padding; empty when the terminal has none.
+    std::string enterAlternate, leaveAlternate;
+    bool mouse = false;             // kmous: the terminal sends xterm mouse reports
     // Key strings and the key texts they stand for.
     std::vector<std::pair<std::string, std::string>> keys;
 };
 
-// The description of $TERM for the terminal on fd; without one, 8 colours and no keys.
-Terminfo ReadTerminfo(int fd);
+// The description of the terminal type term (TERM); fd is the terminal.
+Terminfo ReadTerminfo(const char* term, int fd);
+
+// Empty when the programs can draw their screen on such a terminal;
+// otherwise the one line that says why not and what to do. term is null
+// when TERM is not set.
+std::string Refusal(const char* term, const Terminfo& info);
+
+// A terminfo string without its padding ($<5>, $<2*/>).
+std::string WithoutPadding(std::string_view capability);
 
 }  // namespace platform::terminal

@@ -3,7 +3,7 @@
 # and on "Toggle Night Mode" turns the screen red on black, then Alt+f and x
 # end the program with the terminal given back as it was.
 # Usage: korvelin_menu.sh BIN_DIR SOURCE_DIR
-. "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" menu
+. "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" menu || exit 1
 
 # Waits until the coloured screen matches (or with "!" does not match) a
 # Perl regular expression.

@@ -7,8 +7,8 @@ bin=${1:?BIN_DIR}
 src=${2:?SOURCE_DIR}
 name=${3:?name}
 
-if ! command -v tmux >/dev/null 2>&1; then echo "skip: no tmux"; exit 0; fi
-if [ ! -x "$bin/korvelin" ]; then echo "skip: no $bin/korvelin"; exit 0; fi
+if ! command -v tmux >/dev/null 2>&1; then echo "skipped: tmux is not installed"; exit 77; fi
+if [ ! -x "$bin/korvelin" ]; then echo "skipped: $bin/korvelin is not built"; exit 77; fi
 bin=$(cd "$bin" && pwd)
 export LC_ALL=C.UTF-8
 

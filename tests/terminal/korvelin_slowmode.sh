@@ -2,7 +2,7 @@
 # KORVELIN under tmux on the simulated board: start-up with scale 10, a new
 # data file, one SlowMode interval of two readings of VEGA, and the data
 # file's lines checked. Usage: korvelin_slowmode.sh BIN_DIR SOURCE_DIR
-. "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" slowmode
+. "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" slowmode || exit 1
 # No noise and no dark counts, so the counts are known: position 1 gives
 # 1234 pulses a second, times 10 with the SCALE switch at 10.
 cat >"$dir/SIMBOARD.CFG" <<'EOF'

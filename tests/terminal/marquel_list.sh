@@ -11,11 +11,11 @@ SOURCE_DIR=${2:?usage: marquel_list.sh BIN_DIR SOURCE_DIR}
 
 if ! command -v tmux >/dev/null 2>&1; then
     echo "SKIP: tmux is not installed"
-    exit 0
+    exit 77
 fi
 if [ ! -x "$BIN_DIR/marquel" ]; then
     echo "SKIP: $BIN_DIR/marquel is not built"
-    exit 0
+    exit 77
 fi
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/km-marquel-XXXXXX")

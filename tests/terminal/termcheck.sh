@@ -11,7 +11,7 @@ program="$bin/korvelin-termcheck"
 
 if ! command -v tmux >/dev/null 2>&1; then
   echo "skipped: tmux is not installed"
-  exit 0
+  exit 77
 fi
 if [ ! -x "$program" ]; then
   echo "FAIL: $program has not been built"

@@ -8,6 +8,7 @@
 
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/instrument_link.h"
+#include "korvelin/control/redraw_screen.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
 #include "korvelin/instrument/delay.h"
@@ -207,6 +208,17 @@ TEST(SetScale, ShowsTheScaleAndDrivesTheGainLinesOnlyUnderAutoScale) {
         EXPECT_EQ(r.k.instrument.board.ScaleSetting, c.setting);
         EXPECT_EQ(r.At(22, 15, 3), c.field) << c.scale;
     }
+}
+
+TEST(RedrawScreen, ShowsTheScaleAndWritesNoPort) {
+    Rig r;
+    r.k.instrument.board.AutoScale = true;
+    SetScale(r.k.instrument, 10);
+    EXPECT_EQ(r.Accesses(), (std::vector<Access>{{true, 1, 6}}));
+    RedrawScreen(r.k);
+    EXPECT_EQ(r.Accesses(), std::vector<Access>{});
+    EXPECT_EQ(r.At(22, 15, 3), "10 ");
+    EXPECT_EQ(r.k.instrument.board.ScaleSetting, 10);
 }
 
 TEST(CountGate, CountsThePulsesOfOneGate) {

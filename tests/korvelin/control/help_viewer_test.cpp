@@ -1,6 +1,8 @@
 // The help viewer and its file, on a small help file built by the compiler.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "korvelin/context/korvelin.h"
@@ -57,8 +59,12 @@ TEST(HelpCompiler, Refusals) {
     std::string ten;
     for (int i = 0; i < 10; ++i) ten += "TOPIC >T" + std::to_string(i) + "<\n";
     EXPECT_NE(CompileHelp(ten).error, "");
-    // A page line holds what the help window shows; the bright markers take no room.
+    // 121 bytes at most, of which 76 show; the bright markers take no room,
+    // and a remark may be longer.
     const std::string topic = "TOPIC >T<\n## a remark may be longer: " + std::string(90, '#') + "\n";
+    std::string marked;
+    for (int i = 0; i < 20; ++i) marked += "@B>ab<";
+    EXPECT_EQ(CompileHelp(topic + marked + "x\n").error, "");
     EXPECT_EQ(CompileHelp(topic + std::string(76, 'x') + "\n").error, "");
     EXPECT_EQ(CompileHelp(topic + "@B>" + std::string(76, 'x') + "<\n").error, "");
     EXPECT_EQ(CompileHelp(topic + "\n" + std::string(77, 'x') + "\n").error,
@@ -112,6 +118,25 @@ TEST_F(HelpViewer, TopicListJumpsAndIgnoresOtherKeys) {
     });
     script.Type("2").When(" two-1 ").Type("t").When(" Help Topics ").Type("x").When(" two-1 ");
     script.Escape();
+    EXPECT_EQ(RunViewer(), 0) << s.failure;
+}
+
+// The installed help file serves when the observing directory has none of
+// its own; its own comes first.
+TEST_F(HelpViewer, InstalledHelpFileAfterTheDirectorysOwn) {
+    std::filesystem::create_directories(s.Dir() / "share");
+    std::string installed = FixtureSource();
+    installed.replace(0, 5, "Installed");
+    std::ofstream(s.Dir() / "share" / "KORVELIN.HLP", std::ios::binary)
+        << korvelin::HelpFileBytes(CompileHelp(installed).records);
+    k.sharedDirectories = {s.Dir() / "share"};
+
+    s.script().When("Intro with").Do([&](platform::Platform&) { EXPECT_FALSE(s.screen().Contains("Installed")); });
+    s.script().Type("q");
+    EXPECT_EQ(RunViewer(), 0) << s.failure;
+
+    std::filesystem::remove(s.Dir() / "KORVELIN.HLP");
+    s.script().When("Installed with").Type("f").When(" one-1 ").Type("q");
     EXPECT_EQ(RunViewer(), 0) << s.failure;
 }
 

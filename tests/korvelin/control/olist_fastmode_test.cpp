@@ -383,6 +383,31 @@ TEST_F(Fast, RunAWritesTheHeaderAndPointsSpacedByTheIntegrationPlusOneMillisecon
     EXPECT_EQ(lines[7].substr(0, 8), "       3");
 }
 
+// Each run's points are on the disk when it ends, not only when the file
+// is closed.
+TEST_F(Fast, EveryRunIsSyncedWhenItEnds) {
+    std::string steps;
+    SetIntegrationAndPoints("0.01", "3");
+    auto& script = s.script();
+    script.AltLetter('f').Type("o").When("Enter output file name:  ").Type("fast\r").When("File FAST.RAW opened.");
+    script.Do([&](platform::Platform&) {
+        s.files.SetProbe([&](platform::FileStep step, int channel, std::string_view) {
+            if (channel == korvelin::AcquisitionFiles::DataChannel) steps += "OWSC"[static_cast<int>(step)];
+            return platform::FileError::None;
+        });
+    });
+    script.AltLetter('r').Type("a").When("Done with FastMode.").Idle(1);
+    script.Do([&](platform::Platform&) { EXPECT_EQ(steps, "WWWWS"); });   // the header, three points
+    // Another message first, so that the second "Done with FastMode." is the new run's.
+    script.AltLetter('p').Key(platform::ExtendedKey(platform::Scan::Down)).Key(platform::ExtendedKey(platform::Scan::Down));
+    script.Enter().When("New FastMode Interval: ").Type("3\r").Idle(1);
+    script.AltLetter('r').Type("a").When("Done with FastMode.").Idle(1);
+    script.Do([&](platform::Platform&) { EXPECT_EQ(steps, "WWWWS" "WWWS"); });
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_EQ(Lines(s.ReadFile("FAST.RAW")).size(), 11u);
+}
+
 // Which points a run shows and writes: a test shows the last eleven at most
 // and writes nothing; Run FastMode-A shows and writes every point, and the
 // last carries the time the last gate ended.

@@ -49,7 +49,7 @@ TEST(ReadParameterFile, ItemForms) {
         Korvelin k(s.io);
         ReadParameterFile(k);
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(k.state.NightMode, c.night);
+        EXPECT_EQ(k.state.NightMode ? "Y" : "N", c.night);
         EXPECT_EQ(k.state.ClockKind, c.clock);
         EXPECT_EQ(k.instrument.board.AutoScale ? "Y" : "N", c.scale);
         EXPECT_EQ(k.state.HourOffset, c.offset);
@@ -77,7 +77,7 @@ TEST(WriteParameterFile, KeepsCommentsInTheirPlacesAcrossTwoToggles) {
     ReadParameterFile(k);
 
     ToggleNightMode(k);
-    EXPECT_EQ(k.state.NightMode, "Y");
+    EXPECT_TRUE(k.state.NightMode);
     std::string night = original;
     night.replace(night.find("Standard"), 8, "NightMode");
     EXPECT_EQ(s.ReadFile("dparms.cfg"), night);
@@ -90,7 +90,7 @@ TEST(WriteParameterFile, KeepsCommentsInTheirPlacesAcrossTwoToggles) {
     EXPECT_EQ(s.screen().Get(19, 1).attr, platform::Attribute(4, 0));
 
     ToggleNightMode(k);
-    EXPECT_EQ(k.state.NightMode, "N");
+    EXPECT_FALSE(k.state.NightMode);
     EXPECT_EQ(s.ReadFile("dparms.cfg"), original);
     EXPECT_EQ(s.screen().Get(19, 1).attr, platform::Attribute(7, 1));
 }
@@ -131,7 +131,7 @@ TEST(WriteParameterFile, AFileThatCannotBeReplacedStaysAsItWas) {
         Korvelin k(s.io);
         ReadParameterFile(k);
         ToggleNightMode(k);
-        EXPECT_EQ(k.state.NightMode, "Y") << c.name;   // the setting holds for this run
+        EXPECT_TRUE(k.state.NightMode) << c.name;   // the setting holds for this run
         EXPECT_EQ(s.ReadFile("DPARMS.CFG"), before) << c.name;
         EXPECT_TRUE(s.screen().Contains(c.message)) << c.name << "\n" << s.screen().Text();
         std::size_t after = 0;
@@ -202,7 +202,7 @@ TEST(WriteParameterFile, AReadOnlyFileSystemIsNamedAsSuch) {
                 bool said = s.screen().Contains(
                     "DPARMS.CFG not saved (read-only file system); it holds for this run only.");
                 if (!said) std::fprintf(stderr, "%s\n", s.screen().Text().c_str());
-                result = said && s.ReadFile("DPARMS.CFG") == before && k.state.NightMode == "Y" ? 0 : 1;
+                result = said && s.ReadFile("DPARMS.CFG") == before && k.state.NightMode ? 0 : 1;
             }
             umount2(s.Dir().c_str(), MNT_DETACH);
         }

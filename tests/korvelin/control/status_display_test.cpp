@@ -88,7 +88,7 @@ TEST(StatusFields, StoreAndShowTheirValues) {
     EXPECT_EQ(k.state.FilterNumber, 6);
     EXPECT_EQ(k.state.FilterName, "Clear       ");
     EXPECT_EQ(At(t.s, 22, 40, 12), "Clear       ");
-    k.files.FileType = 2;
+    k.files.FileType = HeaderKind::SlowMode;
     ShowFileType(k);
     EXPECT_EQ(At(t.s, 24, 40, 8), "SlowMode");
 }
@@ -131,8 +131,8 @@ TEST(CountLog, NothingBeforeTheFirstHoming) {
 TEST(RedrawScreen, ShowsTheStateAndChangesNoSetting) {
     StatusScreen t;
     Korvelin& k = t.k;
-    k.state.AutoObject = 0;
-    k.state.AutoSky = 0;
+    k.state.AutoObject = false;
+    k.state.AutoSky = false;
     k.state.SkyType = 3;
     k.state.ReadingsWanted = 5;
     k.state.ReadingsTaken = 2;
@@ -166,7 +166,7 @@ TEST(RedrawScreen, NightModeIsRedOnBlack) {
     StatusScreen t;
     Korvelin& k = t.k;
     EXPECT_EQ(t.s.screen().Get(19, 1).attr, platform::Attribute(7, 1));
-    k.state.NightMode = "Y";
+    k.state.NightMode = true;
     RedrawScreen(k);
     for (int row = 2; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column) {

@@ -147,7 +147,7 @@ TEST(TimeWindow, ShowsTheNewSecondAfterIdling) {
         OpenStatusWindows(k);
         DrawTimeLabels(k);
         UpdateClock(k);
-        k.state.Running = 1;
+        k.state.Running = true;
         MainLoop(k);
     });
     EXPECT_EQ(s.failure, "");

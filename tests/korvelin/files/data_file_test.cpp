@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include "korvelin/context/observing_state.h"
-#include "korvelin/control/startup.h"
+#include "korvelin/screen/fatal_screen.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/olist_file.h"
-#include "korvelin/tui/display.h"
 #include "platform/testing/scenario.h"
+#include "tests/korvelin/message_window.h"
 
 namespace korvelin {
 namespace {
@@ -23,10 +23,7 @@ const std::string Blank20(20, ' ');
 const char* const ColumnTitles =
     " MO-DY-YEAR    UT    CAT  OBJECT     F  ----------COUNTS---------- INT SCLE COMMENTS";
 
-void OpenMessageWindow(Korvelin& k) {
-    int background = 1, foreground = 7;
-    k.state.MessageWindow = WOPEN(k, 1, 12, 80, 25, background, foreground, "");
-}
+using korvelin_test::OpenMessageWindow;
 
 ReadingRecord Reading(std::int32_t count, std::string comment = "") {
     ReadingRecord r;
@@ -129,13 +126,13 @@ TEST(DataFile, OpeningAnotherFileClosesTheFirstAndTheOList) {
         Korvelin k(io);
         OpenMessageWindow(k);
         OpenDataFile(k);
-        k.state.CompressionAsked = 1;
+        k.state.CompressionAsked = true;
         OpenOList(k);
         EXPECT_EQ(FileState(k), 2);
         OpenDataFile(k);
         EXPECT_TRUE(io.screen.Contains("File FIRST.RAW closed."));
         EXPECT_TRUE(io.screen.Contains("File SECOND.DAT opened."));
-        EXPECT_EQ(k.files.OListOpen, "N");
+        EXPECT_FALSE(k.files.OListOpen);
         EXPECT_EQ(k.state.CompressionAsked, 0);
         EXPECT_EQ(FileState(k), 1);
     });
@@ -177,7 +174,7 @@ TEST(DataFile, NoDataFileEverNamedRecordsNothing) {
     int status = s.Run([&](platform::Platform& io) {
         Korvelin k(io);
         OpenMessageWindow(k);
-        k.files.FileState = 2;   // an OList selected, no data file ever opened
+        k.files.FileState = FilesOpen::OList;   // an OList selected, no data file ever opened
         ReadingRecord r = Reading(5, "note");
         WriteRawRecord(k, r);
         EXPECT_TRUE(io.screen.Contains(std::string(NotRecordedMessage)));

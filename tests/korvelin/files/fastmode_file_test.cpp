@@ -2,11 +2,11 @@
 // raw lines, after the test characters of an appended file.
 #include <gtest/gtest.h>
 
-#include "korvelin/control/startup.h"
+#include "korvelin/screen/fatal_screen.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/fastmode_file.h"
-#include "korvelin/tui/display.h"
 #include "platform/testing/scenario.h"
+#include "tests/korvelin/message_window.h"
 
 namespace korvelin {
 namespace {
@@ -14,10 +14,7 @@ namespace {
 using platform::testing::Lines;
 using platform::testing::Scenario;
 
-void OpenMessageWindow(Korvelin& k) {
-    int background = 1, foreground = 7;
-    k.state.MessageWindow = WOPEN(k, 1, 12, 80, 25, background, foreground, "");
-}
+using korvelin_test::OpenMessageWindow;
 
 void FastRun(Korvelin& k, int points, std::int32_t firstCount) {
     for (int n = 1; n <= points; ++n) {

@@ -2,21 +2,18 @@
 // a bounded number of tries for any other.
 #include <gtest/gtest.h>
 
-#include "korvelin/control/startup.h"
+#include "korvelin/screen/fatal_screen.h"
 #include "korvelin/files/file_errors.h"
-#include "korvelin/tui/display.h"
 #include "platform/files.h"
 #include "platform/testing/scenario.h"
+#include "tests/korvelin/message_window.h"
 
 namespace korvelin {
 namespace {
 
 using platform::testing::Scenario;
 
-void OpenMessageWindow(Korvelin& k) {
-    int background = 1, foreground = 7;
-    k.state.MessageWindow = WOPEN(k, 1, 12, 80, 25, background, foreground, "");
-}
+using korvelin_test::OpenMessageWindow;
 
 TEST(FileErrors, KnownCodesHaveTheirMessages) {
     EXPECT_EQ(FileErrorMessage(platform::FileError::DiskFull), "Disk full.");

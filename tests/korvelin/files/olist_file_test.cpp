@@ -1,21 +1,18 @@
 // The OList reader on lists as MARQUEL writes them and as observers edit them.
 #include <gtest/gtest.h>
 
-#include "korvelin/control/startup.h"
+#include "korvelin/screen/fatal_screen.h"
 #include "korvelin/files/olist_file.h"
-#include "korvelin/tui/display.h"
 #include "platform/olist_entry.h"
 #include "platform/testing/scenario.h"
+#include "tests/korvelin/message_window.h"
 
 namespace korvelin {
 namespace {
 
 using platform::testing::Scenario;
 
-void OpenMessageWindow(Korvelin& k) {
-    int background = 1, foreground = 7;
-    k.state.MessageWindow = WOPEN(k, 1, 12, 80, 25, background, foreground, "");
-}
+using korvelin_test::OpenMessageWindow;
 
 std::string Title(const std::string& name) {
     return "FILE=" + name + std::string(platform::OListTitleTail) + "\r\n" +
@@ -64,12 +61,12 @@ TEST(OList, ReadsAListAsTheGeneratorWritesIt) {
         OpenMessageWindow(k);
         RequireOList(k);
         EXPECT_TRUE(io.screen.Contains("You must open an OList first!"));
-        EXPECT_EQ(k.files.FileState, 0);
+        EXPECT_EQ(k.files.FileState, FilesOpen::Nothing);
 
         OpenOList(k);
         EXPECT_TRUE(io.screen.Contains("OList NIGHT1.OLS opened."));
-        EXPECT_EQ(k.files.OListOpen, "Y");
-        EXPECT_EQ(k.files.FileState, 2);
+        EXPECT_TRUE(k.files.OListOpen);
+        EXPECT_EQ(k.files.FileState, FilesOpen::OList);
         ExpectEntries(ReadAll(k), {{"A", "M31       ", "U"},
                                    {"A", "M31       ", "B"},
                                    {"A", "M31       ", "V"},
@@ -79,18 +76,18 @@ TEST(OList, ReadsAListAsTheGeneratorWritesIt) {
                                    {" ", "SKY       ", "V"}});
         // Used up, the list stays open at its end.
         EXPECT_TRUE(AtEndOfOList(k));
-        k.files.FileState = 0;
+        k.files.FileState = FilesOpen::Nothing;
         RequireOList(k);
-        EXPECT_EQ(k.files.FileState, 2);
+        EXPECT_EQ(k.files.FileState, FilesOpen::OList);
         OpenOList(k);
         EXPECT_TRUE(io.screen.Contains("An OList is already open!"));
 
         CloseOList(k);
-        EXPECT_EQ(k.files.OListOpen, "N");
+        EXPECT_FALSE(k.files.OListOpen);
         EXPECT_TRUE(AtEndOfOList(k));
         OpenOList(k);
         EXPECT_TRUE(io.screen.Contains("That OList does not exist!"));
-        EXPECT_EQ(k.files.OListOpen, "N");
+        EXPECT_FALSE(k.files.OListOpen);
     });
     EXPECT_EQ(s.failure, "");
     EXPECT_EQ(status, 0);

@@ -86,9 +86,7 @@ TEST_F(Display, AskLineEchoComesBackAfterATrapHandlerRedraws) {
     bool served = false;
     s.io.keyboard.SetTrap(platform::Trap::F1, [&] {
         served = true;
-        korvelin::WCLEAR(k);
-        int bg = 1, fg = 7;
-        k.state.MessageWindow = korvelin::WOPEN(k, 1, 16, 80, 18, bg, fg, "Message");
+        korvelin_test::OpenStatusMessageWindow(k);
     });
     s.io.keyboard.TrapOn(platform::Trap::F1, true);
     std::string echo;

@@ -46,7 +46,7 @@ TEST_F(Display, TitleIsCentredWithBracketsAndColours) {
 }
 
 TEST_F(Display, NightModeTurnsWindowsRedOnBlack) {
-    k.state.NightMode = "Y";
+    k.state.NightMode = true;
     korvelin::WCLEAR(k);
     int bg = 1, fg = 7;
     int w = korvelin::WOPEN(k, 1, 19, 55, 25, bg, fg, "Instrument Status");

@@ -184,7 +184,7 @@ TEST_F(Pulldown, BarAndPullDownColours) {
 }
 
 TEST_F(Pulldown, NightModeColours) {
-    k.state.NightMode = "Y";
+    k.state.NightMode = true;
     int idle = 0, bar = 0, selected = 0, shadow = 0, item = 0;
     s.script()
         .Do([&](platform::Platform&) { idle = Attr(screen, 1, 1); })
@@ -297,8 +297,8 @@ TEST_F(Pulldown, MenuStateFollowsFilesAndIntegration) {
     };
     korvelin::MENUBUILD(k);
     for (const Case& c : cases) {
-        k.files.FileState = c.fileState;
-        k.files.FileType = c.fileType;
+        k.files.FileState = static_cast<korvelin::FilesOpen>(c.fileState);
+        k.files.FileType = static_cast<korvelin::HeaderKind>(c.fileType);
         k.instrument.board.IntegrationMs = c.ms;
         korvelin::MENUSTATE(k);
         const korvelin::Menu& file = k.menu.menu[1];

@@ -9,6 +9,7 @@
 #include "korvelin/context/korvelin.h"
 #include "korvelin/tui/display.h"
 #include "platform/testing/scenario.h"
+#include "tests/korvelin/message_window.h"
 
 namespace tui_test {
 
@@ -29,12 +30,7 @@ struct Display : ::testing::Test {
     korvelin::Korvelin k{s.io};
     platform::Screen& screen = s.io.screen;
 
-    // The message window of the status screen, grey on blue.
-    void OpenMessageWindow() {
-        int bg = 1, fg = 7;
-        korvelin::WCLEAR(k);
-        k.state.MessageWindow = korvelin::WOPEN(k, 1, 16, 80, 18, bg, fg, "Message");
-    }
+    void OpenMessageWindow() { korvelin_test::OpenStatusMessageWindow(k); }
 };
 
 }  // namespace tui_test

@@ -58,6 +58,41 @@ TEST(Renderer, ColoursInAnsiOrderBrightAndBlink) {
     EXPECT_EQ(r.Frame(screen), "\x1b[1;3H\x1b[0;93;44mC");
 }
 
+TEST(Renderer, MonochromeUsesReverseBoldAndBlink) {
+    // On a terminal without colours: a background at least as light as the
+    // letters is reverse video (the menu bar, a chosen item, night mode's
+    // black on red), bright letters are bold except the dim dark grey, and
+    // no colour is ever sent.
+    struct Case {
+        std::uint8_t attr;
+        const char* sgr;
+    } cases[] = {
+        {0x17, "\x1b[0m"},      // grey on blue: the windows
+        {0x1E, "\x1b[0;1m"},    // yellow on blue
+        {0x07, "\x1b[0m"},      // grey on black: a chosen item in the bar
+        {0x70, "\x1b[0;7m"},    // black on grey: the menu bar
+        {0x7F, "\x1b[0;7;1m"},  // white on grey: a hot letter in the bar
+        {0x78, "\x1b[0;7m"},    // dark grey on grey: a disabled item
+        {0x04, "\x1b[0m"},      // red on black: night mode
+        {0x40, "\x1b[0;7m"},    // black on red: night mode's chosen item
+        {0x0C, "\x1b[0;1m"},    // bright red on black: night mode's hot letter
+        {0x9C, "\x1b[0;1;5m"},  // blinking bright red on blue
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AttributeSgr(c.attr, 0), c.sgr) << std::hex << int(c.attr);
+    }
+    Screen screen;
+    Renderer r({true, 0});
+    std::string frame = r.Frame(screen);
+    screen.SetColour(7, 1);
+    screen.Clear();
+    screen.Put(1, 1, 'F', 0x70);
+    frame += r.Frame(screen);
+    EXPECT_EQ(frame.find("\x1b[0;3"), std::string::npos);
+    EXPECT_EQ(frame.find("\x1b[0;4"), std::string::npos);
+    EXPECT_NE(frame.find("\x1b[0;7mF"), std::string::npos);
+}
+
 TEST(Renderer, GlyphsInUtf8OrAscii) {
     Screen screen;
     Renderer utf8({true, 16});

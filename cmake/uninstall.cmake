@@ -1,0 +1,56 @@
+# make uninstall: removes every file the last make install wrote, as its
+# manifest lists them (under DESTDIR when it is set, as for a staged
+# install: make uninstall DESTDIR=/tmp/stage), and the
+# package's own share directory once it is empty. Nothing else is touched:
+# bin/ and the man directories stay, and so does any file someone added to
+# share/korvelin.
+#   cmake -DMANIFEST=build/install_manifest.txt -DSHARE_SUBDIR=share/korvelin -P uninstall.cmake
+if(NOT EXISTS "${MANIFEST}")
+  message(STATUS "Nothing to uninstall: ${MANIFEST} is not there (make install writes it)")
+  return()
+endif()
+
+file(STRINGS "${MANIFEST}" listed)
+set(installed "")
+foreach(file IN LISTS listed)
+  list(APPEND installed "$ENV{DESTDIR}${file}")
+endforeach()
+set(share_dirs "")
+set(failed 0)
+foreach(file IN LISTS installed)
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    file(REMOVE "${file}")
+    if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+      message(WARNING "Could not remove ${file}")
+      set(failed 1)
+    else()
+      message(STATUS "Removed ${file}")
+    endif()
+  else()
+    message(STATUS "Already gone: ${file}")
+  endif()
+  get_filename_component(dir "${file}" DIRECTORY)
+  string(LENGTH "${dir}" dir_length)
+  string(LENGTH "/${SHARE_SUBDIR}" tail_length)
+  if(dir_length GREATER_EQUAL tail_length)
+    math(EXPR start "${dir_length} - ${tail_length}")
+    string(SUBSTRING "${dir}" ${start} -1 tail)
+    if(tail STREQUAL "/${SHARE_SUBDIR}")
+      list(APPEND share_dirs "${dir}")
+    endif()
+  endif()
+endforeach()
+
+list(REMOVE_DUPLICATES share_dirs)
+foreach(dir IN LISTS share_dirs)
+  file(GLOB left "${dir}/*" "${dir}/.*")
+  if(IS_DIRECTORY "${dir}" AND NOT left)
+    file(REMOVE_RECURSE "${dir}")
+    message(STATUS "Removed ${dir}/")
+  endif()
+endforeach()
+
+if(failed)
+  message(FATAL_ERROR "Some installed files could not be removed; the manifest ${MANIFEST} is kept")
+endif()
+file(REMOVE "${MANIFEST}")

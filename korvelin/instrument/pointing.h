@@ -1,0 +1,14 @@
+// Where the telescope points: the board is told the object, or the sky
+// beside it, whenever that changes. A real board takes no notice; the
+// simulated one shows that object's light.
+#pragma once
+
+#include <string_view>
+
+#include "korvelin/instrument/instrument.h"
+
+namespace korvelin {
+
+void PointTelescope(Instrument& in, std::string_view object, bool sky);
+
+}  // namespace korvelin

@@ -1,0 +1,68 @@
+// The astronomy both the simulated sky and the reducer stand on: the site,
+// star positions, Julian Dates, where a star stands in the sky, its airmass
+// and the heliocentric correction. Time scales and coordinates come from
+// ERFA; this module only puts them together the way photometry needs them.
+//
+// Units are in the names: hours of right ascension, degrees of declination,
+// latitude, longitude and altitude, metres of height, days of Julian Date.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace platform::astro {
+
+struct Site {
+    double latitude = 0;     // degrees, north positive
+    double longitude = 0;    // degrees, east positive
+    double height = 0;       // metres above sea level
+};
+
+// A position of the J2000 catalogues (mean equator and equinox of J2000.0).
+struct Equatorial {
+    double raHours = 0;
+    double decDegrees = 0;
+};
+
+struct Horizontal {
+    double altitude = 0;     // degrees above the horizon, without refraction
+    double azimuth = 0;      // degrees from north through east
+};
+
+// Julian Date (UTC) of a calendar date and the seconds since its midnight.
+// Nothing for a date that does not exist or seconds outside 0 to 86400.
+std::optional<double> JulianDateUtc(int year, int month, int day, double secondsOfDay);
+
+// The calendar date of a "MM-DD-YYYY" text (the platform clock's form).
+bool ParseClockDate(std::string_view text, int& year, int& month, int& day);
+
+// Local apparent sidereal time in hours (0 to 24), taking UT1 = UTC.
+double LocalSiderealTime(const Site& site, double jdUtc);
+
+// Where a J2000 star stands at a moment: precession and nutation to the
+// date, the hour angle from the apparent sidereal time with UT1 = UTC (good
+// to a second of time, ample for airmass), no aberration or refraction.
+Horizontal HorizontalAt(const Site& site, const Equatorial& star, double jdUtc);
+
+// Airmass of a true (unrefracted) zenith distance by Young's formula (1994),
+// which holds all the way to the horizon. Nothing at or below the horizon.
+std::optional<double> AirmassYoung(double zenithDegrees);
+
+// The airmass of a star at a moment: Young's formula at its zenith distance.
+std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double jdUtc);
+
+// Heliocentric Julian Date: the JD (UTC) plus the light time from the Earth
+// to the Sun along the line to the star (at most about 0.0058 day).
+double HeliocentricJulianDate(double jdUtc, const Equatorial& star);
+
+// Right ascension "hh:mm:ss.s" (or "hh mm ss.s", "hh:mm.m") or decimal hours
+// "hh.hhhh"; 0 up to but not including 24 hours.
+std::optional<double> ParseRightAscension(std::string_view text);
+// Declination "+dd:mm:ss.s" (or blanks between the fields, "+dd:mm.m") or
+// decimal degrees; -90 to +90. The sign belongs to the whole value, so
+// "-00:30:00" is half a degree south.
+std::optional<double> ParseDeclination(std::string_view text);
+// Longitude east positive, "+ddd:mm:ss" or decimal degrees, -180 to +180.
+std::optional<double> ParseLongitude(std::string_view text);
+
+}  // namespace platform::astro

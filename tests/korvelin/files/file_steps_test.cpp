@@ -1,0 +1,200 @@
+// The file steps behind the data file as the channel sees them: every line
+// written is synced before its channel closes, and a failure at any write
+// step ends as the error table says.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "korvelin/files/data_file.h"
+#include "korvelin/files/fastmode_file.h"
+#include "korvelin/screen/fatal_screen.h"
+#include "platform/files.h"
+#include "platform/testing/scenario.h"
+#include "tests/korvelin/message_window.h"
+
+namespace korvelin {
+namespace {
+
+using korvelin_test::OpenMessageWindow;
+using platform::FileStep;
+using platform::testing::Lines;
+using platform::testing::Scenario;
+namespace E = platform::FileError;
+
+constexpr int Channel = AcquisitionFiles::DataChannel;
+
+// The data channel's steps once armed, as letters (O, W, S, C), and the
+// texts written; the first step of the kind asked for fails with its code.
+struct Channel2 {
+    bool armed = false;
+    std::string steps;
+    std::vector<std::string> written;
+    FileStep failStep = FileStep::Open;
+    int failCode = E::None;
+
+    void Watch(platform::Files& files) {
+        files.SetProbe([this](FileStep step, int channel, std::string_view text) {
+            if (!armed || channel != Channel) return E::None;
+            static constexpr char Letters[] = {'O', 'W', 'S', 'C'};
+            steps += Letters[static_cast<int>(step)];
+            if (step == FileStep::Write) written.emplace_back(text);
+            if (step != failStep || failCode == E::None) return E::None;
+            return std::exchange(failCode, E::None);
+        });
+    }
+};
+
+ReadingRecord Reading(std::int32_t count) {
+    ReadingRecord r;
+    r.Date = "01-15-2026";
+    r.Time = "21:00:05";
+    r.Catalog = "A";
+    r.Object = "M31       ";
+    r.Filter = " V";
+    r.Counts = {count, 0, 0, 0};
+    r.IntegrationMs = 1000;
+    r.Scale = 10;
+    return r;
+}
+
+// Opens NIGHT.RAW from the File menu, as new.
+void OpenNight(Korvelin& k) {
+    OpenMessageWindow(k);
+    OpenDataFile(k);
+    k.time.UTDate = "01-15-2026";
+}
+
+TEST(FileSteps, EveryRawLineIsSyncedBeforeItsChannelCloses) {
+    Scenario s;
+    Channel2 watch;
+    watch.Watch(s.files);
+    s.script().When("Enter output file name:").Type("night\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenNight(k);
+        watch.armed = true;
+        WriteRawHeader(k, "c14", "me", "clear");
+        ReadingRecord first = Reading(100), second = Reading(200);
+        WriteRawRecord(k, first);
+        WriteRawRecord(k, second);
+        CloseDataFile(k);
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    // The header was written into the channel the File menu left open.
+    EXPECT_EQ(watch.steps, "WSC" "OWSC" "OWSC");
+    ASSERT_EQ(watch.written.size(), 3u);
+    EXPECT_EQ(watch.written[1], RawRecordLine(Reading(100)));
+    EXPECT_EQ(watch.written[2], RawRecordLine(Reading(200)));
+}
+
+TEST(FileSteps, FastModePointsAreSyncedAtTheEndOfTheirRun) {
+    Scenario s;
+    Channel2 watch;
+    watch.Watch(s.files);
+    s.script().When("Enter output file name:").Type("night\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenNight(k);
+        watch.armed = true;
+        for (int run = 0; run < 2; ++run) {
+            for (int n = 1; n <= 3; ++n) WriteFastRecord(k, {n, "21:00:00.100", 10 * n});
+            SyncFastFile(k);
+        }
+        CloseDataFile(k);
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    // The header and three points, synced; three more, synced; the close.
+    EXPECT_EQ(watch.steps, "WWWWS" "WWWS" "C");
+}
+
+enum class Operation { Header, Record, FastPoint, FastRun, CloseFile };
+
+TEST(FileSteps, AFailureAtEachWriteStepEndsWithItsMessage) {
+    struct Case {
+        const char* what;
+        Operation operation;
+        FileStep step;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"header written", Operation::Header, FileStep::Write, E::DiskFull, "Disk full."},
+        {"header synced", Operation::Header, FileStep::Sync, E::MediaError, "Disk-media error"},
+        {"header's channel closed", Operation::Header, FileStep::Close, E::NotReady, "Drive not ready."},
+        {"record's channel opened", Operation::Record, FileStep::Open, E::AccessDenied,
+         "Unable to open non-sharable network file."},
+        {"record line written", Operation::Record, FileStep::Write, E::DiskFull, "Disk full."},
+        {"record line synced", Operation::Record, FileStep::Sync, E::DeviceIO, "Device I/O error."},
+        {"record's channel closed", Operation::Record, FileStep::Close, E::NotReady, "Drive not ready."},
+        {"FastMode point written", Operation::FastPoint, FileStep::Write, E::DiskFull, "Disk full."},
+        {"FastMode run synced", Operation::FastRun, FileStep::Sync, E::DeviceIO, "Device I/O error."},
+        {"data file closed", Operation::CloseFile, FileStep::Close, E::NotReady, "Drive not ready."},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        Channel2 watch;
+        watch.Watch(s.files);
+        s.script().When("Enter output file name:").Type("night\r");
+        int status = s.Run([&](platform::Platform& io) {
+            Korvelin k(io);
+            OpenNight(k);
+            if (c.operation != Operation::Header) WriteRawHeader(k, "c14", "me", "clear");
+            bool fast = c.operation == Operation::FastPoint || c.operation == Operation::FastRun ||
+                        c.operation == Operation::CloseFile;
+            if (c.operation == Operation::CloseFile) {
+                WriteFastRecord(k, {1, "21:00:00.100", 10});
+                SyncFastFile(k);
+            }
+            watch.failStep = c.step;
+            watch.failCode = c.code;
+            watch.armed = true;
+            if (c.operation == Operation::Header) WriteRawHeader(k, "c14", "me", "clear");
+            ReadingRecord r = Reading(100);
+            if (c.operation == Operation::Record) WriteRawRecord(k, r);
+            if (fast && c.operation != Operation::CloseFile) {
+                WriteFastRecord(k, {1, "21:00:00.100", 10});
+                SyncFastFile(k);
+            }
+            if (c.operation == Operation::CloseFile) CloseDataFile(k);
+            ADD_FAILURE() << c.what << ": the failure was taken for success";
+        });
+        EXPECT_EQ(s.failure, "") << c.what;
+        EXPECT_EQ(status, ExitStatus::Fatal) << c.what;
+        EXPECT_EQ(s.screen().RowText(1).substr(0, 25), "Fatal error in execution:") << c.what;
+        EXPECT_EQ(s.screen().RowText(2).substr(0, std::string(c.message).size()), c.message) << c.what;
+    }
+}
+
+TEST(FileSteps, AnUnlistedFailureIsToldAndTheStepTriedAgain) {
+    for (FileStep step : {FileStep::Open, FileStep::Write, FileStep::Sync, FileStep::Close}) {
+        Scenario s;
+        Channel2 watch;
+        watch.Watch(s.files);
+        s.script().When("Enter output file name:").Type("night\r");
+        int status = s.Run([&](platform::Platform& io) {
+            Korvelin k(io);
+            OpenNight(k);
+            WriteRawHeader(k, "c14", "me", "clear");
+            watch.failStep = step;
+            watch.failCode = 5;
+            watch.armed = true;
+            ReadingRecord r = Reading(100);
+            WriteRawRecord(k, r);
+            EXPECT_TRUE(io.screen.Contains("File does not exist!"));
+        });
+        const int index = static_cast<int>(step);
+        EXPECT_EQ(s.failure, "") << index;
+        EXPECT_EQ(status, 0) << index;
+        // The line is in the file once, and synced before its channel closed.
+        std::vector<std::string> lines = Lines(s.ReadFile("NIGHT.RAW"));
+        ASSERT_EQ(lines.size(), 5u) << index;
+        EXPECT_EQ(lines[4], RawRecordLine(Reading(100))) << index;
+        EXPECT_TRUE(watch.steps.ends_with("SC")) << index << " " << watch.steps;
+    }
+}
+
+}  // namespace
+}  // namespace korvelin

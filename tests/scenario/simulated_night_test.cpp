@@ -1,0 +1,236 @@
+// A night on delta Cephei with the shipped observing directory: KORVELIN
+// runs site/DELCEP.OLS on the virtual clock and the simulated board with
+// site/SKY.CFG, the observer taking two and a half minutes to centre each
+// new star. The counts in the data file must be those of the sky the board
+// renders: each star's light after extinction at the airmass of the moment
+// within the Poisson scatter, the sky below every star, and the comparison
+// fading as it sinks over the hour.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "korvelin/context/korvelin.h"
+#include "korvelin/control/reading_engine.h"
+#include "korvelin/control/settings.h"
+#include "korvelin/control/startup.h"
+#include "korvelin/files/data_file.h"
+#include "korvelin/instrument/board.h"
+#include "platform/astro/sky_file.h"
+#include "platform/board/board_options.h"
+#include "platform/board/simboard_config.h"
+#include "platform/keyboard.h"
+#include "platform/testing/scenario.h"
+#include "platform/text.h"
+
+namespace {
+
+using platform::testing::Lines;
+using platform::testing::Scenario;
+
+struct ListEntry {
+    std::string object;   // the list's 10 characters
+};
+
+std::vector<ListEntry> ListEntries(const std::string& list) {
+    std::vector<ListEntry> entries;
+    std::vector<std::string> lines = Lines(list);
+    for (std::size_t n = 2; n < lines.size(); ++n)
+        if (lines[n].size() == 17) entries.push_back({lines[n].substr(3, 10)});
+    return entries;
+}
+
+// One record line of the data file, as its columns hold it.
+struct Record {
+    char catalog;
+    std::string object;
+    char filter;
+    std::vector<int> counts;
+    double jd;   // of the first reading, as stamped
+};
+
+Record ParseRecord(const std::string& line) {
+    Record r;
+    r.catalog = line[21];
+    r.object = platform::Trim(line.substr(26, 10));
+    r.filter = line[37];
+    for (int c = 0; c < 4; ++c) r.counts.push_back(std::stoi(line.substr(38 + 7 * c, 7)));
+    int year = 0, month = 0, day = 0;
+    EXPECT_TRUE(platform::astro::ParseClockDate(line.substr(1, 10), year, month, day)) << line;
+    double seconds = std::stoi(line.substr(12, 2)) * 3600.0 + std::stoi(line.substr(15, 2)) * 60.0 +
+                     std::stoi(line.substr(18, 2));
+    r.jd = *platform::astro::JulianDateUtc(year, month, day, seconds);
+    return r;
+}
+
+constexpr double Integration = 10;   // seconds
+constexpr double Centring = 150;     // seconds at each "Press any key"
+
+TEST(SimulatedNight, TheShippedOListGivesTheCountsOfTheSky) {
+    Scenario s;
+    for (const char* name : {"DPARMS.CFG", "FILTERS.CFG", "SIMBOARD.CFG", "SKY.CFG", "DELCEP.OLS"})
+        s.CopyFromSource(std::string("site/") + name);
+    // Photon noise alone, so that the counts can be held to its scatter.
+    s.WriteFile("SKY.CFG", s.ReadFile("SKY.CFG") + "SCINTILLATION = OFF\r\n");
+
+    platform::BoardChoice choice;
+    std::string error;
+    std::unique_ptr<platform::PortBus> board = platform::MakeBoard(choice, 0x300, s.clock, s.files, error);
+    ASSERT_TRUE(board) << error;
+    s.io.ports = board.get();
+    platform::astro::SkyFile sky;
+    ASSERT_TRUE(platform::astro::ParseSkyFile(s.ReadFile("SKY.CFG"), "SKY.CFG", sky, error)) << error;
+    platform::board::SimBoardConfig config;
+    ASSERT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
+    ASSERT_TRUE(config.noise);
+
+    auto& script = s.script();
+    script.When("What is the current Scale setting? ").Type("1\r");
+    script.When("Count Status").AltLetter('p').Type("i").When("New integration time: ").Type("10\r");
+    // AutoObject off: a key before each star entry, none after a sky entry.
+    const std::string up = platform::ExtendedKey(platform::Scan::Up);
+    script.AltLetter('r').Key(up).Key(up).Enter().When("OFF");
+    script.AltLetter('f').Type("o").When("Enter output file name:  ").Type("night\r");
+    script.When("File NIGHT.RAW opened.").AltLetter('f').Type("l").When("Enter OList name: ").Type("delcep\r");
+    script.When("OList DELCEP.OLS opened.").AltLetter('r').Type("o");
+    script.When("Observer name: ").Type("me\r").When("Telescope: ").Type("20 cm\r");
+    script.When("Conditions: ").Type("clear\r").When("Use data file compression [y/N]? ").Type("y\r");
+    std::string previous = "Default", last;
+    for (const ListEntry& entry : ListEntries(s.ReadFile("DELCEP.OLS"))) {
+        if (previous.compare(0, 3, "SKY") != 0)
+            script.When("Press any key to continue...").Idle(Centring).Type(" ");
+        if (entry.object != last) {
+            if (!last.empty()) script.When("Enter comments for observation: ").Enter();
+            script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
+            script.When("Enter new interval (1-4): ").Type("4\r");
+            last = entry.object;
+        }
+        previous = entry.object;
+    }
+    script.When("Enter comments for observation: ").Enter().When("OList Complete.");
+    script.AltLetter('f').Type("x");
+    korvelin::Korvelin k{s.io};
+    ASSERT_EQ(s.Run([&](platform::Platform&) { korvelin::StartUp(k); }), 0) << s.failure;
+
+    std::vector<std::string> lines = Lines(s.ReadFile("NIGHT.RAW"));
+    ASSERT_EQ(lines.size(), 4u + 26u);
+    std::vector<Record> records;
+    for (std::size_t n = 4; n < lines.size(); ++n) records.push_back(ParseRecord(lines[n]));
+
+    using platform::astro::Band;
+    auto bandOf = [](char filter) { return filter == 'B' ? Band::B : Band::V; };
+    int starReadings = 0;
+    for (const Record& r : records) {
+        const platform::astro::BandTerms& terms = sky.bands[static_cast<int>(bandOf(r.filter))];
+        const platform::astro::Star* star = platform::astro::FindStar(sky, r.object);
+        for (int i = 0; i < 4; ++i) {
+            // The stamp is taken as the first gate ends; each reading is a
+            // one-second pause and a gate.
+            double jd = r.jd + ((Integration + 1) * i - Integration / 2) / 86400.0;
+            double rate = terms.sky + config.dark;
+            if (star) {
+                double x = *platform::astro::AirmassAt(sky.site, star->position, jd);
+                double m = *platform::astro::MagnitudeAt(*star, bandOf(r.filter), jd) + terms.extinction * x +
+                           terms.colourTerm * star->bv;
+                rate += std::pow(10.0, -0.4 * (m - terms.zeroPoint));
+                ++starReadings;
+            } else {
+                EXPECT_EQ(r.object, "SKYLAST");
+            }
+            double expected = rate * Integration;
+            EXPECT_NEAR(r.counts[i], expected, 4 * std::sqrt(expected)) << r.object << " " << r.filter << " #" << i;
+        }
+    }
+    EXPECT_EQ(starReadings, 4 * 18);   // nine star entries in B and V
+
+    // The sky is below every star reading in the same filter.
+    for (char filter : {'B', 'V'}) {
+        int brightestSky = 0, faintestStar = 1 << 30;
+        for (const Record& r : records) {
+            if (r.filter != filter) continue;
+            for (int c : r.counts) {
+                if (r.object == "SKYLAST") brightestSky = std::max(brightestSky, c);
+                else faintestStar = std::min(faintestStar, c);
+            }
+        }
+        EXPECT_LT(brightestSky * 5, faintestStar) << filter;
+    }
+
+    // Zeta Cephei in V, reading after reading over the hour: the airmass
+    // rises and the counts fall.
+    const platform::astro::Star* zeta = platform::astro::FindStar(sky, "ZET CEP");
+    ASSERT_TRUE(zeta);
+    std::vector<const Record*> comparison;
+    for (const Record& r : records)
+        if (r.object == "ZET CEP" && r.filter == 'V') comparison.push_back(&r);
+    ASSERT_EQ(comparison.size(), 5u);
+    EXPECT_GT((comparison.back()->jd - comparison.front()->jd) * 24, 0.9) << "hours from first to last";
+    double lastAirmass = 0;
+    int lastSum = 1 << 30;
+    for (const Record* r : comparison) {
+        double airmass = *platform::astro::AirmassAt(sky.site, zeta->position, r->jd);
+        int sum = r->counts[0] + r->counts[1] + r->counts[2] + r->counts[3];
+        EXPECT_GT(airmass, lastAirmass);
+        EXPECT_LT(sum, lastSum) << "at airmass " << airmass;
+        lastAirmass = airmass;
+        lastSum = sum;
+    }
+    EXPECT_GT(lastAirmass, 2.2);
+}
+
+// SlowMode on a star typed as the observer types it, a sky reading from the
+// Object menu, and the star again: the board follows each change of object.
+TEST(SimulatedNight, TheBoardFollowsTheObjectAndTheSkyReadings) {
+    Scenario s;
+    for (const char* name : {"DPARMS.CFG", "FILTERS.CFG", "SKY.CFG"}) s.CopyFromSource(std::string("site/") + name);
+    s.WriteFile("SIMBOARD.CFG", "NOISE = OFF\r\n");   // rate x time exactly, dark 20
+    platform::BoardChoice choice;
+    std::string error;
+    std::unique_ptr<platform::PortBus> board = platform::MakeBoard(choice, 0x300, s.clock, s.files, error);
+    ASSERT_TRUE(board) << error;
+    s.io.ports = board.get();
+    platform::astro::SkyFile sky;
+    ASSERT_TRUE(platform::astro::ParseSkyFile(s.ReadFile("SKY.CFG"), "SKY.CFG", sky, error)) << error;
+
+    auto& script = s.script();
+    script.When("What is the current Scale setting? ").Type("1\r");
+    script.When("Enter output file name:  ").Type("day\r");
+    script.When("Observer name: ").Type("me\r").When("Telescope: ").Type("t\r");
+    script.When("Conditions: ").Type("c\r").When("Use data file compression [y/N]? ").Type("n\r");
+    script.When("Enter Object name: ").Type("zet cep\r").When("Enter Catalog: ").Type("c\r");
+    script.When("Enter new interval (1-4): ").Type("1\r").When("Enter comments for observation: ").Enter();
+    script.When("Running SKY read.").When("Enter comments for observation: ").Enter();
+    script.When("Enter Object name: ").Type("Zet Cep\r").When("Enter Catalog: ").Type("c\r");
+    script.When("Enter new interval (1-4): ").Type("1\r").When("Enter comments for observation: ").Enter();
+    korvelin::Korvelin k{s.io};
+    double jd = 0;
+    int status = s.Run([&](platform::Platform&) {
+        korvelin::Initialise(k);
+        korvelin::MoveFilter(k.instrument, 3);
+        korvelin::OpenDataFile(k);
+        jd = *platform::astro::JulianDateUtc(2026, 1, 15, s.clock.TimeOfDay());
+        korvelin::RunReadings(k);
+        korvelin::SkyCommand(k, 1);
+        korvelin::RunReadings(k);
+    });
+    ASSERT_EQ(status, 0) << s.failure;
+    ASSERT_TRUE(script.Finished()) << script.lastWaitedFor();
+
+    std::vector<std::string> lines = Lines(s.ReadFile("DAY.RAW"));
+    ASSERT_EQ(lines.size(), 4u + 3u);
+    const platform::astro::BandTerms& v = sky.bands[static_cast<int>(platform::astro::Band::V)];
+    const platform::astro::Star* zeta = platform::astro::FindStar(sky, "ZET CEP");
+    double x = *platform::astro::AirmassAt(sky.site, zeta->position, jd);
+    double star = std::pow(10.0, -0.4 * (zeta->v + v.extinction * x + v.colourTerm * zeta->bv - v.zeroPoint));
+    Record first = ParseRecord(lines[4]), skyReading = ParseRecord(lines[5]), again = ParseRecord(lines[6]);
+    EXPECT_EQ(first.object, "ZET CEP");
+    EXPECT_NEAR(first.counts[0], star + v.sky + 20, 2);
+    EXPECT_EQ(skyReading.object, "SKY");
+    EXPECT_EQ(skyReading.counts[0], v.sky + 20);
+    EXPECT_EQ(again.object, "ZET CEP");
+    EXPECT_NEAR(again.counts[0], star + v.sky + 20, 3);
+}
+
+}  // namespace
