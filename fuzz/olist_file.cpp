@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int background = 1, foreground = 7;
         k.state.MessageWindow = korvelin::WOPEN(k, 1, 12, 80, 25, background, foreground, "");
         korvelin::OpenOList(k);
-        if (k.files.OListOpen != "Y") fuzz::Broken("the list did not open");
+        if (!k.files.OListOpen) fuzz::Broken("the list did not open");
         while (!korvelin::AtEndOfOList(k)) {
             // Every entry takes at least its thirteen characters, or ends the list.
             if (++entries > size / 13 + 2) fuzz::Broken("the reader does not come to the end of the list");
