@@ -1,11 +1,12 @@
 // SKY.CFG: whatever the reader accepts, the simulated sky can shine with:
 // every star, pointed at, gives a light through every filter position that
-// is a number of pulses, at any moment of the night.
+// is a number of pulses, at any moment of the night, and the board counts it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "fuzz/board_gates.h"
 #include "fuzz/scratch_directory.h"
 #include "platform/astro/sky_file.h"
 #include "platform/board/sky_source.h"
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int position = 1; position <= 10; ++position) CheckLight(source.LightAt(position, jd));
         double sigma = source.ScintillationSigma(1.5, 1.0);
         if (!std::isfinite(sigma) || sigma < 0) fuzz::Broken("a scintillation that is no scatter");
+        // And the board counts that light, twinkling included.
+        fuzz::RunGates(platform::board::SimBoardConfig{}, sky, onSky ? "SKY" : sky.stars[i].name, onSky);
     }
     return 0;
 }

@@ -15,10 +15,6 @@ bool WholeNumber(std::string_view text, std::uint64_t& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-// Ten million pulses a second is beyond what a photon-counting photometer
-// resolves; larger rates would only overflow the counts of a long gate.
-constexpr double MostPulsesPerSecond = 1e7;
-
 bool Rate(std::string_view text, double& value) {
     if (text.empty()) return false;
     double read = 0;
