@@ -1,21 +1,28 @@
-// FastMode-A in real time on the simulated board: how fast the points come,
-// whether the board's rhythm held (slips), and how far each point's recorded
-// time lies from the moment its gate really ended.
+// FastMode-A in real time on the simulated board, with every core of the
+// machine kept busy: how fast the points come, whether the board's rhythm
+// held (slips), and how far each point's recorded time lies from the moment
+// its gate really ended. Both with the real-time priority FastMode asks for
+// and, after the bench has given up the right to it, without.
 //
 // The simulator records the monotonic time at which every gate ended. The
 // program's times are times of day; one offset between the two clocks,
 // taken right after the run, maps the gate ends onto the time of day, so
-// what is compared is the spacing of the points and the reading of the end
-// time, not the clocks' offset.
-#include <poll.h>
+// what is compared is each point's own time, not the clocks' offset.
+#include <linux/capability.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
-#include <time.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -24,6 +31,7 @@
 #include "korvelin/control/instrument_link.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
+#include "korvelin/screen/time_date.h"
 #include "platform/board/simulated_board.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -31,32 +39,6 @@
 #include "platform/platform.h"
 
 namespace {
-
-// Stamps, for every gate, when the program triggered it and when it read
-// the count's high byte (the end of its reading), so a slip can be traced
-// to the wait that made it.
-class StampingBus : public platform::PortBus {
-public:
-    StampingBus(platform::PortBus& inner, platform::Clock& clock) : inner_(inner), clock_(clock) {}
-    std::uint8_t In(std::uint16_t port) override {
-        std::uint8_t value = inner_.In(port);
-        if ((port & 7) == 6 && ++countReads_ % 3 == 0) reads.push_back(clock_.Monotonic());
-        return value;
-    }
-    void Out(std::uint16_t port, std::uint8_t value) override {
-        if ((port & 7) == 0 && value == 4) {
-            triggers.push_back(clock_.Monotonic());
-            countReads_ = 0;
-        }
-        inner_.Out(port, value);
-    }
-    std::vector<double> triggers, reads;
-
-private:
-    platform::PortBus& inner_;
-    platform::Clock& clock_;
-    int countReads_ = 0;
-};
 
 // Time of day minus monotonic time, read as closely together as possible:
 // the smallest bracket of several tries.
@@ -74,70 +56,81 @@ double ClockOffset(platform::SystemClock& clock) {
     return offset;
 }
 
-struct Figures {
-    double pointsPerSecond = 0;   // over the first phase, from the board's gate ends
-    double commandSeconds = 0;    // the whole command, formatting included
-    int slips = 0;                // as the program counted them
-    int boardSlips = 0;           // gates that ended later than one spacing after the previous one
-    double largest = 0, rms = 0;  // recorded time - real gate end, seconds
-    double mean = 0;
+// Seconds of day from the HH:MM:SS.mmm text the data file holds.
+double TextSeconds(const std::string& text) {
+    return std::stoi(text.substr(0, 2)) * 3600.0 + std::stoi(text.substr(3, 2)) * 60.0 + std::stod(text.substr(6));
+}
+
+struct Errors {
+    double mean = 0, rms = 0, largest = 0;   // seconds: recorded time - real gate end
+    void Add(double d) {
+        sum_ += d;
+        squares_ += d * d;
+        largest = std::max(largest, std::fabs(d));
+        ++n_;
+    }
+    void Finish() {
+        if (n_ == 0) return;
+        mean = sum_ / n_;
+        rms = std::sqrt(squares_ / n_);
+    }
+
+private:
+    double sum_ = 0, squares_ = 0;
+    int n_ = 0;
 };
 
-Figures Run(korvelin::Korvelin& k, platform::board::SimulatedBoard& board, StampingBus& bus,
-            platform::SystemClock& clock, int points, int milliseconds) {
+struct Figures {
+    bool complete = false;
+    double pointsPerSecond = 0;   // over the run, from the board's gate ends
+    int slips = 0;                // as the program counted them
+    int boardSlips = 0;           // gates that ended later than one spacing after the previous one
+    Errors own;                   // each point's time as the program gives it
+    Errors written;               // the same as the file holds it, to the millisecond
+    Errors countedBack;           // end time less whole spacings, as if no gate had slipped
+};
+
+Figures Run(korvelin::Korvelin& k, platform::board::SimulatedBoard& board, platform::SystemClock& clock, int points,
+            int milliseconds) {
     korvelin::board_protocol::LoadGateTimer(k.instrument, static_cast<float>(milliseconds) / 1000.0f);
     k.instrument.board.IntegrationMs = milliseconds;
     k.state.FInterval = points;
 
     std::uint64_t before = board.GatesEnded();
-    bus.triggers.clear();
-    bus.reads.clear();
-    double start = clock.Monotonic();
     korvelin::RunFastMode(k, 1);
     double offset = ClockOffset(clock);
     Figures f;
-    f.commandSeconds = clock.Monotonic() - start;
     f.slips = k.fast.Slips;
 
     std::vector<double> ends = board.GateEnds();
     if (board.GatesEnded() - before != static_cast<std::uint64_t>(points) ||
-        ends.size() < static_cast<std::size_t>(points)) {
-        std::printf("  the board ended %llu gates for %d points\n",
+        ends.size() < static_cast<std::size_t>(points) || k.fast.PointTimes.size() != static_cast<std::size_t>(points)) {
+        std::printf("    the board ended %llu gates for %d points\n",
                     static_cast<unsigned long long>(board.GatesEnded() - before), points);
         return f;
     }
+    f.complete = true;
     ends.erase(ends.begin(), ends.end() - points);
-
-    // The program's rule: point r carries end - (FInterval - r) x spacing.
     const double spacing = milliseconds / 1000.0 + 0.001;
-    double sum = 0, sumSquares = 0;
     for (int r = 1; r <= points; ++r) {
-        double recorded = k.fast.EndTime - (points - r) * spacing;
-        double real = ends[static_cast<std::size_t>(r - 1)] + offset;
-        double d = recorded - real;
-        f.largest = std::max(f.largest, std::fabs(d));
-        sum += d;
-        sumSquares += d * d;
-        if (r > 1 && ends[static_cast<std::size_t>(r - 1)] - ends[static_cast<std::size_t>(r - 2)] > spacing + 0.0005) {
-            ++f.boardSlips;
-            std::size_t i = static_cast<std::size_t>(r - 1);
-            if (f.boardSlips <= 5 && bus.triggers.size() == ends.size() && bus.reads.size() == ends.size()) {
-                std::printf("    slip at point %d: gate %.3f ms late; previous count read %.3f ms after its gate's "
-                            "end, trigger %.3f ms after that read\n",
-                            r, (ends[i] - ends[i - 1] - spacing) * 1000, (bus.reads[i - 1] - ends[i - 1]) * 1000,
-                            (bus.triggers[i] - bus.reads[i - 1]) * 1000);
-            }
-        }
+        const std::size_t i = static_cast<std::size_t>(r - 1);
+        double real = ends[i] + offset;
+        double own = k.fast.PointTimes[i];
+        f.own.Add(own - real);
+        f.written.Add(TextSeconds(korvelin::SecondsText(own)) - real);
+        f.countedBack.Add(k.fast.EndTime - (points - r) * spacing - real);
+        if (r > 1 && ends[i] - ends[i - 1] > spacing + 0.0005) ++f.boardSlips;
     }
-    f.mean = sum / points;
-    f.rms = std::sqrt(sumSquares / points);
+    f.own.Finish();
+    f.written.Finish();
+    f.countedBack.Finish();
     f.pointsPerSecond = points > 1 ? (points - 1) / (ends.back() - ends.front()) : 0;
     return f;
 }
 
 // Whether this process may raise its priority and lock its memory, as
 // FastMode tries to.
-void Permissions() {
+bool RealTimeAllowed() {
     sched_param raised{};
     raised.sched_priority = sched_get_priority_min(SCHED_FIFO);
     sched_param saved{};
@@ -145,10 +138,64 @@ void Permissions() {
     sched_getparam(0, &saved);
     bool fifo = sched_setscheduler(0, SCHED_FIFO, &raised) == 0;
     if (fifo) sched_setscheduler(0, policy, &saved);
+    return fifo;
+}
+
+bool MemoryLockAllowed() {
     bool locked = mlockall(MCL_CURRENT) == 0;
     if (locked) munlockall();
-    std::printf("real-time priority %s, memory locking %s\n", fifo ? "allowed" : "not allowed",
-                locked ? "allowed" : "not allowed");
+    return locked;
+}
+
+// Gives up real-time priority for good: no CAP_SYS_NICE and an rtprio
+// limit of 0, as for an observer who was never granted it.
+bool GiveUpRealTime() {
+    rlimit none{0, 0};
+    if (setrlimit(RLIMIT_RTPRIO, &none) != 0) return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    const unsigned bit = 1u << (CAP_SYS_NICE % 32);
+    auto& word = data[CAP_SYS_NICE / 32];
+    word.effective &= ~bit;
+    word.permitted &= ~bit;
+    word.inheritable &= ~bit;
+    if (syscall(SYS_capset, &header, data) != 0) return false;
+    return !RealTimeAllowed();
+}
+
+// Every core busy with a plain process at normal priority, as on a machine
+// that also reduces last night's data.
+class Load {
+public:
+    Load() {
+        long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long i = 0; i < std::max(cores, 1L); ++i) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                // Never outlive the bench, whatever becomes of it.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() == 1) _exit(0);
+                alarm(600);
+                volatile unsigned long spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (pid > 0) children_.push_back(pid);
+        }
+    }
+    ~Load() {
+        for (pid_t pid : children_) kill(pid, SIGKILL);
+        for (pid_t pid : children_) waitpid(pid, nullptr, 0);
+    }
+    std::size_t Size() const { return children_.size(); }
+
+private:
+    std::vector<pid_t> children_;
+};
+
+void Print(const char* what, const Errors& e) {
+    std::printf("      %-32s mean %8.3f ms, RMS %8.3f ms, largest %8.3f ms\n", what, e.mean * 1000, e.rms * 1000,
+                e.largest * 1000);
 }
 
 }  // namespace
@@ -162,30 +209,48 @@ int main() {
     platform::board::SimBoardConfig config;
     config.noise = false;
     platform::board::SimulatedBoard board(clock, config);
-    StampingBus bus(board, clock);
-    platform::Platform io(console, clock, files, &bus);
+    platform::Platform io(console, clock, files, &board);
     korvelin::Korvelin k(io);   // no windows are open: the display draws nothing that is shown
     korvelin::ConnectInstrument(k);
 
-    Permissions();
     korvelin::board_protocol::ProgramCounters(k.instrument);
     k.instrument.board.StepDelay = 50;
     for (int pass = 0; pass < 3; ++pass) korvelin::CalibrateStepDelay(k.instrument);
-    const std::int64_t stepDelay = k.instrument.board.StepDelay;
-    std::printf("StepDelay %lld after calibration: settle wait %.2f ms\n", static_cast<long long>(stepDelay),
-                static_cast<double>(stepDelay / 10) * korvelin::board_protocol::PassSeconds * 1000);
     korvelin::MoveFilter(k.instrument, 2);
 
     struct Case {
         int points, milliseconds;
     } cases[] = {{10000, 1}, {1000, 10}};
-    std::printf("FastMode-A, no data file (target: no slips, RMS <= 0.1 ms, largest <= 1 ms)\n");
-    for (const Case& c : cases) {
-        Figures f = Run(k, board, bus, clock, c.points, c.milliseconds);
-        std::printf("  %5d points of %2d ms: %7.1f points/s (ideal %.1f), command %.2f s, slips %d (board: %d), "
-                    "time - gate end: mean %.3f ms, RMS %.3f ms, largest %.3f ms\n",
-                    c.points, c.milliseconds, f.pointsPerSecond, 1.0 / (c.milliseconds / 1000.0 + 0.001),
-                    f.commandSeconds, f.slips, f.boardSlips, f.mean * 1000, f.rms * 1000, f.largest * 1000);
+    auto measure = [&](const char* title) {
+        std::printf("%s: real-time priority %s, memory locking %s\n", title,
+                    RealTimeAllowed() ? "allowed" : "not allowed", MemoryLockAllowed() ? "allowed" : "not allowed");
+        for (const Case& c : cases) {
+            Figures f = Run(k, board, clock, c.points, c.milliseconds);
+            if (!f.complete) continue;
+            std::printf("    %5d points of %2d ms: %7.1f points/s (ideal %.1f), slips %d (board: %d)\n", c.points,
+                        c.milliseconds, f.pointsPerSecond, 1.0 / (c.milliseconds / 1000.0 + 0.001), f.slips,
+                        f.boardSlips);
+            Print("each point's own time:", f.own);
+            Print("as written (to the ms, cut):", f.written);
+            Print("counted back from the end:", f.countedBack);
+        }
+    };
+
+    std::printf("FastMode-A, no data file, every core busy; recorded time - real gate end\n");
+    {
+        Load load;
+        std::printf("(%zu busy processes)\n", load.Size());
+        if (RealTimeAllowed()) {
+            measure("with real-time priority");
+        } else {
+            std::printf("with real-time priority: not allowed to this process, so not measured here\n"
+                        "  (grant it as the README says: setcap cap_sys_nice+ep, or an rtprio limit)\n");
+        }
+        if (GiveUpRealTime()) {
+            measure("without real-time priority");
+        } else {
+            std::printf("without real-time priority: the right to it could not be given up\n");
+        }
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -1,5 +1,6 @@
 # make install: the programs in PREFIX/bin; the help file, its source and the
-# site templates in PREFIX/share/korvelin; the man pages in
+# site templates (and the example data files the reduction reads) in
+# PREFIX/share/korvelin; the man pages in
 # PREFIX/share/man/man1 and man5. make uninstall removes what the last
 # install wrote, as its manifest lists it.
 #
@@ -17,7 +18,8 @@ get_filename_component(KM_BUILD_SHARE_DIR ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${KM
 
 file(GLOB KM_SITE_TEMPLATES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/site/*.CFG ${CMAKE_SOURCE_DIR}/site/*.cfg
-  ${CMAKE_SOURCE_DIR}/site/*.OLS ${CMAKE_SOURCE_DIR}/site/*.ols)
+  ${CMAKE_SOURCE_DIR}/site/*.OLS ${CMAKE_SOURCE_DIR}/site/*.ols
+  ${CMAKE_SOURCE_DIR}/site/*.RAW)
 set(KM_HELP_SOURCE ${CMAKE_SOURCE_DIR}/site/KORVELIN.HLP.src)
 file(GLOB KM_MAN1_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.1)
 file(GLOB KM_MAN5_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.5)

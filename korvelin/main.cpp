@@ -11,6 +11,7 @@
 #include "korvelin/control/parameter_file.h"
 #include "korvelin/control/startup.h"
 #include "platform/board/board_options.h"
+#include "platform/board_lock.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -91,8 +92,15 @@ int main(int argc, char** argv) {
     // The board comes first: taking the port rights must happen before
     // anything else runs, and its base port is item 4 of DPARMS.CFG.
     std::string error;
+    const int basePort = korvelin::PeekBasePort(files);
+    // One program drives a board at a time: the lock is held until the end.
+    std::unique_ptr<platform::BoardLock> lock = platform::BoardLock::Take(choice.kind, basePort, "", "korvelin", error);
+    if (!lock) {
+        std::fprintf(stderr, "korvelin: %s\n", error.c_str());
+        return korvelin::ExitStatus::BoardInUse;
+    }
     std::unique_ptr<platform::PortBus> bus =
-        platform::MakeBoard(choice, korvelin::PeekBasePort(files), clock, files, error);
+        platform::MakeBoard(choice, basePort, clock, files, error);
     if (!bus) {
         std::fprintf(stderr, "korvelin: %s\n", error.c_str());
         return choice.kind == "sim" ? korvelin::ExitStatus::BadConfiguration : korvelin::ExitStatus::Board;
@@ -120,5 +128,9 @@ int main(int argc, char** argv) {
     io.files.CloseAll();
     console->Shutdown(io.screen, status != 0);
     if (!crash.empty()) std::fprintf(stderr, "korvelin: %s\n", crash.c_str());
+    // Said on the screen when it happened; said again where it outlasts the screen.
+    if (std::string_view problem = bus->Problem(); !problem.empty()) {
+        std::fprintf(stderr, "korvelin: %.*s\n", static_cast<int>(problem.size()), problem.data());
+    }
     return status;
 }

@@ -280,7 +280,27 @@ int Files::Write(int channel, std::string_view text, bool lineEnd) {
     if (int probed = Probed(FileStep::Write, channel, text); probed != FileError::None) return probed;
     std::string whole(text);
     if (lineEnd) whole += "\r\n";
-    return WriteAll(ch.fd, whole.data(), whole.size());
+    // Where the text begins. Appending writes at the end, wherever the
+    // offset stands; a pipe or a terminal has no place to go back to.
+    off_t before = ::lseek(ch.fd, 0, ch.mode == FileMode::Append ? SEEK_END : SEEK_CUR);
+    std::size_t room = whole.size();
+    if (spaceLeft_ >= 0 && static_cast<long long>(room) > spaceLeft_) room = static_cast<std::size_t>(spaceLeft_);
+    int code = WriteAll(ch.fd, whole.data(), room);
+    if (spaceLeft_ >= 0) spaceLeft_ -= static_cast<long long>(room);
+    if (code == FileError::None && room < whole.size()) code = FileError::DiskFull;
+    if (code == FileError::None) return code;
+    // A full disk takes part of a line and refuses the rest: cut it off
+    // again, so the file holds whole lines only.
+    if (before >= 0) {
+        struct stat st;
+        if (::fstat(ch.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > before) {
+            while (::ftruncate(ch.fd, before) != 0 && errno == EINTR) {
+            }
+            if (ch.mode != FileMode::Append) ::lseek(ch.fd, before, SEEK_SET);
+            if (spaceLeft_ >= 0) spaceLeft_ += st.st_size - before;
+        }
+    }
+    return code;
 }
 
 int Files::Sync(int channel) {
@@ -291,6 +311,34 @@ int Files::Sync(int channel) {
     if (int probed = Probed(FileStep::Sync, channel); probed != FileError::None) return probed;
     if (::fsync(ch.fd) != 0 && errno != EINVAL && errno != EROFS) return FileError::FromErrno(errno);
     return FileError::None;  // devices and pipes that cannot sync hold nothing to lose
+}
+
+int Files::Length(int channel, long long& length) {
+    length = 0;
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return FileError::BadFileNameOrNumber;
+    struct stat st;
+    if (::fstat(it->second->fd, &st) != 0) return FileError::FromErrno(errno);
+    length = static_cast<long long>(st.st_size);
+    return FileError::None;
+}
+
+int Files::Truncate(int channel, long long length) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return FileError::BadFileNameOrNumber;
+    Channel& ch = *it->second;
+    if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::BadFileNameOrNumber;
+    struct stat st;
+    if (::fstat(ch.fd, &st) != 0) return FileError::FromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return FileError::None;   // a device or a pipe keeps nothing to cut
+    int result;
+    do result = ::ftruncate(ch.fd, static_cast<off_t>(length));
+    while (result != 0 && errno == EINTR);
+    if (result != 0) return FileError::FromErrno(errno);
+    if (spaceLeft_ >= 0 && st.st_size > length) spaceLeft_ += st.st_size - length;
+    if (ch.mode != FileMode::Append && ::lseek(ch.fd, 0, SEEK_CUR) > static_cast<off_t>(length))
+        ::lseek(ch.fd, static_cast<off_t>(length), SEEK_SET);
+    return FileError::None;
 }
 
 int Files::Close(int channel) {
@@ -334,6 +382,16 @@ int Files::ReplaceWhole(std::string_view name, std::string_view contents, Replac
     }();
     if (detail) *detail = result;
     return code;
+}
+
+int Files::Remove(std::string_view name) {
+    if (IsBadDosName(name)) return FileError::BadFileName;
+    fs::path path = Resolve(name, true);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return FileError::FromOpenErrno(errno, path);
+    if (S_ISDIR(st.st_mode)) return FileError::FromErrno(EISDIR);
+    if (::unlink(path.c_str()) != 0) return FileError::FromErrno(errno);
+    return FileError::None;
 }
 
 }  // namespace platform

@@ -49,9 +49,15 @@ public:
     int ReadRecord(int channel, int record, std::string& text); // 16-bit length, then that many bytes; past the end: empty
     bool AtEnd(int channel);                                // nothing left, or the next character is Ctrl-Z
 
-    // The whole text is written with one call; lineEnd adds CR LF.
+    // The whole text is written with one call; lineEnd adds CR LF. A write
+    // that fails or stops short takes the file back to where the text began,
+    // so a file never ends in part of a line.
     int Write(int channel, std::string_view text, bool lineEnd = true);
     int Sync(int channel);                                  // flush and fsync: the text is on the disk
+    // The length of an open file, and cutting a file open for writing back
+    // to a length (a device or a pipe has nothing to cut).
+    int Length(int channel, long long& length);
+    int Truncate(int channel, long long length);
     int Close(int channel);                                 // buffered text reaches the file
     void CloseAll();
 
@@ -62,6 +68,8 @@ public:
     // system's terms, for a message that can say more than the code (a
     // read-only file system).
     int ReplaceWhole(std::string_view name, std::string_view contents, ReplaceResult* detail = nullptr);
+    // Removes a file; one that is not there gives NotFound.
+    int Remove(std::string_view name);
 
     // The path a name stands for; with matchExisting an existing entry in any
     // letter case is found (each directory level too).
@@ -74,12 +82,17 @@ public:
     // as the kernel does, and reports the code.
     using Probe = std::function<int(FileStep step, int channel, std::string_view text)>;
     void SetProbe(Probe probe) { probe_ = std::move(probe); }
+    // For tests: a disk with only this many bytes left (below 0: as much as
+    // the disk itself has). A write that does not fit puts what fits and
+    // fails with disk full, as a full disk does.
+    void SetSpaceLeft(long long bytes) { spaceLeft_ = bytes; }
 
 private:
     struct Channel;
     std::filesystem::path root_;
     std::map<int, std::unique_ptr<Channel>> channels_;
     Probe probe_;
+    long long spaceLeft_ = -1;
     int Probed(FileStep step, int channel, std::string_view text = {}) const {
         return probe_ ? probe_(step, channel, text) : FileError::None;
     }

@@ -94,6 +94,13 @@ void Keyboard::Push(const std::string& keyText) {
     ++activity_;
 }
 
+void Keyboard::RequestHalt() {
+    TrapSlot& slot = traps_[static_cast<int>(Trap::F10)];
+    if (!slot.on || slot.running || !slot.handler) return;
+    slot.pending = true;
+    ++activity_;
+}
+
 void Keyboard::SetAltHeld(bool held) {
     if (altHeld_ != held) ++activity_;
     altHeld_ = held;

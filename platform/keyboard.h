@@ -50,6 +50,10 @@ public:
     // shift flags it arrives as the plain letter, otherwise after a few steps
     // as the Alt-letter key (zero and its scan code) and the Alt bit clears.
     void AltLetter(char letter);
+    // A halt asked from outside the keyboard (SIGUSR1, from a dome or
+    // weather controller): taken as an F10 press while the F10 trap is on,
+    // so its handler runs at the next step; with the trap off it is dropped.
+    void RequestHalt();
     bool HoldsLetter() const { return heldLetter_.has_value(); }
     // Goes up with every key that arrives or is read: the step idles only
     // once the program has stopped taking keys.

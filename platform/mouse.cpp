@@ -44,6 +44,7 @@ void MouseDriver::Press(int button, int column, int row) {
     Move(column, row);
     if (button < 0 || button > 2) return;
     buttons_ |= 1 << button;
+    ++buttonEvents_;
     ++presses_[button];
     pressX_[button] = x_;
     pressY_[button] = y_;
@@ -53,6 +54,7 @@ void MouseDriver::Release(int button, int column, int row) {
     Move(column, row);
     if (button < 0 || button > 2) return;
     buttons_ &= ~(1 << button);
+    ++buttonEvents_;
     ++releases_[button];
     releaseX_[button] = x_;
     releaseY_[button] = y_;

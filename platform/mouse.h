@@ -30,6 +30,9 @@ public:
     bool present = true;
     // Goes up with every button or motion event (see Keyboard::Activity).
     std::uint64_t Events() const { return events_; }
+    // Goes up with every press and every release, whatever the counts of
+    // functions 5 and 6 say: a wait can see a click without taking it.
+    std::uint64_t ButtonEvents() const { return buttonEvents_; }
 
 private:
     int buttons_ = 0;
@@ -41,6 +44,7 @@ private:
     int releaseX_[3] = {0, 0, 0}, releaseY_[3] = {0, 0, 0};
     int shape_[3] = {0, 0, 0};
     std::uint64_t events_ = 0;
+    std::uint64_t buttonEvents_ = 0;
 };
 
 }  // namespace platform

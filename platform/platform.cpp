@@ -8,4 +8,10 @@ void Platform::End(int status) {
     throw ProgramEnd{status};
 }
 
+void Platform::EndOnSignal(int signal) {
+    files.CloseAll();
+    speaker.Restore();
+    throw ProgramEnd{128 + signal, signal};
+}
+
 }  // namespace platform

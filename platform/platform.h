@@ -14,9 +14,11 @@
 namespace platform {
 
 // Thrown by Platform::End; the program's main catches it, gives the terminal
-// back and returns the status. Nothing else catches it.
+// back and returns the status. Nothing else catches it, except to write what
+// the program holds on an end signal and throw it on.
 struct ProgramEnd {
     int status = 0;
+    int signal = 0;   // the end signal (SIGINT, SIGTERM, SIGHUP) that asked for it, 0 for none
 };
 
 struct Platform {
@@ -41,6 +43,9 @@ struct Platform {
 
     // Ends the program at once: every file is closed. Does not return.
     [[noreturn]] void End(int status);
+    // The same for an end signal, with the status 128 + the signal: the
+    // program may still write what it holds before it is gone.
+    [[noreturn]] void EndOnSignal(int signal);
 };
 
 }  // namespace platform

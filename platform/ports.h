@@ -11,6 +11,9 @@ public:
     virtual ~PortBus() = default;
     virtual std::uint8_t In(std::uint16_t port) = 0;
     virtual void Out(std::uint16_t port, std::uint8_t value) = 0;
+    // What went wrong beside the accesses themselves, in a sentence (a trace
+    // that could not be written), empty while nothing has. It stays once set.
+    virtual std::string_view Problem() const { return {}; }
     // What the telescope points at now: an object by its name, or the sky
     // beside it. The simulated board shows that object's light; a real
     // board has no use for it.

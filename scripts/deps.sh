@@ -8,12 +8,18 @@ have g++ || need+=(g++)
 have cmake || need+=(cmake)
 have make || need+=(make)
 have tmux || need+=(tmux)
+have python3 || need+=(python3)
+# The INDI driver's library, and the server and clients its tests drive it with.
+[ -e /usr/include/libindi/defaultdevice.h ] || need+=(libindi-dev)
+have indiserver || need+=(indi-bin)
 # The man page test renders every page with groff and man.
 have groff || need+=(groff-base)
 have man || need+=(man-db)
 [ -e /usr/include/term.h ] || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/erfa.h ] || need+=(liberfa-dev)
+have pkg-config || need+=(pkg-config)
+[ -e /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
 # clang with libFuzzer and the sanitizers' runtimes, for the fuzz targets.
 have clang++ || need+=(clang)
 fuzzer_runtime() {

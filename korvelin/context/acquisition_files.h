@@ -17,9 +17,15 @@ struct ReadingRecord {
     std::string Filter = "  ";
     int Slot = 0;
     std::array<std::int32_t, 4> Counts{0, 0, 0, 0};
+    // A count whose gate overflowed the counter: written as the overflow
+    // mark, never as a number.
+    std::array<bool, 4> Overflow{false, false, false, false};
     int IntegrationMs = 0;
     int Scale = 1;
     std::string Comments = std::string(20, ' ');
+    int OListEntry = 0;   // the OList entry whose interval this is (0: none)
+    // Counts have been placed that are not in the data file yet.
+    bool Unwritten = false;
 };
 
 // One FastMode point handed to the FastMode writer.
@@ -27,6 +33,7 @@ struct FastPoint {
     int Number = 0;
     std::string Time;      // 12: HH:MM:SS.mmm
     std::int32_t Count = 0;
+    bool Overflow = false; // the gate overflowed the counter
 };
 
 // What the File menu has opened (FileState; 0, 1 and 2 in the file operations).
@@ -42,6 +49,13 @@ struct AcquisitionFiles {
     bool FileExists = true;
     bool HeldOpen = false;     // the data file is open for writing on its channel
     bool OListOpen = false;
+    // The open OList as its journal knows it (olist_journal.h): its name,
+    // size, checksum and number of entries, and the entries read so far.
+    std::string OListName;
+    std::uint64_t OListBytes = 0;
+    std::uint64_t OListHash = 0;
+    int OListEntries = 0;
+    int OListEntriesRead = 0;
     // Channels (the parameter file has its own).
     static constexpr int ParameterChannel = 1;
     static constexpr int DataChannel = 2;

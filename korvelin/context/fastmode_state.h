@@ -1,4 +1,5 @@
-// FastMode's buffers: the counts of the current run and the end time of the last one.
+// FastMode's buffers: the counts of the current run, when each of its gates
+// ended, and the end time of the last run.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,22 @@ struct FastModeState {
     float PointSpacing = 0;
     double EndTime = 0;                      // UT seconds since midnight at the end of the last run
     int Slips = 0;                           // points whose gate did not follow within the rhythm
+
+    // The run in progress, by sample number modulo FInterval (FastMode-B
+    // samples on over its points): when the program triggered each gate and
+    // saw it end, on the monotonic clock, and whether it overflowed the
+    // counter.
+    std::vector<double> Triggered;
+    std::vector<double> Seen;
+    std::vector<std::uint8_t> Overflowed;
+    long long Samples = 0;                   // gates counted so far in the run
+    // The run writes its points to the data file (FastMode-A and -B with a
+    // file open); Written of them are there.
+    bool Recording = false;
+    int Written = 0;
+    // UT seconds since midnight of the points kept, point r at [r - 1]:
+    // each point carries the time its own gate ended.
+    std::vector<double> PointTimes;
 };
 
 }  // namespace korvelin

@@ -27,6 +27,9 @@ struct ObservingState {
     std::string ClockKind = "UT";      // "UT" or anything else for local time
     int HardwareType = 1;              // 1 PMX3, 2 PMX3A, 3 PMX5, 4 PMX5A
     int FilterPositions = 10;
+    // ESC left the SCALE switch warning: the scale is set by hand for the
+    // rest of the run, while DPARMS.CFG keeps its Auto.
+    bool AutoScaleSetAside = false;
     ParameterComments parameterComments;
     // Why the last rewrite of DPARMS.CFG failed, empty when it succeeded.
     std::string ParameterFileProblem;
@@ -40,9 +43,12 @@ struct ObservingState {
     bool AutoObject = false;   // Initialise toggles these three on
     bool AutoSky = false;
     bool CatalogCheck = false;
+    bool UnattendedOList = false;   // an OList run asks nothing (Setup menu)
     int ReadingsWanted = 1;
     int ReadingsTaken = 0;
-    std::string LastIntervalText;
+    // The interval prompt's default: the last interval set, so Enter alone
+    // always answers it.
+    std::string LastIntervalText = "1";
     int FInterval = 10;
 
     // Run flags.
@@ -67,6 +73,8 @@ struct ObservingState {
     bool AbortWatch = false;     // while a SlowMode or sky sequence runs: ESC requests the abort
     bool SequenceEnded = false;  // the abort request has ended the sequence
     long long ReportCount = 0; // counts reported so far (an empty gate leaves it alone)
+    bool IntervalOverflowed = false;  // a gate of the interval in progress overflowed the counter
+    bool CommentsWaiting = false;     // the comments question waits for its answer
 
     // Window numbers.
     int StatusWindow = 0;

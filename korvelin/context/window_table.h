@@ -25,6 +25,9 @@ struct WindowTable {
     // Goes up with every WCLEAR, so a waiting question can tell that the
     // screen was rebuilt under it.
     std::uint64_t clears = 0;
+    // Goes up with every MESSAGE, so a waiting question can tell that a trap
+    // handler spoke over it (F1 with no help file to show).
+    std::uint64_t messages = 0;
 };
 
 }  // namespace korvelin

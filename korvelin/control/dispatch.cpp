@@ -8,6 +8,7 @@
 #include "korvelin/control/settings.h"
 #include "korvelin/control/startup.h"
 #include "korvelin/control/time_options.h"
+#include "korvelin/control/unattended.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/olist_file.h"
 #include "korvelin/instrument/board.h"
@@ -64,6 +65,7 @@ void DispatchCommand(Korvelin& k, int menu, int item) {
         case SetupItem::ToggleNightMode: ToggleNightMode(k); break;
         case SetupItem::CatalogErrorChecking: ToggleCatalogCheck(k); break;
         case SetupItem::SetTimeOptions: SetTimeOptions(k); break;
+        case SetupItem::UnattendedOList: ToggleUnattendedOList(k); break;
         }
         break;
     case MenuId::Help:

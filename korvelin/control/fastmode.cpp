@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "korvelin/files/fastmode_file.h"
@@ -20,46 +21,54 @@ namespace {
 
 constexpr double SecondsPerDay = 86400.0;
 constexpr double Tick = 0.001;   // the gate timer's clock
+// How long a message stays before the next one of a run replaces it: long
+// enough to be read at the telescope.
+constexpr double MessageHold = 2.0;
+constexpr int MessageRoom = 77;  // what the message line shows after its blank
+
+constexpr std::string_view NoFileNotice = "No data file open: the points are not recorded.";
 
 std::int32_t Rounded(double v) { return static_cast<std::int32_t>(platform::RoundEven(v)); }
 
-}  // namespace
-
-// How many of the kept points' gates did not follow the previous one within
-// the board's rhythm. The one-shot starts on the first millisecond tick after
-// its trigger, so a gate triggered within a millisecond of the previous
-// gate's end ends exactly one spacing after it, and a later trigger makes it
-// end whole milliseconds later still: every earlier point's time is then off
-// by that much.
-//
-// seen holds, oldest first, when the program found each gate ended: the true
-// end plus the short while until it looked, which a busy machine can
-// stretch now and then. A gate ended no later than it was seen, and no later
-// than any later gate's sighting less the spacings between them, so the
-// least of these over a few points bounds its end closely even when one
-// look came late. A slip shows as two neighbouring bounds further apart than
-// a spacing and half a tick. The few points keep the board's and the
-// computer's clocks, which drift apart slowly, out of the comparison.
-int CountSlips(const std::vector<double>& seen, double spacing) {
+// When each gate ended, at the latest, from when the program triggered it
+// and when it saw it ended, oldest first. The one-shot starts on the first
+// millisecond tick after its trigger, so a gate ends within a tick after
+// its trigger plus the integration time, and the program sees it end a
+// short while later, which a busy machine can stretch now and then. A gate
+// triggered within a tick of the previous gate's end ends exactly one
+// spacing after it, and a later trigger makes it end later still: a gate
+// therefore also ended no later than any later gate's bound less the
+// spacings between them. The least of these over a few points bounds its
+// end to a fraction of a millisecond even when one look came late, and
+// never to more than a tick whatever came late. The few points keep the
+// board's and the computer's clocks, which drift apart slowly, out of the
+// comparison. Without the triggers (an empty list) the sightings alone
+// give the bounds.
+std::vector<double> GateEnds(const std::vector<double>& triggered, const std::vector<double>& seen,
+                             double integration, double spacing) {
     constexpr std::size_t Window = 8;
     const std::size_t n = seen.size();
-    auto latestEnd = [&](std::size_t i) {
-        double bound = seen[i];
+    std::vector<double> own(n), ends(n);
+    for (std::size_t i = 0; i < n; ++i)
+        own[i] = triggered.size() == n ? std::min(seen[i], triggered[i] + integration + Tick) : seen[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        double bound = own[i];
         for (std::size_t j = i + 1; j < std::min(n, i + Window); ++j)
-            bound = std::min(bound, seen[j] - static_cast<double>(j - i) * spacing);
-        return bound;
-    };
-    int slips = 0;
-    double previous = n > 0 ? latestEnd(0) : 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        double bound = latestEnd(i);
-        if (bound - previous > spacing + Tick / 2) ++slips;
-        previous = bound;
+            bound = std::min(bound, own[j] - static_cast<double>(j - i) * spacing);
+        ends[i] = bound;
     }
-    return slips;
+    return ends;
 }
 
-namespace {
+// Gates that did not follow the previous one within the board's rhythm: two
+// neighbouring ends further apart than a spacing and half a tick. A slip
+// leaves a gap between two points, never a wrong time.
+int SlipsBetween(const std::vector<double>& ends, double spacing) {
+    int slips = 0;
+    for (std::size_t i = 1; i < ends.size(); ++i)
+        if (ends[i] - ends[i - 1] > spacing + Tick / 2) ++slips;
+    return slips;
+}
 
 // A time of day in 0..86400: a series that runs over midnight gives its
 // earlier points the times of the day before.
@@ -68,7 +77,88 @@ double DayTime(double seconds) {
     return t < 0 ? t + SecondsPerDay : t;
 }
 
+double Spacing(const Korvelin& k) { return k.instrument.board.IntegrationMs / 1000.0 + 0.001; }
+
+// The points held: all of them once the first phase is done, else those
+// counted so far.
+int Kept(const Korvelin& k) {
+    return static_cast<int>(std::min<long long>(k.fast.Samples, static_cast<long long>(k.fast.Seen.size())));
+}
+
+// The ring position of kept point r (1..Kept).
+std::size_t Slot(const Korvelin& k, int r) {
+    const long long size = static_cast<long long>(k.fast.Seen.size());
+    return static_cast<std::size_t>((k.fast.Samples - Kept(k) + r - 1) % size);
+}
+
+// Each kept point's time: its gate's end, carried from the monotonic clock
+// onto the time of day by one reading of both clocks.
+void TimePoints(Korvelin& k) {
+    FastModeState& fast = k.fast;
+    const int kept = Kept(k);
+    std::vector<double> triggered(static_cast<std::size_t>(kept)), seen(static_cast<std::size_t>(kept));
+    for (int r = 1; r <= kept; ++r) {
+        triggered[static_cast<std::size_t>(r - 1)] = fast.Triggered[Slot(k, r)];
+        seen[static_cast<std::size_t>(r - 1)] = fast.Seen[Slot(k, r)];
+    }
+    std::vector<double> ends =
+        GateEnds(triggered, seen, std::max(k.instrument.board.IntegrationMs, 0) / 1000.0, Spacing(k));
+    fast.Slips = SlipsBetween(ends, Spacing(k));
+
+    double before = k.io.clock.Monotonic();
+    double timeOfDay = k.io.clock.TimeOfDay();
+    double after = k.io.clock.Monotonic();
+    fast.EndTime = ToUTSeconds(k, timeOfDay);
+    const double offset = fast.EndTime - (before + after) / 2;
+    fast.PointTimes.resize(static_cast<std::size_t>(kept));
+    for (std::size_t i = 0; i < ends.size(); ++i) fast.PointTimes[i] = DayTime(ends[i] + offset);
+}
+
+void FillPoint(Korvelin& k, int r) {
+    k.fastPoint.Number = r;
+    k.fastPoint.Time = SecondsText(k.fast.PointTimes[static_cast<std::size_t>(r - 1)]);
+    k.fastPoint.Count = k.fast.FastCounts[static_cast<std::size_t>(r)];
+    k.fastPoint.Overflow = k.fast.Overflowed[Slot(k, r)] != 0;
+}
+
+// Messages shown one after another, each held a moment; the last stays.
+void ShowInTurn(Korvelin& k, const std::vector<std::string>& messages) {
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        MESSAGE(k, messages[i]);
+        if (i + 1 < messages.size()) platform::Wait(k.io, MessageHold);
+    }
+}
+
+// What the observer is told once a run is over, the most pressing last.
+std::vector<std::string> RunMessages(Korvelin& k, int mode, bool recorded, int overflows) {
+    std::vector<std::string> messages;
+    const std::string done = "Done with FastMode.";
+    if (mode == 0) {
+        messages.push_back(done);
+    } else if (!recorded) {
+        messages.push_back(done + " " + std::string(NoFileNotice));
+    } else {
+        // Where the light curve of the run can be drawn.
+        std::string picture = "Picture: " + PictureCommand(k);
+        if (done.size() + 1 + picture.size() <= MessageRoom) {
+            messages.push_back(done + " " + picture);
+        } else {
+            messages.push_back(done);
+            messages.push_back(picture);
+        }
+    }
+    if (k.fast.Slips > 0) {
+        messages.push_back("FastMode timing slipped" + platform::IntegerText(k.fast.Slips) + " times.");
+    }
+    if (overflows > 0) messages.push_back(std::string(OverflowNotice));
+    return messages;
+}
+
 }  // namespace
+
+int CountSlips(const std::vector<double>& seen, double spacing) {
+    return SlipsBetween(GateEnds({}, seen, 0, spacing), spacing);
+}
 
 void RunFastMode(Korvelin& k, int mode) {
     ObservingState& st = k.state;
@@ -82,14 +172,23 @@ void RunFastMode(Korvelin& k, int mode) {
     fast.PointIndex = 0;
     fast.PointSpacing = static_cast<float>(k.instrument.board.IntegrationMs / 1000.0 + 0.001);
     fast.Slips = 0;
-    // The times are worked out in double precision, so they are not cut to
-    // the coarse steps of a single-precision value late in the day.
-    const double spacing = k.instrument.board.IntegrationMs / 1000.0 + 0.001;
-    // When each kept point's gate was seen to end, by sample number modulo
-    // the points (mode 2 keeps sampling over them).
-    std::vector<double> seen(static_cast<std::size_t>(points), 0.0);
-    long long samples = 0;
+    fast.Triggered.assign(static_cast<std::size_t>(points), 0.0);
+    fast.Seen.assign(static_cast<std::size_t>(points), 0.0);
+    fast.Overflowed.assign(static_cast<std::size_t>(points), 0);
+    fast.Samples = 0;
+    fast.Written = 0;
+    fast.PointTimes.clear();
+    fast.Recording = false;
 
+    // A file to write to: open, or named before an OList took its place.
+    const bool fileToWrite = k.files.FileState != FilesOpen::Nothing && !k.files.DataFileName.empty();
+    if (mode != 0 && !fileToWrite) {
+        // An occultation run that leaves no record is an event lost: the
+        // observer hears of it before the run, while there is time to open
+        // a file.
+        MESSAGE(k, NoFileNotice);
+        platform::Wait(k.io, MessageHold);
+    }
     if (mode == 2) {
         MESSAGE(k, "Press any key to begin FastMode...");
         WaitKey(k);
@@ -103,71 +202,90 @@ void RunFastMode(Korvelin& k, int mode) {
     }
     // Let the message show before the series; nothing is drawn during it.
     platform::Step(k.io);
+    // From here on an end signal writes the points counted so far.
+    fast.Recording = mode != 0 && fileToWrite;
 
-    double endTime = 0;
     {
         // The series keeps the board's rhythm best when nothing else on the
         // machine gets in its way.
         platform::RealTimeGuard priority(k.io.clock);
+        // A gate that counted nothing keeps the previous point's value, and
+        // with it whether that value was an overflow.
         double value = 0;
+        bool overflow = false;
+        auto sample = [&](bool shifting) {
+            if (ReadOnce(k.instrument, value)) overflow = k.instrument.board.Overflow;
+            if (k.instrument.board.NoResponse) return false;
+            const std::size_t slot = static_cast<std::size_t>(fast.Samples % points);
+            fast.Triggered[slot] = k.instrument.board.GateTriggered;
+            fast.Seen[slot] = k.io.clock.Monotonic();
+            fast.Overflowed[slot] = overflow ? 1 : 0;
+            if (shifting) {
+                std::move(fast.FastCounts.begin() + 1, fast.FastCounts.end(), fast.FastCounts.begin());
+                fast.FastCounts[static_cast<std::size_t>(points)] = Rounded(value);
+            } else {
+                fast.FastCounts[static_cast<std::size_t>(fast.PointIndex)] = Rounded(value);
+            }
+            ++fast.Samples;
+            return true;
+        };
         // First phase: nothing but the gates, and the moment each was done.
         do {
             ++fast.PointIndex;
-            ReadOnce(k.instrument, value);
-            if (k.instrument.board.NoResponse) break;
-            seen[static_cast<std::size_t>(samples++ % points)] = k.io.clock.Monotonic();
-            fast.FastCounts[static_cast<std::size_t>(fast.PointIndex)] = Rounded(value);
+            if (!sample(false)) break;
         } while (fast.PointIndex < points);
-        if (mode != 2) endTime = k.io.clock.TimeOfDay();
 
         // Second phase (FastMode-B): sample on, keeping the last points, until a key.
         if (mode == 2 && !k.instrument.board.NoResponse) {
-            double w = 0;
+            value = 0;
+            overflow = false;
             for (;;) {
-                ReadOnce(k.instrument, w);
-                if (k.instrument.board.NoResponse) break;
-                seen[static_cast<std::size_t>(samples++ % points)] = k.io.clock.Monotonic();
-                std::move(fast.FastCounts.begin() + 1, fast.FastCounts.end(), fast.FastCounts.begin());
-                fast.FastCounts[static_cast<std::size_t>(points)] = Rounded(w);
+                if (!sample(true)) break;
                 if (!k.io.keyboard.ReadKey().empty()) break;
             }
-            endTime = k.io.clock.TimeOfDay();
         }
     }
     // Without a board answering there is no series to time, show or write:
     // the message of the gate says why.
     if (k.instrument.board.NoResponse) {
         fast.PointIndex = 0;
+        fast.Recording = false;
         return;
     }
-    endTime = ToUTSeconds(k, endTime);
-    fast.EndTime = endTime;
+    TimePoints(k);
 
-    std::vector<double> kept(static_cast<std::size_t>(points));
-    for (int r = 1; r <= points; ++r)
-        kept[static_cast<std::size_t>(r - 1)] = seen[static_cast<std::size_t>((samples - points + r - 1) % points)];
-    fast.Slips = CountSlips(kept, spacing);
-
-    MESSAGE(k, "Done with FastMode.");
-    if (fast.Slips > 0) {
-        MESSAGE(k, "FastMode timing slipped" + platform::IntegerText(fast.Slips) + " times.");
-    }
-
-    auto timeOf = [&](int r) { return SecondsText(DayTime(endTime - (points - r) * spacing)); };
     const int first = mode != 0 ? 1 : points >= 11 ? points - 10 : 1;
+    int overflows = 0;
+    for (int r = 1; r <= points; ++r) overflows += fast.Overflowed[Slot(k, r)];
     for (int r = first; r <= points; ++r) {
-        std::string time = timeOf(r);
-        std::int32_t count = fast.FastCounts[static_cast<std::size_t>(r)];
-        ShowFastModeLine(k, time, r, platform::IntegerText(count));
+        FillPoint(k, r);
+        ShowFastModeLine(k, k.fastPoint.Time, r,
+                         k.fastPoint.Overflow ? std::string(FastOverflowText) : platform::IntegerText(k.fastPoint.Count));
         UpdateClock(k);
-        if (mode == 0) continue;
-        k.fastPoint.Number = r;
-        k.fastPoint.Time = time;
-        k.fastPoint.Count = count;
-        if (k.files.FileState != FilesOpen::Nothing) WriteFastRecord(k, k.fastPoint);
+        if (!fast.Recording) continue;
+        WriteFastRecord(k, k.fastPoint);
+        fast.Written = r;
     }
-    if (mode != 0 && k.files.FileState != FilesOpen::Nothing) SyncFastFile(k);
+    // One sync for the run: the points are on the disk before the run says
+    // it is done.
+    const bool recorded = fast.Recording;
+    if (recorded) SyncFastFile(k);
+    fast.Recording = false;
+    ShowInTurn(k, RunMessages(k, mode, recorded, overflows));
     fast.PointIndex = 0;
+}
+
+void KeepFastModePoints(Korvelin& k) {
+    FastModeState& fast = k.fast;
+    if (!fast.Recording || fast.Samples == 0) return;
+    fast.Recording = false;
+    if (fast.PointTimes.size() != static_cast<std::size_t>(Kept(k))) TimePoints(k);
+    for (int r = fast.Written + 1; r <= Kept(k); ++r) {
+        FillPoint(k, r);
+        WriteFastRecord(k, k.fastPoint);
+        fast.Written = r;
+    }
+    SyncFastFile(k);
 }
 
 }  // namespace korvelin

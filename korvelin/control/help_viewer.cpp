@@ -1,12 +1,16 @@
 #include "korvelin/control/help_viewer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <string>
 
 #include "korvelin/control/redraw_screen.h"
 #include "korvelin/control/startup.h"
+#include "korvelin/files/file_errors.h"
+#include "korvelin/files/help_check.h"
 #include "korvelin/files/help_file.h"
+#include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
@@ -32,16 +36,37 @@ struct HelpFile {
     }
 };
 
-[[noreturn]] void HelpFileMissing(Korvelin& k) {
-    k.io.files.CloseAll();
-    platform::Screen& screen = k.io.screen;
-    screen.ResetDisplay();
-    screen.SetColour(7, 0);
-    screen.Clear();
-    screen.Write("KORVELIN.EXE was unable to find the help file KORVELIN.HLP.  If you", true);
-    screen.Write("cannot find this file, there is a copy on the KORVELIN distribution", true);
-    screen.Write("disk.", true);
-    k.io.End(ExitStatus::MissingHelp);
+// Without a help file that can be shown the observer is told why in the
+// message line, and whatever F1 interrupted goes on.
+void NoHelp(Korvelin& k, const std::string& why) {
+    k.io.files.Close(AcquisitionFiles::HelpChannel);
+    MESSAGE(k, "No help: KORVELIN.HLP " + why);
+}
+
+// Why the help file did not open, in words that fit the message line.
+std::string OpenProblem(Korvelin& k, const std::string& name, int code) {
+    namespace E = platform::FileError;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(k.io.files.Resolve(name, true), ignored)) return "is a directory.";
+    if (code == E::AccessDenied || code == E::PathFileAccess) return "cannot be read: access denied.";
+    std::string_view words = FileErrorMessage(code);
+    return "cannot be opened: " + (words.empty() ? "file error " + std::to_string(code) + "." : std::string(words));
+}
+
+// The help file's size and the records up to its first page, looked at
+// before anything is drawn.
+HelpFileLayout ExamineOpenHelpFile(Korvelin& k, const std::string& name) {
+    platform::Files& files = k.io.files;
+    std::error_code failed;
+    std::uintmax_t size = std::filesystem::file_size(files.Resolve(name, true), failed);
+    if (failed) return {0, 0, "cannot be read."};
+    std::string head;
+    int channel = files.FreeChannel();
+    int code = files.Open(channel, name, platform::FileMode::Input);
+    if (code == 0) code = files.ReadChars(channel, static_cast<int>(std::min<std::uintmax_t>(size, HelpHeadBytes)), head);
+    files.Close(channel);
+    if (code != 0) return {0, 0, OpenProblem(k, name, code)};
+    return ExamineHelpFile(head, size);
 }
 
 bool Night(const Korvelin& k) { return k.state.NightMode; }
@@ -74,6 +99,14 @@ void ShowPageLine(Korvelin& k, int window, const std::string& text, bool& atEnd)
             WPRINTHI(k, window, std::string(1, c));
         }
     }
+}
+
+// Blanks a page line over the whole width of the window, so nothing of the
+// page before stays beside a shorter line.
+void ClearPageLine(Korvelin& k, int window, int line) {
+    const WindowSlot& w = k.windows.slot[static_cast<std::size_t>(window)];
+    WLOCATE(k, window, 1, line);
+    WPRINT(k, window, std::string(static_cast<std::size_t>(std::max(w.right - w.left - 1, 0)), ' '));
 }
 
 // The topic list over the page; returns with the record before the next
@@ -118,29 +151,37 @@ void HELPVIEW(Korvelin& k) {
     const int channel = AcquisitionFiles::HelpChannel;
     // The observing directory's own help file first, then the installed one.
     std::string name = HelpFileName;
-    if (files.Open(channel, name, platform::FileMode::Random, HelpRecordLength) != 0) {
-        name = platform::FindSharedFile(HelpFileName, k.sharedDirectories).string();
-        if (name.empty() || files.Open(channel, name, platform::FileMode::Random, HelpRecordLength) != 0)
-            HelpFileMissing(k);
-    }
-
-    HelpFile help{k};
-    std::error_code ignored;
-    auto size = std::filesystem::file_size(files.Resolve(name, true), ignored);
-    help.records = ignored ? 0 : static_cast<int>((size + HelpRecordLength - 1) / HelpRecordLength);
-
-    MOUSEX(k, 2, 0, 0, 0);
-
-    // The pages begin at the first record starting with "@T>"; a file
-    // without one is as good as no help file. The records before it are
-    // the topics.
-    int firstPage = 1;
-    while (help.Record(firstPage).rfind("@T>", 0) != 0) {
-        if (++firstPage > help.records) {
-            files.Close(channel);
-            HelpFileMissing(k);
+    int opened = files.Open(channel, name, platform::FileMode::Random, HelpRecordLength);
+    auto missing = [](int code) {
+        return code == platform::FileError::NotFound || code == platform::FileError::PathNotFound;
+    };
+    if (missing(opened)) {
+        std::string installed = platform::FindSharedFile(HelpFileName, k.sharedDirectories).string();
+        if (!installed.empty()) {
+            name = installed;
+            opened = files.Open(channel, name, platform::FileMode::Random, HelpRecordLength);
         }
     }
+    if (missing(opened)) {
+        NoHelp(k, "is not in the observing directory, nor installed.");
+        return;
+    }
+    if (opened != 0) {
+        NoHelp(k, OpenProblem(k, name, opened));
+        return;
+    }
+    // The pages begin at the first record starting with "@T>"; the records
+    // before it are the topics.
+    HelpFileLayout layout = ExamineOpenHelpFile(k, name);
+    if (!layout.problem.empty()) {
+        NoHelp(k, layout.problem);
+        return;
+    }
+    HelpFile help{k};
+    help.records = layout.records;
+    const int firstPage = layout.pagesFrom;
+
+    MOUSEX(k, 2, 0, 0, 0);
 
     int background = 0, foreground = 7;
     int window = WOPEN(k, 1, 2, 80, 17, background, foreground, "Help on KORVELIN.EXE");
@@ -162,13 +203,13 @@ void HELPVIEW(Korvelin& k) {
             ++record;
             std::string text = help.Record(record);
             ++row;
+            ClearPageLine(k, window, row);
             WLOCATE(k, window, 1, row);
             WPRINT(k, window, " ");
             ShowPageLine(k, window, text, atEnd);
             if (atEnd && row < 14) {
                 while (row < 14) {
-                    WLOCATE(k, window, 1, row);
-                    WPRINT(k, window, std::string(HelpLineWidth, ' '));
+                    ClearPageLine(k, window, row);
                     ++row;
                     ++blankLines;
                 }

@@ -5,8 +5,10 @@
 #include "korvelin/control/reading_engine.h"
 #include "korvelin/control/settings.h"
 #include "korvelin/control/startup.h"
+#include "korvelin/control/unattended.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/olist_file.h"
+#include "korvelin/files/olist_journal.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
@@ -84,6 +86,7 @@ void RunOListLoop(Korvelin& k) {
     // A halt between entries leaves the last interval in the record: it goes
     // into the file before the run ends.
     WritePendingRecord(k, true);
+    if (AtEndOfOList(k)) EndJournal(k);
     st.OListEnd = false;
     MESSAGE(k, "OList Complete.");
     if (st.HaltRequested) {
@@ -126,9 +129,15 @@ void OListStep(Korvelin& k) {
     if (object != st.LastOListObject) {
         // The comments belong to the last interval of the object just done.
         if (st.RecordPending) AskComments(k);
-        AskObjectAndCatalog(k, object, catalog);
-        st.LastOListObject = object;
-        EnterInterval(k);
+        if (st.UnattendedOList) {
+            // Nobody to ask: the list's object and catalog, the interval last set.
+            AcceptObjectAndCatalog(k, object, catalog);
+            st.LastOListObject = object;
+        } else {
+            AskObjectAndCatalog(k, object, catalog);
+            st.LastOListObject = object;
+            EnterInterval(k);
+        }
         MESSAGE(k, "Running OList.  Press <F10> to halt.");
     }
     if (st.RecordPending) {
@@ -137,6 +146,7 @@ void OListStep(Korvelin& k) {
         st.RecordPending = false;
     }
     SetTarget(k, object, catalog);
+    k.record.OListEntry = k.files.OListEntriesRead;
 }
 
 }  // namespace korvelin

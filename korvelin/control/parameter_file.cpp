@@ -247,7 +247,7 @@ void WriteParameterFile(Korvelin& k) {
         platform::IntegerText(k.instrument.board.BasePort),
         platform::IntegerText(s.HardwareType),
         platform::IntegerText(s.FilterPositions),
-        k.instrument.board.AutoScale ? "Auto" : "Manual",
+        k.instrument.board.AutoScale || s.AutoScaleSetAside ? "Auto" : "Manual",
     };
     for (int section = 1; section <= Items; ++section) {
         for (int i = 1; i <= MaxLines && !store.lines[section][i].empty(); ++i) add(store.lines[section][i]);

@@ -28,7 +28,10 @@ constexpr int EmptyGateLimit = 10;
 
 constexpr char Escape = 27;
 
-void ClearCounts(ReadingRecord& record) { record.Counts = {0, 0, 0, 0}; }
+void ClearCounts(ReadingRecord& record) {
+    record.Counts = {0, 0, 0, 0};
+    record.Overflow = {false, false, false, false};
+}
 
 // The header questions and, for a data file that has not been asked yet,
 // the compression question.
@@ -53,6 +56,7 @@ void TakeSequence(Korvelin& k) {
     s.AbortRequest = false;
     s.SequenceEnded = false;
     s.AbortWatch = true;
+    s.IntervalOverflowed = false;
     int emptyGates = 0;
     do {
         long long reported = s.ReportCount;
@@ -77,6 +81,33 @@ void TakeSequence(Korvelin& k) {
     s.SequenceEnded = false;
 }
 
+// The SlowMode or sky interval's questions and its record.
+void BeginReadings(Korvelin& k) {
+    switch (k.state.SkyPending) {
+        case 0: {
+            std::string object = EnterObject(k);
+            std::string catalog = EnterCatalog(k);
+            EnterInterval(k);
+            if (k.instrument.board.IntegrationMs == 0) EnterIntegration(k);
+            BeginInterval(k, object, catalog);
+            MESSAGE(k, "Running SlowMode.  Press ESC to abort...");
+            break;
+        }
+        case 1:
+            MESSAGE(k, "Running SKY read.  Press ESC to abort...");
+            BeginInterval(k, "SKY", " ");
+            break;
+        case 2:
+            MESSAGE(k, "Running SKYNEXT read.  Press ESC to abort...");
+            BeginInterval(k, "SKYNEXT", " ");
+            break;
+        default:
+            MESSAGE(k, "Running SKYLAST read.  Press ESC to abort...");
+            BeginInterval(k, "SKYLAST", " ");
+            break;
+    }
+}
+
 // The abort request, tested once the reading has been shown.
 bool AbortHonoured(Korvelin& k) {
     PollAbortKey(k);
@@ -87,20 +118,30 @@ bool AbortHonoured(Korvelin& k) {
     return true;
 }
 
-void PlaceCount(Korvelin& k, std::int32_t count) {
+void PlaceCount(Korvelin& k, std::int32_t count, bool overflow) {
     ReadingRecord& r = k.record;
     if (!k.state.Compression || r.Slot == 0) {
         r.Date = platform::PadRight(k.state.ReadingDate, 10);
         r.Time = platform::PadRight(k.state.ReadingTime.substr(0, 8), 8);
         r.Scale = k.instrument.board.ScaleSetting;
         r.Counts[0] = count;
+        r.Overflow[0] = overflow;
     }
     if (!k.state.Compression) {
         r.Counts[1] = r.Counts[2] = r.Counts[3] = 0;
+        r.Overflow[1] = r.Overflow[2] = r.Overflow[3] = false;
         r.Slot = 3;
     } else if (r.Slot >= 1 && r.Slot <= 3) {
-        r.Counts[r.Slot] = count;
+        r.Counts[static_cast<std::size_t>(r.Slot)] = count;
+        r.Overflow[static_cast<std::size_t>(r.Slot)] = overflow;
     }
+    r.Unwritten = true;
+}
+
+// The end of an interval: a count that overflowed in it is the last word.
+void IntervalDone(Korvelin& k, std::string_view message) {
+    MESSAGE(k, message);
+    if (k.state.IntervalOverflowed) MESSAGE(k, OverflowNotice);
 }
 
 }  // namespace
@@ -124,32 +165,13 @@ void RunReadings(Korvelin& k) {
     if (s.OListRun) {
         // The OList run takes over from here and ends RunReadings with it.
         RunOListLoop(k);
-        return;
+    } else {
+        BeginReadings(k);
+        TakeSequence(k);
     }
-    switch (s.SkyPending) {
-        case 0: {
-            std::string object = EnterObject(k);
-            std::string catalog = EnterCatalog(k);
-            EnterInterval(k);
-            if (k.instrument.board.IntegrationMs == 0) EnterIntegration(k);
-            BeginInterval(k, object, catalog);
-            MESSAGE(k, "Running SlowMode.  Press ESC to abort...");
-            break;
-        }
-        case 1:
-            MESSAGE(k, "Running SKY read.  Press ESC to abort...");
-            BeginInterval(k, "SKY", " ");
-            break;
-        case 2:
-            MESSAGE(k, "Running SKYNEXT read.  Press ESC to abort...");
-            BeginInterval(k, "SKYNEXT", " ");
-            break;
-        default:
-            MESSAGE(k, "Running SKYLAST read.  Press ESC to abort...");
-            BeginInterval(k, "SKYLAST", " ");
-            break;
-    }
-    TakeSequence(k);
+    // Counts still unwritten now belong to an interval the observer aborted
+    // or the photometer gave up on: nothing may write them later.
+    k.record.Unwritten = false;
 }
 
 void ReportReading(Korvelin& k, std::int32_t count) {
@@ -159,27 +181,32 @@ void ReportReading(Korvelin& k, std::int32_t count) {
     s.LastCount = static_cast<float>(count);
     s.ReadingTime = k.time.UTTime;
     s.ReadingDate = k.time.UTDate;
+    // The board's word on the gate just counted: past the counter's range
+    // the count is only a floor, and it is shown and recorded as such.
+    const bool overflow = k.instrument.board.Overflow;
+    const std::string shown = overflow ? FormatOverflow() : FormatCount(count);
+    if (overflow) s.IntervalOverflowed = true;
 
     if (s.TrialFlag) {
-        ShowReading(k, FormatCount(count));
+        ShowReading(k, shown);
         s.TrialFlag = false;
         MESSAGE(k, "Test Read complete.");
         return;
     }
 
     if (k.files.FileState == FilesOpen::Nothing) {
-        ShowReading(k, FormatCount(count));
+        ShowReading(k, shown);
         if (AbortHonoured(k)) return;
         ++s.ReadingsTaken;
-        if (s.ReadingsTaken >= s.ReadingsWanted) MESSAGE(k, "Interval Readings Complete.");
+        if (s.ReadingsTaken >= s.ReadingsWanted) IntervalDone(k, "Interval Readings Complete.");
         return;
     }
 
-    ShowReading(k, FormatCount(count));
+    ShowReading(k, shown);
     // The record is not written: counts already placed in it are lost, lines
     // already written stay in the file.
     if (AbortHonoured(k)) return;
-    PlaceCount(k, count);
+    PlaceCount(k, count, overflow);
     ReadingRecord& r = k.record;
     ++r.Slot;
     ++s.ReadingsTaken;
@@ -192,7 +219,7 @@ void ReportReading(Korvelin& k, std::int32_t count) {
     if (!s.OListRun) {
         AskComments(k);
         WriteRawRecord(k, r);
-        MESSAGE(k, "Interval Reading Complete.");
+        IntervalDone(k, "Interval Reading Complete.");
         return;
     }
     s.RecordPending = true;
@@ -200,7 +227,7 @@ void ReportReading(Korvelin& k, std::int32_t count) {
         AskComments(k);
         WriteRawRecord(k, r);
         s.RecordPending = false;
-        MESSAGE(k, "OList Complete.");
+        IntervalDone(k, "OList Complete.");
     }
 }
 
@@ -234,6 +261,7 @@ void SetTarget(Korvelin& k, std::string_view object, std::string_view catalog) {
     k.record.Filter = platform::PadRight(code, 2);
     k.record.IntegrationMs = k.instrument.board.IntegrationMs;
     k.state.ReadingsTaken = 0;
+    k.state.IntervalOverflowed = false;
 }
 
 bool SelectFilterByName(Korvelin& k, std::string_view name) {
@@ -244,7 +272,16 @@ bool SelectFilterByName(Korvelin& k, std::string_view name) {
 }
 
 void AskComments(Korvelin& k) {
+    // An unattended OList run has nobody to ask: its lines carry no comments.
+    if (k.state.OListRun && k.state.UnattendedOList) {
+        k.record.Comments = std::string(20, ' ');
+        return;
+    }
+    // While the question waits, an end signal writes the record with what
+    // has been typed so far.
+    k.state.CommentsWaiting = true;
     std::string answer = ASKLINE(k, "Enter comments for observation: ");
+    k.state.CommentsWaiting = false;
     k.record.Comments = platform::PadRight(answer.substr(0, 20), 20);
 }
 

@@ -3,6 +3,7 @@
 #include "korvelin/control/redraw_screen.h"
 
 #include "korvelin/control/settings.h"
+#include "korvelin/control/unattended.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
@@ -39,6 +40,7 @@ void RedrawScreen(Korvelin& k) {
     if (k.state.FilterNumber != 0) ShowFilter(k, k.state.FilterNumber);
     else ShowFilterName(k, std::string(k.state.FilterName));
     ShowFileType(k);
+    ShowUnattendedOList(k);
 
     MOUSEX(k, 1, 0, 0, 0);
     MOUSEX(k, 10, 0, 0x7000, 0x0F04);

@@ -9,12 +9,12 @@
 #include "korvelin/control/reading_engine.h"
 #include "korvelin/control/startup.h"
 #include "korvelin/instrument/board.h"
-#include "korvelin/instrument/delay.h"
 #include "korvelin/instrument/pointing.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
+#include "platform/step.h"
 #include "platform/text.h"
 
 namespace korvelin {
@@ -33,6 +33,21 @@ constexpr SkyKind SkyKinds[4] = {{"", ""}, {"SKY    ", "SKY"}, {"SKYNEXT", "SKYN
 std::string CatalogOf(const std::string& answer) {
     if (answer.empty()) return "";
     return platform::Upper(answer.substr(0, 1));
+}
+
+// Half a blink of the SCALE switch warning, the time passing through the
+// step; true as soon as ESC is pressed. Other keys are of no use here and
+// are dropped, so none is taken for the answer to the question that follows.
+bool EscapeWithin(Korvelin& k, double seconds) {
+    const double end = k.io.clock.Monotonic() + seconds;
+    for (;;) {
+        for (std::string key = k.io.keyboard.ReadKey(); !key.empty(); key = k.io.keyboard.ReadKey()) {
+            if (key == "\x1b") return true;
+        }
+        double left = end - k.io.clock.Monotonic();
+        if (left <= 0) return false;
+        platform::Step(k.io, left);
+    }
 }
 
 }  // namespace
@@ -117,16 +132,28 @@ void EnterIntegration(Korvelin& k) {
 
 void EnterScale(Korvelin& k) {
     std::string answer;
-    if (k.instrument.board.AutoScale) {
+    BoardState& board = k.instrument.board;
+    if (board.AutoScale) {
         // The gain lines only mean what the program says when the switch is
-        // at 100; blink the warning once a second until it is.
-        while (ReadSwitches(k.instrument) & 0x01) {
+        // at 100; blink the warning once a second until it is. ESC goes on
+        // without: the scale is then set by hand for the rest of the run.
+        bool byHand = false;
+        while (!byHand && (ReadSwitches(k.instrument) & 0x01)) {
             MESSAGE(k, "SCALE switch not set to 100. Set SCALE to 100");
-            Delay(k.instrument, 0.5f);
-            MESSAGE(k, " ");
-            Delay(k.instrument, 0.5f);
+            byHand = EscapeWithin(k, 0.5);
+            if (!byHand) {
+                MESSAGE(k, " ");
+                byHand = EscapeWithin(k, 0.5);
+            }
         }
-        answer = ASKLINE(k, "Auto scale. Enter Scale? ");
+        if (byHand) {
+            board.AutoScale = false;
+            k.state.AutoScaleSetAside = true;
+            DrawStatusLabels(k);
+            answer = ASKLINE(k, "Scale by hand for this run. What is the current Scale setting? ");
+        } else {
+            answer = ASKLINE(k, "Auto scale. Enter Scale? ");
+        }
     } else {
         answer = ASKLINE(k, "What is the current Scale setting? ");
     }

@@ -3,6 +3,7 @@
 
 #include "korvelin/control/help_viewer.h"
 #include "korvelin/control/instrument_link.h"
+#include "korvelin/control/keep_readings.h"
 #include "korvelin/control/parameter_file.h"
 #include "korvelin/control/settings.h"
 #include "korvelin/instrument/board.h"
@@ -41,8 +42,15 @@ void StartUp(Korvelin& k) {
     std::string date = k.io.clock.Date();
     int year = date.size() >= 4 ? static_cast<int>(platform::ReadNumber(date.substr(date.size() - 4))) : 0;
     BuildMonthLengths(k, year);
-    Initialise(k);
-    MainLoop(k);
+    try {
+        Initialise(k);
+        MainLoop(k);
+    } catch (const platform::ProgramEnd& end) {
+        // An end signal stops the program at whatever step it had come to:
+        // what it has read from the photometer is written before it goes.
+        if (end.signal != 0) KeepReadings(k);
+        throw;
+    }
     k.io.screen.SetColour(7, 0);
     k.io.screen.Clear();
     k.io.End(ExitStatus::Normal);
@@ -73,6 +81,8 @@ void Initialise(Korvelin& k) {
     ShowInterval(k, 1);
     ShowFileType(k);
     k.state.FInterval = 10;
+    // Said while the wheel is calibrated and homed, before the scale question.
+    ProbeBoard(k.instrument);
     InitBoard(k.instrument);
     k.state.Running = true;
     MOUSEX(k, 1, 0, 0, 0);

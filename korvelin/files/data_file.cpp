@@ -8,6 +8,7 @@
 
 #include "korvelin/files/file_errors.h"
 #include "korvelin/files/olist_file.h"
+#include "korvelin/files/olist_journal.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
@@ -77,8 +78,12 @@ void OpenDataFile(Korvelin& k) {
     }
 
     // The write test. It stops at its first failure: reopening a file we
-    // could not append to as a new one would empty it.
-    bool writable = files.Write(Channel, "@\b", false) == None;
+    // could not append to as a new one would empty it. Its two characters
+    // are taken back at once: an existing file stays byte for byte as it
+    // was, and the first line appended begins where the old contents end.
+    long long length = 0;
+    bool writable = files.Length(Channel, length) == None && files.Write(Channel, "@\b", false) == None &&
+                    files.Truncate(Channel, length) == None;
     if (files.IsOpen(Channel) && files.Close(Channel) != None) writable = false;
     if (writable) {
         writable = files.Open(Channel, name, f.FileExists ? FileMode::Append : FileMode::Output) == None;
@@ -127,14 +132,19 @@ void WriteRawRecord(Korvelin& k, ReadingRecord& record) {
     if (k.files.DataFileName.empty()) {
         MESSAGE(k, NotRecordedMessage);
         record.Comments = std::string(20, ' ');
+        record.Unwritten = false;
         return;
     }
     CloseDataChannel(k);
     RetryFileStep(k, [&] { return k.io.files.Open(Channel, k.files.DataFileName, FileMode::Append); });
     std::string line = RawRecordLine(record);
+    // The last line of an OList entry: the journal first, so that it
+    // always knows of the line before the disk holds it.
+    if (k.state.OListRun && k.state.RecordPending) JournalEntryLine(k, record, line);
     RetryFileStep(k, [&] { return k.io.files.Write(Channel, line, true); });
     RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
     record.Comments = std::string(20, ' ');
+    record.Unwritten = false;
     CloseDataChannel(k);
 }
 

@@ -37,6 +37,9 @@ std::vector<std::string> RawHeaderLines(std::string_view dataFileName, int hardw
                                         std::string_view utDate, std::string_view telescope,
                                         std::string_view observer, std::string_view conditions);
 std::string RawRecordLine(const ReadingRecord& record);   // 96 characters for counts below 10,000,000
+// Stands in a count's column for a gate that overflowed the counter: no
+// reader can take it for a number, and it fits a FastMode point's field.
+inline constexpr std::string_view OverflowMark = ">65535";
 // Lines joined by CR LF, with none after the last (the writer adds it).
 std::string JoinLines(const std::vector<std::string>& lines);
 

@@ -65,7 +65,8 @@ std::string RawRecordLine(const ReadingRecord& record) {
     line += "    ";
     line += Upper(PadRight(record.Object, 10));
     line += PadRight(record.Filter, 2);
-    for (std::int32_t count : record.Counts) line += NumberField(count, 7);
+    for (std::size_t i = 0; i < record.Counts.size(); ++i)
+        line += record.Overflow[i] ? PadLeft(OverflowMark, 7) : NumberField(record.Counts[i], 7);
     // Whole seconds, a half rounded up: a half-second integration is not
     // recorded as none at all.
     line += NumberField(std::lround(record.IntegrationMs / 1000.0), 4);
@@ -92,7 +93,7 @@ std::vector<std::string> FastHeaderLines(std::string_view dataFileName, int hard
 
 std::string FastPointLine(const FastPoint& point) {
     return "   " + NumberField(point.Number, 5) + "  " + PadRight(point.Time, 12) + "  " +
-           NumberField(point.Count, 5);
+           (point.Overflow ? std::string(OverflowMark) : NumberField(point.Count, 5));
 }
 
 }  // namespace korvelin

@@ -2,6 +2,8 @@
 // written into the held-open data file.
 #include "korvelin/files/fastmode_file.h"
 
+#include <filesystem>
+
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/file_errors.h"
 #include "korvelin/screen/message_line.h"
@@ -13,7 +15,23 @@ namespace korvelin {
 
 namespace {
 constexpr int Channel = AcquisitionFiles::DataChannel;
+
+// A word the shell takes as it stands, or the word in single quotes; never
+// one the program would take for an option.
+std::string ShellWord(std::string word) {
+    if (!word.empty() && word[0] == '-') word = "./" + word;
+    bool plain = !word.empty();
+    for (char c : word) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '_' || c == '-' || c == '/' || c == '+' || c == ',';
+        plain = plain && ok;
+    }
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
+}  // namespace
 
 void WriteFastRecord(Korvelin& k, const FastPoint& point) {
     if (k.files.DataFileName.empty()) {
@@ -38,6 +56,19 @@ void WriteFastHeader(Korvelin& k) {
     RetryFileStep(k, [&] { return k.io.files.Write(Channel, header, true); });
     k.files.FileType = HeaderKind::FastMode;
     ShowFileType(k);
+}
+
+std::string PictureCommand(Korvelin& k) {
+    namespace fs = std::filesystem;
+    // The file as it stands on the disk, from the observing directory: a
+    // DOS path becomes its directories, a name its letter case on the disk.
+    fs::path file = k.io.files.Resolve(k.files.DataFileName, true).lexically_normal();
+    fs::path here = k.io.files.Resolve(".", false).lexically_normal();
+    fs::path relative = file.lexically_relative(here);
+    if (relative.empty() || *relative.begin() == "..") relative = file;
+    fs::path picture = file.filename();
+    picture.replace_extension(".png");
+    return "korvelin-reduce --plot " + ShellWord(picture.string()) + " " + ShellWord(relative.string());
 }
 
 void SyncFastFile(Korvelin& k) {

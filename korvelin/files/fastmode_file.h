@@ -13,6 +13,10 @@ void WriteFastRecord(Korvelin& k, const FastPoint& point);
 void WriteFastHeader(Korvelin& k);
 // After a FastMode run: the lines written are on the disk.
 void SyncFastFile(Korvelin& k);
+// The command that draws the light curve of the data file's last FastMode
+// run, as it is typed in the observing directory:
+//   korvelin-reduce --plot NIGHT1.png NIGHT1.RAW
+std::string PictureCommand(Korvelin& k);
 
 // The layouts (no line ends). fileDate is the computer's date, MM-DD-YYYY.
 std::vector<std::string> FastHeaderLines(std::string_view dataFileName, int hardwareType,

@@ -6,6 +6,7 @@
 
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/file_errors.h"
+#include "korvelin/files/olist_journal.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/tui/display.h"
 #include "platform/files.h"
@@ -31,6 +32,31 @@ bool ReadPart(Korvelin& k, const std::function<int()>& read) {
     });
     return !ended;
 }
+
+OListEntry ReadEntry(Korvelin& k, int channel) {
+    OListEntry entry;
+    platform::Files& files = k.io.files;
+    std::string lead, object, item;
+    if (!ReadPart(k, [&] { return files.ReadChars(channel, 3, lead); }) ||
+        !ReadPart(k, [&] { return files.ReadChars(channel, 10, object); }) ||
+        !ReadPart(k, [&] { return files.ReadItem(channel, item); })) {
+        entry.ended = true;
+        return entry;
+    }
+    unsigned char catalog = lead.size() > 1 ? static_cast<unsigned char>(lead[1]) : ' ';
+    entry.catalog = std::string(1, static_cast<char>(std::toupper(catalog)));
+    entry.object = object;
+    entry.filter = item.empty() ? "" : item.substr(item.size() - 1);
+    return entry;
+}
+
+// The title line and the column titles. They are skipped as whole lines: a
+// comma in the title (a list name may hold one) must not shift every entry
+// after it.
+void SkipTitles(Korvelin& k, int channel) {
+    std::string skipped;
+    for (int i = 0; i < 2; ++i) RetryFileStep(k, [&] { return k.io.files.ReadLine(channel, skipped); });
+}
 }  // namespace
 
 void OpenOList(Korvelin& k) {
@@ -46,13 +72,10 @@ void OpenOList(Korvelin& k) {
         return;
     }
     MESSAGE(k, "OList " + name + " opened.");
-    // The title line and the column titles. They are skipped as whole lines:
-    // a comma in the title (a list name may hold one) must not shift every
-    // entry after it.
-    std::string skipped;
-    for (int i = 0; i < 2; ++i) RetryFileStep(k, [&] { return files.ReadLine(Channel, skipped); });
+    SkipTitles(k, Channel);
     k.files.OListOpen = true;
     k.files.FileState = FilesOpen::OList;
+    OfferResume(k, name);
 }
 
 void RequireOList(Korvelin& k) {
@@ -69,20 +92,20 @@ bool AtEndOfOList(Korvelin& k) {
 }
 
 OListEntry ReadOListEntry(Korvelin& k) {
-    OListEntry entry;
-    platform::Files& files = k.io.files;
-    std::string lead, object, item;
-    if (!ReadPart(k, [&] { return files.ReadChars(Channel, 3, lead); }) ||
-        !ReadPart(k, [&] { return files.ReadChars(Channel, 10, object); }) ||
-        !ReadPart(k, [&] { return files.ReadItem(Channel, item); })) {
-        entry.ended = true;
-        return entry;
-    }
-    unsigned char catalog = lead.size() > 1 ? static_cast<unsigned char>(lead[1]) : ' ';
-    entry.catalog = std::string(1, static_cast<char>(std::toupper(catalog)));
-    entry.object = object;
-    entry.filter = item.empty() ? "" : item.substr(item.size() - 1);
+    OListEntry entry = ReadEntry(k, Channel);
+    if (!entry.ended) ++k.files.OListEntriesRead;
     return entry;
+}
+
+int CountOListEntries(Korvelin& k, const std::string& name) {
+    platform::Files& files = k.io.files;
+    int channel = files.FreeChannel();
+    if (channel == 0 || files.Open(channel, name, platform::FileMode::Input) != None) return 0;
+    SkipTitles(k, channel);
+    int count = 0;
+    while (!files.AtEnd(channel) && !ReadEntry(k, channel).ended) ++count;
+    files.Close(channel);
+    return count;
 }
 
 void CloseOList(Korvelin& k) {

@@ -18,6 +18,8 @@ void OpenOList(Korvelin& k);
 void RequireOList(Korvelin& k);
 bool AtEndOfOList(Korvelin& k);
 OListEntry ReadOListEntry(Korvelin& k);
+// The entries of a list, read as the run reads them, on a channel of its own.
+int CountOListEntries(Korvelin& k, const std::string& name);
 void CloseOList(Korvelin& k);
 
 }  // namespace korvelin

@@ -5,14 +5,30 @@
 
 namespace korvelin::board_protocol {
 
+namespace {
+// A bus that has a problem of its own (a trace that can no longer be
+// written) says so once, at the access that met it.
+void TellProblem(Instrument& in) {
+    if (in.board.ProblemTold) return;
+    std::string_view problem = in.io.ports->Problem();
+    if (problem.empty()) return;
+    in.board.ProblemTold = true;
+    if (in.observer) in.observer->Notice(problem);
+}
+}  // namespace
+
 // The base is fetched afresh for each access.
 void Write(Instrument& in, int offset, std::uint8_t value) {
-    if (in.io.ports) in.io.ports->Out(static_cast<std::uint16_t>(in.board.BasePort + offset), value);
+    if (!in.io.ports) return;
+    in.io.ports->Out(static_cast<std::uint16_t>(in.board.BasePort + offset), value);
+    TellProblem(in);
 }
 
 std::uint8_t Read(Instrument& in, int offset) {
     if (!in.io.ports) return 0xFF;
-    return in.io.ports->In(static_cast<std::uint16_t>(in.board.BasePort + offset));
+    std::uint8_t value = in.io.ports->In(static_cast<std::uint16_t>(in.board.BasePort + offset));
+    TellProblem(in);
+    return value;
 }
 
 namespace {

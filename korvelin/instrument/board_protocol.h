@@ -18,6 +18,16 @@ constexpr int Counter1 = 5;
 constexpr int Counter2 = 6;
 constexpr int CounterControl = 7;
 
+// Control words, and what a counter's status echoes of its own.
+constexpr std::uint8_t GateTimerMode = 0x72;        // counter 1, mode 1: the gate
+constexpr std::uint8_t PulseCounterMode = 0xB0;     // counter 2, mode 0: the pulses
+constexpr std::uint8_t LatchCounter1Status = 0xE4;
+constexpr std::uint8_t LatchCounter2Status = 0xE8;
+constexpr std::uint8_t Counter1Mode = 0x32;         // status bits 5-0 after GateTimerMode
+constexpr std::uint8_t Counter2Mode = 0x30;         // status bits 5-0 after PulseCounterMode
+
+constexpr const char* NoResponseNotice = "No response from the photometer interface board.";
+
 constexpr int PulsesPerPosition = 33;
 constexpr int HomingPulses = 300;
 

@@ -19,6 +19,12 @@ struct BoardState {
     std::int64_t StepDelay = 0;   // wait passes before each stepper pulse; wide enough for any machine
     double RawCount = 0;
     bool NoResponse = false;      // the last gate found no board answering
+    // The last counted gate took the pulse counter through its terminal
+    // count: 65,536 pulses or more arrived, the count read back has wrapped
+    // and is given as that floor, 65536. Nobody may take it for the true count.
+    bool Overflow = false;
+    double GateTriggered = 0;     // monotonic time just after the last gate's trigger
+    bool ProblemTold = false;     // the port bus's problem (a failed trace) has been told
 };
 
 }  // namespace korvelin

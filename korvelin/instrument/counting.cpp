@@ -14,9 +14,6 @@ using namespace board_protocol;
 
 namespace {
 constexpr std::uint8_t PulsePreset = 0xFF;          // 65535, both bytes
-constexpr std::uint8_t LatchCounter1Status = 0xE4;
-constexpr std::uint8_t LatchCounter2Status = 0xE8;
-constexpr std::uint8_t Counter1Mode = 0x32;         // status bits 5-0 after control word 0x72
 constexpr std::uint8_t OutBit = 0x80, NullCountBit = 0x40;
 
 // The one-shot starts on the first millisecond edge after the trigger, so
@@ -48,6 +45,7 @@ GateResult board_protocol::RunGate(Instrument& in, double& count) {
     Write(in, MotorGate, 4);
     Write(in, MotorGate, 0);
     const double trigger = in.io.clock.Monotonic();
+    in.board.GateTriggered = trigger;
 
     WaitPasses(in, in.board.StepDelay / 10);
 
@@ -85,14 +83,19 @@ GateResult board_protocol::RunGate(Instrument& in, double& count) {
     int high = Read(in, Counter2);
     in.board.RawCount = low + high * 256;
     count = 65536 - in.board.RawCount;
+    // Mode 0 raises OUT when the count passes zero and keeps it high: the
+    // 65,536th pulse has come, and any beyond it wrapped the counter unseen.
+    in.board.Overflow = (status & OutBit) != 0;
+    if (in.board.Overflow) count = OverflowFloor;
     return GateResult::Counted;
 }
 
 bool CountGate(Instrument& in, double& count) {
+    in.board.Overflow = false;
     GateResult result = RunGate(in, count);
     in.board.NoResponse = result == GateResult::NoResponse;
     if (in.board.NoResponse && in.observer) {
-        in.observer->Notice("No response from the photometer interface board.");
+        in.observer->Notice(NoResponseNotice);
     }
     return result == GateResult::Counted;
 }
@@ -101,13 +104,19 @@ void TakeIntegration(Instrument& in) {
     Delay(in, 1.0f);
     double count = 0;
     if (!CountGate(in, count)) return;
-    if (in.observer) in.observer->Counted(static_cast<std::int32_t>(platform::RoundEven(count)));
+    if (!in.observer) return;
+    in.observer->Counted(static_cast<std::int32_t>(platform::RoundEven(count)));
+    // Told after the reading has gone its way, so the words stay on the
+    // message line after the reading's own messages.
+    if (in.board.Overflow) in.observer->Notice(OverflowNotice);
 }
 
 // FastMode's sampling: nothing but the gate.
-void ReadOnce(Instrument& in, double& result) {
+bool ReadOnce(Instrument& in, double& result) {
     double count = 0;
-    if (CountGate(in, count)) result = count;
+    if (!CountGate(in, count)) return false;
+    result = count;
+    return true;
 }
 
 }  // namespace korvelin

@@ -12,30 +12,56 @@ namespace korvelin {
 
 namespace {
 
+// Only a printable character enters an answer. Escape, Tab, Ctrl-U and
+// the extended keys (a zero byte and a scan code) typed by mistake would
+// otherwise go into object names, comments and header texts, and from
+// there into the data file.
+bool TakesKey(const std::string& key) {
+    if (key.size() != 1) return false;
+    unsigned char c = static_cast<unsigned char>(key[0]);
+    return c >= 0x20 && c != 0x7F;
+}
+
 // Waits for the answer of a prompt: keys are taken without waiting, the
 // echo is written again on every pass (a trap handler such as the help viewer
-// may have redrawn the screen in between) and the clock stays current.
+// may have redrawn the screen in between) and the clock stays current. A
+// message a trap handler showed meanwhile stays until the next key; then
+// the question is back.
 void ReadAnswer(Korvelin& k, int echoOffset, const std::string& promptLine) {
     std::string& buffer = k.windows.AnswerBuffer;
     std::uint64_t screenBuilt = k.windows.clears;
+    std::uint64_t messagesShown = k.windows.messages;
+    bool spokenOver = false;
     for (;;) {
         std::string key = k.io.keyboard.ReadKey();
         if (key == "\r") break;
         if (key == "\b") {
             if (!buffer.empty()) buffer.pop_back();
-        } else {
+        } else if (TakesKey(key)) {
             buffer += key;
         }
         // The help viewer (F1) rebuilds the whole screen while a question
         // waits: the question is put back with the answer typed so far.
         int window = k.state.MessageWindow;
+        if (k.windows.messages != messagesShown) {
+            messagesShown = k.windows.messages;
+            spokenOver = true;
+        }
+        if (spokenOver && !key.empty()) {
+            spokenOver = false;
+            WLOCATE(k, window, 1, 1);
+            WNEWLINE(k, window);
+            WPRINTHI(k, window, promptLine);
+        }
         if (k.windows.clears != screenBuilt) {
             screenBuilt = k.windows.clears;
             WLOCATE(k, window, 1, 1);
             WPRINTHI(k, window, promptLine);
         }
-        WLOCATE(k, window, echoOffset, 1);
-        WPRINTHI(k, window, buffer + " ");
+        if (!spokenOver) {
+            WLOCATE(k, window, echoOffset, 1);
+            WPRINTHI(k, window, buffer + " ");
+        }
         if (k.state.TimeWindow != 0) UpdateClock(k);
         platform::Step(k.io, platform::UntilNextSecond(k.io));
     }
@@ -44,6 +70,7 @@ void ReadAnswer(Korvelin& k, int echoOffset, const std::string& promptLine) {
 }  // namespace
 
 void MESSAGE(Korvelin& k, std::string_view text) {
+    ++k.windows.messages;
     int window = k.state.MessageWindow;
     WNEWLINE(k, window);
     std::string line = " " + std::string(text);

@@ -66,6 +66,8 @@ std::string FormatCount(std::int32_t count) {
     return platform::PadLeft(digits, 11);
 }
 
+std::string FormatOverflow() { return platform::PadLeft(">65,535", 11); }
+
 std::string IntegrationText(int milliseconds) {
     float seconds = static_cast<float>(milliseconds) / 1000.0f;
     std::string text = platform::Trim(platform::SingleText(seconds));
@@ -106,7 +108,7 @@ void DrawStatusLabels(Korvelin& k) {
     PutLabel(k, 4, 1, "Interval:");
     PutLabel(k, 1, 2, "Integration:");
     if (k.instrument.board.AutoScale) PutLabel(k, 2, 3, "Auto Scale:");
-    else PutLabel(k, 7, 3, "Scale:");
+    else PutLabel(k, 2, 3, "     Scale:");   // also over an "Auto" drawn before
     PutLabel(k, 2, 4, "AutoObject:");
     PutLabel(k, 5, 5, "AutoSky:");
     PutLabel(k, 31, 1, "Object:");

@@ -28,6 +28,11 @@ void ShowFastModeLine(Korvelin& k, std::string_view timeText, int number, std::s
 // anything has been logged.
 void ShowReadingLog(Korvelin& k);
 std::string FormatCount(std::int32_t count);       // 11 characters
+// A count whose gate overflowed the counter, in the same 11 columns: marked
+// as more than the counter holds, never shown as a number.
+std::string FormatOverflow();
+// The same for a FastMode line of the Count Status log.
+inline constexpr std::string_view FastOverflowText = " >65535";
 std::string IntegrationText(int milliseconds);     // "1.0", "0.5", "0.005", "32.0"
 // Opens the four status windows in their order, in the colours of the
 // current mode, and keeps their numbers (start-up and every redraw).

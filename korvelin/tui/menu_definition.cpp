@@ -54,7 +54,10 @@ const MenuDefinition Definitions[MenuCount] = {
       {" 9 ", 1, 0, 0, 1},
       {"10 ", 1, 0, 0, 1}}},
     {23,
-     {{"Toggle Night Mode", 1, 1, 0, 1}, {"Catalog Error Checking", 9, 0, 1, 1}, {"Set Time Options", 1, 1, 0, 1}}},
+     {{"Toggle Night Mode", 1, 1, 0, 1},
+      {"Catalog Error Checking", 9, 0, 1, 1},
+      {"Set Time Options", 1, 1, 0, 1},
+      {"Unattended OList", 1, 0, -1, 1}}},
     {12, {{"Help (F1)", 1, 1, 0, 1}, {"About...", 1, 1, 0, 1}}},
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <string>
 
 #include "korvelin/tui/pulldown.h"
@@ -56,6 +57,7 @@ private:
     SaveStack stack;
     int top = 0, left = 0, bottom = 0, right = 0;
     int resultMenu = 1, resultItem = 0;
+    std::uint64_t keysAtPass = 0, buttonsAtPass = 0;   // input seen when the pass began
 
     Menu& Current() { return table.menu[static_cast<std::size_t>(currentMenu)]; }
     int Count() { return Current().itemCount; }
@@ -69,8 +71,16 @@ private:
     }
     void Hide() { Mouse(2); }
     void Show() { Mouse(1); }
+    // Waits until no button is down, so the press just served is not taken
+    // again. A terminal can lose a release (the window loses the focus, a
+    // drag ends outside it), so a key or any press or release since this
+    // pass began to read its input ends the wait too. The step goes on
+    // all the while.
     void WaitNoButton() {
-        while (Mouse(3)[1] != 0) platform::Step(k.io, PassIdle);
+        while (Mouse(3)[1] != 0) {
+            if (k.io.keyboard.Activity() != keysAtPass || k.io.mouse.ButtonEvents() != buttonsAtPass) return;
+            platform::Step(k.io, PassIdle);
+        }
     }
     int HotOn(int colour) { return 16 * (colour / 16) + table.hotColour % 16; }
     int ItemColour(int i) { return Item(i).enabled ? table.barColour : table.disabledColour; }
@@ -129,6 +139,8 @@ private:
 
     // One pass of the engine; true when it has ended.
     bool Pass() {
+        keysAtPass = k.io.keyboard.Activity();
+        buttonsAtPass = k.io.mouse.ButtonEvents();
         k.io.keyboard.ClearShiftFlags();
         key = k.io.keyboard.ReadKey();
         int releases = Mouse(6, 0)[1];

@@ -3,6 +3,7 @@
 #include <erfa.h>
 #include <erfam.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -94,7 +95,20 @@ std::optional<double> Sexagesimal(std::string_view text) {
     return negative ? -value : value;
 }
 
+// Young's formula of the cosine of the zenith distance.
+std::optional<double> AirmassOfCosine(double c) {
+    if (!(c > 0)) return std::nullopt;
+    c = std::min(c, 1.0);
+    double c2 = c * c, c3 = c2 * c;
+    return (1.002432 * c2 + 0.148386 * c + 0.0096467) / (c3 + 0.149864 * c2 + 0.0102963 * c + 0.000303978);
+}
+
 }  // namespace
+
+AirmassFrame::AirmassFrame(const Site& site)
+    : site_(site),
+      sinLatitude_(std::sin(site.latitude * DegToRad)),
+      cosLatitude_(std::cos(site.latitude * DegToRad)) {}
 
 std::optional<double> JulianDateUtc(int year, int month, int day, double secondsOfDay) {
     if (!std::isfinite(secondsOfDay) || secondsOfDay < 0 || secondsOfDay > 86400) return std::nullopt;
@@ -143,13 +157,52 @@ Horizontal HorizontalAt(const Site& site, const Equatorial& star, double jdUtc) 
 
 std::optional<double> AirmassYoung(double zenithDegrees) {
     if (!std::isfinite(zenithDegrees) || zenithDegrees >= 90) return std::nullopt;
-    double c = std::cos(std::fabs(zenithDegrees) * DegToRad);
-    double c2 = c * c, c3 = c2 * c;
-    return (1.002432 * c2 + 0.148386 * c + 0.0096467) / (c3 + 0.149864 * c2 + 0.0102963 * c + 0.000303978);
+    return AirmassOfCosine(std::cos(std::fabs(zenithDegrees) * DegToRad));
 }
 
 std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double jdUtc) {
     return AirmassYoung(90.0 - HorizontalAt(site, star, jdUtc).altitude);
+}
+
+void AirmassFrame::Refresh(double jdUtc) {
+    double u1 = 0, u2 = 0, t1 = 0, t2 = 0;
+    SplitJd(jdUtc, u1, u2);
+    UtcToTt(u1, u2, t1, t2);
+    // The shorter nutation series (to a milliarcsecond) is ample for airmass.
+    double dpsi = 0, deps = 0, epsa = 0, rb[3][3], rp[3][3], rbp[3][3], rn[3][3];
+    eraNut00b(t1, t2, &dpsi, &deps);
+    eraPn06(t1, t2, dpsi, deps, &epsa, rb, rp, rbp, rn, rnpb_);
+    siderealAtFrame_ = eraGmst06(u1, u2, t1, t2) + eraEe00(t1, t2, epsa, dpsi) + site_.longitude * DegToRad;
+    frameJd_ = jdUtc;
+    apparentCount_ = apparentNext_ = 0;
+}
+
+std::optional<double> AirmassFrame::AirmassAt(const Equatorial& star, double jdUtc) {
+    if (frameJd_ == 0 || std::fabs(jdUtc - frameJd_) > 1.0 / 24) Refresh(jdUtc);
+    const Apparent* seen = nullptr;
+    for (int i = 0; i < apparentCount_; ++i)
+        if (apparent_[i].j2000.raHours == star.raHours && apparent_[i].j2000.decDegrees == star.decDegrees)
+            seen = &apparent_[i];
+    if (!seen) {
+        Apparent& a = apparent_[apparentNext_];
+        apparentNext_ = (apparentNext_ + 1) % 4;
+        if (apparentCount_ < 4) ++apparentCount_;
+        double p[3], q[3], dec = 0;
+        Direction(star, p);
+        eraRxp(rnpb_, p, q);
+        a.j2000 = star;
+        eraC2s(q, &a.ra, &dec);
+        a.sinDec = std::sin(dec);
+        a.cosDec = std::cos(dec);
+        seen = &a;
+    }
+    // Sidereal radians per day of UT.
+    constexpr double SiderealRate = ERFA_D2PI * 1.00273781191135448;
+    double hourAngle = siderealAtFrame_ + SiderealRate * (jdUtc - frameJd_) - seen->ra;
+    // The cosine of the zenith distance, straight from the hour-angle
+    // triangle, is all Young's formula needs.
+    double cosZ = sinLatitude_ * seen->sinDec + cosLatitude_ * seen->cosDec * std::cos(hourAngle);
+    return AirmassOfCosine(cosZ);
 }
 
 double HeliocentricJulianDate(double jdUtc, const Equatorial& star) {

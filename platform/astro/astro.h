@@ -51,6 +51,36 @@ std::optional<double> AirmassYoung(double zenithDegrees);
 // The airmass of a star at a moment: Young's formula at its zenith distance.
 std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double jdUtc);
 
+// The airmass of many readings of one site, for a night's reduction: the
+// precession and nutation to the date are worked out once an hour of the
+// moments asked (with the shorter nutation series, good to a milliarcsecond)
+// and reused, as in an hour they move a star by a few thousandths of an
+// arcsecond; the sidereal time runs on from it at the sidereal rate (the
+// Earth's rotation is uniform in UT1). The same airmass as AirmassAt to a
+// part in a million, at a small part of its cost.
+class AirmassFrame {
+public:
+    explicit AirmassFrame(const Site& site);
+    std::optional<double> AirmassAt(const Equatorial& star, double jdUtc);
+
+private:
+    void Refresh(double jdUtc);
+
+    Site site_;
+    double sinLatitude_, cosLatitude_;
+    // The stars of the frame at the date (the few of one sequence).
+    struct Apparent {
+        Equatorial j2000;
+        double ra = 0;                   // radians, equator and equinox of the date
+        double sinDec = 0, cosDec = 1;
+    };
+    Apparent apparent_[4];
+    int apparentCount_ = 0, apparentNext_ = 0;
+    double frameJd_ = 0;          // the moment the matrix was made for; 0 before the first
+    double siderealAtFrame_ = 0;  // local apparent sidereal time then, radians
+    double rnpb_[3][3] = {};
+};
+
 // Heliocentric Julian Date: the JD (UTC) plus the light time from the Earth
 // to the Sun along the line to the star (at most about 0.0058 day).
 double HeliocentricJulianDate(double jdUtc, const Equatorial& star);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "platform/astro/sky_file.h"
 #include "platform/board/dev_port.h"
@@ -18,10 +19,12 @@ namespace {
 // The trace owns the board it watches and its file.
 class TracedBoard : public PortBus {
 public:
-    TracedBoard(std::unique_ptr<PortBus> inner, std::unique_ptr<std::ofstream> file, Clock& clock, int basePort)
-        : inner_(std::move(inner)), file_(std::move(file)), trace_(*inner_, clock, *file_, basePort) {}
+    TracedBoard(std::unique_ptr<PortBus> inner, std::unique_ptr<std::ofstream> file, Clock& clock, int basePort,
+                std::string name)
+        : inner_(std::move(inner)), file_(std::move(file)), trace_(*inner_, clock, *file_, basePort, std::move(name)) {}
     std::uint8_t In(std::uint16_t port) override { return trace_.In(port); }
     void Out(std::uint16_t port, std::uint8_t value) override { trace_.Out(port, value); }
+    std::string_view Problem() const override { return trace_.Problem(); }
     void PointAt(std::string_view object, bool sky) override { trace_.PointAt(object, sky); }
 
 private:
@@ -75,7 +78,7 @@ std::unique_ptr<PortBus> MakeBoard(const BoardChoice& choice, int basePort, Cloc
         error = "cannot write the board trace " + choice.traceFile + ": " + std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<TracedBoard>(std::move(bus), std::move(file), clock, basePort);
+    return std::make_unique<TracedBoard>(std::move(bus), std::move(file), clock, basePort, choice.traceFile);
 }
 
 }  // namespace platform

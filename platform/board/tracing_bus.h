@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/ports.h"
@@ -13,11 +14,15 @@ namespace platform::board {
 
 class TracingBus : public PortBus {
 public:
-    // Lines are flushed one by one: a trace must survive a crash.
-    TracingBus(PortBus& inner, Clock& clock, std::ostream& out, int basePort);
+    // Lines are flushed one by one: a trace must survive a crash. name is
+    // how the trace's file is called in the problem of a failed write.
+    TracingBus(PortBus& inner, Clock& clock, std::ostream& out, int basePort, std::string name = "");
 
     std::uint8_t In(std::uint16_t port) override;
     void Out(std::uint16_t port, std::uint8_t value) override;
+    // The first write of the trace that failed (the trace stops there), or
+    // what the board behind it reports.
+    std::string_view Problem() const override;
     // Passed on untraced: it is no port access.
     void PointAt(std::string_view object, bool sky) override { inner_.PointAt(object, sky); }
 
@@ -29,6 +34,8 @@ private:
     std::ostream& out_;
     int base_;
     double start_;
+    std::string name_;
+    std::string problem_;
 };
 
 }  // namespace platform::board

@@ -72,6 +72,7 @@ struct SignalState {
     std::size_t enterLength = 0;
     volatile sig_atomic_t restored = 0;   // the terminal is in its own modes
     volatile sig_atomic_t endSignal = 0;  // an end signal waits for the next step
+    volatile sig_atomic_t haltRequest = 0; // SIGUSR1 came: the next poll asks the run to halt
     struct sigaction previous[NSIG]{};
 };
 SignalState g_signal;
@@ -79,6 +80,9 @@ SignalState g_signal;
 constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int CrashSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int OtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGALRM};
+// Sent by a dome or weather controller that must close the roof: the OList
+// run halts after the entry in progress, as with F10.
+constexpr int HaltSignal = SIGUSR1;
 
 void WriteRaw(int fd, const char* data, std::size_t length) {
     while (length > 0) {
@@ -173,6 +177,13 @@ void OnResize(int) {
     errno = saved;
 }
 
+void OnHalt(int) {
+    int saved = errno;
+    g_signal.haltRequest = 1;
+    Wake('H');
+    errno = saved;
+}
+
 void Install(int sig, void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;
@@ -194,12 +205,14 @@ void InstallHandlers() {
     Install(SIGCONT, OnContinue);
     Install(SIGWINCH, OnResize);
     Install(SIGALRM, OnAlarm);
+    Install(HaltSignal, OnHalt);
 }
 
 void RemoveHandlers() {
     for (int sig : EndSignals) sigaction(sig, &g_signal.previous[sig], nullptr);
     for (int sig : CrashSignals) sigaction(sig, &g_signal.previous[sig], nullptr);
     for (int sig : OtherSignals) sigaction(sig, &g_signal.previous[sig], nullptr);
+    sigaction(HaltSignal, &g_signal.previous[HaltSignal], nullptr);
 }
 
 // Changes the prepared strings with the signals held off, so a handler
@@ -325,6 +338,7 @@ void TerminalConsole::Start() {
     Prepare();
     g_signal.restored = 0;
     g_signal.endSignal = 0;
+    g_signal.haltRequest = 0;
     InstallHandlers();
     tcsetattr(tty_, TCSAFLUSH, &g_signal.raw);
     WriteOut(EnterModes());
@@ -444,7 +458,15 @@ void TerminalConsole::Poll(Platform& io) {
             if (why[i] == 'C') redraw = true;
         }
     }
-    if (g_signal.endSignal != 0) io.End(128 + g_signal.endSignal);
+    // Once: the program's way out may step again while it writes what it holds.
+    if (g_signal.endSignal != 0 && !ending_) {
+        ending_ = true;
+        io.EndOnSignal(g_signal.endSignal);
+    }
+    if (g_signal.haltRequest != 0) {
+        g_signal.haltRequest = 0;
+        io.keyboard.RequestHalt();
+    }
 
     if (!early_.empty()) {
         Deliver(io, early_);

@@ -75,6 +75,7 @@ private:
     bool consoleSound_ = false;
     bool hungUp_ = false;
     bool done_ = false;
+    bool ending_ = false;   // the end signal has been handed to the program
     int rows_ = 25, columns_ = 80;
     bool tooSmall_ = false;
     bool noticeShown_ = false;

@@ -76,6 +76,12 @@ ScriptedConsole& ScriptedConsole::Idle(double seconds) {
     return Add(a);
 }
 
+ScriptedConsole& ScriptedConsole::Until(std::function<bool(Platform&)> condition, std::string described) {
+    Action a{Action::WaitCondition, std::move(described)};
+    a.condition = std::move(condition);
+    return Add(a);
+}
+
 ScriptedConsole& ScriptedConsole::Do(std::function<void(Platform&)> action) {
     Action a{Action::DoKind, ""};
     a.action = std::move(action);
@@ -100,6 +106,16 @@ void ScriptedConsole::Poll(Platform& io) {
         Action& a = actions_.front();
         if (a.kind == Action::WaitText) {
             if (!io.screen.Contains(a.text)) {
+                waitingFor_ = a.text;
+                return;
+            }
+            waitingFor_.clear();
+            actions_.pop_front();
+            lastProgress_ = now;
+            continue;
+        }
+        if (a.kind == Action::WaitCondition) {
+            if (!a.condition(io)) {
                 waitingFor_ = a.text;
                 return;
             }

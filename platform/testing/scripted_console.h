@@ -27,6 +27,9 @@ public:
     // --- building the script (each returns *this) ---
     // The actions after this wait until some row of the screen holds the text.
     ScriptedConsole& When(std::string text);
+    // The actions after this wait until the condition holds (e.g. a file has
+    // reached some length); described names it in a failure message.
+    ScriptedConsole& Until(std::function<bool(Platform&)> condition, std::string described);
     // Each character one key: "\r" Enter, "\b" Backspace, "\x1b" Escape.
     ScriptedConsole& Type(const std::string& characters);
     // One key text, e.g. ExtendedKey(Scan::F1).
@@ -67,13 +70,14 @@ public:
 
 private:
     struct Action {
-        enum Kind { WaitText, KeyText, Alt, AltTapKind, PressKind, ReleaseKind, MoveKind, IdleKind, DoKind };
+        enum Kind { WaitText, WaitCondition, KeyText, Alt, AltTapKind, PressKind, ReleaseKind, MoveKind, IdleKind, DoKind };
         Action(Kind k, std::string t) : kind(k), text(std::move(t)) {}
         Kind kind;
         std::string text;
         int row = 0, column = 0, button = 0;
         double seconds = 0;
         std::function<void(Platform&)> action;
+        std::function<bool(Platform&)> condition;
     };
     ScriptedConsole& Add(Action a);
     void Stuck(Platform& io, const std::string& why);

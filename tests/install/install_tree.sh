@@ -25,9 +25,11 @@ expected() {
     [ -f "$src/docs/man/$program.1" ] && echo "$prefix/share/man/man1/$program.1"
   done
   for page in "$src"/docs/man/*.5; do echo "$prefix/share/man/man5/$(basename "$page")"; done
+  # The INDI clients' entry for the driver.
+  [ -x "$bin/indi_pmx_photometer" ] && echo "$prefix/share/indi/indi_pmx_photometer.xml"
   echo "$prefix/share/korvelin/KORVELIN.HLP"
   echo "$prefix/share/korvelin/KORVELIN.HLP.src"
-  for file in "$src"/site/*.CFG "$src"/site/*.OLS; do
+  for file in "$src"/site/*.CFG "$src"/site/*.OLS "$src"/site/*.RAW; do
     [ -f "$file" ] && echo "$prefix/share/korvelin/$(basename "$file")"
   done
 }

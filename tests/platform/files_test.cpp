@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -113,6 +115,43 @@ TEST_F(FilesTest, WritingAnewAppendingAndLineEnds) {
     ASSERT_EQ(files->Open(1, "NIGHT.DAT", FileMode::Output), FileError::None);  // emptied
     files->Close(1);
     EXPECT_EQ(Get("NIGHT.DAT"), "");
+}
+
+// A write that stops short (a disk with only a few bytes left) takes the
+// file back to where its text began, so the file ends in a whole line, and
+// the next write goes on from there once there is room again.
+TEST_F(FilesTest, AShortWriteLeavesWholeLines) {
+    struct Case {
+        FileMode mode;
+        long long left;   // bytes the disk takes after the first line
+    } cases[] = {{FileMode::Append, 0}, {FileMode::Append, 5}, {FileMode::Output, 5}, {FileMode::Output, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + " bytes left");
+        Put("NIGHT.DAT", "");
+        ASSERT_EQ(files->Open(1, "NIGHT.DAT", c.mode), FileError::None);
+        files->SetSpaceLeft(12 + c.left);
+        EXPECT_EQ(files->Write(1, "first line"), FileError::None);
+        EXPECT_EQ(files->Write(1, "second line"), FileError::DiskFull);
+        EXPECT_EQ(Get("NIGHT.DAT"), "first line\r\n");
+        files->SetSpaceLeft(-1);
+        EXPECT_EQ(files->Write(1, "third line"), FileError::None);
+        EXPECT_EQ(files->Close(1), FileError::None);
+        EXPECT_EQ(Get("NIGHT.DAT"), "first line\r\nthird line\r\n");
+    }
+}
+
+TEST_F(FilesTest, LengthAndTruncate) {
+    Put("OLD.DAT", "kept\r\n");
+    ASSERT_EQ(files->Open(1, "OLD.DAT", FileMode::Append), FileError::None);
+    long long length = -1;
+    EXPECT_EQ(files->Length(1, length), FileError::None);
+    EXPECT_EQ(length, 6);
+    EXPECT_EQ(files->Write(1, "@\b", false), FileError::None);
+    EXPECT_EQ(files->Truncate(1, length), FileError::None);
+    EXPECT_EQ(files->Write(1, "next"), FileError::None);
+    files->Close(1);
+    EXPECT_EQ(Get("OLD.DAT"), "kept\r\nnext\r\n");
+    EXPECT_EQ(files->Truncate(1, 0), FileError::BadFileNameOrNumber);
 }
 
 TEST_F(FilesTest, NamesAreMatchedInAnyCase) {
@@ -229,6 +268,17 @@ TEST_F(FilesTest, ReplaceWhole) {
     EXPECT_EQ(files->ReplaceWhole("linked.cfg", "x"), FileError::PathFileAccess);
     EXPECT_TRUE(fs::is_symlink(dir / "LINKED.CFG"));
     EXPECT_EQ(Get("OTHER.CFG"), "other\r\n");
+}
+
+TEST_F(FilesTest, Remove) {
+    Put("night.raw.jnl", "x");
+    EXPECT_EQ(files->Remove("NIGHT.RAW.JNL"), FileError::None);
+    EXPECT_FALSE(fs::exists(dir / "night.raw.jnl"));
+    EXPECT_EQ(files->Remove("NIGHT.RAW.JNL"), FileError::NotFound);
+    EXPECT_EQ(files->Remove("NODIR\\NIGHT.RAW.JNL"), FileError::PathNotFound);
+    fs::create_directory(dir / "DATA");
+    EXPECT_EQ(files->Remove("DATA"), FileError::BadFileName);
+    EXPECT_TRUE(fs::exists(dir / "DATA"));
 }
 
 }  // namespace

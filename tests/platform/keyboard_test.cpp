@@ -88,6 +88,21 @@ TEST(Keyboard, TrapsRunTheirHandlersAtTheStep) {
     keys.TrapOn(Trap::F10, false);         // switched off before the step: dropped
     keys.ServeTraps();
     EXPECT_EQ(halts, 1);
+
+    // A halt asked from outside (SIGUSR1) is an F10 press to the trap, and
+    // nothing at all while the trap is off: no key for a prompt to find.
+    keys.RequestHalt();
+    keys.ServeTraps();
+    EXPECT_EQ(halts, 1);
+    EXPECT_EQ(keys.ReadKey(), "");
+    keys.TrapOn(Trap::F10, true);
+    keys.DeferTraps(true);
+    keys.RequestHalt();
+    keys.ServeTraps();
+    EXPECT_EQ(halts, 1);
+    keys.DeferTraps(false);
+    keys.ServeTraps();
+    EXPECT_EQ(halts, 2);
 }
 
 }  // namespace

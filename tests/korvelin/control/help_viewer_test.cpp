@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/help_viewer.h"
@@ -140,10 +141,23 @@ TEST_F(HelpViewer, InstalledHelpFileAfterTheDirectorysOwn) {
     EXPECT_EQ(RunViewer(), 0) << s.failure;
 }
 
-TEST_F(HelpViewer, MissingOrMarkerlessFileEndsOnTheFailureScreen) {
-    s.WriteFile("KORVELIN.HLP", korvelin::HelpFileBytes({"1.1 >A<", "no page marker"}));
-    EXPECT_EQ(RunViewer(), korvelin::ExitStatus::MissingHelp);
-    EXPECT_TRUE(s.screen().Contains("KORVELIN.EXE was unable to find the help file KORVELIN.HLP.  If you"));
+// Every cell of a page line is written anew: lines that reach the window's
+// last column, followed by a page of short lines and the end marker, leave
+// nothing of themselves behind (a help file not padded by the compiler).
+TEST_F(HelpViewer, PagingLeavesNothingOfThePageBefore) {
+    std::vector<std::string> records = {"1.1 >Wide<", "@T> wide lines"};
+    for (int i = 2; i <= 13; ++i) records.push_back(std::string(78, 'x'));
+    records.push_back("short");
+    records.push_back("@EO");
+    s.WriteFile("KORVELIN.HLP", korvelin::HelpFileBytes(records));
+    auto& script = s.script();
+    script.When("wide lines").Type("f").When(" short").Do([&](platform::Platform&) {
+        for (int line = 1; line <= 13; ++line) {
+            EXPECT_EQ(RowText(s, line).substr(1, 78).find('x'), std::string::npos) << "line " << line;
+        }
+    });
+    script.Type("q");
+    EXPECT_EQ(RunViewer(), 0) << s.failure;
 }
 
 }  // namespace
@@ -172,6 +186,44 @@ TEST(HelpKey, InsideAPromptKeepsTheTypedTextAndDoesNotNest) {
     EXPECT_EQ(s.Run([&](platform::Platform&) { korvelin::StartUp(k); }), 0);
     EXPECT_EQ(s.failure, "");
     EXPECT_EQ(k.state.ObjectName, "ABC       ");
+}
+
+// F1 without a help file that can be shown: the message window says what is
+// wrong and the program goes on, in the main loop and inside a question,
+// which is back with the text typed so far at the next key.
+TEST(HelpKey, WithoutAUsableHelpFileSaysWhyAndGoesOn) {
+    struct Case {
+        const char* file;   // nullptr: there is none
+        std::string contents;
+        std::string message;
+    };
+    const Case cases[] = {
+        {nullptr, "", "No help: KORVELIN.HLP is not in the observing directory, nor installed."},
+        {"KORVELIN.HLP", "", "No help: KORVELIN.HLP is empty."},
+        {"korvelin.hlp", std::string(5 * korvelin::HelpRecordLength, '\0'),
+         "No help: KORVELIN.HLP is damaged: no page record (@T>) in records 1 to 5."},
+        {"KORVELIN.HLP", "\x01\x02 random bytes, not a help file",
+         "No help: KORVELIN.HLP is damaged: its size is not whole 123-byte records."},
+        {"KORVELIN.HLP/README", "", "No help: KORVELIN.HLP is a directory."},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        if (c.file) s.WriteFile(c.file, c.contents);
+        s.WriteFile("DPARMS.CFG", "Standard\r\n0\r\nUT\r\n&H300\r\n1\r\n10\r\nManual\r\n");
+        s.WriteFile("FILTERS.CFG", "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\nN,1\r\nH,1\r\nX,1\r\n");
+        platform::board::SimulatedBoard board(s.clock);
+        s.io.ports = &board;
+        Korvelin k{s.io};
+        auto& script = s.script();
+        script.When("What is the current Scale setting? ").Type("1\r");
+        script.When("Count Status").F(1).When(c.message);
+        script.AltLetter('o').Type("o").When("Enter Object name: ").Type("AB").F(1).When(c.message);
+        script.Type("C").When("Enter Object name: [Default   ] ABC ").Type("\r");
+        script.When("Object: ABC").AltLetter('f').Type("x");
+        EXPECT_EQ(s.Run([&](platform::Platform&) { korvelin::StartUp(k); }), 0) << c.message;
+        EXPECT_EQ(s.failure, "") << c.message;
+        EXPECT_EQ(k.state.ObjectName, "ABC       ") << c.message;
+    }
 }
 
 }  // namespace

@@ -11,12 +11,15 @@
 
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
+#include "korvelin/files/data_file.h"
+#include "korvelin/files/fastmode_file.h"
 #include "korvelin/screen/time_date.h"
 #include "platform/board/simboard_config.h"
 #include "platform/board/simulated_board.h"
 #include "platform/keyboard.h"
 #include "platform/olist_entry.h"
 #include "platform/testing/scenario.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -507,8 +510,7 @@ TEST_F(Fast, ACountAbove32767IsShownAndWrittenInFull) {
 }
 
 // A file that already holds a raw header and raw lines, opened for
-// appending: the points follow them (after the write-test characters) with
-// no FastMode header.
+// appending: the points follow them directly, with no FastMode header.
 TEST_F(Fast, PointsAppendedToARawFileGetNoHeader) {
     const std::string before =
         "  FILENAME=FAST.RAW     RAW OUTPUT FILE FROM \"PMX3\"\r\n"
@@ -522,7 +524,7 @@ TEST_F(Fast, PointsAppendedToARawFileGetNoHeader) {
     Exit();
     EXPECT_EQ(Run(), 0) << s.failure;
     std::vector<std::string> points = PointsFromGates(2, 10);
-    EXPECT_EQ(s.ReadFile("FAST.RAW"), before + "@\b" + points[0] + "\r\n" + points[1] + "\r\n");
+    EXPECT_EQ(s.ReadFile("FAST.RAW"), before + points[0] + "\r\n" + points[1] + "\r\n");
 }
 
 // A series that runs over midnight: the points before it carry the times of
@@ -567,6 +569,103 @@ TEST_F(Fast, AGateReadLateIsReportedAsASlip) {
     });
     Exit();
     EXPECT_EQ(Run(), 0) << s.failure;
+}
+
+// A gate read late shifts every later gate: each point still carries the
+// time its own gate ended, and the slip leaves a gap, never a wrong time.
+TEST_F(Fast, ASlipLeavesAGapAndEveryPointKeepsItsOwnTime) {
+    SetIntegrationAndPoints("0.01", "10");
+    auto& script = s.script();
+    OpenDataFile("fast");
+    script.When("File FAST.RAW opened.").AltLetter('r').Type("a").When("Running FastMode.  Please wait...");
+    script.Idle(0.03).Do([&](platform::Platform&) { s.clock.Advance(0.015); });
+    script.When("FastMode timing slipped 1 times.");
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    std::vector<std::string> lines = Lines(s.ReadFile("FAST.RAW"));
+    ASSERT_EQ(lines.size(), 15u);
+    lines.erase(lines.begin(), lines.begin() + 5);
+    EXPECT_EQ(lines, PointsFromGates(10, 10));
+}
+
+// What the message line says around a run: whether the points are recorded,
+// and where the light curve of a recorded run can be drawn.
+TEST_F(Fast, TheMessagesSayWhetherTheRunIsRecordedAndWhereItsPictureIsMade) {
+    struct Case {
+        bool file;
+        char command;
+        const char* before;   // shown before the run starts, or empty
+        const char* after;    // the message line at the end
+    } cases[] = {
+        {true, 'a', "", "Done with FastMode. Picture: korvelin-reduce --plot FAST.png FAST.RAW"},
+        {false, 'a', "No data file open: the points are not recorded.",
+         "Done with FastMode. No data file open: the points are not recorded."},
+        {false, 'b', "No data file open: the points are not recorded.",
+         "Done with FastMode. No data file open: the points are not recorded."},
+        {false, 'f', "", "Done with FastMode."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.command) + (c.file ? " with a file" : " without a file"));
+        FastObservatory run;
+        run.SetIntegrationAndPoints("0.01", "3");
+        auto& script = run.s.script();
+        if (c.file) run.OpenDataFile("fast");
+        if (c.file) script.When("File FAST.RAW opened.");
+        script.AltLetter('r').Type(std::string(1, c.command));
+        if (*c.before) script.When(c.before);
+        if (c.command == 'b') script.When("Press any key to begin FastMode...").Type(" ").When("Running").Type(" ");
+        script.When("Done with FastMode.").Do([&](platform::Platform&) {
+            EXPECT_EQ(platform::TrimRight(run.s.screen().RowText(17).substr(2, 77)), c.after);
+        });
+        run.Exit();
+        EXPECT_EQ(run.Run(), 0) << run.s.failure;
+        EXPECT_EQ(run.s.Exists("FAST.RAW"), c.file);
+    }
+}
+
+// More pulses in a gate than the counter holds: the points are marked in
+// the log and the file, never written as a wrapped count, and the observer
+// is told.
+TEST_F(Fast, OverflowedPointsAreMarked) {
+    config.rate[1] = 8.0e6;   // 80000 pulses in a 10 ms gate
+    board->SetConfig(config);
+    SetIntegrationAndPoints("0.01", "2");
+    auto& script = s.script();
+    OpenDataFile("fast");
+    script.When("File FAST.RAW opened.").AltLetter('r').Type("a");
+    script.When("Counter overflow: 65,536 pulses or more. Lower the scale or integration time.");
+    script.Do([&](platform::Platform&) {
+        std::regex shown(R"(\d\d:\d\d:\d\d\.\d\d\d +2 +>65535)");
+        bool found = false;
+        for (int row = 2; row <= 25; ++row) found = found || std::regex_search(s.screen().RowText(row), shown);
+        EXPECT_TRUE(found) << platform::testing::ScreenDump(s.screen());
+    });
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    std::vector<std::string> lines = Lines(s.ReadFile("FAST.RAW"));
+    ASSERT_EQ(lines.size(), 7u);
+    std::vector<std::string> expected = PointsFromGates(2, 0);
+    for (std::string& line : expected) line.replace(24, 5, ">65535");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()), expected);
+}
+
+// The disk fills up in the middle of a run's points: the file keeps the
+// lines before, whole, and the program stops on the fatal screen.
+TEST_F(Fast, AFullDiskInTheMiddleOfARunLeavesWholeLines) {
+    SetIntegrationAndPoints("0.01", "10");
+    auto& script = s.script();
+    OpenDataFile("fast");
+    script.When("File FAST.RAW opened.").AltLetter('r').Type("a");
+    // Room for the header, six points of 31 bytes and 10 bytes of the seventh.
+    script.When("Running FastMode.").Do([&](platform::Platform& io) {
+        std::string header = korvelin::JoinLines(korvelin::FastHeaderLines("FAST.RAW", 1, io.clock.Date()));
+        io.files.SetSpaceLeft(static_cast<long long>(header.size()) + 2 + 6 * 31 + 10);
+    });
+    EXPECT_EQ(Run(), korvelin::ExitStatus::Fatal) << s.failure;
+    EXPECT_TRUE(s.screen().Contains("Disk full."));
+    std::string text = s.ReadFile("FAST.RAW");
+    EXPECT_EQ(Lines(text).size(), 5u + 6u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }
 
 }  // namespace

@@ -112,6 +112,32 @@ TEST(ReadingEngine, IntervalOfFourUncompressedIsFourLinesWithTheCommentsOnTheLas
     EXPECT_EQ(lines[7], " 01-15-2026 22:00:08 A    BD+28 4211 U   4000" + tail + "seeing 2 arcsec, thi");
 }
 
+// More pulses in a gate than the counter holds (about 120,000 through U in
+// a second): the reading is marked in the Count Status log and in the file,
+// the next count of the interval is written as it is, and the interval ends
+// with the overflow message.
+TEST(ReadingEngine, AnOverflowedReadingIsMarkedNeverWrappedAndTold) {
+    Night n;
+    n.SetRate(1, 120000);
+    OpenNewFile(n, "night");
+    AnswerHeader(n, "y");
+    AnswerSlowMode(n, "VEGA", "a", "2");
+    ThenRate(n, ">65,535", 2000);
+    n.script().When("Enter comments for observation: ").Type("bright\r");
+    n.Run([&] {
+        korvelin::OpenDataFile(n.k);
+        StartTheClock(n);
+        korvelin::RunReadings(n.k);
+    });
+    std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4], " 01-15-2026 22:00:02 A    VEGA       U >65535   2000      0      0   1 1    " +
+                            PadRight("bright", 20));
+    EXPECT_NE(LogLine(n, 2).find("    >65,535   "), std::string::npos) << LogLine(n, 2);
+    EXPECT_NE(LogLine(n, 1).find("      2,000   "), std::string::npos) << LogLine(n, 1);
+    EXPECT_EQ(MessageLine(n), " Counter overflow: 65,536 pulses or more. Lower the scale or integration time.");
+}
+
 // A file opened for appending owes no header and is never asked about
 // compression: the readings are packed four to a line.
 TEST(ReadingEngine, AppendedFilePacksFourToALine) {
@@ -129,7 +155,7 @@ TEST(ReadingEngine, AppendedFilePacksFourToALine) {
     std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "an earlier night");
-    EXPECT_EQ(lines[1], "@\b 01-15-2026 22:00:02 M    M13        U   1000   1000   1000   1000   1 1    " +
+    EXPECT_EQ(lines[1], " 01-15-2026 22:00:02 M    M13        U   1000   1000   1000   1000   1 1    " +
                             PadRight("", 20));
     EXPECT_EQ(n.k.state.CompressionAsked, 0);
 }

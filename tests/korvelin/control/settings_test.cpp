@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "korvelin/control/parameter_file.h"
 #include "korvelin/control/startup.h"
 #include "korvelin/screen/status_display.h"
 #include "platform/text.h"
@@ -80,17 +81,20 @@ TEST(Settings, IntervalAnswers) {
     struct Case {
         std::vector<std::string> answers;   // the last is accepted
         int readings;
+        std::string kept;                   // the next default
     };
     const std::vector<Case> cases = {
-        // The first question has no default: Enter alone asks again.
-        {{"", "0.4", "4.6", "0", "5", "many", "1"}, 1},
-        {{"3"}, 3},
-        {{"2.5"}, 2},
-        {{"3.5"}, 4},
-        {{"&H4"}, 4},
-        {{" 2 readings"}, 2},
+        {{"0.4", "4.6", "0", "5", "many", "3"}, 3, "3"},
+        // Enter alone takes the default, the last interval set.
+        {{""}, 3, "3"},
+        {{"2.5"}, 2, "2.5"},
+        {{"3.5"}, 4, "3.5"},
+        {{"&H4"}, 4, "&H4"},
+        {{" 2 readings"}, 2, " 2 readings"},
     };
     Night n;
+    // The first question already offers one: the interval of start-up.
+    n.script().When("Enter new interval (1-4): [1]  ").Enter();
     for (const Case& c : cases) {
         for (const std::string& a : c.answers) n.script().When("Enter new interval (1-4): ").Type(a + "\r");
     }
@@ -98,12 +102,15 @@ TEST(Settings, IntervalAnswers) {
     n.script().When("Enter new interval (1-4): [ 2 readings]  ").Enter();
     std::vector<int> got;
     n.Run([&] {
+        korvelin::EnterInterval(n.k);
+        EXPECT_EQ(n.k.state.ReadingsWanted, 1);
+        EXPECT_EQ(n.k.state.LastIntervalText, "1");
         for (std::size_t i = 0; i < cases.size(); ++i) {
             n.k.state.ReadingsTaken = 3;
             korvelin::EnterInterval(n.k);
             got.push_back(n.k.state.ReadingsWanted);
             EXPECT_EQ(n.k.state.ReadingsTaken, 0);
-            EXPECT_EQ(n.k.state.LastIntervalText, cases[i].answers.back());
+            EXPECT_EQ(n.k.state.LastIntervalText, cases[i].kept);
         }
         korvelin::EnterInterval(n.k);
         EXPECT_EQ(n.k.state.ReadingsWanted, 2);
@@ -204,6 +211,27 @@ TEST(Settings, AutoScaleWaitsForTheSwitch) {
     n.Run([] {});
     EXPECT_EQ(n.k.instrument.board.ScaleSetting, 10);
     EXPECT_EQ(n.board->GainLines(), 6);   // the program drives the gain lines
+}
+
+// ESC leaves the blinking warning: the scale question follows and the scale
+// is set by hand for the rest of the run (the gain lines stay where homing
+// left them, Set Scale asks the manual question), while DPARMS.CFG, when
+// the program rewrites it, still says Auto.
+TEST(Settings, EscapeAtTheSwitchWarningSetsTheScaleByHandForTheRun) {
+    Night n(true);
+    n.script().When("SCALE switch not set to 100. Set SCALE to 100").Idle(2.2).Type("q").Escape();
+    n.script().When("Scale by hand for this run. What is the current Scale setting? ").Type("10\r");
+    n.script().When("What is the current Scale setting? ").Type("1\r");
+    n.Run([&] {
+        EXPECT_EQ(n.k.instrument.board.ScaleSetting, 10);   // the "q" was not part of the answer
+        EXPECT_FALSE(n.k.instrument.board.AutoScale);
+        EXPECT_EQ(StatusField(n, 2, 3, 16), "     Scale: 10  ");
+        korvelin::EnterScale(n.k);
+        EXPECT_EQ(n.k.instrument.board.ScaleSetting, 1);
+        korvelin::ToggleNightMode(n.k);
+    });
+    EXPECT_EQ(n.board->GainLines(), 2);
+    EXPECT_NE(n.s.ReadFile("DPARMS.CFG").find("\r\nAuto\r\n"), std::string::npos);
 }
 
 TEST(Settings, FilterSearchOverAllTenNames) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "korvelin/context/korvelin.h"
+#include "korvelin/control/parameter_file.h"
 #include "korvelin/control/startup.h"
 #include "platform/board/simulated_board.h"
 #include "platform/testing/scenario.h"
@@ -67,6 +68,52 @@ TEST(StartUp, BuildsTheScreenAsksTheScaleAndEndsThroughExit) {
     EXPECT_FALSE(s.io.keyboard.TrapIsOn(platform::Trap::F1));
 }
 
+// No board at the base port: the observer is told before the scale
+// question, and the program still runs.
+TEST(StartUp, SaysSoBeforeTheScaleQuestionWhenNoBoardAnswers) {
+    Scenario s;
+    s.CopyFromSource("site/DPARMS.CFG");
+    s.CopyFromSource("site/FILTERS.CFG");
+    platform::board::SimBoardConfig missing;
+    missing.present = false;
+    platform::board::SimulatedBoard board(s.clock, missing);
+    s.io.ports = &board;
+    Korvelin k(s.io);
+    bool beforeTheQuestion = false;
+    s.script()
+        .When("No response from the photometer interface board.")
+        .Do([&](platform::Platform& io) { beforeTheQuestion = !io.screen.Contains("Scale setting?"); })
+        .When("What is the current Scale setting?")
+        .Type("1\r")
+        .AltLetter('f')
+        .When("Exit")
+        .Type("x");
+    EXPECT_EQ(s.Run([&](platform::Platform&) { StartUp(k); }), ExitStatus::Normal);
+    EXPECT_EQ(s.failure, "");
+    EXPECT_TRUE(beforeTheQuestion);
+    EXPECT_EQ(k.instrument.board.ScaleSetting, 1);
+}
+
+// The shipped observing directory: the scale mode of DPARMS.CFG and the
+// gain source of SIMBOARD.CFG belong together (auto scale drives the gain
+// lines and needs the SCALE switch at 100; manual scale reads the switch).
+TEST(StartUp, TheShippedScaleModeAndSimulatedBoardAgree) {
+    Scenario s;
+    for (const char* name : {"DPARMS.CFG", "FILTERS.CFG", "SIMBOARD.CFG"}) s.CopyFromSource(std::string("site/") + name);
+    platform::board::SimBoardConfig config;
+    std::string error;
+    ASSERT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
+    Korvelin k(s.io);
+    ReadParameterFile(k);
+    using Gain = platform::board::SimBoardConfig::GainSource;
+    if (k.instrument.board.AutoScale) {
+        EXPECT_EQ(config.gain, Gain::Lines);
+        EXPECT_EQ(config.scaleSwitch, 100);
+    } else {
+        EXPECT_EQ(config.gain, Gain::Switch);
+    }
+}
+
 TEST(DispatchCommand, FilterItemsMoveTheWheelAndUnlistedNumbersDoNothing) {
     Scenario s;
     s.CopyFromSource("site/DPARMS.CFG");
@@ -82,7 +129,7 @@ TEST(DispatchCommand, FilterItemsMoveTheWheelAndUnlistedNumbersDoNothing) {
         EXPECT_EQ(k.state.FilterNumber, 4);
         EXPECT_EQ(k.state.FilterName, "R           ");
         std::string before = s.screen().Text();
-        for (auto [menu, item] : {std::pair{5, 0}, {0, 0}, {1, 4}, {2, 4}, {3, 2}, {6, 4}, {7, 3}, {8, 1}})
+        for (auto [menu, item] : {std::pair{5, 0}, {0, 0}, {1, 4}, {2, 4}, {3, 2}, {6, 5}, {7, 3}, {8, 1}})
             DispatchCommand(k, menu, item);
         EXPECT_EQ(board.WheelPosition(), 4);
         EXPECT_EQ(s.screen().Text(), before);

@@ -95,6 +95,9 @@ TEST(DataFile, ExistingFileIsAppendedOrReplaced) {
             EXPECT_TRUE(io.screen.Contains("File NIGHT1.RAW opened."));
             EXPECT_EQ(FileState(k), 1);
             EXPECT_EQ(HeaderPending(k), c.replaced ? 1 : 0);
+            // The write test leaves an existing file byte for byte as it was;
+            // a replaced one starts empty.
+            EXPECT_EQ(s.ReadFile("night1.raw"), c.replaced ? "" : "OLD LINE\r\n") << c.answer;
             // The reading engine asks for a header only while one is owed.
             if (HeaderPending(k)) WriteRawHeader(k, "c14", "me", "");
             ReadingRecord r = Reading(77);
@@ -108,7 +111,7 @@ TEST(DataFile, ExistingFileIsAppendedOrReplaced) {
             EXPECT_EQ(lines[3], ColumnTitles);
             EXPECT_EQ(lines[4], LineOf(77));
         } else {
-            EXPECT_EQ(s.ReadFile("night1.raw"), "OLD LINE\r\n@\b" + LineOf(77) + "\r\n") << c.answer;
+            EXPECT_EQ(s.ReadFile("night1.raw"), "OLD LINE\r\n" + LineOf(77) + "\r\n") << c.answer;
         }
         // The existing entry was used, not a second file beside it.
         auto entries = std::distance(std::filesystem::directory_iterator(s.Dir()), {});
@@ -246,7 +249,7 @@ TEST(DataFile, UnreadableFileIsStillAnExistingFile) {
         EXPECT_EQ(status, 0);
     });
     chmod((s.Dir() / "SECRET.RAW").c_str(), 0644);
-    EXPECT_EQ(s.ReadFile("SECRET.RAW"), "KEEP ME\r\n@\b" + LineOf(9) + "\r\n");
+    EXPECT_EQ(s.ReadFile("SECRET.RAW"), "KEEP ME\r\n" + LineOf(9) + "\r\n");
 }
 
 TEST(DataFile, FullDiskEndsOnTheFatalScreen) {
@@ -267,6 +270,45 @@ TEST(DataFile, FullDiskEndsOnTheFatalScreen) {
     EXPECT_EQ(status, ExitStatus::Fatal);
     EXPECT_TRUE(s.screen().Contains("Fatal error in execution:"));
     EXPECT_TRUE(s.screen().Contains("Disk full."));
+}
+
+// A disk with 50 bytes left when a record line of 98 is written: the line
+// is not left half written, the file ends with the last whole line, and the
+// program stops on the fatal screen. The same with no room for the header.
+TEST(DataFile, AFullDiskLeavesOnlyWholeLines) {
+    struct Case {
+        const char* what;
+        int recordsWithRoom;   // records written before the disk fills, -1: the header does not fit
+    } cases[] = {{"the second record stops short", 1}, {"the header finds no room", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario s;
+        s.script().When("Enter output file name:").Type("night\r");
+        int status = s.Run([&](platform::Platform& io) {
+            Korvelin k(io);
+            OpenMessageWindow(k);
+            OpenDataFile(k);
+            if (c.recordsWithRoom < 0) io.files.SetSpaceLeft(50);
+            WriteRawHeader(k, "", "", "");
+            ReadingRecord first = Reading(1), second = Reading(2);
+            WriteRawRecord(k, first);
+            io.files.SetSpaceLeft(50);
+            WriteRawRecord(k, second);
+            ADD_FAILURE() << "the record was taken as written";
+        });
+        EXPECT_EQ(s.failure, "");
+        EXPECT_EQ(status, ExitStatus::Fatal);
+        EXPECT_TRUE(s.screen().Contains("Disk full.")) << platform::testing::ScreenDump(s.screen());
+        std::string text = s.ReadFile("NIGHT.RAW");
+        if (c.recordsWithRoom < 0) {
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        std::vector<std::string> lines = Lines(text);
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[4], LineOf(1));
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    }
 }
 
 }  // namespace

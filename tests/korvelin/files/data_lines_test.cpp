@@ -93,6 +93,15 @@ TEST(RawRecordLine, LaysOutTheColumns) {
     }
 }
 
+// A count whose gate overflowed the counter is marked in its own seven
+// columns, the layout otherwise unchanged.
+TEST(RawRecordLine, MarksAnOverflowedCount) {
+    ReadingRecord r = Record("A", "M31", {1234, 65536, 0, 0}, 1000, 1, "");
+    r.Overflow[1] = true;
+    EXPECT_EQ(RawRecordLine(r),
+              " 01-15-2026 21:03:59 A    M31        B   1234 >65535      0      0   1 1                        ");
+}
+
 TEST(RawRecordLine, WidensForACountOfTenMillion) {
     std::string line = RawRecordLine(Record("V", "Var Cyg", {999, 10000000, 5, 0}, 1000, 10, "x"));
     EXPECT_EQ(line, " 01-15-2026 21:03:59 V    VAR CYG    B    999%10000000      5      0   1 10   x                   ");
@@ -126,6 +135,8 @@ TEST(FastLines, HeaderAndPoints) {
     // Too wide for five columns: written in full after a "%".
     EXPECT_EQ(FastPointLine({2, "21:00:00.110", 100000}), "       2  21:00:00.110  %100000");
     EXPECT_EQ(FastPointLine({3, "21:00:00.165", 2345678}), "       3  21:00:00.165  %2345678");
+    // A point whose gate overflowed the counter carries the mark.
+    EXPECT_EQ(FastPointLine({4, "21:00:00.220", 65536, true}), "       4  21:00:00.220  >65535");
 }
 
 TEST(JoinLines, PutsLineEndsBetween) {

@@ -1,5 +1,5 @@
 // FastMode points in the data file: with their header in a new file, after
-// raw lines, after the test characters of an appended file.
+// raw lines, right after the old contents of an appended file.
 #include <gtest/gtest.h>
 
 #include "korvelin/screen/fatal_screen.h"
@@ -91,7 +91,7 @@ TEST(FastModeFile, AppendedFileGetsPointsOnly) {
     });
     EXPECT_EQ(s.failure, "");
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(s.ReadFile("OLD.RAW"), "OLD\r\n@\b       1  21:00:00.101      1\r\n");
+    EXPECT_EQ(s.ReadFile("OLD.RAW"), "OLD\r\n       1  21:00:00.101      1\r\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // told. Nothing of KORVELIN's screen is linked in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -114,6 +115,71 @@ TEST(Instrument, AMissingBoardIsANoticeAndNoCount) {
     c.present = false;
     b.board.SetConfig(c);
     TakeIntegration(b.in);
+    EXPECT_EQ(b.told.Take(), (std::vector<std::string>{"No response from the photometer interface board."}));
+    EXPECT_TRUE(b.in.board.NoResponse);
+}
+
+// A gate of more pulses than the counter holds: the count is the floor
+// 65536, the board says it overflowed, and the observer hears of it after
+// the count. One pulse fewer is an ordinary count.
+TEST(Instrument, AnOverflowedGateIsFlaggedAndTold) {
+    struct Case {
+        double pulses;
+        double count;
+        bool overflow;
+    } cases[] = {{65535, 65535, false}, {65536, 65536, true}, {120000, 65536, true}};
+    for (const Case& c : cases) {
+        Bench b;
+        InitBoard(b.in);   // the gain lines at x100
+        SimBoardConfig config = Exact();
+        config.rate[1] = c.pulses;   // x100 for 10 ms
+        b.board.SetConfig(config);
+        SetIntegration(b.in, 0.01f);
+        b.told.Take();
+        double count = 0;
+        EXPECT_TRUE(CountGate(b.in, count));
+        EXPECT_EQ(count, c.count) << c.pulses;
+        EXPECT_EQ(b.in.board.Overflow, c.overflow) << c.pulses;
+        TakeIntegration(b.in);
+        std::vector<std::string> expected{"count " + std::to_string(static_cast<int>(c.count))};
+        if (c.overflow) expected.push_back(std::string(OverflowNotice));
+        EXPECT_EQ(b.told.Take(), expected);
+    }
+}
+
+// A bus with a problem of its own (a trace that cannot be written) is told
+// once, at the access that met it.
+TEST(Instrument, ABusProblemIsToldOnce) {
+    struct Troubled : platform::PortBus {
+        explicit Troubled(platform::PortBus& inner) : inner(inner) {}
+        std::uint8_t In(std::uint16_t port) override { return ++accesses, inner.In(port); }
+        void Out(std::uint16_t port, std::uint8_t value) override { ++accesses, inner.Out(port, value); }
+        std::string_view Problem() const override { return accesses > 3 ? "Board trace not written: Disk full." : ""; }
+        platform::PortBus& inner;
+        int accesses = 0;
+    };
+    Bench b;
+    Troubled bus(b.board);
+    b.io.ports = &bus;
+    InitBoard(b.in);
+    TakeIntegration(b.in);
+    std::vector<std::string> told = b.told.Take();
+    EXPECT_EQ(std::count(told.begin(), told.end(), "Board trace not written: Disk full."), 1);
+    EXPECT_EQ(told.front(), "Board trace not written: Disk full.");
+}
+
+// The start-up probe: the counter answers with the modes just written, or
+// the observer hears that nothing does.
+TEST(Instrument, TheProbeAsksTheCounterAndTellsWhenNothingAnswers) {
+    Bench b;
+    EXPECT_TRUE(ProbeBoard(b.in));
+    EXPECT_TRUE(b.told.Take().empty());
+    EXPECT_FALSE(b.in.board.NoResponse);
+
+    SimBoardConfig c = Exact();
+    c.present = false;
+    b.board.SetConfig(c);
+    EXPECT_FALSE(ProbeBoard(b.in));
     EXPECT_EQ(b.told.Take(), (std::vector<std::string>{"No response from the photometer interface board."}));
     EXPECT_TRUE(b.in.board.NoResponse);
 }

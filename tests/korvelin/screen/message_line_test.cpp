@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+
 #include "korvelin/tui/display.h"
 #include "tests/korvelin/tui/tui_fixture.h"
 
@@ -62,18 +67,27 @@ TEST_F(Display, AskDefaultEchoStartsOnTheLastBlank) {
     EXPECT_EQ(echo, " Enter Object name: [M31] NGC  ");
 }
 
-TEST_F(Display, AskLineBackspaceAndEscape) {
+// Only printable characters enter an answer: Escape, Tab, Ctrl-U, DEL and
+// the extended keys typed by mistake never reach a name or a comment.
+TEST_F(Display, AskLineTakesPrintableCharactersOnly) {
+    using platform::ExtendedKey;
+    namespace Scan = platform::Scan;
     struct Case {
-        const char* keys;
-        const char* answer;
+        std::vector<std::string> keys;
+        std::string answer;
     } cases[] = {
-        {"\b\r", ""},
-        {"\bab\bc\r", "ac"},
-        {"\x1b\r", "\x1b"},
+        {{"\b"}, ""},
+        {{"\b", "a", "b", "\b", "c"}, "ac"},
+        {{"\x1b"}, ""},
+        {{"Z", "C", "\t", "\x15", "\x7f", " ", "1"}, "ZC 1"},
+        {{ExtendedKey(Scan::Left), "M", ExtendedKey(Scan::F5), "3", ExtendedKey(Scan::Del), "1"}, "M31"},
+        {{"\x9b", "\xe1"}, "\x9b\xe1"},   // code page 437 letters are text
     };
     for (const Case& c : cases) {
         OpenMessageWindow();
-        s.script().When("Comment?").Type(c.keys);
+        s.script().When("Comment?");
+        for (const std::string& key : c.keys) s.script().Key(key);
+        s.script().Enter();
         std::string answer = "unset";
         s.Run([&](platform::Platform&) { answer = korvelin::ASKLINE(k, "Comment?"); });
         EXPECT_EQ(s.failure, "");

@@ -143,6 +143,50 @@ TEST_F(Pulldown, KeyAndMouseSequences) {
     }
 }
 
+// Terminals lose releases (the window loses the focus, a drag ends outside
+// it). A press whose release never comes must not hold the engine in its
+// wait for the buttons: a key, a release or a press of another button ends
+// it, and a key that ends it is left for the program. Button 2 is the middle
+// one, which the engine does not serve.
+TEST_F(Pulldown, APressWithoutItsReleaseHoldsNothing) {
+    struct LostRelease {
+        const char* name;
+        std::function<void(ScriptedConsole&)> script;
+        int menu, item;
+        std::string keyLeft;   // still waiting for the program afterwards
+    };
+    const LostRelease cases[] = {
+        {"File open, a press outside never released, then Escape",
+         [](ScriptedConsole& c) { c.AltLetter('f').Press(10, 40).Idle(1).Escape(); }, 1, 0, ""},
+        {"File open, a press outside never released, then Enter",
+         [](ScriptedConsole& c) { c.AltLetter('f').Press(10, 40).Idle(1).Enter(); }, 1, 1, ""},
+        {"the middle button held, a click on Exit, then a key",
+         [](ScriptedConsole& c) { c.AltLetter('f').Press(10, 40, 2).Click(7, 6).Idle(1).Type("z"); }, 1, 5, "z"},
+        {"the middle button held, a click on Exit, then the right button",
+         [](ScriptedConsole& c) { c.AltLetter('f').Press(10, 40, 2).Click(7, 6).Idle(1).Press(10, 40, 1); }, 1, 5, ""},
+    };
+    for (const LostRelease& q : cases) {
+        Scenario own;
+        own.WriteFile("FILTERS.CFG", StandardFilters);
+        korvelin::Korvelin kk(own.io);
+        q.script(own.script());
+        int m = -1, i = -1;
+        std::string left;
+        own.Run([&](platform::Platform& io) {
+            korvelin::MENUBUILD(kk);
+            while (!korvelin::ALTHELD(kk)) platform::Step(io, 0.05);
+            korvelin::MENURUN(kk, m, i);
+            left = io.keyboard.ReadKey();
+        });
+        EXPECT_EQ(own.failure, "") << q.name;
+        EXPECT_TRUE(own.script().Finished()) << q.name;
+        EXPECT_EQ(m, q.menu) << q.name;
+        EXPECT_EQ(i, q.item) << q.name;
+        EXPECT_EQ(left, q.keyLeft) << q.name;
+        EXPECT_NE(static_cast<unsigned char>(Ch(own.io.screen, 2, 3)), 0xDA) << q.name;
+    }
+}
+
 TEST_F(Pulldown, BarAndPullDownColours) {
     int fileTitle = 0, fileHot = 0, objectHot = 0, rowTwo = 0;
     int corner = 0, openAttr = 0, openHot = 0, closeAttr = 0, closeHot = 0, separator = 0, shadow = 0,

@@ -1,6 +1,7 @@
 // The simulated board as the program sees it through its eight registers.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "platform/board/simulated_board.h"
@@ -79,10 +80,14 @@ TEST(SimulatedBoard, NoiseOffGivesTheRoundedExpectedCount) {
         double rate;
         int ms;
         long count;   // -1: no pulse
+        bool out;     // counter 2's OUT: the terminal count was reached
     } cases[] = {
-        {0, 1000, -1}, {1, 1000, 1}, {1500, 1, 2}, {2500, 1, 2}, {12345, 1000, 12345},
-        {65536, 1000, 65536}, {65537, 1000, 1},   // more than 65536 wrap unseen
-        {333.3, 3, 1},
+        {0, 1000, -1, false}, {1, 1000, 1, false}, {1500, 1, 2, false}, {2500, 1, 2, false},
+        {12345, 1000, 12345, false}, {65535, 1000, 65535, false},
+        // From the 65,536th pulse on OUT is high and stays high: the count
+        // read back has wrapped, and the status says so.
+        {65536, 1000, 65536, true}, {65537, 1000, 1, true}, {120000, 1000, 120000 - 65536, true},
+        {333.3, 3, 1, false},
     };
     for (const Case& c : cases) {
         SimBoardConfig config = Rig::Quiet();
@@ -90,6 +95,8 @@ TEST(SimulatedBoard, NoiseOffGivesTheRoundedExpectedCount) {
         Rig r(config);
         r.Program(c.ms);
         EXPECT_EQ(r.Gate(c.ms / 1000.0 + 0.002), c.count) << c.rate << " " << c.ms;
+        r.Out(7, 0xE8);
+        EXPECT_EQ((r.In(6) & 0x80) != 0, c.out) << c.rate << " " << c.ms;
     }
 }
 
@@ -216,6 +223,20 @@ TEST(TracingBus, OneLinePerAccessWithTimeDirectionOffsetAndValue) {
     r.Pass(0.001);
     trace.In(Base + 2);
     EXPECT_EQ(text.str(), "1523.042 out 7 36\n1524.042 in 2 01\n");
+    EXPECT_EQ(trace.Problem(), "");
+}
+
+// A trace that cannot be written says so once, in words, and stops; the
+// board behind it goes on answering.
+TEST(TracingBus, AFailedWriteIsTheProblemAndTheTraceStops) {
+    Rig r;
+    std::ofstream full("/dev/full");
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    TracingBus trace(r.board, r.clock, full, Base, "/dev/full");
+    trace.Out(Base + 7, 0x36);
+    EXPECT_EQ(trace.Problem(), "Board trace /dev/full not written: No space left on device.");
+    EXPECT_EQ(trace.In(Base + 2), 0x01);
+    EXPECT_EQ(trace.Problem(), "Board trace /dev/full not written: No space left on device.");
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "indi/data_record.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "korvelin/files/data_file.h"
+#include "korvelin/files/fastmode_file.h"
+#include "platform/text.h"
+
+namespace pmx_indi {
+
+namespace {
+
+constexpr int Channel = 1;
+
+bool Failed(int code, const std::string& name, std::string& error) {
+    if (code == platform::FileError::None) return false;
+    error = "The data file " + name + " cannot be written (error" + platform::IntegerText(code) + ").";
+    return true;
+}
+
+// Opens the data file for appending; fresh tells whether it holds nothing yet.
+bool OpenForAppend(platform::Files& files, const std::string& name, bool& fresh, std::string& error) {
+    std::error_code ec;
+    std::filesystem::path path = files.Resolve(name, true);
+    fresh = !std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0;
+    return !Failed(files.Open(Channel, name, platform::FileMode::Append), name, error);
+}
+
+// One write for the whole text, then flushed and synced: a power cut loses
+// no line that was reported written.
+bool WriteAll(platform::Files& files, const std::string& name, const std::string& text, std::string& error) {
+    bool failed = Failed(files.Write(Channel, text, true), name, error) || Failed(files.Sync(Channel), name, error);
+    int closed = files.Close(Channel);
+    return !failed && !Failed(closed, name, error);
+}
+
+}  // namespace
+
+std::string DataFileName(const std::string& typed) { return korvelin::MakeFileName(typed, "RAW"); }
+
+bool RecordReading(platform::Files& files, const DataFileFields& fields, const SiteFiles& site,
+                   const Reading& reading, std::string& error) {
+    if (platform::Trim(fields.name).empty()) return true;
+    const std::string name = DataFileName(fields.name);
+    bool fresh = false;
+    if (!OpenForAppend(files, name, fresh, error)) return false;
+
+    korvelin::ReadingRecord record;
+    record.Date = reading.end.Date;
+    record.Time = TimeText(reading.end.Seconds).substr(0, 8);
+    record.Catalog = platform::PadRight(fields.catalog, 1);
+    record.Object = platform::PadRight(fields.object, 10);
+    record.Filter = FilterCode(site.FilterNames[static_cast<std::size_t>(std::clamp(reading.filter, 1, 10))]);
+    record.Counts = {reading.count, 0, 0, 0};
+    record.IntegrationMs = reading.integrationMs;
+    record.Scale = reading.scale;
+    record.Comments = platform::PadRight(fields.comments, 20);
+
+    std::vector<std::string> lines;
+    if (fresh) {
+        lines = korvelin::RawHeaderLines(name, site.HardwareType, DateWords(reading.end.Date), fields.telescope,
+                                         fields.observer, fields.conditions);
+    }
+    lines.push_back(korvelin::RawRecordLine(record));
+    return WriteAll(files, name, korvelin::JoinLines(lines), error);
+}
+
+std::string SeriesLines(const Series& series) {
+    std::string text;
+    korvelin::FastPoint point;
+    for (std::size_t i = 0; i < series.counts.size(); ++i) {
+        point.Number = static_cast<int>(i + 1);
+        point.Time = TimeText(series.PointSeconds(point.Number));
+        point.Count = series.counts[i];
+        text += korvelin::FastPointLine(point);
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string SeriesCsv(const Series& series) {
+    std::string text = "point,ut,count\r\n";
+    for (std::size_t i = 0; i < series.counts.size(); ++i) {
+        int r = static_cast<int>(i + 1);
+        text += std::to_string(r) + "," + TimeText(series.PointSeconds(r)) + "," + std::to_string(series.counts[i]) +
+                "\r\n";
+    }
+    return text;
+}
+
+bool RecordSeries(platform::Files& files, const DataFileFields& fields, const SiteFiles& site, const Series& series,
+                  std::string& error) {
+    if (platform::Trim(fields.name).empty()) return true;
+    const std::string name = DataFileName(fields.name);
+    bool fresh = false;
+    if (!OpenForAppend(files, name, fresh, error)) return false;
+    std::string text;
+    if (fresh) {
+        text = korvelin::JoinLines(korvelin::FastHeaderLines(name, site.HardwareType, series.end.Date)) + "\r\n";
+    }
+    text += SeriesLines(series);
+    text.resize(text.size() - 2);   // the writer ends the last line
+    return WriteAll(files, name, text, error);
+}
+
+}  // namespace pmx_indi

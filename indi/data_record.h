@@ -1,0 +1,34 @@
+// The driver's readings in KORVELIN's data file: a reading is one raw record
+// line, a series the FastMode point lines, each under the header its kind
+// of file begins with when the file is new. Written with the data file's
+// own line layouts, every line on the disk before the call returns.
+#pragma once
+
+#include <string>
+
+#include "indi/photometer.h"
+#include "platform/files.h"
+
+namespace pmx_indi {
+
+struct DataFileFields {
+    std::string name;          // as typed; empty: nothing is recorded
+    std::string observer, telescope, conditions;
+    std::string object, catalog, comments;
+};
+
+// The file name KORVELIN would make of the typed name.
+std::string DataFileName(const std::string& typed);
+
+// False with one line when the file cannot be written.
+bool RecordReading(platform::Files& files, const DataFileFields& fields, const SiteFiles& site,
+                   const Reading& reading, std::string& error);
+bool RecordSeries(platform::Files& files, const DataFileFields& fields, const SiteFiles& site, const Series& series,
+                  std::string& error);
+
+// A series as the FastMode file writes its points (CR LF after each line),
+// and as CSV: point, UT time, count.
+std::string SeriesLines(const Series& series);
+std::string SeriesCsv(const Series& series);
+
+}  // namespace pmx_indi

@@ -1,0 +1,238 @@
+#include "indi/photometer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "korvelin/instrument/board.h"
+#include "korvelin/instrument/board_protocol.h"
+#include "korvelin/instrument/pointing.h"
+#include "platform/board/board_options.h"
+#include "platform/realtime_guard.h"
+#include "platform/text.h"
+
+namespace pmx_indi {
+
+namespace bp = korvelin::board_protocol;
+
+namespace {
+
+constexpr const char* ProgramName = "indi_pmx_photometer";
+constexpr double Tick = 0.001;   // the gate timer's clock
+constexpr std::uint8_t Counter1Control = 0x72;      // counter 1: the one-shot gate
+
+std::string HexPort(int port) {
+    char text[16];
+    std::snprintf(text, sizeof text, "&H%X", static_cast<unsigned>(port) & 0xFFFFu);
+    return text;
+}
+
+double Spacing(int integrationMs) { return integrationMs / 1000.0 + 0.001; }
+
+}  // namespace
+
+double Series::PointSeconds(int r) const {
+    const int points = static_cast<int>(counts.size());
+    double t = std::fmod(end.Seconds - (points - r) * Spacing(integrationMs), 86400.0);
+    return t < 0 ? t + 86400.0 : t;   // a series over midnight gives its first points the day before
+}
+
+// A gate ended no later than it was seen, and no later than any later gate's
+// sighting less the spacings between them; the least of these over a few
+// points bounds each end closely even when one look came late. A slip shows
+// as two neighbouring bounds further apart than a spacing and half a tick.
+int CountSlips(const std::vector<double>& seen, double spacing) {
+    constexpr std::size_t Window = 8;
+    const std::size_t n = seen.size();
+    auto latestEnd = [&](std::size_t i) {
+        double bound = seen[i];
+        for (std::size_t j = i + 1; j < std::min(n, i + Window); ++j)
+            bound = std::min(bound, seen[j] - static_cast<double>(j - i) * spacing);
+        return bound;
+    };
+    int slips = 0;
+    double previous = n > 0 ? latestEnd(0) : 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        double bound = latestEnd(i);
+        if (bound - previous > spacing + Tick / 2) ++slips;
+        previous = bound;
+    }
+    return slips;
+}
+
+Photometer::Photometer() { clock_.SetKeepsUT(true); }
+
+Photometer::~Photometer() { Close(); }
+
+void Photometer::Close() {
+    instrument_.reset();
+    io_.reset();
+    bus_.reset();
+    files_.reset();
+    lock_.reset();   // last: the board is let go only when nothing drives it
+}
+
+int Photometer::FilterPosition() const { return instrument_ ? instrument_->board.FilterPosition : 1; }
+
+UtStamp Photometer::Now() {
+    platform::WallTime now = clock_.Now();
+    return {now.date, now.seconds};
+}
+
+bool Photometer::Open(const BoardOptions& options, std::string& error) {
+    Close();
+    Begin();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.directory, ec)) {
+        error = "The observing directory " + options.directory + " does not exist.";
+        return false;
+    }
+    lock_ = platform::BoardLock::Take(options.backend, options.basePort, options.directory, ProgramName, error);
+    if (!lock_) return false;
+    try {
+        return OpenLocked(options, error);
+    } catch (...) {
+        Close();   // the lock and the board go with a failed connect, whatever failed
+        throw;
+    }
+}
+
+bool Photometer::OpenLocked(const BoardOptions& options, std::string& error) {
+    files_ = std::make_unique<platform::Files>(options.directory);
+    if (!ReadSiteFiles(*files_, site_, error)) {
+        Close();
+        return false;
+    }
+    platform::BoardChoice choice;
+    choice.kind = options.backend;
+    if (!options.trace.empty()) choice.traceFile = (std::filesystem::path(options.directory) / options.trace).string();
+    bus_ = platform::MakeBoard(choice, options.basePort, clock_, *files_, error);
+    if (!bus_) {
+        Close();
+        return false;
+    }
+    io_ = std::make_unique<platform::Platform>(console_, clock_, *files_, bus_.get());
+    instrument_ = std::make_unique<korvelin::Instrument>(*io_);
+    korvelin::Instrument& in = *instrument_;
+    in.board.BasePort = options.basePort;
+    in.board.AutoScale = site_.AutoScale;
+    in.watch = [this] {
+        if (abort_) throw Aborted{};
+    };
+
+    // Asked before the seven seconds of calibration and homing, so a
+    // missing board says so at once.
+    if (!korvelin::ProbeBoard(in)) {
+        error = "No response from the photometer interface board at " + HexPort(options.basePort) + ".";
+        Close();
+        return false;
+    }
+    korvelin::InitBoard(in);
+    return true;
+}
+
+// A gate broken off is still open on the board, and the pulse counter
+// preset for the next one would count its pulses until the one-shot ran
+// out. A control word ends the one-shot at once (its output goes high);
+// the gate timer then needs its count again.
+void Photometer::EndGate() {
+    korvelin::Instrument& in = *instrument_;
+    bp::Write(in, bp::CounterControl, Counter1Control);
+    bp::LoadGateTimer(in, static_cast<float>(in.board.IntegrationMs) / 1000.0f);
+}
+
+bool Photometer::MoveFilter(int position, std::string& error) {
+    Begin();
+    if (!instrument_) {
+        error = "The photometer is not connected.";
+        return false;
+    }
+    if (position < 1 || position > site_.FilterPositions) {
+        error = "There is no filter position " + std::to_string(position) + " (1 to " +
+                std::to_string(site_.FilterPositions) + ").";
+        return false;
+    }
+    korvelin::MoveFilter(*instrument_, position);
+    return true;
+}
+
+bool Photometer::PointAt(const std::string& object) {
+    std::string name = platform::Upper(platform::Trim(object));
+    bool sky = name == "SKY" || name == "SKYNEXT" || name == "SKYLAST";
+    if (instrument_) korvelin::PointTelescope(*instrument_, object, sky);
+    return sky;
+}
+
+void Photometer::SetScale(int scale) {
+    if (instrument_) korvelin::SetScale(*instrument_, static_cast<float>(scale));
+}
+
+bool Photometer::Read(int integrationMs, Reading& reading, std::string& error) {
+    Begin();
+    if (!instrument_) {
+        error = "The photometer is not connected.";
+        return false;
+    }
+    korvelin::Instrument& in = *instrument_;
+    if (in.board.IntegrationMs != integrationMs) korvelin::SetIntegration(in, static_cast<float>(integrationMs) / 1000.0f);
+    double count = 0;
+    bool counted = false;
+    try {
+        counted = korvelin::CountGate(in, count);
+    } catch (const Aborted&) {
+        EndGate();
+        throw;
+    }
+    reading.end = Now();
+    if (in.board.NoResponse) {
+        error = "No response from the photometer interface board.";
+        return false;
+    }
+    // A gate without one pulse is a count of 0 here: a client asked for one
+    // reading and gets it (KORVELIN's engine takes another gate instead).
+    reading.count = counted ? static_cast<std::int32_t>(platform::RoundEven(count)) : 0;
+    reading.overflow = false;   // the pulse counter's wrap is not seen yet
+    reading.integrationMs = in.board.IntegrationMs;
+    reading.scale = in.board.ScaleSetting > 0 ? in.board.ScaleSetting : 1;
+    reading.filter = in.board.FilterPosition;
+    return true;
+}
+
+bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::string& error) {
+    Begin();
+    if (!instrument_) {
+        error = "The photometer is not connected.";
+        return false;
+    }
+    korvelin::Instrument& in = *instrument_;
+    if (in.board.IntegrationMs != integrationMs) korvelin::SetIntegration(in, static_cast<float>(integrationMs) / 1000.0f);
+    series.counts.assign(static_cast<std::size_t>(points), 0);
+    series.integrationMs = in.board.IntegrationMs;
+    std::vector<double> seen(static_cast<std::size_t>(points), 0.0);
+    {
+        // Nothing but the gates, back to back, as FastMode takes them; a gate
+        // without a pulse keeps the previous point's value.
+        platform::RealTimeGuard priority(clock_);
+        double value = 0;
+        for (std::size_t i = 0; i < series.counts.size(); ++i) {
+            try {
+                korvelin::ReadOnce(in, value);
+            } catch (const Aborted&) {
+                EndGate();
+                throw;
+            }
+            if (in.board.NoResponse) {
+                error = "No response from the photometer interface board.";
+                return false;
+            }
+            seen[i] = clock_.Monotonic();
+            series.counts[i] = static_cast<std::int32_t>(platform::RoundEven(value));
+        }
+        series.end = Now();
+    }
+    series.slips = CountSlips(seen, Spacing(series.integrationMs));
+    return true;
+}
+
+}  // namespace pmx_indi

@@ -1,0 +1,731 @@
+#include "indi/pmx_driver.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <eventloop.h>
+#include <indicom.h>
+#define INDI_SHARED_BLOB_SUPPORT
+#include <sharedblob.h>
+
+#include "platform/text.h"
+
+namespace pmx_indi {
+
+namespace {
+
+constexpr const char* PhotometryTab = "Photometry";
+constexpr const char* DataTab = "Data File";
+constexpr int MaxIntegrationMs = 32000;   // the gate timer's longest accepted time
+constexpr int MaxSeriesPoints = 10000;
+
+const char* Text(const IText& t) { return t.text ? t.text : ""; }
+
+// Any client on the network may set the names the driver writes to: they
+// stay inside the observing directory (which connecting insists holds the
+// observing files), so no request can reach a file anywhere else.
+bool PlainFileName(const char* name) {
+    std::string_view text = name ? name : "";
+    return text.find_first_of("/\\:") == std::string_view::npos && text != "." && text != "..";
+}
+
+std::string CurrentDirectory() {
+    std::error_code ec;
+    std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : here.string();
+}
+
+}  // namespace
+
+PmxPhotometer::PmxPhotometer() : INDI::FilterInterface(this) {
+    setVersion(1, 0);
+    IEAddCallback(board_.ReadyDescriptor(), &PmxPhotometer::BoardReady, this);
+}
+
+PmxPhotometer::~PmxPhotometer() { photometer_.Abort(); }
+
+void PmxPhotometer::BoardReady(int, void* self) { static_cast<PmxPhotometer*>(self)->board_.Deliver(); }
+
+bool PmxPhotometer::initProperties() {
+    INDI::DefaultDevice::initProperties();
+    INDI::FilterInterface::initProperties(FILTER_TAB);
+    addDebugControl();
+    addSimulationControl();
+    addConfigurationControl();
+    setDriverInterface(FILTER_INTERFACE | AUX_INTERFACE);
+    const char* dev = getDeviceName();
+
+    IUFillSwitch(&BackendS[0], "BACKEND_SIM", "Simulated", ISS_ON);
+    IUFillSwitch(&BackendS[1], "BACKEND_PORT", "I/O ports", ISS_OFF);
+    IUFillSwitch(&BackendS[2], "BACKEND_DEVPORT", "/dev/port", ISS_OFF);
+    IUFillSwitchVector(&BackendSP, BackendS, 3, dev, "BOARD_BACKEND", "Board", OPTIONS_TAB, IP_RW, ISR_1OFMANY, 0,
+                       IPS_IDLE);
+    IUFillNumber(&PortN[0], "BASE_PORT", "Base port", "%.0f", 0, 0xFFF8, 8, 0x300);
+    IUFillNumberVector(&PortNP, PortN, 1, dev, "BOARD_PORT", "Board port", OPTIONS_TAB, IP_RW, 0, IPS_IDLE);
+    IUFillText(&DirectoryT[0], "DIR", "Directory", CurrentDirectory().c_str());
+    IUFillTextVector(&DirectoryTP, DirectoryT, 1, dev, "OBSERVING_DIR", "Observing directory", OPTIONS_TAB, IP_RW, 0,
+                     IPS_IDLE);
+    IUFillText(&TraceT[0], "FILE", "File", "");
+    IUFillTextVector(&TraceTP, TraceT, 1, dev, "BOARD_TRACE", "Board trace", OPTIONS_TAB, IP_RW, 0, IPS_IDLE);
+
+    IUFillSwitch(&ScaleS[0], "SCALE_1", "1", ISS_ON);
+    IUFillSwitch(&ScaleS[1], "SCALE_10", "10", ISS_OFF);
+    IUFillSwitch(&ScaleS[2], "SCALE_100", "100", ISS_OFF);
+    IUFillSwitchVector(&ScaleSP, ScaleS, 3, dev, "PMX_SCALE", "Scale", PhotometryTab, IP_RW, ISR_1OFMANY, 0,
+                       IPS_IDLE);
+    IUFillNumber(&IntegrationN[0], "INTEGRATION_SECONDS", "Integration (s)", "%.3f", 0.001, 32, 0.001, 1);
+    IUFillNumberVector(&IntegrationNP, IntegrationN, 1, dev, "PMX_INTEGRATION", "Integration", PhotometryTab, IP_RW,
+                       60, IPS_IDLE);
+    IUFillNumber(&ReadingN[0], "COUNT", "Count", "%.0f", 0, 1e9, 0, 0);
+    IUFillNumber(&ReadingN[1], "RATE", "Rate at scale 1 (/s)", "%.3f", 0, 1e12, 0, 0);
+    IUFillNumber(&ReadingN[2], "UT_JD", "UT of the gate's end (JD)", "%.8f", 0, 1e8, 0, 0);
+    IUFillNumber(&ReadingN[3], "OVERFLOW", "Overflow", "%.0f", 0, 1, 1, 0);
+    IUFillNumberVector(&ReadingNP, ReadingN, 4, dev, "PMX_READING", "Reading", PhotometryTab, IP_RO, 0, IPS_IDLE);
+    IUFillText(&ReadingTimeT[0], "UT_ISO", "UT of the gate's end", "");
+    IUFillTextVector(&ReadingTimeTP, ReadingTimeT, 1, dev, "PMX_READING_UT", "Reading time", PhotometryTab, IP_RO, 0,
+                     IPS_IDLE);
+    IUFillNumber(&SeriesN[0], "SERIES_POINTS", "Points", "%.0f", 1, MaxSeriesPoints, 1, 100);
+    IUFillNumber(&SeriesN[1], "SERIES_MS", "Integration (ms)", "%.0f", 1, MaxIntegrationMs, 1, 10);
+    IUFillNumberVector(&SeriesNP, SeriesN, 2, dev, "PMX_SERIES", "Series", PhotometryTab, IP_RW, 0, IPS_IDLE);
+    IUFillNumber(&SeriesResultN[0], "POINTS", "Points taken", "%.0f", 0, MaxSeriesPoints, 0, 0);
+    IUFillNumber(&SeriesResultN[1], "SLIPS", "Slips", "%.0f", 0, MaxSeriesPoints, 0, 0);
+    IUFillNumberVector(&SeriesResultNP, SeriesResultN, 2, dev, "PMX_SERIES_RESULT", "Series result", PhotometryTab,
+                       IP_RO, 0, IPS_IDLE);
+    IUFillBLOB(&SeriesB[0], "SERIES_LINES", "FastMode lines", ".txt");
+    IUFillBLOBVector(&SeriesBP, SeriesB, 1, dev, "PMX_SERIES_DATA", "Series points", PhotometryTab, IP_RO, 0,
+                     IPS_IDLE);
+    IUFillBLOB(&CsvB[0], "SERIES_CSV", "CSV", ".csv");
+    IUFillBLOBVector(&CsvBP, CsvB, 1, dev, "PMX_SERIES_CSV", "Series points (CSV)", PhotometryTab, IP_RO, 0,
+                     IPS_IDLE);
+    IUFillSwitch(&AbortS[0], "ABORT", "Abort", ISS_OFF);
+    IUFillSwitchVector(&AbortSP, AbortS, 1, dev, "PMX_ABORT", "Abort", PhotometryTab, IP_RW, ISR_ATMOST1, 0, IPS_IDLE);
+
+    // What the telescope points at, as KORVELIN's object prompt takes it:
+    // SKY, SKYNEXT and SKYLAST are the sky beside the last object.
+    IUFillText(&ObjectT[0], "OBJECT_NAME", "Object", "");
+    IUFillText(&ObjectT[1], "CATALOG", "Catalog", "");
+    IUFillTextVector(&ObjectTP, ObjectT, 2, dev, "OBJECT", "Object", PhotometryTab, IP_RW, 0, IPS_IDLE);
+    IUFillText(&DataFileT[0], "FILE", "File name", "");
+    IUFillText(&DataFileT[1], "OBSERVER", "Observer", "");
+    IUFillText(&DataFileT[2], "TELESCOPE", "Telescope", "");
+    IUFillText(&DataFileT[3], "CONDITIONS", "Conditions", "");
+    IUFillText(&DataFileT[4], "COMMENTS", "Comments", "");
+    IUFillTextVector(&DataFileTP, DataFileT, 5, dev, "PMX_DATA_FILE", "Data file", DataTab, IP_RW, 0, IPS_IDLE);
+
+    setSimulation(true);   // the simulated board until a real one is chosen
+    return true;
+}
+
+void PmxPhotometer::ISGetProperties(const char* dev) {
+    INDI::DefaultDevice::ISGetProperties(dev);
+    // Once defined, the device itself sends them to every client that asks.
+    if (!optionsDefined_) {
+        optionsDefined_ = true;
+        defineProperty(&BackendSP);
+        defineProperty(&PortNP);
+        defineProperty(&DirectoryTP);
+        defineProperty(&TraceTP);
+        for (const char* name : {"SIMULATION", "BOARD_BACKEND", "BOARD_PORT", "OBSERVING_DIR", "BOARD_TRACE"})
+            loadConfig(true, name);
+    }
+}
+
+bool PmxPhotometer::updateProperties() {
+    INDI::DefaultDevice::updateProperties();
+    if (isConnected()) {
+        FilterSlotN[0].min = 1;
+        FilterSlotN[0].max = photometer_.Site().FilterPositions;
+        FilterSlotN[0].value = CurrentFilter = photometer_.FilterPosition();
+        FilterSlotNP.s = IPS_OK;
+        INDI::FilterInterface::updateProperties();
+        defineProperty(&ScaleSP);
+        defineProperty(&IntegrationNP);
+        defineProperty(&ReadingNP);
+        defineProperty(&ReadingTimeTP);
+        defineProperty(&SeriesNP);
+        defineProperty(&SeriesResultNP);
+        defineProperty(&SeriesBP);
+        defineProperty(&CsvBP);
+        defineProperty(&AbortSP);
+        defineProperty(&ObjectTP);
+        defineProperty(&DataFileTP);
+        for (const char* name : {"OBJECT", "PMX_DATA_FILE"}) loadConfig(true, name);
+    } else {
+        INDI::FilterInterface::updateProperties();
+        for (const char* name : {"PMX_SCALE", "PMX_INTEGRATION", "PMX_READING", "PMX_READING_UT", "PMX_SERIES",
+                                 "PMX_SERIES_RESULT", "PMX_SERIES_DATA", "PMX_SERIES_CSV", "PMX_ABORT", "OBJECT", "PMX_DATA_FILE"})
+            deleteProperty(name);
+    }
+    return true;
+}
+
+bool PmxPhotometer::saveConfigItems(FILE* fp) {
+    INDI::DefaultDevice::saveConfigItems(fp);
+    IUSaveConfigSwitch(fp, &BackendSP);
+    IUSaveConfigNumber(fp, &PortNP);
+    IUSaveConfigText(fp, &DirectoryTP);
+    IUSaveConfigText(fp, &TraceTP);
+    IUSaveConfigText(fp, &ObjectTP);
+    IUSaveConfigText(fp, &DataFileTP);
+    return true;
+}
+
+std::string PmxPhotometer::Backend() const {
+    static constexpr const char* Kinds[] = {"sim", "port", "devport"};
+    int on = IUFindOnSwitchIndex(&BackendSP);
+    return Kinds[on < 0 ? 0 : on];
+}
+
+void PmxPhotometer::simulationTriggered(bool enable) {
+    // SIMULATION and BOARD_BACKEND say the same thing twice: keep them agreed.
+    if (syncingSimulation_ || enable == (Backend() == "sim")) return;
+    IUResetSwitch(&BackendSP);
+    BackendS[enable ? 0 : 1].s = ISS_ON;   // off: the I/O ports (BOARD_BACKEND also offers /dev/port)
+    BackendSP.s = IPS_OK;
+    IDSetSwitch(&BackendSP, nullptr);
+}
+
+BoardOptions PmxPhotometer::Options() const {
+    BoardOptions options;
+    options.backend = Backend();
+    options.basePort = static_cast<int>(PortN[0].value);
+    options.directory = Text(DirectoryT[0]);
+    options.trace = Text(TraceT[0]);
+    return options;
+}
+
+int PmxPhotometer::ScaleChosen() const {
+    static constexpr int Scales[] = {1, 10, 100};
+    int on = IUFindOnSwitchIndex(&ScaleSP);
+    return Scales[on < 0 ? 0 : on];
+}
+
+// --- connection --------------------------------------------------------------
+
+void PmxPhotometer::StartConnect() {
+    INDI::PropertySwitch connection = getSwitch("CONNECTION");
+    if (isConnected()) {
+        connection.setState(IPS_OK);
+        connection.apply();
+        return;
+    }
+    if (board_.Busy()) {
+        connection.setState(IPS_ALERT);
+        connection.apply("The photometer is busy: %s.", running_.c_str());
+        return;
+    }
+    connection.setState(IPS_BUSY);
+    connection.apply("Connecting: calibrating the stepper and homing the filter wheel...");
+    running_ = "connecting";
+    BoardOptions options = Options();
+    const int scale = ScaleChosen();
+    const std::string object = Text(ObjectT[0]);
+    board_.Run([this, options, scale, object]() -> std::function<void()> {
+        std::string error;
+        bool ok = false;
+        try {
+            ok = photometer_.Open(options, error);
+            if (ok) {
+                photometer_.SetScale(scale);
+                photometer_.PointAt(object);
+            }
+        } catch (const Aborted&) {
+            error = "Connecting was aborted.";
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        return [this, ok, error] { Connected(ok, error); };
+    });
+}
+
+void PmxPhotometer::Connected(bool ok, const std::string& message) {
+    running_.clear();
+    if (!ok) {
+        LOGF_ERROR("%s", message.c_str());
+        setConnected(false, IPS_ALERT, message.c_str());
+        return;
+    }
+    dataFiles_ = std::make_unique<platform::Files>(Text(DirectoryT[0]));
+    setConnected(true, IPS_OK, "The photometer is connected: the wheel is at position 1.");
+    updateProperties();
+}
+
+void PmxPhotometer::StartDisconnect() {
+    // A reading or series in progress is broken off; the board is let go
+    // once the thread has stopped driving it.
+    photometer_.Abort();
+    running_ = "disconnecting";
+    board_.Run([this]() -> std::function<void()> {
+        photometer_.Close();
+        return [this] {
+            running_.clear();
+            dataFiles_.reset();
+            setConnected(false, IPS_IDLE, "The photometer is disconnected.");
+            updateProperties();
+        };
+    });
+}
+
+// --- the filter wheel ----------------------------------------------------------
+
+int PmxPhotometer::QueryFilter() { return photometer_.IsOpen() ? CurrentFilter : 1; }
+
+bool PmxPhotometer::SelectFilter(int position) {
+    if (board_.Busy()) {
+        LOGF_ERROR("The filter cannot move now: %s.", running_.c_str());
+        return false;
+    }
+    if (position < 1 || position > photometer_.Site().FilterPositions) {
+        LOGF_ERROR("There is no filter position %d (1 to %d).", position, photometer_.Site().FilterPositions);
+        return false;
+    }
+    running_ = "the filter wheel is moving";
+    board_.Run([this, position]() -> std::function<void()> {
+        std::string error;
+        bool ok = false;
+        try {
+            ok = photometer_.MoveFilter(position, error);
+        } catch (const Aborted&) {
+            error = "The filter move was aborted: home the wheel by connecting again.";
+        }
+        return [this, ok, error, position] {
+            running_.clear();
+            if (ok) {
+                SelectFilterDone(position);
+                return;
+            }
+            FilterSlotNP.s = IPS_ALERT;
+            FilterSlotN[0].value = CurrentFilter;
+            IDSetNumber(&FilterSlotNP, "%s", error.c_str());
+        };
+    });
+    return true;
+}
+
+bool PmxPhotometer::GetFilterNames() {
+    // The names are FILTERS.CFG's, read when the photometer connected.
+    const SiteFiles& site = photometer_.Site();
+    const int count = site.FilterPositions;
+    // The vector is the interface's own; the names are new at every
+    // connect (the old ones are not ours to free: the interface may hold
+    // names it loaded itself).
+    if (!FilterNameTP) FilterNameTP = new ITextVectorProperty{};
+    FilterNameT = static_cast<IText*>(calloc(static_cast<std::size_t>(count), sizeof(IText)));
+    for (int i = 0; i < count; ++i) {
+        std::string name = "FILTER_SLOT_NAME_" + std::to_string(i + 1);
+        std::string label = "Filter#" + std::to_string(i + 1);
+        IUFillText(&FilterNameT[i], name.c_str(), label.c_str(),
+                   platform::Trim(site.FilterNames[static_cast<std::size_t>(i + 1)]).c_str());
+    }
+    IUFillTextVector(FilterNameTP, FilterNameT, count, getDeviceName(), "FILTER_NAME", "Filter",
+                     FILTER_TAB, IP_RW, 0, IPS_IDLE);
+    return true;
+}
+
+bool PmxPhotometer::SetFilterNames() {
+    // FILTERS.CFG is the observer's file and KORVELIN's menu: the driver
+    // does not rewrite it behind their backs.
+    LOG_ERROR("The filter names come from FILTERS.CFG in the observing directory: edit them there.");
+    GetFilterNames();
+    return false;
+}
+
+// --- readings and series ---------------------------------------------------------
+
+DataFileFields PmxPhotometer::Fields() const {
+    DataFileFields f;
+    f.name = Text(DataFileT[0]);
+    f.observer = Text(DataFileT[1]);
+    f.telescope = Text(DataFileT[2]);
+    f.conditions = Text(DataFileT[3]);
+    f.comments = Text(DataFileT[4]);
+    f.object = Text(ObjectT[0]);
+    f.catalog = Text(ObjectT[1]);
+    return f;
+}
+
+void PmxPhotometer::StartReading(double seconds) {
+    if (!isConnected()) {
+        IntegrationNP.s = IPS_ALERT;
+        IDSetNumber(&IntegrationNP, "Connect the photometer first.");
+        return;
+    }
+    const double ms = seconds * 1000.0;
+    if (!std::isfinite(ms) || std::lround(ms) < 1 || std::lround(ms) > MaxIntegrationMs) {
+        IntegrationNP.s = IPS_ALERT;
+        IDSetNumber(&IntegrationNP, "The integration time must be 0.001 to 32 s; %g s was asked.", seconds);
+        return;
+    }
+    if (board_.Busy()) {
+        IntegrationNP.s = IPS_ALERT;
+        IDSetNumber(&IntegrationNP, "No reading now: %s.", running_.c_str());
+        return;
+    }
+    const int integrationMs = static_cast<int>(platform::RoundEven(ms));
+    IntegrationN[0].value = integrationMs / 1000.0;
+    IntegrationNP.s = IPS_BUSY;
+    IDSetNumber(&IntegrationNP, nullptr);
+    running_ = "a reading is running";
+    board_.Run([this, integrationMs]() -> std::function<void()> {
+        Reading reading;
+        std::string error;
+        bool ok = false, aborted = false;
+        try {
+            ok = photometer_.Read(integrationMs, reading, error);
+        } catch (const Aborted&) {
+            aborted = true;
+        }
+        return [this, reading, error, ok, aborted] {
+            running_.clear();
+            if (aborted) {
+                IntegrationNP.s = IPS_IDLE;
+                IDSetNumber(&IntegrationNP, "The reading was aborted.");
+                return;
+            }
+            if (!ok) {
+                IntegrationNP.s = IPS_ALERT;
+                IDSetNumber(&IntegrationNP, "%s", error.c_str());
+                return;
+            }
+            // On the disk before any client hears of it.
+            std::string fileError;
+            if (dataFiles_ && !RecordReading(*dataFiles_, Fields(), photometer_.Site(), reading, fileError)) {
+                DataFileTP.s = IPS_ALERT;
+                IDSetText(&DataFileTP, "%s", fileError.c_str());
+            } else if (dataFiles_ && *Text(DataFileT[0]) && *Text(DataFileT[4])) {
+                // A comment belongs to the one line it was written on.
+                IUSaveText(&DataFileT[4], "");
+                IDSetText(&DataFileTP, nullptr);
+            }
+            ReadingN[0].value = reading.count;
+            ReadingN[1].value = reading.count / (reading.integrationMs / 1000.0) / reading.scale;
+            ReadingN[2].value = JulianDate(reading.end);
+            ReadingN[3].value = reading.overflow ? 1 : 0;
+            ReadingNP.s = reading.overflow ? IPS_ALERT : IPS_OK;
+            IDSetNumber(&ReadingNP, nullptr);
+            IUSaveText(&ReadingTimeT[0], IsoText(reading.end).c_str());
+            ReadingTimeTP.s = IPS_OK;
+            IDSetText(&ReadingTimeTP, nullptr);
+            IntegrationNP.s = IPS_OK;
+            IDSetNumber(&IntegrationNP, "Count %d through filter %d.", reading.count, reading.filter);
+        };
+    });
+}
+
+// On the board thread: libindi waits for the server's answer to each BLOB
+// before it sends the next, and that answer reaches the driver through the
+// event loop, which must not be the thread that waits.
+void PmxPhotometer::SendSeries(const Series& series) {
+    // The buffers are libindi's shared memory, which the server takes from
+    // a local driver without copying the data through the pipe.
+    auto attach = [](IBLOB& blob, const std::string& data) {
+        if (blob.blob) IDSharedBlobFree(blob.blob);
+        blob.blob = IDSharedBlobAlloc(data.size());
+        if (!blob.blob) {
+            blob.bloblen = blob.size = 0;
+            return;
+        }
+        std::memcpy(blob.blob, data.data(), data.size());
+        blob.bloblen = static_cast<int>(data.size());
+        blob.size = static_cast<int>(data.size());
+    };
+    attach(SeriesB[0], SeriesLines(series));
+    attach(CsvB[0], SeriesCsv(series));
+    // One BLOB a vector: this server loses the second shared buffer of a
+    // vector that carries two, and restarts the driver.
+    SeriesBP.s = IPS_OK;
+    IDSetBLOB(&SeriesBP, nullptr);
+    CsvBP.s = IPS_OK;
+    IDSetBLOB(&CsvBP, nullptr);
+}
+
+void PmxPhotometer::StartSeries(double points, double milliseconds) {
+    if (!isConnected()) {
+        SeriesNP.s = IPS_ALERT;
+        IDSetNumber(&SeriesNP, "Connect the photometer first.");
+        return;
+    }
+    if (!std::isfinite(points) || points < 1 || points > MaxSeriesPoints || points != std::floor(points)) {
+        SeriesNP.s = IPS_ALERT;
+        IDSetNumber(&SeriesNP, "A series has 1 to %d points; %g was asked.", MaxSeriesPoints, points);
+        return;
+    }
+    if (!std::isfinite(milliseconds) || std::lround(milliseconds) < 1 || std::lround(milliseconds) > MaxIntegrationMs) {
+        SeriesNP.s = IPS_ALERT;
+        IDSetNumber(&SeriesNP, "A series' integration time must be 1 to %d ms; %g was asked.", MaxIntegrationMs,
+                    milliseconds);
+        return;
+    }
+    if (board_.Busy()) {
+        SeriesNP.s = IPS_ALERT;
+        IDSetNumber(&SeriesNP, "No series now: %s.", running_.c_str());
+        return;
+    }
+    const int count = static_cast<int>(points);
+    const int integrationMs = static_cast<int>(platform::RoundEven(milliseconds));
+    SeriesN[0].value = count;
+    SeriesN[1].value = integrationMs;
+    SeriesNP.s = IPS_BUSY;
+    IDSetNumber(&SeriesNP, nullptr);
+    running_ = "a series is running";
+    board_.Run([this, count, integrationMs]() -> std::function<void()> {
+        auto series = std::make_shared<Series>();
+        std::string error;
+        bool ok = false, aborted = false;
+        try {
+            ok = photometer_.RunSeries(count, integrationMs, *series, error);
+        } catch (const Aborted&) {
+            aborted = true;
+        }
+        if (ok) SendSeries(*series);
+        return [this, series, error, ok, aborted] {
+            running_.clear();
+            if (aborted || !ok) {
+                SeriesNP.s = aborted ? IPS_IDLE : IPS_ALERT;
+                IDSetNumber(&SeriesNP, "%s", aborted ? "The series was aborted." : error.c_str());
+                return;
+            }
+            // On the disk before any client hears of it.
+            std::string fileError;
+            if (dataFiles_ && !RecordSeries(*dataFiles_, Fields(), photometer_.Site(), *series, fileError)) {
+                DataFileTP.s = IPS_ALERT;
+                IDSetText(&DataFileTP, "%s", fileError.c_str());
+            }
+            SeriesResultN[0].value = static_cast<double>(series->counts.size());
+            SeriesResultN[1].value = series->slips;
+            SeriesResultNP.s = series->slips > 0 ? IPS_ALERT : IPS_OK;
+            IDSetNumber(&SeriesResultNP, nullptr);
+            SeriesNP.s = IPS_OK;
+            if (series->slips > 0)
+                IDSetNumber(&SeriesNP, "The series' timing slipped %d times.", series->slips);
+            else
+                IDSetNumber(&SeriesNP, "%d points of %d ms.", static_cast<int>(series->counts.size()),
+                            series->integrationMs);
+        };
+    });
+}
+
+void PmxPhotometer::StartScale(int scale) {
+    if (board_.Busy()) {
+        ScaleSP.s = IPS_ALERT;
+        IDSetSwitch(&ScaleSP, "The scale cannot change now: %s.", running_.c_str());
+        return;
+    }
+    ScaleSP.s = IPS_BUSY;
+    IDSetSwitch(&ScaleSP, nullptr);
+    running_ = "the scale is being set";
+    board_.Run([this, scale]() -> std::function<void()> {
+        photometer_.SetScale(scale);
+        return [this, scale] {
+            running_.clear();
+            ScaleSP.s = IPS_OK;
+            IDSetSwitch(&ScaleSP, photometer_.Site().AutoScale ? "Scale %d: the gain lines are set."
+                                                               : "Scale %d, as the photometer's SCALE switch stands.",
+                        scale);
+        };
+    });
+}
+
+void PmxPhotometer::StartPointing() {
+    const std::string object = Text(ObjectT[0]);
+    if (!isConnected()) {
+        ObjectTP.s = IPS_OK;
+        IDSetText(&ObjectTP, nullptr);
+        return;
+    }
+    ObjectTP.s = IPS_BUSY;
+    IDSetText(&ObjectTP, nullptr);
+    running_ = "the telescope is being pointed";
+    board_.Run([this, object]() -> std::function<void()> {
+        bool sky = photometer_.PointAt(object);
+        return [this, object, sky] {
+            running_.clear();
+            ObjectTP.s = IPS_OK;
+            if (sky)
+                IDSetText(&ObjectTP, "The telescope points at the sky.");
+            else
+                IDSetText(&ObjectTP, "The telescope points at %s.", object.c_str());
+        };
+    });
+}
+
+bool PmxPhotometer::CheckDataFile(std::string& message) {
+    std::string typed = Text(DataFileT[0]);
+    if (platform::Trim(typed).empty()) {
+        message = "No data file: readings are not recorded.";
+        return true;
+    }
+    std::string name = DataFileName(typed);
+    if (!dataFiles_) {
+        message = "Readings will go to " + name + ".";
+        return true;
+    }
+    constexpr int Channel = 1;
+    int code = dataFiles_->Open(Channel, name, platform::FileMode::Append);
+    if (code != platform::FileError::None) {
+        message = "File " + name + " cannot be written to!";
+        return false;
+    }
+    dataFiles_->Close(Channel);
+    message = "Readings go to " + name + ".";
+    return true;
+}
+
+// --- requests ------------------------------------------------------------------
+
+bool PmxPhotometer::ISNewNumber(const char* dev, const char* name, double values[], char* names[], int n) {
+    if (!dev || std::strcmp(dev, getDeviceName()) != 0)
+        return INDI::DefaultDevice::ISNewNumber(dev, name, values, names, n);
+
+    if (std::strcmp(name, FilterSlotNP.name) == 0) {
+        if (!isConnected()) {
+            FilterSlotNP.s = IPS_ALERT;
+            IDSetNumber(&FilterSlotNP, "Connect the photometer first.");
+            return false;
+        }
+        return INDI::FilterInterface::processNumber(dev, name, values, names, n);
+    }
+    if (std::strcmp(name, IntegrationNP.name) == 0) {
+        INumber* seconds = n > 0 ? IUFindNumber(&IntegrationNP, names[0]) : nullptr;
+        if (!seconds) return false;
+        StartReading(values[0]);
+        return true;
+    }
+    if (std::strcmp(name, SeriesNP.name) == 0) {
+        double points = SeriesN[0].value, ms = SeriesN[1].value;
+        for (int i = 0; i < n; ++i) {
+            if (std::strcmp(names[i], SeriesN[0].name) == 0) points = values[i];
+            if (std::strcmp(names[i], SeriesN[1].name) == 0) ms = values[i];
+        }
+        StartSeries(points, ms);
+        return true;
+    }
+    if (std::strcmp(name, PortNP.name) == 0) {
+        if (isConnected() || board_.Busy()) {
+            PortNP.s = IPS_ALERT;
+            IDSetNumber(&PortNP, "Disconnect the photometer before changing its base port.");
+            return false;
+        }
+        double port = n > 0 ? values[0] : -1;
+        if (!std::isfinite(port) || port < 0 || port > 0xFFF8 || port != std::floor(port)) {
+            PortNP.s = IPS_ALERT;
+            IDSetNumber(&PortNP, "The base port must be 0 to 65528 (&HFFF8); %g was asked.", port);
+            return false;
+        }
+        PortN[0].value = port;
+        PortNP.s = IPS_OK;
+        IDSetNumber(&PortNP, nullptr);
+        return true;
+    }
+    return INDI::DefaultDevice::ISNewNumber(dev, name, values, names, n);
+}
+
+bool PmxPhotometer::ISNewSwitch(const char* dev, const char* name, ISState* states, char* names[], int n) {
+    if (!dev || std::strcmp(dev, getDeviceName()) != 0)
+        return INDI::DefaultDevice::ISNewSwitch(dev, name, states, names, n);
+
+    if (std::strcmp(name, "CONNECTION") == 0) {
+        const char* on = IUFindOnSwitchName(states, names, n);
+        if (on && std::strcmp(on, "CONNECT") == 0) StartConnect();
+        if (on && std::strcmp(on, "DISCONNECT") == 0) StartDisconnect();
+        return true;
+    }
+    if (std::strcmp(name, AbortSP.name) == 0) {
+        photometer_.Abort();
+        AbortS[0].s = ISS_OFF;
+        AbortSP.s = IPS_OK;
+        IDSetSwitch(&AbortSP, board_.Busy() ? "Aborting." : "Nothing to abort.");
+        return true;
+    }
+    if (std::strcmp(name, ScaleSP.name) == 0) {
+        const char* on = IUFindOnSwitchName(states, names, n);
+        int scale = !on ? 0 : std::strcmp(on, "SCALE_1") == 0 ? 1 : std::strcmp(on, "SCALE_10") == 0 ? 10 : 100;
+        if (scale == 0) {
+            ScaleSP.s = IPS_ALERT;
+            IDSetSwitch(&ScaleSP, "Choose the scale 1, 10 or 100.");
+            return false;
+        }
+        if (board_.Busy()) {
+            StartScale(scale);   // refused while busy
+            return false;
+        }
+        IUUpdateSwitch(&ScaleSP, states, names, n);
+        StartScale(scale);
+        return true;
+    }
+    if (std::strcmp(name, BackendSP.name) == 0) {
+        if (isConnected() || board_.Busy()) {
+            BackendSP.s = IPS_ALERT;
+            IDSetSwitch(&BackendSP, "Disconnect the photometer before choosing another board.");
+            return false;
+        }
+        IUUpdateSwitch(&BackendSP, states, names, n);
+        BackendSP.s = IPS_OK;
+        IDSetSwitch(&BackendSP, nullptr);
+        syncingSimulation_ = true;
+        setSimulation(Backend() == "sim");
+        syncingSimulation_ = false;
+        return true;
+    }
+    if (std::strcmp(name, "SIMULATION") == 0 && (isConnected() || board_.Busy())) {
+        INDI::PropertySwitch simulation = getSwitch("SIMULATION");
+        simulation.setState(IPS_ALERT);
+        simulation.apply("Disconnect the photometer before choosing another board.");
+        return false;
+    }
+    return INDI::DefaultDevice::ISNewSwitch(dev, name, states, names, n);
+}
+
+bool PmxPhotometer::ISNewText(const char* dev, const char* name, char* texts[], char* names[], int n) {
+    if (!dev || std::strcmp(dev, getDeviceName()) != 0)
+        return INDI::DefaultDevice::ISNewText(dev, name, texts, names, n);
+
+    if (FilterNameTP && std::strcmp(name, FilterNameTP->name) == 0)
+        return INDI::FilterInterface::processText(dev, name, texts, names, n);
+    if (std::strcmp(name, DirectoryTP.name) == 0 || std::strcmp(name, TraceTP.name) == 0) {
+        ITextVectorProperty& property = std::strcmp(name, DirectoryTP.name) == 0 ? DirectoryTP : TraceTP;
+        if (isConnected() || board_.Busy()) {
+            property.s = IPS_ALERT;
+            IDSetText(&property, "Disconnect the photometer first.");
+            return false;
+        }
+        if (&property == &TraceTP && n > 0 && !PlainFileName(texts[0])) {
+            property.s = IPS_ALERT;
+            IDSetText(&property, "The board trace is a file of the observing directory: a name without a directory.");
+            return false;
+        }
+        IUUpdateText(&property, texts, names, n);
+        property.s = IPS_OK;
+        IDSetText(&property, nullptr);
+        return true;
+    }
+    if (std::strcmp(name, ObjectTP.name) == 0) {
+        if (board_.Busy()) {
+            ObjectTP.s = IPS_ALERT;
+            IDSetText(&ObjectTP, "The telescope's object cannot change now: %s.", running_.c_str());
+            return false;
+        }
+        IUUpdateText(&ObjectTP, texts, names, n);
+        StartPointing();
+        return true;
+    }
+    if (std::strcmp(name, DataFileTP.name) == 0) {
+        for (int i = 0; i < n; ++i) {
+            if (std::strcmp(names[i], DataFileT[0].name) == 0 && !PlainFileName(texts[i])) {
+                DataFileTP.s = IPS_ALERT;
+                IDSetText(&DataFileTP, "Data files are written in the observing directory: a name without a directory.");
+                return false;
+            }
+        }
+        IUUpdateText(&DataFileTP, texts, names, n);
+        std::string message;
+        DataFileTP.s = CheckDataFile(message) ? IPS_OK : IPS_ALERT;
+        IDSetText(&DataFileTP, "%s", message.c_str());
+        return DataFileTP.s == IPS_OK;
+    }
+    return INDI::DefaultDevice::ISNewText(dev, name, texts, names, n);
+}
+
+}  // namespace pmx_indi

@@ -1,0 +1,31 @@
+#include "korvelin/control/unattended.h"
+
+#include "korvelin/context/menu_ids.h"
+#include "korvelin/control/settings.h"
+#include "korvelin/screen/status_display.h"
+#include "korvelin/screen/unattended_mark.h"
+#include "platform/text.h"
+
+namespace korvelin {
+
+void ToggleUnattendedOList(Korvelin& k) {
+    k.state.UnattendedOList = !k.state.UnattendedOList;
+    ShowUnattendedOList(k);
+}
+
+void ShowUnattendedOList(Korvelin& k) {
+    k.menu.menu[MenuIndex(MenuId::Setup)].item[SetupItem::UnattendedOList].check = k.state.UnattendedOList ? 1 : -1;
+    DrawUnattendedMark(k);
+}
+
+void AcceptObjectAndCatalog(Korvelin& k, std::string& object, std::string& catalog) {
+    ShowObject(k, object);
+    PointAtObject(k, object);
+    // The catalog question's own rule: its first letter in upper case, and
+    // a blank for a letter the check refuses.
+    catalog = catalog.empty() ? std::string() : platform::Upper(catalog.substr(0, 1));
+    if (k.state.CatalogCheck && CatalogValid(catalog) == 0) catalog = " ";
+    ShowCatalog(k, catalog);
+}
+
+}  // namespace korvelin

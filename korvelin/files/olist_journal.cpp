@@ -1,0 +1,232 @@
+#include "korvelin/files/olist_journal.h"
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+
+#include "korvelin/files/olist_file.h"
+#include "korvelin/screen/message_line.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace korvelin {
+
+namespace {
+
+using platform::FileError::None;
+using platform::FileError::PastEnd;
+
+constexpr std::string_view JournalTitle = "* KORVELIN keeps this file while an OList runs, to go on after a restart.";
+
+std::string Hex(std::uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+bool ReadNumber(std::string_view text, std::uint64_t& value, int base) {
+    if (text.empty()) return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// A whole file through a channel of its own, byte for byte.
+int ReadWhole(Korvelin& k, std::string_view name, std::string& bytes) {
+    bytes.clear();
+    platform::Files& files = k.io.files;
+    int channel = files.FreeChannel();
+    if (channel == 0) return platform::FileError::TooManyFiles;
+    int code = files.Open(channel, name, platform::FileMode::Input);
+    if (code != None) return code;
+    std::string chunk;
+    for (;;) {
+        code = files.ReadChars(channel, 65536, chunk);
+        bytes += chunk;
+        if (code != None) break;
+    }
+    files.Close(channel);
+    return code == PastEnd ? None : code;
+}
+
+std::string Plain(long long value) { return platform::Trim(platform::IntegerText(value)); }
+
+// The list as it stands now, and the data file it records into.
+OListJournal Identity(const Korvelin& k) {
+    OListJournal now;
+    now.olist = k.files.OListName;
+    now.olistBytes = k.files.OListBytes;
+    now.olistHash = k.files.OListHash;
+    now.entries = k.files.OListEntries;
+    now.dataFile = k.files.DataFileName;
+    return now;
+}
+
+}  // namespace
+
+std::string JournalName(std::string_view dataFileName) { return std::string(dataFileName) + ".JNL"; }
+
+std::uint64_t Checksum(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string JournalText(const OListJournal& j) {
+    std::string text;
+    auto line = [&](std::string_view key, const std::string& value) {
+        text += std::string(key) + "=" + value + "\r\n";
+    };
+    text += std::string(JournalTitle) + "\r\n";
+    line("OLIST", j.olist);
+    line("OLISTBYTES", std::to_string(j.olistBytes));
+    line("OLISTHASH", Hex(j.olistHash));
+    line("ENTRIES", std::to_string(j.entries));
+    line("DATAFILE", j.dataFile);
+    line("ENTRY", std::to_string(j.entry));
+    line("OFFSET", std::to_string(j.offset));
+    line("PREFIXHASH", Hex(j.prefixHash));
+    line("LINEBYTES", std::to_string(j.lineBytes));
+    line("LINEHASH", Hex(j.lineHash));
+    return text;
+}
+
+bool ParseJournal(std::string_view text, OListJournal& j) {
+    std::map<std::string, std::string> values;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view row = text.substr(start, end - start);
+        start = end + 1;
+        if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+        if (row.empty() || row.front() == '*') continue;
+        std::size_t equals = row.find('=');
+        if (equals == std::string_view::npos) return false;
+        values[std::string(row.substr(0, equals))] = std::string(row.substr(equals + 1));
+    }
+    auto number = [&](const char* key, std::uint64_t& value, int base) {
+        auto it = values.find(key);
+        return it != values.end() && ReadNumber(it->second, value, base);
+    };
+    std::uint64_t entries = 0, entry = 0;
+    OListJournal read;
+    if (!values.count("OLIST") || !values.count("DATAFILE")) return false;
+    read.olist = values["OLIST"];
+    read.dataFile = values["DATAFILE"];
+    if (!number("OLISTBYTES", read.olistBytes, 10) || !number("OLISTHASH", read.olistHash, 16) ||
+        !number("ENTRIES", entries, 10) || !number("ENTRY", entry, 10) || !number("OFFSET", read.offset, 10) ||
+        !number("PREFIXHASH", read.prefixHash, 16) || !number("LINEBYTES", read.lineBytes, 10) ||
+        !number("LINEHASH", read.lineHash, 16))
+        return false;
+    if (entry < 1 || entry > entries || entries > 1'000'000) return false;
+    read.entries = static_cast<int>(entries);
+    read.entry = static_cast<int>(entry);
+    j = read;
+    return true;
+}
+
+ResumePoint CheckJournal(const OListJournal& j, const OListJournal& now, std::string_view data) {
+    ResumePoint point;
+    if (platform::Upper(j.olist) != platform::Upper(now.olist)) {
+        point.match = JournalMatch::OtherList;
+    } else if (platform::Upper(j.dataFile) != platform::Upper(now.dataFile)) {
+        point.match = JournalMatch::OtherDataFile;
+    } else if (j.olistBytes != now.olistBytes || j.olistHash != now.olistHash || j.entries != now.entries) {
+        point.match = JournalMatch::ListChanged;
+    } else if (data.size() < j.offset || Checksum(data.substr(0, j.offset)) != j.prefixHash) {
+        point.match = JournalMatch::DataChanged;
+    } else {
+        bool written = data.size() - j.offset >= j.lineBytes &&
+                       Checksum(data.substr(j.offset, j.lineBytes)) == j.lineHash;
+        point.next = written ? j.entry + 1 : j.entry;
+        point.match = point.next > j.entries ? JournalMatch::Finished : JournalMatch::Resume;
+    }
+    return point;
+}
+
+void OfferResume(Korvelin& k, const std::string& olistName) {
+    AcquisitionFiles& f = k.files;
+    f.OListName = olistName;
+    f.OListEntriesRead = 0;
+    std::string list;
+    ReadWhole(k, olistName, list);
+    f.OListBytes = list.size();
+    f.OListHash = Checksum(list);
+    f.OListEntries = CountOListEntries(k, olistName);
+    if (f.DataFileName.empty()) return;
+
+    std::string name = JournalName(f.DataFileName);
+    std::string text;
+    int code = ReadWhole(k, name, text);
+    if (code == platform::FileError::NotFound) return;
+    OListJournal journal;
+    if (code != None || !ParseJournal(text, journal)) {
+        MESSAGE(k, "Journal " + name + " cannot be read: ignored.");
+        return;
+    }
+    std::string data;
+    ReadWhole(k, f.DataFileName, data);
+    ResumePoint point = CheckJournal(journal, Identity(k), data);
+    switch (point.match) {
+    case JournalMatch::OtherList:
+        MESSAGE(k, "Journal " + name + " is for another OList: ignored.");
+        return;
+    case JournalMatch::OtherDataFile:
+        MESSAGE(k, "Journal " + name + " is for another data file: ignored.");
+        return;
+    case JournalMatch::ListChanged:
+        MESSAGE(k, "OList " + olistName + " has changed since its journal: journal ignored.");
+        return;
+    case JournalMatch::DataChanged:
+        MESSAGE(k, "Data file " + f.DataFileName + " does not hold its journal's lines: journal ignored.");
+        return;
+    case JournalMatch::Finished:
+        // A run that ended before it could remove its journal.
+        k.io.files.Remove(name);
+        return;
+    case JournalMatch::Resume:
+        break;
+    }
+    if (point.next <= 1) return;
+    std::string answer =
+        ASKLINE(k, "Resume at entry " + Plain(point.next) + " of " + Plain(f.OListEntries) + "? <[Y]/N> ");
+    if (!answer.empty() && (answer[0] == 'N' || answer[0] == 'n')) {
+        MESSAGE(k, "OList " + olistName + " opened.");
+        return;
+    }
+    while (f.OListEntriesRead < point.next - 1 && !AtEndOfOList(k)) {
+        if (ReadOListEntry(k).ended) break;
+    }
+    MESSAGE(k, "OList " + olistName + " opened at entry " + Plain(f.OListEntriesRead + 1) + ".");
+}
+
+void JournalEntryLine(Korvelin& k, const ReadingRecord& record, std::string_view line) {
+    AcquisitionFiles& f = k.files;
+    if (f.DataFileName.empty() || record.OListEntry < 1 || f.OListEntries < 1) return;
+    std::string name = JournalName(f.DataFileName);
+    OListJournal journal = Identity(k);
+    journal.entry = record.OListEntry;
+    std::string data;
+    int code = ReadWhole(k, f.DataFileName, data);
+    journal.offset = data.size();
+    journal.prefixHash = Checksum(data);
+    std::string whole = std::string(line) + "\r\n";
+    journal.lineBytes = whole.size();
+    journal.lineHash = Checksum(whole);
+    if (code == None) code = k.io.files.ReplaceWhole(name, JournalText(journal));
+    if (code != None) {
+        // An old journal left behind would name a line long since followed
+        // by others, and a restart would take those entries again.
+        k.io.files.Remove(name);
+        MESSAGE(k, "Journal " + name + " cannot be written: a restart begins the list again.");
+    }
+}
+
+void EndJournal(Korvelin& k) {
+    if (!k.files.DataFileName.empty()) k.io.files.Remove(JournalName(k.files.DataFileName));
+}
+
+}  // namespace korvelin

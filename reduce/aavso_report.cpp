@@ -1,0 +1,100 @@
+// The report's lines. Every field is checked against the limits of the
+// format: names are cut to their widths, and the delimiter is one that no
+// field holds.
+#include "reduce/aavso_report.h"
+
+#include <charconv>
+#include <vector>
+
+namespace reduce {
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+    char text[48];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return "na";
+    return std::string(text, end);
+}
+
+std::string Cut(std::string text, std::size_t width) {
+    if (text.size() > width) text.resize(width);
+    return text.empty() ? "na" : text;
+}
+
+std::vector<std::string> Fields(const SequenceResult& s, bool heliocentric) {
+    double date = heliocentric ? astro::HeliocentricJulianDate(s.jd, s.variable->position) : s.jd;
+    std::string notes = "na";
+    if (s.checkMagnitude) {
+        notes = "check " + Fixed(*s.checkMagnitude, 3);
+        if (s.checkCatalogue) notes += " (catalogue " + Fixed(*s.checkCatalogue, 3) + ")";
+    }
+    std::string chart = !s.comparison->chart.empty() ? s.comparison->chart : s.variable->chart;
+    return {
+        Cut(s.variable->name, 30),
+        Fixed(date, 5),
+        Fixed(s.magnitude, 3),
+        s.error ? Fixed(*s.error, 3) : "na",
+        std::string(1, astro::BandLetter(s.band)),
+        s.transformed ? "YES" : "NO",
+        "STD",
+        Cut(s.comparison->name, 20),
+        Fixed(s.comparisonInstrumental, 3),
+        s.check && s.checkInstrumental ? Cut(s.check->name, 20) : "na",
+        s.checkInstrumental ? Fixed(*s.checkInstrumental, 3) : "na",
+        Fixed(s.airmass, 3),
+        s.group <= 99999 ? std::to_string(s.group) : "na",   // the format allows five characters
+        Cut(chart, 20),
+        Cut(notes, 100),
+    };
+}
+
+}  // namespace
+
+std::optional<std::string> AavsoReport(const Reduction& reduction, const ReportSettings& settings,
+                                       std::string& error) {
+    if (settings.obscode.empty()) {
+        error = "the star list gives no OBSCODE, which the report needs";
+        return std::nullopt;
+    }
+    if (reduction.sequences.empty()) {
+        error = "no sequence could be reduced, so there is no report";
+        return std::nullopt;
+    }
+    // The delimiter may appear in no field; only the names and the chart can
+    // hold one (the numbers and notes are made here).
+    bool used[4] = {};
+    const char candidates[4] = {',', ';', '|', '!'};
+    for (const SequenceResult& s : reduction.sequences)
+        for (const astro::Star* star : {s.variable, s.comparison, s.check}) {
+            if (!star) continue;
+            for (int c = 0; c < 4; ++c)
+                used[c] |= star->name.find(candidates[c]) != std::string::npos ||
+                           star->chart.find(candidates[c]) != std::string::npos;
+        }
+    char delimiter = 0;
+    for (int c = 3; c >= 0; --c)
+        if (!used[c]) delimiter = candidates[c];
+    if (!delimiter) {
+        error = "every delimiter the format allows (, ; | !) appears in a star name or chart";
+        return std::nullopt;
+    }
+    std::string d(1, delimiter);
+    std::string text = "#TYPE=EXTENDED\n#OBSCODE=" + settings.obscode + "\n#SOFTWARE=" + Cut(settings.software, 255) +
+                       "\n#DELIM=" + d + "\n#DATE=" +
+                       (settings.heliocentric ? "HJD" : "JD") + "\n#OBSTYPE=PEP\n";
+    text += "#STARID" + d + "DATE" + d + "MAGNITUDE" + d + "MAGERR" + d + "FILTER" + d + "TRANS" + d + "MTYPE" + d +
+            "CNAME" + d + "CMAG" + d + "KNAME" + d + "KMAG" + d + "AMASS" + d + "GROUP" + d + "CHART" + d +
+            "NOTES\n";
+    for (const SequenceResult& s : reduction.sequences) {
+        std::vector<std::string> fields = Fields(s, settings.heliocentric);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i) text += d;
+            text += fields[i];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace reduce

@@ -1,0 +1,154 @@
+// Options as "--name value" or "--name=value".
+#include "reduce/command_line.h"
+
+#include <cstdlib>
+
+namespace reduce {
+
+const char* const UsageText =
+    "Usage: korvelin-reduce [OPTION]... DATAFILE...\n"
+    "\n"
+    "Reads KORVELIN data files (SlowMode records, packed or not, and FastMode\n"
+    "runs) and writes what is asked of it; with no output asked, it says what\n"
+    "the files hold.\n"
+    "\n"
+    "  --csv FILE     one row per reading (FILE - for the standard output)\n"
+    "  --aavso FILE   the differential photometry reduced to an AAVSO Extended\n"
+    "                 Format report (needs the star list)\n"
+    "  --plot FILE    a picture: PNG, SVG or PDF by the name's extension. The last\n"
+    "                 FastMode run of the files, else the SlowMode readings; with\n"
+    "                 --aavso, the reduced magnitudes\n"
+    "  --stars FILE   star list, site and coefficients (default REDUCE.CFG, else\n"
+    "                 SKY.CFG, in the current directory)\n"
+    "  --hjd          dates of the report as Heliocentric Julian Dates\n"
+    "  --run N        draw FastMode run N of the files (1 = the first)\n"
+    "  --slowmode     draw the SlowMode readings even when there are FastMode runs\n"
+    "  --mag          draw instrumental magnitudes instead of net rates\n"
+    "  --night        draw red on black, for the telescope\n"
+    "  --size WxH     picture size in pixels (default 1000x600)\n"
+    "  -h, --help     this text\n"
+    "  --version      the program's version\n"
+    "\n"
+    "Exit status: 0 done; 1 something refused (a bad line, a sequence that\n"
+    "cannot be reduced, a star not in the list, an output not written: each\n"
+    "said on the standard error); 64 a wrong option.\n";
+
+namespace {
+
+bool PositiveInt(const std::string& text, int& value, int largest) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    value = std::atoi(text.c_str());
+    return value >= 1 && value <= largest;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (arg.size() < 2 || arg[0] != '-' || arg == "-") {
+            o.dataFiles.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            for (++i; i < args.size(); ++i) o.dataFiles.push_back(args[i]);
+            break;
+        }
+        std::string value;
+        bool inlineValue = false;
+        if (std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+            inlineValue = true;
+        }
+        auto takeValue = [&](std::string& into) {
+            if (!inlineValue) {
+                if (i + 1 >= args.size()) {
+                    error = "option " + arg + " needs a value";
+                    return false;
+                }
+                value = args[++i];
+            }
+            if (value.empty()) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            into = value;
+            return true;
+        };
+        auto flag = [&](bool& into) {
+            if (inlineValue) {
+                error = "option " + arg + " takes no value";
+                return false;
+            }
+            into = true;
+            return true;
+        };
+        std::string text;
+        if (arg == "-h" || arg == "--help") {
+            if (!flag(o.help)) return false;
+        } else if (arg == "--version") {
+            if (!flag(o.version)) return false;
+        } else if (arg == "--csv") {
+            if (!takeValue(o.csv)) return false;
+        } else if (arg == "--aavso") {
+            if (!takeValue(o.aavso)) return false;
+        } else if (arg == "--plot") {
+            if (!takeValue(o.plot)) return false;
+        } else if (arg == "--stars") {
+            if (!takeValue(o.stars)) return false;
+        } else if (arg == "--hjd") {
+            if (!flag(o.hjd)) return false;
+        } else if (arg == "--slowmode") {
+            if (!flag(o.slowMode)) return false;
+        } else if (arg == "--mag") {
+            if (!flag(o.magnitudes)) return false;
+        } else if (arg == "--night") {
+            if (!flag(o.night)) return false;
+        } else if (arg == "--run") {
+            if (!takeValue(text)) return false;
+            if (!PositiveInt(text, o.run, 1'000'000)) {
+                error = "--run needs a run number from 1, not " + text;
+                return false;
+            }
+        } else if (arg == "--size") {
+            if (!takeValue(text)) return false;
+            std::size_t x = text.find('x');
+            if (x == std::string::npos || !PositiveInt(text.substr(0, x), o.width, 8000) ||
+                !PositiveInt(text.substr(x + 1), o.height, 8000) || o.width < 200 || o.height < 150) {
+                error = "--size needs WIDTHxHEIGHT in pixels, from 200x150 to 8000x8000, not " + text;
+                return false;
+            }
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    if (o.help || o.version) return true;
+    if (o.dataFiles.empty()) {
+        error = "no data file given";
+        return false;
+    }
+    int toStandardOutput = (o.csv == "-") + (o.aavso == "-");
+    if (toStandardOutput > 1) {
+        error = "only one output can go to the standard output";
+        return false;
+    }
+    // Two outputs under one name would leave only the last.
+    const std::string* outputs[] = {&o.csv, &o.aavso, &o.plot};
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            if (!outputs[i]->empty() && *outputs[i] == *outputs[j] && *outputs[i] != "-") {
+                error = "two outputs are both named " + *outputs[i];
+                return false;
+            }
+    if (o.plot == "-") {
+        error = "a picture needs a file name (.png, .svg or .pdf)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace reduce

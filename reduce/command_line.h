@@ -1,0 +1,38 @@
+// The command line of korvelin-reduce.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace reduce {
+
+struct Options {
+    std::vector<std::string> dataFiles;
+    std::string csv;             // output files; empty when not asked
+    std::string aavso;
+    std::string plot;
+    std::string stars;           // the star list; empty: REDUCE.CFG, else SKY.CFG
+    bool hjd = false;
+    int run = 0;                 // FastMode run to draw, from 1; 0: the last
+    bool slowMode = false;       // draw the SlowMode readings even when there are runs
+    bool magnitudes = false;
+    bool night = false;
+    int width = 1000, height = 600;
+    bool help = false, version = false;
+};
+
+// Exit statuses.
+namespace Exit {
+constexpr int Done = 0;
+constexpr int Refused = 1;       // an input refused, a sequence not reduced, an output not written
+// A wrong option or argument: the status every program of the package
+// gives for it (EX_USAGE of sysexits.h).
+constexpr int WrongOption = 64;
+}  // namespace Exit
+
+// False with the reason in `error` for a wrong option or argument.
+bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error);
+
+extern const char* const UsageText;
+
+}  // namespace reduce

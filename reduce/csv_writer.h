@@ -1,0 +1,42 @@
+// One row per reading, for a spreadsheet or a script. The columns:
+//   ut_end         ISO 8601 UT of the end of the integration
+//   jd_mid         Julian Date (UTC) of the middle of the integration
+//   mode           SlowMode or FastMode
+//   object, catalog, filter   as recorded (filter: the code without blanks)
+//   count          the count, or ">65535" where the counter overflowed
+//   integration_s  seconds (of a FastMode run: from its point spacing)
+//   scale          1, 10 or 100 (empty for FastMode: the file does not say)
+//   rate           counts per second at scale 1 (empty for an overflow and
+//                  where the scale is not recorded)
+//   comment
+//   file, line     where the reading is written
+//   position       the count column 1-4 of its line, or the FastMode point number
+#pragma once
+
+#include <string>
+
+#include "reduce/night_reader.h"
+#include "reduce/output_file.h"
+
+namespace reduce {
+
+std::string CsvHeader();
+// One row, with its line end.
+std::string CsvRow(const Reading& r);
+// A field quoted when it holds a comma, a quote, a line end or edge blanks.
+std::string CsvField(std::string_view text);
+
+class CsvWriter : public NightSink {
+public:
+    explicit CsvWriter(OutputFile& out);
+    void OnReading(const Reading& r) override;
+    void OnRun(const FastRun& run) override;
+    // Why the readings could not all be written (a FastMode run with no date).
+    const std::string& Error() const { return error_; }
+
+private:
+    OutputFile& out_;
+    std::string error_;
+};
+
+}  // namespace reduce

@@ -1,0 +1,109 @@
+// Reading KORVELIN's data files: the raw header and record lines of
+// SlowMode readings (one count a line or up to four packed), and the
+// FastMode header and point lines, in any mix. The reader goes through a
+// file line by line without holding it, so a night of any length reads in
+// little memory; every line it cannot take is refused with the file, the
+// line number and what was expected there.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace reduce {
+
+// A count column as written. A count the 16-bit counter could not hold is
+// written as ">65535" and stays marked: it is never a number.
+struct Count {
+    enum class Kind : std::uint8_t { Value, Overflow };
+    Kind kind = Kind::Value;
+    std::int64_t value = 0;
+    bool Overflowed() const { return kind == Kind::Overflow; }
+    // A zero column is one the interval did not fill: a gate that counted
+    // nothing gives no reading at all.
+    bool Empty() const { return kind == Kind::Value && value == 0; }
+};
+
+struct CalendarDate {
+    int year = 0, month = 0, day = 0;
+    bool Known() const { return year != 0; }
+    friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
+};
+
+// One record line. The views point into the reader's buffer and hold until
+// the next line is read.
+struct RecordLine {
+    CalendarDate date;
+    int seconds = 0;                 // UT of the end of the first integration, seconds since midnight
+    char catalog = ' ';
+    std::string_view object;         // without the trailing blanks
+    std::string_view filter;         // the two characters as written (" V", "Cl", " d")
+    std::array<Count, 4> counts;
+    int integration = 0;             // seconds
+    int scale = 1;                   // 1, 10 or 100
+    std::string_view comments;       // without the trailing blanks
+};
+
+struct FastPointLine {
+    int number = 0;                  // 1 for the first point of a run
+    std::int64_t milliseconds = 0;   // UT time of day of the point, as written
+    Count count;
+};
+
+// What one line of a data file is.
+struct DataLine {
+    enum class Kind {
+        RawHeader,       // a line of the SlowMode header; date set on the UT DATE line
+        FastHeader,      // a line of the FastMode header; date set on FILE WRITTEN ON
+        Record,
+        FastPoint,
+    };
+    Kind kind = Kind::Record;
+    long number = 0;                 // line number in the file, from 1
+    CalendarDate date;               // for the header lines that give one
+    RecordLine record;
+    FastPointLine point;
+};
+
+// Parses one line (without its line end) into `out`; on failure returns
+// false and says what was expected in `what` (no file or line number).
+bool ParseDataLine(std::string_view text, DataLine& out, std::string& what);
+
+// Days in a month of the Gregorian calendar; 0 for a month that is not 1-12.
+int DaysInMonth(int year, int month);
+
+class DataFileReader {
+public:
+    DataFileReader();
+    ~DataFileReader();
+    DataFileReader(const DataFileReader&) = delete;
+    DataFileReader& operator=(const DataFileReader&) = delete;
+
+    // Opens a file; false with the reason in Error() when it cannot be read.
+    bool Open(const std::string& path);
+    // Reads from a text already in memory (tests, and the standard input
+    // read whole); `name` is what the messages call it.
+    void OpenText(std::string name, std::string text);
+
+    // The next line that carries something. False at the end of the file
+    // and on the first line that is refused (Error() then says so).
+    bool Next(DataLine& line);
+    // "FILE:LINE: expected ...", or the reason the file could not be read.
+    const std::string& Error() const { return error_; }
+    const std::string& Name() const { return name_; }
+
+private:
+    bool FillLine(std::string_view& text);
+
+    std::string name_;
+    std::string error_;
+    int fd_ = -1;
+    std::string buffer_;             // what has been read and not yet split
+    std::size_t start_ = 0;          // start of the next line in buffer_
+    bool atEnd_ = false;
+    long lineNumber_ = 0;
+};
+
+}  // namespace reduce

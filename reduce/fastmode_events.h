@@ -1,0 +1,40 @@
+// Disappearances and reappearances in a FastMode run. The level is the
+// mean count of the first and last tenth of the run (an occultation lies
+// between them); a disappearance is at least three points in a row below
+// half of that level, its time the time of the first of them, and the
+// reappearance the first point back at or above half the level. A count
+// that overflowed the counter is above any level.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reduce/night_reader.h"
+
+namespace reduce {
+
+inline constexpr std::size_t PointsBelowForEvent = 3;
+
+struct RunLevel {
+    double level = 0;
+    double threshold = 0;     // half the level
+};
+// Nothing when the first and last tenth hold no count (all overflowed).
+std::optional<RunLevel> LevelOf(const std::vector<Count>& counts);
+
+struct FastEvent {
+    std::size_t disappear = 0;             // index of the first point below
+    std::optional<std::size_t> reappear;   // index of the first point back; none when the run ends low
+};
+std::vector<FastEvent> FindEvents(const std::vector<Count>& counts, const RunLevel& level);
+
+// The lines korvelin-reduce prints about a run, and the picture repeats:
+// what the run is, its level, and each event's times to the millisecond.
+std::vector<std::string> DescribeRun(const FastRun& run, const std::optional<RunLevel>& level,
+                                     const std::vector<FastEvent>& events);
+// "03:12:45.123" of point i (the time of day, after midnight too).
+std::string PointTime(const FastRun& run, std::size_t i);
+
+}  // namespace reduce

@@ -1,0 +1,162 @@
+// Drawing a FastMode run.
+#include "reduce/fastmode_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace reduce {
+
+bool DrawFastRun(const FastRun& run, const std::optional<RunLevel>& level, const std::vector<FastEvent>& events,
+                 const PictureStyle& style, const std::string& path, std::string& error, Frame* frameOut) {
+    std::optional<PictureKind> kind = PictureKindOf(path);
+    if (!kind) {
+        error = path + ": a picture is a .png, .svg or .pdf file";
+        return false;
+    }
+    if (run.Points() == 0) {
+        error = "the FastMode run holds no points";
+        return false;
+    }
+    OutputFile out;
+    if (!out.Open(path, error)) return false;
+    Picture picture(*kind, style, out);
+    cairo_t* cr = picture.cr();
+    const Palette& pal = picture.palette();
+
+    const std::size_t n = run.Points();
+    std::vector<double> xs(n), ys(n);
+    double top = 0;
+    std::size_t overflows = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = static_cast<double>(run.ms[i] - run.ms[0]) / 1000.0;
+        if (run.counts[i].Overflowed()) {
+            ys[i] = std::nan("");
+            ++overflows;
+        } else {
+            ys[i] = static_cast<double>(run.counts[i].value);
+            top = std::max(top, ys[i]);
+        }
+    }
+    double low = 0;
+    for (double y : ys)
+        if (!std::isnan(y)) low = std::min(low, y);
+    if (level) top = std::max(top, level->level);
+
+    // Title: the run, where and when; then the events (the level is in the legend).
+    std::vector<std::string> description = DescribeRun(run, level, events);
+    std::vector<std::string> title = {description.front()};
+    std::string second;
+    for (std::size_t i = level ? 2 : 1; i < description.size(); ++i) second += (second.empty() ? "" : ", ") + description[i];
+    title.push_back(second);
+    Frame f = FrameOf(style.width, style.height, static_cast<int>(title.size()));
+    Ticks xt = RoundTicks(0, std::max(xs.back(), 0.001), 10);
+    Ticks yt = RoundTicks(low, top * 1.05 + 1, 8);
+    f.x = {xt.low, xt.high, f.left, f.right};
+    f.y = {yt.low, yt.high, f.bottom, f.top};
+    picture.Title(title);
+    picture.Axes(f, xt, yt, "seconds from " + PointTime(run, 0) + " UT", "counts per point",
+                 [&](double v) { return TickText(v, xt.decimals); });
+
+    cairo_save(cr);
+    cairo_rectangle(cr, f.left, f.top, f.right - f.left, f.bottom - f.top);
+    cairo_clip(cr);
+
+    // The level and half of it.
+    if (level) {
+        cairo_set_line_width(cr, 1.5);
+        double dash[] = {8, 5};
+        cairo_set_dash(cr, dash, 2, 0);
+        picture.SetColour(pal.level);
+        double y = std::round(f.y(level->level)) + 0.5;
+        cairo_move_to(cr, f.left, y);
+        cairo_line_to(cr, f.right, y);
+        cairo_stroke(cr);
+        double dots[] = {2, 4};
+        cairo_set_dash(cr, dots, 2, 0);
+        picture.SetColour(pal.threshold);
+        y = std::round(f.y(level->threshold)) + 0.5;
+        cairo_move_to(cr, f.left, y);
+        cairo_line_to(cr, f.right, y);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+    }
+
+    // The curve: every point while they are fewer than the pixel columns,
+    // else the lowest and highest count of each column, joined.
+    picture.SetColour(pal.series[0]);
+    cairo_set_line_width(cr, 1.2);
+    auto columns = static_cast<std::size_t>(f.right - f.left);
+    if (n <= columns) {
+        bool pen = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (std::isnan(ys[i])) {
+                pen = false;
+                continue;
+            }
+            if (pen) cairo_line_to(cr, f.x(xs[i]), f.y(ys[i]));
+            else cairo_move_to(cr, f.x(xs[i]), f.y(ys[i]));
+            pen = true;
+        }
+        cairo_stroke(cr);
+        if (n <= 200)
+            for (std::size_t i = 0; i < n; ++i)
+                if (!std::isnan(ys[i])) picture.DrawMarker(Marker::Circle, f.x(xs[i]), f.y(ys[i]), 4);
+    } else {
+        std::vector<ColumnSpan> spans = ColumnSpans(xs, ys, xt.low, xt.high, columns);
+        bool pen = false;
+        for (std::size_t c = 0; c < spans.size(); ++c) {
+            const ColumnSpan& s = spans[c];
+            if (!s.any) continue;
+            double x = f.left + static_cast<double>(c) + 0.5;
+            if (pen) cairo_line_to(cr, x, f.y(s.first));
+            else cairo_move_to(cr, x, f.y(s.first));
+            cairo_move_to(cr, x, f.y(s.low));
+            cairo_line_to(cr, x, f.y(s.high));
+            cairo_move_to(cr, x, f.y(s.last));
+            pen = true;
+        }
+        cairo_stroke(cr);
+    }
+    // Overflowed points stand at the top edge: they are above everything.
+    if (overflows) {
+        picture.SetColour(pal.event);
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::isnan(ys[i])) picture.DrawMarker(Marker::Triangle, f.x(xs[i]), f.top + 5, 7);
+    }
+
+    // The events.
+    cairo_set_line_width(cr, 1);
+    auto mark = [&](std::size_t i, const std::string& label, bool right) {
+        double x = std::round(f.x(xs[i])) + 0.5;
+        picture.SetColour(pal.event);
+        cairo_move_to(cr, x, f.top);
+        cairo_line_to(cr, x, f.bottom);
+        cairo_stroke(cr);
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr, label.c_str(), &ext);
+        cairo_move_to(cr, right ? x + 4 : x - 4 - ext.x_advance, f.bottom - 8);
+        cairo_show_text(cr, label.c_str());
+    };
+    for (const FastEvent& e : events) {
+        mark(e.disappear, "D " + PointTime(run, e.disappear), false);
+        if (e.reappear) mark(*e.reappear, "R " + PointTime(run, *e.reappear), true);
+    }
+    cairo_restore(cr);
+
+    std::vector<Picture::LegendEntry> legend = {{"counts", pal.series[0], std::nullopt, false}};
+    if (level) {
+        char text[64];
+        std::snprintf(text, sizeof text, "level %.0f", level->level);
+        legend.push_back({text, pal.level, std::nullopt, true});
+        std::snprintf(text, sizeof text, "half %.0f", level->threshold);
+        legend.push_back({text, pal.threshold, std::nullopt, true, true});
+    }
+    if (overflows) legend.push_back({std::to_string(overflows) + " overflowed", pal.event, Marker::Triangle, false});
+    picture.Legend(f, legend);
+
+    if (frameOut) *frameOut = f;
+    return picture.Finish(error);
+}
+
+}  // namespace reduce

@@ -1,0 +1,163 @@
+// The night's files: dates carried from line to line, FastMode runs put
+// together point by point, and each count made a reading with its time.
+#include "reduce/night_reader.h"
+
+namespace reduce {
+
+namespace {
+
+constexpr std::int64_t HalfDayMs = DayMs / 2;
+
+// The date the lines stand on. Record lines carry their own; FastMode
+// points carry only a time of day, so they take the last date the file gave
+// (a header or a record line) and the next day when the time of day has
+// gone back by more than half a day since.
+struct FileCalendar {
+    CalendarDate date;
+    std::int64_t lastMs = -1;    // the last time of day seen on `date`; -1 when none
+
+    void Header(const CalendarDate& d) {
+        date = d;
+        lastMs = -1;
+    }
+    void Seen(const CalendarDate& d, std::int64_t ms) {
+        date = d;
+        lastMs = ms;
+    }
+    // The date of a FastMode point at `ms`, and it becomes the last seen.
+    CalendarDate DateFor(std::int64_t ms) {
+        if (date.Known() && lastMs >= 0 && ms < lastMs - HalfDayMs) date = DateOfDay(ModifiedJulianDay(date) + 1);
+        if (date.Known()) lastMs = ms;
+        return date;
+    }
+};
+
+class RunBuilder {
+public:
+    bool Open() const { return open_; }
+    FastRun& Run() { return run_; }
+
+    void Begin(const std::string& file, int number, long line, const CalendarDate& date) {
+        run_ = FastRun{};
+        run_.file = file;
+        run_.number = number;
+        run_.firstLine = line;
+        run_.date = date;
+        open_ = true;
+        dayOffset_ = 0;
+        previousMs_ = -1;
+    }
+    void Add(const FastPointLine& p, long line) {
+        // Points are spaced forwards in time: going back by more than half a
+        // day is the midnight the run went over.
+        if (previousMs_ >= 0 && p.milliseconds < previousMs_ - HalfDayMs) dayOffset_ += DayMs;
+        previousMs_ = p.milliseconds;
+        run_.ms.push_back(p.milliseconds + dayOffset_);
+        run_.counts.push_back(p.count);
+        run_.lines.push_back(line);
+    }
+    int LastNumber() const { return static_cast<int>(run_.ms.size()); }
+    void Finish(NightSink& sink) {
+        if (!open_) return;
+        open_ = false;
+        run_.integration = FastModeIntegration(run_.ms.front(), run_.ms.back(), run_.ms.size());
+        sink.OnRun(run_);
+    }
+
+private:
+    FastRun run_;
+    bool open_ = false;
+    std::int64_t dayOffset_ = 0;
+    std::int64_t previousMs_ = -1;
+};
+
+void HandRecord(const std::string& file, const DataLine& line, NightSink& sink) {
+    const RecordLine& r = line.record;
+    Reading reading;
+    reading.file = file;
+    reading.line = line.number;
+    reading.catalog = r.catalog;
+    reading.object = r.object;
+    reading.filter = r.filter;
+    reading.comments = r.comments;
+    reading.integration = r.integration;
+    reading.scale = r.scale;
+    std::int32_t day = ModifiedJulianDay(r.date);
+    for (int column = 0; column < 4; ++column) {
+        const Count& c = r.counts[static_cast<std::size_t>(column)];
+        if (c.Empty()) continue;
+        reading.position = column + 1;
+        reading.count = c;
+        reading.end = ReadingEnd(r, day, column);
+        reading.jdMiddle = MiddleJulianDate(reading.end, r.integration);
+        reading.rate = c.Overflowed() || r.integration <= 0
+                           ? std::numeric_limits<double>::quiet_NaN()
+                           : static_cast<double>(c.value) / r.integration / r.scale;
+        sink.OnReading(reading);
+    }
+}
+
+}  // namespace
+
+bool IsSkyName(std::string_view object) { return object == "SKY" || object == "SKYNEXT" || object == "SKYLAST"; }
+
+Reading FastRunReading(const FastRun& run, std::size_t i) {
+    Reading r;
+    r.file = run.file;
+    r.line = run.lines[i];
+    r.position = static_cast<int>(i + 1);
+    r.fastMode = true;
+    r.count = run.counts[i];
+    r.integration = run.integration;
+    std::int32_t day = run.date.Known() ? ModifiedJulianDay(run.date) : 0;
+    r.end = Normalised(day, run.ms[i]);
+    r.jdMiddle = run.date.Known() ? MiddleJulianDate(r.end, run.integration) : 0;
+    return r;
+}
+
+bool ReadNight(const std::vector<std::string>& files, NightSink& sink, std::string& error) {
+    for (const std::string& file : files) {
+        DataFileReader reader;
+        if (!reader.Open(file)) {
+            error = reader.Error();
+            return false;
+        }
+        FileCalendar calendar;
+        RunBuilder run;
+        int runs = 0;
+        DataLine line;
+        while (reader.Next(line)) {
+            if (line.kind == DataLine::Kind::FastPoint) {
+                const FastPointLine& p = line.point;
+                if (p.number == 1) {
+                    run.Finish(sink);
+                    run.Begin(file, ++runs, line.number, calendar.DateFor(p.milliseconds));
+                } else if (!run.Open() || p.number != run.LastNumber() + 1) {
+                    error = file + ":" + std::to_string(line.number) + ": expected FastMode point " +
+                            (run.Open() ? std::to_string(run.LastNumber() + 1) + " or 1 (a new run)"
+                                        : std::string("1 (the first of a run)")) +
+                            ", found point " + std::to_string(p.number);
+                    return false;
+                }
+                run.Add(p, line.number);
+                if (p.number != 1) calendar.DateFor(p.milliseconds);
+                continue;
+            }
+            run.Finish(sink);
+            if (line.kind == DataLine::Kind::Record) {
+                calendar.Seen(line.record.date, line.record.seconds * 1000LL);
+                HandRecord(file, line, sink);
+            } else if (line.date.Known()) {
+                calendar.Header(line.date);
+            }
+        }
+        if (!reader.Error().empty()) {
+            error = reader.Error();
+            return false;
+        }
+        run.Finish(sink);
+    }
+    return true;
+}
+
+}  // namespace reduce

@@ -1,0 +1,73 @@
+// A night's data files read into readings and FastMode runs. The files are
+// read in the order given, line by line; each SlowMode reading is handed on
+// as soon as its line is read, each FastMode run once its last point is in
+// (its points' times need the run's spacing).
+#pragma once
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reduce/data_file_reader.h"
+#include "reduce/reading_times.h"
+
+namespace reduce {
+
+// One integration: a count column of a record line or a FastMode point.
+struct Reading {
+    std::string_view file;
+    long line = 0;
+    int position = 0;            // count column 1-4, or the point number of a FastMode run
+    bool fastMode = false;
+    char catalog = ' ';
+    std::string_view object;     // views hold only while the reading is handed on
+    std::string_view filter;     // the filter code as written (" V", "Cl")
+    std::string_view comments;
+    Count count;
+    double integration = 0;      // seconds; 0 when not known
+    int scale = 0;               // 1, 10 or 100; 0 when not recorded (FastMode)
+    UtInstant end;               // when the integration ended
+    double jdMiddle = 0;         // Julian Date (UTC) of its middle
+    // Counts per second at scale 1; NaN for a count that is no number (an
+    // overflow) or a rate that cannot be known (no integration or no scale).
+    double rate = std::numeric_limits<double>::quiet_NaN();
+
+    bool HasRate() const { return !std::isnan(rate); }
+};
+
+// SKY, SKYNEXT and SKYLAST: the names KORVELIN and MARQUEL give sky readings.
+bool IsSkyName(std::string_view object);
+
+struct FastRun {
+    std::string file;
+    int number = 0;              // 1 for the first run of its file
+    long firstLine = 0;
+    CalendarDate date;           // UT date of the first point; unknown when the file gives none
+    // Per point: the UT time from midnight of `date` (past 86,400,000 after
+    // the next midnight), the count and the line.
+    std::vector<std::int64_t> ms;
+    std::vector<Count> counts;
+    std::vector<long> lines;
+    double integration = 0;      // seconds, from the spacing; 0 when not known
+
+    std::size_t Points() const { return ms.size(); }
+};
+
+// The reading of point i (from 0) of a run.
+Reading FastRunReading(const FastRun& run, std::size_t i);
+
+class NightSink {
+public:
+    virtual ~NightSink() = default;
+    virtual void OnReading(const Reading&) {}
+    virtual void OnRun(const FastRun&) {}
+};
+
+// Reads the files in order. False with "FILE:LINE: expected ..." (or why a
+// file could not be read) in `error` at the first line refused; what came
+// before it has been handed on.
+bool ReadNight(const std::vector<std::string>& files, NightSink& sink, std::string& error);
+
+}  // namespace reduce

@@ -1,0 +1,325 @@
+// Unattended nights: OList runs that ask nothing, go on after a restart and
+// halt when asked from outside. Whole program runs on the virtual clock and
+// the simulated board with the noise off, so every count is known.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "korvelin/context/korvelin.h"
+#include "korvelin/control/startup.h"
+#include "platform/board/simboard_config.h"
+#include "platform/board/simulated_board.h"
+#include "platform/keyboard.h"
+#include "platform/olist_entry.h"
+#include "platform/testing/scenario.h"
+
+namespace {
+
+using platform::testing::Lines;
+using platform::testing::Scenario;
+
+const char* Dparms = "Standard\r\n0\r\nUT\r\n&H300\r\n1\r\n10\r\nManual\r\n";
+const char* Filters = "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\nND,1\r\nHalpha,1\r\nBlank,1\r\n";
+// Counts per second through U, B and V at scale 1.
+const char* SimBoard = "NOISE = OFF\r\nDARK = 0\r\nRATE1 = 1000\r\nRATE2 = 2000\r\nRATE3 = 3000\r\n";
+
+struct Entry {
+    char catalog;
+    std::string object;
+    char filter;
+};
+
+std::string OList(const std::vector<Entry>& entries) {
+    std::string text = "FILE=night" + std::string(platform::OListTitleTail) + "\r\n" +
+                       std::string(platform::OListColumnTitles) + "\r\n";
+    for (const Entry& e : entries) text += platform::OListEntryLine(e.catalog, e.object, e.filter) + "\r\n";
+    return text;
+}
+
+// The entries of an OList file, as its lines give them.
+std::vector<Entry> EntriesOf(const std::string& olist) {
+    std::vector<Entry> entries;
+    std::vector<std::string> lines = Lines(olist);
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        std::string object = line.substr(3, 10);
+        object.erase(object.find_last_not_of(' ') + 1);
+        entries.push_back({line[1], object, line[16]});
+    }
+    return entries;
+}
+
+// A record line from its catalog to its end (the date and time cut off).
+std::string RecordTail(char catalog, const std::string& object, const std::string& filter, std::vector<int> counts) {
+    char text[120];
+    std::snprintf(text, sizeof text, "%c    %-10s%2s%7d%7d%7d%7d   1 1    %-20s", catalog, object.c_str(),
+                  filter.c_str(), counts[0], counts[1], counts[2], counts[3], "");
+    return text;
+}
+
+// The record lines of entries taken with this many readings on a line:
+// the board gives 1000, 2000 and 3000 counts a second through U, B and V.
+std::vector<std::string> Expected(const std::vector<Entry>& entries, int readingsOnALine) {
+    std::vector<std::string> lines;
+    for (const Entry& e : entries) {
+        int count = e.filter == 'U' ? 1000 : e.filter == 'B' ? 2000 : 3000;
+        lines.push_back(RecordTail(e.catalog, e.object, std::string(" ") + e.filter,
+                                   {count, readingsOnALine > 1 ? count : 0, 0, 0}));
+    }
+    return lines;
+}
+
+// One observing directory and its simulated board, for one or more starts
+// of the program.
+struct Observatory {
+    Observatory() {
+        s.WriteFile("DPARMS.CFG", Dparms);
+        s.WriteFile("FILTERS.CFG", Filters);
+        s.WriteFile("SIMBOARD.CFG", SimBoard);
+        std::string error;
+        EXPECT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
+        board = std::make_unique<platform::board::SimulatedBoard>(s.clock, config);
+        s.io.ports = board.get();
+        // The differential list that comes with the observing directory:
+        // comparison, variable and check star in turn through B and V, with
+        // sky readings.
+        s.CopyFromSource("site/DELCEP.OLS", "NIGHT.OLS");
+        differential = EntriesOf(s.ReadFile("NIGHT.OLS"));
+    }
+
+    platform::testing::ScriptedConsole& script() { return s.script(); }
+    void Scale() { script().When("What is the current Scale setting? ").Type("1\r"); }
+    void ToggleUnattended() { script().When("Count Status").AltLetter('s').Type("u"); }
+    // File > Open, then File > OList; answer is given when the data file exists.
+    void OpenFiles(const std::string& exists = "") {
+        script().When("Count Status").AltLetter('f').Type("o").When("Enter output file name:  ").Type("data\r");
+        if (!exists.empty()) script().When("File DATA.RAW exists.").Type(exists);
+        script().When("File DATA.RAW opened.").AltLetter('f').Type("l").When("Enter OList name: ").Type("night\r");
+    }
+    void RunOList() { script().AltLetter('r').Type("o"); }
+    void Header(const std::string& compression) {
+        script().When("Observer name: ").Type("me\r").When("Telescope: ").Type("t\r");
+        script().When("Conditions: ").Type("c\r").When("Use data file compression [y/N]? ").Type(compression + "\r");
+    }
+    void Exit() { script().AltLetter('f').Type("x"); }
+    // One start of the program, with a context of its own as after a restart.
+    int Start() {
+        korvelin::Korvelin k(s.io);
+        return s.Run([&](platform::Platform&) { korvelin::StartUp(k); });
+    }
+    // The record lines of the data file, each from its catalog on; the "@"
+    // and backspace that an append leaves in front of its first line are
+    // looked at separately.
+    std::vector<std::string> Records() {
+        std::vector<std::string> lines = Lines(s.ReadFile("DATA.RAW"));
+        if (lines.size() >= 4) lines.erase(lines.begin(), lines.begin() + 4);
+        for (std::string& line : lines) {
+            if (line.starts_with("@\b")) line.erase(0, 2);
+            line = line.size() > 21 ? line.substr(21) : line;
+        }
+        return lines;
+    }
+    // The run of the first start ends abruptly once the data file holds
+    // this many record lines, as it would in a power cut: no orderly exit.
+    void KillAfter(std::size_t records) {
+        script().Until([this, records](platform::Platform&) { return Records().size() >= records; },
+                       std::to_string(records) + " record lines in DATA.RAW");
+        script().Do([](platform::Platform& io) { io.End(137); });
+    }
+
+    Scenario s;
+    platform::board::SimBoardConfig config;
+    std::unique_ptr<platform::board::SimulatedBoard> board;
+    std::vector<Entry> differential;
+};
+
+class Unattended : public ::testing::Test, protected Observatory {};
+
+TEST_F(Unattended, ADifferentialListRunsToItsEndWithoutAQuestion) {
+    Scale();
+    ToggleUnattended();
+    // The interval comes from the last one set.
+    script().When("UNATTENDED OLIST").AltLetter('p').Type("s").When("Enter new interval (1-4): [1]  ").Type("2\r");
+    OpenFiles();
+    RunOList();
+    Header("y");
+    // From here to the list's end the script types nothing: one question
+    // anywhere in the run would wait for ever and leave the script stuck.
+    script().When("OList Complete.");
+    Exit();
+    EXPECT_EQ(Start(), 0) << s.failure;
+    EXPECT_EQ(board->GatesEnded(), 2 * differential.size());
+    EXPECT_EQ(Records(), Expected(differential, 2));
+    EXPECT_FALSE(s.Exists("DATA.RAW.JNL"));
+}
+
+TEST_F(Unattended, AutoObjectAndAutoSkyStillDecideThePauses) {
+    // AutoObject off, AutoSky on: a key before the first entry and after a
+    // star, none after a sky entry, and still no question.
+    s.WriteFile("NIGHT.OLS", OList({{'A', "VEGA", 'U'}, {' ', "SKY", 'U'}, {'A', "VEGA", 'B'}}));
+    Scale();
+    ToggleUnattended();
+    const std::string up = platform::ExtendedKey(platform::Scan::Up);
+    script().When("UNATTENDED OLIST").AltLetter('r').Key(up).Key(up).Enter().When("OFF");
+    OpenFiles();
+    RunOList();
+    Header("n");
+    script().When("Press any key to continue...").Do([&](platform::Platform&) { EXPECT_EQ(board->GatesEnded(), 0u); });
+    script().Type(" ").Until([&](platform::Platform&) { return board->GatesEnded() == 1; }, "the first gate");
+    script().When("Press any key to continue...").Do([&](platform::Platform&) { EXPECT_EQ(board->GatesEnded(), 1u); });
+    script().Type(" ").When("OList Complete.");
+    Exit();
+    EXPECT_EQ(Start(), 0) << s.failure;
+    EXPECT_EQ(Records(), (std::vector<std::string>{RecordTail('A', "VEGA", " U", {1000, 0, 0, 0}),
+                                                   RecordTail(' ', "SKY", " U", {1000, 0, 0, 0}),
+                                                   RecordTail('A', "VEGA", " B", {2000, 0, 0, 0})}));
+}
+
+TEST_F(Unattended, TheSwitchIsTickedAndMarkedUntilTurnedOffThroughAFullRedraw) {
+    const std::string ticked = "\x07Unattended OList";
+    Scale();
+    script().When("Count Status").Do([&](platform::Platform&) {
+        EXPECT_FALSE(s.screen().Contains("UNATTENDED OLIST"));
+    });
+    ToggleUnattended();
+    script().When("UNATTENDED OLIST").AltLetter('s').When(ticked).Escape().Idle(1);
+    // Night mode draws the whole screen again, menu table included.
+    script().AltLetter('s').Type("t").Idle(1).AltLetter('s').When(ticked).Escape().Idle(1);
+    script().When("UNATTENDED OLIST").AltLetter('s').Type("u").Idle(1).Do([&](platform::Platform&) {
+        EXPECT_FALSE(s.screen().Contains("UNATTENDED OLIST"));
+    });
+    script().AltLetter('s').When(" Unattended OList").Do([&](platform::Platform&) {
+        EXPECT_FALSE(s.screen().Contains(ticked));
+    });
+    script().Escape().Idle(1);
+    Exit();
+    EXPECT_EQ(Start(), 0) << s.failure;
+}
+
+TEST_F(Unattended, AHaltAskedFromOutsideEndsTheRunAfterTheEntryInProgress) {
+    s.WriteFile("NIGHT.OLS", OList({{'A', "VEGA", 'U'}, {'A', "VEGA", 'B'}, {'A', "VEGA", 'V'}, {'A', "DENEB", 'U'}}));
+    Scale();
+    ToggleUnattended();
+    OpenFiles();
+    RunOList();
+    Header("n");
+    // What SIGUSR1 raises, while the second entry is being taken.
+    script().When("1,000").Do([](platform::Platform& io) { io.keyboard.RequestHalt(); });
+    script().When("OList Halted.  Data was retained.").Do([&](platform::Platform&) {
+        EXPECT_EQ(board->GatesEnded(), 2u);
+        EXPECT_EQ(Records().size(), 2u);
+        EXPECT_TRUE(s.Exists("DATA.RAW.JNL"));
+    });
+    // The halted list goes on with its third entry; outside a run the
+    // request does nothing.
+    RunOList();
+    script().When("OList Complete.").Do([](platform::Platform& io) { io.keyboard.RequestHalt(); });
+    Exit();
+    EXPECT_EQ(Start(), 0) << s.failure;
+    EXPECT_EQ(Records(), (std::vector<std::string>{RecordTail('A', "VEGA", " U", {1000, 0, 0, 0}),
+                                                   RecordTail('A', "VEGA", " B", {2000, 0, 0, 0}),
+                                                   RecordTail('A', "VEGA", " V", {3000, 0, 0, 0}),
+                                                   RecordTail('A', "DENEB", " U", {1000, 0, 0, 0})}));
+    EXPECT_FALSE(s.Exists("DATA.RAW.JNL"));
+}
+
+TEST_F(Unattended, AfterARestartTheListGoesOnWhereItStopped) {
+    Scale();
+    ToggleUnattended();
+    OpenFiles();
+    RunOList();
+    Header("n");
+    KillAfter(4);
+    // The next start, with the switch set again (it is off at every start).
+    Scale();
+    ToggleUnattended();
+    OpenFiles("\r");
+    script().When("Resume at entry 5 of " + std::to_string(differential.size()) + "? <[Y]/N>").Enter().When("OList NIGHT.OLS opened at entry 5.");
+    RunOList();
+    script().When("OList Complete.");
+    Exit();
+    EXPECT_EQ(Start(), 137) << s.failure;
+    EXPECT_EQ(Start(), 0) << s.failure;
+    EXPECT_EQ(Records(), Expected(differential, 1));
+    // The appended part begins right after the old contents, as a whole record.
+    std::vector<std::string> lines = Lines(s.ReadFile("DATA.RAW"));
+    ASSERT_EQ(lines.size(), 4 + differential.size());
+    EXPECT_TRUE(lines[4 + 4].starts_with(" 01-15-2026 ")) << lines[8];
+    EXPECT_FALSE(s.Exists("DATA.RAW.JNL"));
+}
+
+// A journal that does not fit the list or the data file now opened is never
+// trusted: one line says why, and the list starts from its first entry.
+TEST(UnattendedJournal, OnlyAMatchingJournalOffersToResume) {
+    struct Case {
+        const char* name;
+        std::function<void(Observatory&)> between;   // done to the files between the two starts
+        std::string exists;                          // the answer to "exists.  [A]ppend / [r]eplace?"
+        std::string shown;                           // what opening the list shows
+        std::string answer;                          // typed to it, if it asks
+        std::size_t lines;                           // lines of DATA.RAW at the end: header and records
+    };
+    const std::string ignored = "OList NIGHT.OLS has changed since its journal: journal ignored.";
+    const std::size_t n = Observatory().differential.size();
+    const std::vector<Case> cases = {
+        {"answered N", nullptr, "\r", "Resume at entry 5 of " + std::to_string(n) + "? <[Y]/N>", "n\r", 4 + 4 + n},
+        {"list edited",
+         [](Observatory& o) {
+             std::vector<Entry> longer = o.differential;
+             longer.push_back({'A', "COMP", 'B'});
+             o.s.WriteFile("NIGHT.OLS", OList(longer));
+         },
+         "\r", ignored, "", 4 + 4 + n + 1},
+        {"data file replaced", nullptr, "r\r", "Data file DATA.RAW does not hold its journal's lines: journal ignored.",
+         "", 4 + n},
+        {"data file emptied", [](Observatory& o) { o.s.WriteFile("DATA.RAW", ""); }, "\r",
+         "Data file DATA.RAW does not hold its journal's lines: journal ignored.", "", n},
+        {"journal garbled", [](Observatory& o) { o.s.WriteFile("DATA.RAW.JNL", "ENTRY=four\r\n"); }, "\r",
+         "Journal DATA.RAW.JNL cannot be read: ignored.", "", 4 + 4 + n},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Observatory o;
+        o.Scale();
+        o.ToggleUnattended();
+        o.OpenFiles();
+        o.RunOList();
+        o.Header("n");
+        o.KillAfter(4);
+        if (c.between) o.script().Do([&](platform::Platform&) { c.between(o); });
+        o.Scale();
+        o.ToggleUnattended();
+        o.OpenFiles(c.exists);
+        o.script().When(c.shown);
+        if (!c.answer.empty()) o.script().Type(c.answer);
+        o.RunOList();
+        if (c.exists == "r\r") o.Header("n");
+        o.script().When("OList Complete.");
+        o.Exit();
+        EXPECT_EQ(o.Start(), 137) << o.s.failure;
+        EXPECT_EQ(o.Start(), 0) << o.s.failure;
+        EXPECT_EQ(Lines(o.s.ReadFile("DATA.RAW")).size(), c.lines);
+        EXPECT_FALSE(o.s.Exists("DATA.RAW.JNL"));
+    }
+}
+
+TEST_F(Unattended, AJournalThatCannotBeWrittenIsSaidAndTheRunGoesOn) {
+    std::filesystem::create_directory(s.Dir() / "DATA.RAW.JNL");
+    Scale();
+    ToggleUnattended();
+    OpenFiles();
+    RunOList();
+    Header("n");
+    script().When("Journal DATA.RAW.JNL cannot be written: a restart begins the list again.");
+    script().When("OList Complete.");
+    Exit();
+    EXPECT_EQ(Start(), 0) << s.failure;
+    EXPECT_EQ(Records(), Expected(differential, 1));
+}
+
+}  // namespace

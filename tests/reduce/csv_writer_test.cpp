@@ -1,0 +1,64 @@
+// The CSV output, column by column, overflow marks included.
+#include <gtest/gtest.h>
+
+#include "reduce/csv_writer.h"
+#include "reduce_fixture.h"
+
+namespace reduce {
+namespace {
+
+using testing::FastHeader;
+using testing::Point;
+using testing::RawHeader;
+using testing::Record;
+
+class CsvTest : public testing::ReduceTest {
+protected:
+    // The CSV of the files, or the error.
+    std::string Csv(const std::vector<std::string>& files, std::string* error = nullptr) {
+        OutputFile out;
+        std::string why;
+        EXPECT_TRUE(out.Open(Path("out.csv"), why)) << why;
+        CsvWriter csv(out);
+        EXPECT_TRUE(ReadNight(files, csv, why)) << why;
+        if (!csv.Error().empty()) {
+            if (error) *error = csv.Error();
+            return "";
+        }
+        EXPECT_TRUE(out.Commit(why)) << why;
+        return ReadText("out.csv");
+    }
+};
+
+TEST_F(CsvTest, OneRowPerReadingWithItsOwnTimes) {
+    std::vector<std::string> lines = RawHeader();
+    lines.push_back(Record("01-15-2026", "21:00:00", 'C', "ZET CEP", " V", {"12000", ">65535"}, 10, 10, "a, \"b\""));
+    lines.push_back(Record("01-15-2026", "21:01:00", ' ', "SKY", " V", {"250"}, 10, 1));
+    for (const std::string& l : FastHeader()) lines.push_back(l);
+    lines.push_back(Point(1, 75'660'000, "500"));
+    lines.push_back(Point(2, 75'660'011, ">65535"));
+    std::string file = WriteLines("N.RAW", lines);
+    std::string f = Path("N.RAW");
+    EXPECT_EQ(Csv({file}),
+              "ut_end,jd_mid,mode,object,catalog,filter,count,integration_s,scale,rate,comment,file,line,position\n"
+              "2026-01-15T21:00:00Z,2461056.37494213,SlowMode,ZET CEP,C,V,12000,10,10,120.0000,\"a, \"\"b\"\"\"," +
+                  f + ",5,1\n"
+                  "2026-01-15T21:00:11Z,2461056.37506944,SlowMode,ZET CEP,C,V,>65535,10,10,,\"a, \"\"b\"\"\"," +
+                  f + ",5,2\n"
+                  "2026-01-15T21:01:00Z,2461056.37563657,SlowMode,SKY,,V,250,10,1,25.0000,," +
+                  f + ",6,1\n"
+                  "2026-01-15T21:01:00.000Z,2461056.37569439,FastMode,,,,500,0.010,,,," +
+                  f + ",12,1\n"
+                  "2026-01-15T21:01:00.011Z,2461056.37569451,FastMode,,,,>65535,0.010,,,," +
+                  f + ",13,2\n");
+}
+
+TEST_F(CsvTest, AFastModeRunWithNoDateIsRefused) {
+    std::string file = WriteLines("P.RAW", {Point(1, 1000, "5"), Point(2, 1011, "6")});
+    std::string error;
+    EXPECT_EQ(Csv({file}, &error), "");
+    EXPECT_EQ(error, file + ":1: a FastMode run with no UT date before it (no header or record line in the file gives one)");
+}
+
+}  // namespace
+}  // namespace reduce

@@ -1,0 +1,191 @@
+// Reading the data file's lines: every field from its columns, numbers too
+// wide for them, overflow marks, the leftovers of appending, and refusals
+// that say where and what.
+#include <gtest/gtest.h>
+
+#include "korvelin/files/data_file.h"
+#include "korvelin/files/fastmode_file.h"
+#include "reduce/data_file_reader.h"
+#include "reduce_fixture.h"
+
+namespace reduce {
+namespace {
+
+using testing::FastHeader;
+using testing::Point;
+using testing::RawHeader;
+using testing::Record;
+
+TEST(ParseDataLine, TakesTheRecordFieldsFromTheirColumns) {
+    struct Case {
+        std::string line;
+        std::string object, filter, comments;
+        char catalog;
+        int seconds, integration, scale;
+        std::vector<std::string> counts;   // "n" or ">" for an overflow
+    } cases[] = {
+        {Record("01-15-2026", "21:03:59", 'C', "ZET CEP", " V", {"12000"}, 10, 1, "thin cloud"), "ZET CEP", " V",
+         "thin cloud", 'C', 21 * 3600 + 3 * 60 + 59, 10, 1, {"12000", "0", "0", "0"}},
+        {Record("01-15-2026", "00:00:00", ' ', "SKYNEXT", "Cl", {"5", "6", "7", "8"}, 1, 100), "SKYNEXT", "Cl", "",
+         ' ', 0, 1, 100, {"5", "6", "7", "8"}},
+        // A count of eight digits moves the rest of the line one column on.
+        {Record("12-31-2025", "23:59:59", 'V', "DEL CEP", " d", {"12345678", "9"}, 32, 10), "DEL CEP", " d", "",
+         'V', 86399, 32, 10, {"12345678", "9", "0", "0"}},
+        {Record("01-15-2026", "21:03:59", 'V', "DEL CEP", " B", {"100", ">65535", "300"}), "DEL CEP", " B", "", 'V',
+         75839, 10, 1, {"100", ">", "300", "0"}},
+    };
+    for (const Case& c : cases) {
+        DataLine line;
+        std::string what;
+        ASSERT_TRUE(ParseDataLine(c.line, line, what)) << c.line << "\n" << what;
+        ASSERT_EQ(line.kind, DataLine::Kind::Record);
+        const RecordLine& r = line.record;
+        EXPECT_EQ(r.object, c.object);
+        EXPECT_EQ(r.filter, c.filter);
+        EXPECT_EQ(r.comments, c.comments);
+        EXPECT_EQ(r.catalog, c.catalog);
+        EXPECT_EQ(r.seconds, c.seconds);
+        EXPECT_EQ(r.integration, c.integration);
+        EXPECT_EQ(r.scale, c.scale);
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (c.counts[i] == ">") {
+                EXPECT_TRUE(r.counts[i].Overflowed()) << c.line;
+            } else {
+                EXPECT_FALSE(r.counts[i].Overflowed()) << c.line;
+                EXPECT_EQ(r.counts[i].value, std::stoll(c.counts[i])) << c.line;
+            }
+        }
+    }
+}
+
+TEST(ParseDataLine, ReadsWhatKorvelinWrites) {
+    korvelin::ReadingRecord record;
+    record.Date = "03-05-2026";
+    record.Time = "04:05:06";
+    record.Catalog = "k";
+    record.Object = "eps cep   ";
+    record.Filter = " V";
+    record.Counts = {7, 65535, 10'000'000, 0};
+    record.IntegrationMs = 10000;
+    record.Scale = 100;
+    record.Comments = "windy               ";
+    DataLine line;
+    std::string what;
+    std::string written = korvelin::RawRecordLine(record);   // the line's fields are views into it
+    ASSERT_TRUE(ParseDataLine(written, line, what)) << what;
+    EXPECT_EQ(line.record.date, (CalendarDate{2026, 3, 5}));
+    EXPECT_EQ(line.record.catalog, 'K');
+    EXPECT_EQ(line.record.object, "EPS CEP");
+    EXPECT_EQ(line.record.counts[2].value, 10'000'000);
+    EXPECT_EQ(line.record.scale, 100);
+    EXPECT_EQ(line.record.comments, "windy");
+
+    korvelin::FastPoint point{9999, "23:59:59.999", 123456};
+    ASSERT_TRUE(ParseDataLine(korvelin::FastPointLine(point), line, what)) << what;
+    EXPECT_EQ(line.kind, DataLine::Kind::FastPoint);
+    EXPECT_EQ(line.point.number, 9999);
+    EXPECT_EQ(line.point.milliseconds, 86'399'999);
+    EXPECT_EQ(line.point.count.value, 123456);
+
+    for (const std::string& header : korvelin::FastHeaderLines("N.RAW", 1, "03-05-2026")) {
+        if (header.empty()) continue;
+        ASSERT_TRUE(ParseDataLine(header, line, what)) << header << "\n" << what;
+        EXPECT_EQ(line.kind, DataLine::Kind::FastHeader);
+    }
+    for (const std::string& header :
+         korvelin::RawHeaderLines("N.RAW", 1, "MAR  5 2026", "C14", "me", "clear")) {
+        ASSERT_TRUE(ParseDataLine(header, line, what)) << header << "\n" << what;
+        EXPECT_EQ(line.kind, DataLine::Kind::RawHeader);
+    }
+    EXPECT_EQ(line.date, CalendarDate{}) << "only the UT DATE line gives a date";
+    ASSERT_TRUE(ParseDataLine(" UT DATE= MAR  5 2026   TELESCOPE= C14", line, what));
+    EXPECT_EQ(line.date, (CalendarDate{2026, 3, 5}));
+}
+
+TEST(ParseDataLine, ReadsAnOverflowedFastModePoint) {
+    DataLine line;
+    std::string what;
+    ASSERT_TRUE(ParseDataLine(Point(12, 3723004, ">65535"), line, what)) << what;
+    EXPECT_EQ(line.point.milliseconds, 3723004);
+    EXPECT_TRUE(line.point.count.Overflowed());
+}
+
+TEST(ParseDataLine, RefusesALineSayingWhatWasExpected) {
+    std::string good = Record("01-15-2026", "21:03:59", 'C', "ZET CEP", " V", {"12000"});
+    auto with = [&](std::size_t at, const std::string& text) { return good.substr(0, at) + text + good.substr(at + text.size()); };
+    struct Case {
+        std::string line;
+        std::string expected;
+    } cases[] = {
+        {with(1, "13-15-2026"), "expected the UT date as MM-DD-YYYY in columns 2-11, found \"13-15-2026\""},
+        {with(1, "02-30-2026"), "expected the UT date as MM-DD-YYYY in columns 2-11"},
+        {with(12, "21:63:59"), "expected the UT time as HH:MM:SS in columns 13-20"},
+        {with(22, "x"), "expected blanks after the catalog letter in columns 23-26"},
+        {with(42, "x"), "expected count 1 (a whole number or >65535) in columns 39-45, found \"  12x00\""},
+        {with(60, "  1 2 "), "expected count 4"},
+        {with(66, "  -1"), "expected the integration in whole seconds in columns 67-70"},
+        {with(71, "5   "), "expected the scale 1, 10 or 100 in columns 72-75, found \"5   \""},
+        {good.substr(0, 30), "expected a record line of 96 columns, found one of 30"},
+        {good.substr(0, 60), "expected count 4 (a whole number or >65535) in columns 60-66"},
+        {"hello there", "expected a record line (\" MM-DD-YYYY HH:MM:SS\" and the counts), a FastMode point line"},
+        {Point(1, 1000, "x9"), "expected the count (a whole number or >65535) in columns 25-29 of a FastMode point line"},
+        {"   12345  25:00:00.000    500", "expected the UT time as HH:MM:SS.mmm in columns 11-22"},
+        {"   12345  01:00:00.000", "expected the count in columns 25-29 of a FastMode point line"},
+        {" UT DATE= FOO  5 2026", "expected the UT date as \"MON DD YYYY\" after \" UT DATE= \""},
+        {"FILE WRITTEN ON 2026-01-15", "expected the date as MM-DD-YYYY after \"FILE WRITTEN ON \""},
+    };
+    for (const Case& c : cases) {
+        DataLine line;
+        std::string what;
+        EXPECT_FALSE(ParseDataLine(c.line, line, what)) << c.line;
+        EXPECT_NE(what.find(c.expected), std::string::npos) << c.line << "\ngave: " << what;
+    }
+}
+
+class DataFileReaderTest : public testing::ReduceTest {};
+
+TEST_F(DataFileReaderTest, GoesThroughAFileLineByLine) {
+    std::vector<std::string> lines = RawHeader();
+    lines.push_back(Record("01-15-2026", "21:00:00", 'C', "ZET CEP", " V", {"1", "2", "3"}));
+    // Appending left "@" and a backspace in front of the next line.
+    lines.push_back("@\b@\b" + Record("01-15-2026", "21:01:00", 'V', "DEL CEP", " V", {"4"}));
+    for (const std::string& l : FastHeader()) lines.push_back(l);
+    lines.push_back(Point(1, 1000, "500"));
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    // A line with a bare LF end, and what follows a Ctrl-Z is not read.
+    text += Point(2, 1011, "501") + "\n\x1a" + "garbage\r\n";
+    WriteText("N.RAW", text);
+
+    DataFileReader reader;
+    ASSERT_TRUE(reader.Open(Path("N.RAW")));
+    std::vector<std::pair<DataLine::Kind, long>> seen;
+    DataLine line;
+    while (reader.Next(line)) seen.emplace_back(line.kind, line.number);
+    EXPECT_EQ(reader.Error(), "");
+    using K = DataLine::Kind;
+    std::vector<std::pair<DataLine::Kind, long>> expected = {
+        {K::RawHeader, 1},  {K::RawHeader, 2},  {K::RawHeader, 3},  {K::RawHeader, 4}, {K::Record, 5},
+        {K::Record, 6},     {K::FastHeader, 7}, {K::FastHeader, 8}, {K::FastHeader, 11}, {K::FastPoint, 12},
+        {K::FastPoint, 13}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(DataFileReaderTest, NamesTheFileAndLineOfARefusedLine) {
+    WriteLines("BAD.RAW", {RawHeader()[0], Record("01-15-2026", "21:00:00", 'C', "ZET CEP", " V", {"1"}),
+                           "this is not a record"});
+    DataFileReader reader;
+    ASSERT_TRUE(reader.Open(Path("BAD.RAW")));
+    DataLine line;
+    int read = 0;
+    while (reader.Next(line)) ++read;
+    EXPECT_EQ(read, 2);
+    EXPECT_EQ(reader.Error().rfind(Path("BAD.RAW") + ":3: expected a record line", 0), 0u) << reader.Error();
+
+    DataFileReader missing;
+    EXPECT_FALSE(missing.Open(Path("NONE.RAW")));
+    EXPECT_NE(missing.Error().find("No such file"), std::string::npos) << missing.Error();
+}
+
+}  // namespace
+}  // namespace reduce

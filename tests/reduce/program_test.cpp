@@ -1,0 +1,213 @@
+// korvelin-reduce as the observer runs it: its options and exit statuses,
+// what it says on the standard error, and outputs that appear whole or not
+// at all.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "reduce/output_file.h"
+#include "reduce_fixture.h"
+
+namespace reduce {
+namespace {
+
+using testing::FastHeader;
+using testing::Point;
+using testing::RawHeader;
+using testing::Record;
+
+const char* const StarList =
+    "LATITUDE = +49:54:38\nLONGITUDE = +14:47:01\nOBSCODE = XYZ\n"
+    "STAR = DEL CEP\nRA = 22:29:10.27\nDEC = +58:24:54.7\nV = 3.48\nBV = 0.60\nROLE = VARIABLE\n"
+    "STAR = ZET CEP\nRA = 22:10:51.28\nDEC = +58:12:04.5\nV = 3.35\nBV = 1.57\nROLE = COMPARISON\n"
+    "STAR = EPS CEP\nRA = 22:15:02.19\nDEC = +57:02:36.9\nV = 4.19\nBV = 0.28\nROLE = CHECK\n";
+
+class ProgramTest : public testing::ReduceTest {
+protected:
+    struct Result {
+        int status;
+        std::string out, err;
+    };
+    // Runs the built program in the test's directory.
+    Result Run(const std::string& args) {
+        std::string command = "cd '" + dir.string() + "' && '" KM_BIN_DIR "/korvelin-reduce' " + args +
+                              " >stdout.txt 2>stderr.txt";
+        int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText("stdout.txt"), ReadText("stderr.txt")};
+    }
+
+    // C V C V C V C K C through V with the sky before and after; the comparison
+    // at `comparison` counts per integration (11000 gives a net 1000/s).
+    std::vector<std::string> Night(const std::string& comparison = "11000") {
+        std::vector<std::string> lines = RawHeader();
+        const struct {
+            char catalog;
+            const char* object;
+            std::string count;
+        } visits[] = {{' ', "SKY", "1000"},      {'C', "ZET CEP", comparison}, {'V', "DEL CEP", "5000"},
+                      {'C', "ZET CEP", comparison}, {'V', "DEL CEP", "6000"},  {'C', "ZET CEP", comparison},
+                      {'V', "DEL CEP", "7250"},  {'C', "ZET CEP", comparison}, {'C', "EPS CEP", "21000"},
+                      {'C', "ZET CEP", comparison}, {' ', "SKY", "1000"}};
+        int minute = 0;
+        for (const auto& v : visits) {
+            char time[16];
+            std::snprintf(time, sizeof time, "21:%02d:00", minute++);
+            lines.push_back(Record("01-15-2026", time, v.catalog, v.object, " V", {v.count, v.count, v.count}));
+        }
+        return lines;
+    }
+};
+
+TEST_F(ProgramTest, HelpVersionAndWrongOptions) {
+    Result help = Run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: korvelin-reduce [OPTION]... DATAFILE...\n", 0), 0u);
+    EXPECT_EQ(Run("-h").out, help.out);
+    Result version = Run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "korvelin-reduce 2.0\n");
+    struct Case {
+        const char* args;
+        const char* err;
+    } cases[] = {
+        {"--bogus N.RAW", "korvelin-reduce: unknown option --bogus (try 'korvelin-reduce --help')\n"},
+        {"-Q", "korvelin-reduce: unknown option -Q (try 'korvelin-reduce --help')\n"},
+        {"", "korvelin-reduce: no data file given (try 'korvelin-reduce --help')\n"},
+        {"--csv", "korvelin-reduce: option --csv needs a value (try 'korvelin-reduce --help')\n"},
+        {"--run 0 N.RAW", "korvelin-reduce: --run needs a run number from 1, not 0 (try 'korvelin-reduce --help')\n"},
+        {"--size 10x10 N.RAW", "korvelin-reduce: --size needs WIDTHxHEIGHT in pixels, from 200x150 to 8000x8000, not 10x10 (try 'korvelin-reduce --help')\n"},
+        {"--plot night.gif N.RAW", "korvelin-reduce: --plot night.gif: a picture is a .png, .svg or .pdf file (try 'korvelin-reduce --help')\n"},
+        {"--night=yes N.RAW", "korvelin-reduce: option --night takes no value (try 'korvelin-reduce --help')\n"},
+        {"--csv a.txt --aavso a.txt N.RAW", "korvelin-reduce: two outputs are both named a.txt (try 'korvelin-reduce --help')\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.args);
+        EXPECT_EQ(r.status, 64) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+    }
+}
+
+TEST_F(ProgramTest, ANightBecomesAReportWithOneCommand) {
+    WriteLines("NIGHT.RAW", Night());
+    WriteText("REDUCE.CFG", StarList);
+    Result r = Run("--aavso report.txt --csv night.csv NIGHT.RAW");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string report = ReadText("report.txt");
+    EXPECT_EQ(report.rfind("#TYPE=EXTENDED\n#OBSCODE=XYZ\n#SOFTWARE=korvelin-reduce 2.0\n", 0), 0u) << report;
+    EXPECT_NE(report.find("\nDEL CEP,2461056.37785,4.103,0.242,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,"),
+              std::string::npos)
+        << report;
+    std::string csv = ReadText("night.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 11 * 3);
+}
+
+TEST_F(ProgramTest, RefusalsSayWhichAndWhyAndNothingIsHalfWritten) {
+    // A sequence whose comparison is fainter than the sky cannot be reduced.
+    WriteLines("NIGHT.RAW", Night("900"));
+    WriteText("REDUCE.CFG", StarList);
+    WriteText("report.txt", "an older report\n");
+    Result r = Run("--aavso report.txt NIGHT.RAW");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvelin-reduce: not reduced: DEL CEP in V, NIGHT.RAW lines 6-14: the net rate of ZET CEP at "
+                     "line 6 is not positive (star 90.0/s, sky 100.0/s)\n"
+                     "korvelin-reduce: no sequence could be reduced, so there is no report\n");
+    EXPECT_EQ(ReadText("report.txt"), "an older report\n");
+
+    // A bad line near the end: the CSV of the lines before it is not left behind.
+    std::vector<std::string> lines = Night();
+    lines.push_back("garbage");
+    WriteLines("BAD.RAW", lines);
+    r = Run("--csv out.csv BAD.RAW");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvelin-reduce: BAD.RAW:16: expected a record line (\" MM-DD-YYYY HH:MM:SS\" and the counts), "
+                     "a FastMode point line (number, HH:MM:SS.mmm, count) or a header line, found \"garbage\"\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // A data file is never an output, under any of its names.
+    std::string before = ReadText("NIGHT.RAW");
+    r = Run("--csv ./NIGHT.RAW NIGHT.RAW");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvelin-reduce: ./NIGHT.RAW: is the data file NIGHT.RAW, which is only read\n");
+    std::filesystem::create_hard_link(dir / "NIGHT.RAW", dir / "alias.raw");
+    r = Run("--aavso alias.raw NIGHT.RAW");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvelin-reduce: alias.raw: is the data file NIGHT.RAW, which is only read\n");
+    EXPECT_EQ(ReadText("NIGHT.RAW"), before);
+
+    r = Run("--aavso report.txt --stars NONE.CFG NIGHT.RAW");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvelin-reduce: NONE.CFG: cannot be read\n");
+}
+
+TEST_F(ProgramTest, ThePictureOfAFileIsItsLastFastModeRun) {
+    std::vector<std::string> lines = Night();
+    for (const std::string& l : FastHeader()) lines.push_back(l);
+    for (int run = 0; run < 2; ++run)
+        for (int i = 1; i <= 100; ++i) {
+            long long ms = (22 + run) * 3'600'000LL + (i - 1) * 11;
+            lines.push_back(Point(i, ms, run == 1 && i > 40 && i <= 60 ? "50" : "1000"));
+        }
+    WriteLines("NIGHT.RAW", lines);
+    Result r = Run("--plot run.png NIGHT.RAW");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "FastMode run 2 of NIGHT.RAW (line 121), 2026-01-15, from 23:00:00.000 UT: 100 points of 0.010 s\n"
+                     "level 1000.0 counts (first and last tenth), half 500.0\n"
+                     "disappearance 23:00:00.440 UT (point 41)\n"
+                     "reappearance 23:00:00.660 UT (point 61)\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "run.png"));
+    r = Run("--plot run.png --run 1 NIGHT.RAW");
+    EXPECT_EQ(r.out.substr(0, 14), "FastMode run 1");
+    EXPECT_NE(r.out.find("no disappearance"), std::string::npos);
+    r = Run("--plot run.png --run 3 NIGHT.RAW");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvelin-reduce: --run 3: the files hold 2 FastMode runs\n");
+    // The SlowMode readings of the same file, and their reduced magnitudes.
+    WriteText("REDUCE.CFG", StarList);
+    EXPECT_EQ(Run("--plot night.svg --slowmode NIGHT.RAW").status, 0);
+    EXPECT_EQ(Run("--plot mags.png --slowmode --mag NIGHT.RAW").status, 0);
+    r = Run("--plot reduced.pdf --slowmode --aavso report.txt NIGHT.RAW");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadText("reduced.pdf").substr(0, 5), "%PDF-");
+}
+
+TEST_F(ProgramTest, AnOutputReplacesAFileWholeKeepingItsMode) {
+    std::string path = WriteText("old.txt", "old\n");
+    ::chmod(path.c_str(), 0640);
+    {
+        OutputFile out;
+        std::string error;
+        ASSERT_TRUE(out.Open(path, error)) << error;
+        out.Write("new, but never committed\n");
+    }
+    EXPECT_EQ(ReadText("old.txt"), "old\n");
+    OutputFile out;
+    std::string error;
+    ASSERT_TRUE(out.Open(path, error)) << error;
+    out.Write("new\n");
+    ASSERT_TRUE(out.Commit(error)) << error;
+    EXPECT_EQ(ReadText("old.txt"), "new\n");
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    std::filesystem::create_directory(dir / "sub");
+    OutputFile intoDirectory;
+    EXPECT_FALSE(intoDirectory.Open(Path("sub"), error));
+    EXPECT_EQ(error, Path("sub") + ": not a regular file");
+    std::filesystem::create_symlink(path, dir / "link.txt");
+    OutputFile throughLink;
+    EXPECT_FALSE(throughLink.Open(Path("link.txt"), error));
+    EXPECT_EQ(error, Path("link.txt") + ": not a regular file");
+    EXPECT_EQ(ReadText("old.txt"), "new\n");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) files += !entry.is_symlink() && entry.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
+}  // namespace
+}  // namespace reduce

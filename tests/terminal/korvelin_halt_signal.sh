@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# KORVELIN under tmux: SIGUSR1 during an unattended OList run halts it after
+# the entry in progress, as F10 does, with "OList Halted.  Data was
+# retained."; sent when no list runs, it changes nothing. The program then
+# ends through File > Exit. Usage: korvelin_halt_signal.sh BIN_DIR SOURCE_DIR
+. "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" halt
+
+# The fixed rates of the board, not the simulated sky of the moment.
+rm -f "$dir/SKY.CFG"
+{
+  printf 'FILE=FOUR.OLS     ;USED AS SCHEDULE FOR OBJECTS\r\n'
+  printf 'CAT OBJECT     FLT\r\n'
+  for f in U B V R; do printf ' A %-10s   %s\r\n' VEGA "$f"; done
+} >"$dir/FOUR.OLS"
+data="$dir/NIGHT.RAW"
+records() {
+  if [ -f "$data" ]; then tr -d '\r' <"$data" | tail -n +5 | grep -c .; else echo 0; fi
+}
+
+tmux -L "$sock" new-session -d -s km -x 80 -y 25 -c "$dir" \
+  "'$bin/korvelin'; echo \"KORVELIN ENDED \$?\"; sleep 60" || fail "tmux would not start"
+wait_for "What is the current Scale setting?" 30
+pid=$(pgrep -P "$(pane '#{pane_pid}')" -x korvelin) || fail "no korvelin process in the pane"
+keys 1 Enter
+keys M-s
+wait_for "Unattended OList"
+keys u
+wait_for "UNATTENDED OLIST"
+keys M-f
+wait_for "Exit"
+keys o
+wait_for "Enter output file name:"
+keys night Enter
+wait_for "File NIGHT.RAW opened."
+keys M-f
+wait_for "Exit"
+keys l
+wait_for "Enter OList name:"
+keys four Enter
+wait_for "OList FOUR.OLS opened."
+keys M-r
+wait_for "Run OList"
+keys o
+for prompt in "Observer name:" "Telescope:" "Conditions:" "Use data file compression [y/N]?"; do
+  wait_for "$prompt"
+  keys Enter
+done
+
+# The first entry's line goes in as the second entry begins: the signal
+# then comes while the second entry is being taken.
+for ((i = 0; i < 400 && $(records) < 1; i++)); do sleep 0.05; done
+[ "$(records)" -eq 1 ] || fail "the first entry's line never came"
+kill -USR1 "$pid"
+wait_for "OList Halted.  Data was retained." 20
+sleep 3
+[ "$(records)" -eq 2 ] || fail "NIGHT.RAW holds $(records) records after the halt, not 2"
+# Between runs the signal is ignored and the program goes on.
+kill -USR1 "$pid"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "SIGUSR1 between runs ended the program"
+wait_for "OList Halted.  Data was retained."
+keys M-f
+wait_for "Exit"
+keys x
+wait_for "KORVELIN ENDED 0" 10
+[ -e "$data.JNL" ] || fail "a halted list keeps its journal"
+echo "PASS"
