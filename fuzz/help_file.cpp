@@ -1,6 +1,6 @@
 // KORVELIN.HLP: whatever the help file holds, the viewer pages through it
-// with the observer's keys and leaves on Q, or says what is wrong; it never
-// hangs and never ends the program in any other way.
+// with the observer's keys and leaves on Q, or says what is wrong and goes
+// back to work; it never hangs and never ends the program.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,7 +8,6 @@
 #include "fuzz/scratch_directory.h"
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/help_viewer.h"
-#include "korvelin/screen/fatal_screen.h"
 #include "platform/testing/scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvelin::Korvelin k(s.io);
     int status = s.Run([&](platform::Platform&) { korvelin::HELPVIEW(k); });
     if (!s.failure.empty()) fuzz::Broken("the viewer did not leave on Q");
-    if (status != 0 && status != korvelin::ExitStatus::MissingHelp) fuzz::Broken("an unexpected way out");
+    if (status != 0) fuzz::Broken("the help ended the program");
     return 0;
 }
