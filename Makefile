@@ -6,9 +6,11 @@ DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 TEST_BUILD := build-test
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 300
 SITE := $(BUILD)/site
 
-.PHONY: all deps build run marquel test install uninstall bench clean
+.PHONY: all deps build run marquel test fuzz install uninstall bench clean
 
 all: build
 
@@ -30,10 +32,20 @@ run: site
 marquel: site
 	@cd $(SITE) && ../bin/marquel
 
+# The tests include a few seconds of each fuzz target, built apart with clang
+# in $(FUZZ_BUILD) (the fuzz_build test builds it when it is out of date).
 test: deps
-	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON -DKM_TESTS=ON >/dev/null
+	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON -DKM_TESTS=ON \
+		-DKM_FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) >/dev/null
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
+	@bash scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS) || [ $$? -eq 77 ]
 	@cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS, JOBS of them at a time; what they find
+# is kept in $(FUZZ_BUILD)/findings.
+fuzz: deps
+	@bash scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS)
+	@bash scripts/fuzz.sh all $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 # The programs know PREFIX (they look for the help file there), so the build
 # is configured with it; DESTDIR only moves where the files are written.
@@ -49,4 +61,4 @@ bench: build
 	@bash scripts/bench.sh $(BUILD)/bin
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)

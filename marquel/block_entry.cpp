@@ -166,7 +166,6 @@ void ObjectEntryLoop(Marquel& m) {
         bool endList = RunBlock(m);
         s.ResetScrollBand();
         if (endList) {
-            CloseListFile(m);
             s.Clear();
             return;
         }

@@ -4,6 +4,7 @@
 
 #include "marquel/toolkit.h"
 #include "platform/files.h"
+#include "platform/screen.h"
 
 namespace marquel {
 
@@ -26,7 +27,9 @@ void ReadConfiguration(Marquel& m) {
         } else if (first == 'S') {
             m.filterSystem = FilterSystem::Standard;
         } else {
-            CriticalError(m, "Invalid line in MARQUEL.CFG \r" + line + "\r should be JOHNSON or STANDARD.");
+            // Cut to one row, so that a long line cannot push the heading off the screen.
+            CriticalError(m, "Invalid line in MARQUEL.CFG \r" + line.substr(0, platform::Screen::Columns) +
+                                 "\r should be JOHNSON or STANDARD.");
         }
         decided = true;
     }

@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
         console->Shutdown(io.screen, true);
         throw;
     }
-    console->Shutdown(io.screen, status != 0);
+    // The program's last words stay on the normal screen, as they stayed on
+    // the PC's: the sign-off, or the critical-error screen.
+    console->Shutdown(io.screen, true);
     return status;
 }

@@ -29,7 +29,6 @@ struct Marquel {
 
     std::int16_t filterSystem = FilterSystem::Unset;
     std::string listFileName;          // as typed (or DEFAULT.OLS)
-    int listChannel = 0;               // 0: no list file open
 
     std::string filterSequence;        // the current block's sequence
     std::string filterSequence7;       // the same, blank-padded to 7 characters

@@ -137,7 +137,6 @@ void CriticalError(Marquel& m, std::string_view message) {
     s.Write("Critical error in execution:", true);
     WriteText(m, message, true);
     platform::Step(m.io);   // the screen is shown before the program ends
-    m.listChannel = 0;
     m.io.End(1);
 }
 

@@ -357,65 +357,31 @@ void Files::CloseAll() {
     while (!channels_.empty()) Close(channels_.begin()->first);
 }
 
-int Files::ReplaceWhole(std::string_view name, std::string_view contents) {
-    if (IsBadDosName(name)) return FileError::BadFileName;
-    fs::path path = Resolve(name, true);
-    if (path.filename().empty()) return FileError::BadFileName;
-
-    struct stat old;
-    bool exists = ::lstat(path.c_str(), &old) == 0;
-    if (exists && S_ISLNK(old.st_mode)) {
-        // Replace the file the link points to, and keep the link.
-        std::error_code ec;
-        fs::path target = fs::canonical(path, ec);
-        if (ec) return FileError::FromOpenErrno(ec.value(), path);
-        path = target;
-        exists = ::lstat(path.c_str(), &old) == 0;
-    }
-    if (exists) {
-        if (S_ISDIR(old.st_mode)) return FileError::FromErrno(EISDIR);
-        if (MarkedReadOnly(old)) return FileError::PathFileAccess;
-        if (::access(path.c_str(), W_OK) != 0) return FileError::FromErrno(errno);
-    }
-
-    fs::path parent = path.parent_path();
-    std::string pattern = (parent / ("." + path.filename().string() + ".XXXXXX")).string();
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return FileError::FromOpenErrno(errno, path);
-
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(temp.data());
-        return code;
-    };
-    int code = WriteAll(fd, contents.data(), contents.size());
-    if (code) return fail(code);
-    mode_t mode = exists ? (old.st_mode & 07777) : [] {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
+int Files::ReplaceWhole(std::string_view name, std::string_view contents, ReplaceResult* detail) {
+    ReplaceResult result;
+    int code = [&] {
+        auto refuse = [&](int error, int code) {
+            result = {ReplaceResult::Outcome::Failed, error};
+            return code;
+        };
+        if (IsBadDosName(name)) return refuse(EINVAL, FileError::BadFileName);
+        fs::path path = Resolve(name, true);
+        if (path.filename().empty()) return refuse(EINVAL, FileError::BadFileName);
+        struct stat old;
+        if (::lstat(path.c_str(), &old) == 0) {
+            if (S_ISDIR(old.st_mode)) return refuse(EISDIR, FileError::FromErrno(EISDIR));
+            if (MarkedReadOnly(old)) return refuse(EACCES, FileError::PathFileAccess);
+        }
+        result = ReplaceFile(path, contents);
+        switch (result.outcome) {
+        case ReplaceResult::Outcome::Replaced: return FileError::None;
+        case ReplaceResult::Outcome::NotRegular: return FileError::PathFileAccess;  // a link or a device is never ours to replace
+        case ReplaceResult::Outcome::Failed: break;
+        }
+        return FileError::FromOpenErrno(result.error, path);
     }();
-    if (::fchmod(fd, mode) != 0) return fail(FileError::FromErrno(errno));
-    if (::fsync(fd) != 0 && errno != EINVAL) return fail(FileError::FromErrno(errno));
-    if (::close(fd) != 0 && errno != EINTR) {
-        int err = errno;
-        ::unlink(temp.data());
-        return FileError::FromErrno(err);
-    }
-    if (::rename(temp.data(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp.data());
-        return FileError::FromErrno(err);
-    }
-    // The new directory entry itself must survive a power cut too.
-    int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return FileError::None;
+    if (detail) *detail = result;
+    return code;
 }
 
 int Files::Remove(std::string_view name) {

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/file_error_codes.h"
+#include "platform/file_replace.h"
 
 namespace platform {
 
@@ -60,10 +61,13 @@ public:
     int Close(int channel);                                 // buffered text reaches the file
     void CloseAll();
 
-    // Replaces a whole file safely: the new contents go to a temporary file
-    // in the same directory, which is renamed over the old one only when the
-    // old file itself is writable. On failure the old file is unchanged.
-    int ReplaceWhole(std::string_view name, std::string_view contents);
+    // Replaces a whole file through ReplaceFile (file_replace.h): the old
+    // file, when there is one, must be writable and a regular file (a link
+    // or a device gives 75); owner, group and mode are kept. On failure the
+    // old file is unchanged, and detail (when given) says why in the
+    // system's terms, for a message that can say more than the code (a
+    // read-only file system).
+    int ReplaceWhole(std::string_view name, std::string_view contents, ReplaceResult* detail = nullptr);
     // Removes a file; one that is not there gives NotFound.
     int Remove(std::string_view name);
 

@@ -20,6 +20,14 @@ have man || need+=(man-db)
 [ -e /usr/include/erfa.h ] || need+=(liberfa-dev)
 have pkg-config || need+=(pkg-config)
 [ -e /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
+# clang with libFuzzer and the sanitizers' runtimes, for the fuzz targets.
+have clang++ || need+=(clang)
+fuzzer_runtime() {
+  local dir
+  dir=$(clang++ -print-runtime-dir 2>/dev/null) || return 1
+  compgen -G "$dir/libclang_rt.fuzzer*.a" >/dev/null || compgen -G "$dir/../*/libclang_rt.fuzzer*.a" >/dev/null
+}
+have clang++ && fuzzer_runtime || need+=(libclang-rt-dev)
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing: ${need[*]}"

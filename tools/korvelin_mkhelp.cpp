@@ -1,12 +1,16 @@
 // korvelin-mkhelp SOURCE OUTPUT: builds KORVELIN.HLP from its text source.
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "korvelin/files/help_file.h"
 #include "platform/command_line.h"
-#include "platform/files.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -15,12 +19,71 @@ constexpr const char* Usage =
     "\n"
     "Builds the help file of KORVELIN (KORVELIN.HLP) from its text source. The\n"
     "output is written whole or not at all: an error in the source leaves an\n"
-    "existing OUTPUT as it was.\n"
+    "existing OUTPUT as it was. SOURCE must be a regular file, and so must\n"
+    "OUTPUT when it exists: a link or a device there is left alone.\n"
     "\n"
     "  -h, --help  this text\n"
     "  --version   the program's version\n";
 
 const platform::CommandSpec Command{"korvelin-mkhelp", Usage, {}, 2, 2, "SOURCE OUTPUT"};
+
+// A help source is a short text: these bounds keep a wrong file (a device,
+// a file without line ends) from filling the memory before it is refused.
+constexpr std::size_t MaxSourceLine = 4096;
+constexpr std::size_t MaxSourceBytes = 4 << 20;
+
+struct Source {
+    std::string text;
+    std::string error;   // why the source is refused
+};
+
+// Reads the source, which must be a regular file. A fifo or a device is
+// opened without waiting and refused before anything is read from it.
+Source ReadSource(const char* path) {
+    Source source;
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        source.error = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return source;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        source.error = "not a regular file";
+        ::close(fd);
+        return source;
+    }
+    int line = 1;
+    std::size_t lineLength = 0;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            source.error = std::string("cannot be read (") + std::strerror(errno) + ")";
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] == '\n') {
+                ++line;
+                lineLength = 0;
+            } else if (++lineLength > MaxSourceLine) {
+                source.error = "line " + std::to_string(line) + ": longer than " + std::to_string(MaxSourceLine) +
+                               " bytes; this is not a help source";
+                break;
+            }
+        }
+        if (!source.error.empty()) break;
+        if (source.text.size() + static_cast<std::size_t>(n) > MaxSourceBytes) {
+            source.error = "longer than " + std::to_string(MaxSourceBytes >> 20) + " MiB; this is not a help source";
+            break;
+        }
+        source.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!source.error.empty()) source.text.clear();
+    return source;
+}
 
 }  // namespace
 
@@ -29,23 +92,23 @@ int main(int argc, char** argv) {
     if (auto status = platform::ParseCommandLine(Command, argc, argv, line)) return *status;
     const std::string sourceName = line.operands[0], outputName = line.operands[1];
 
-    std::ifstream in(sourceName, std::ios::binary);
-    if (!in) {
-        std::cerr << "korvelin-mkhelp: " << sourceName << ": cannot be read\n";
+    Source source = ReadSource(sourceName.c_str());
+    if (!source.error.empty()) {
+        std::cerr << "korvelin-mkhelp: " << sourceName << ": " << source.error << "\n";
         return 1;
     }
-    std::ostringstream source;
-    source << in.rdbuf();
-    korvelin::HelpCompileResult help = korvelin::CompileHelp(source.str());
+    korvelin::HelpCompileResult help = korvelin::CompileHelp(source.text);
     if (!help.error.empty()) {
         std::cerr << "korvelin-mkhelp: " << sourceName << ": " << help.error << "\n";
         return 1;
     }
     // Through a temporary file renamed over the old one, so a KORVELIN
-    // reading the help file meanwhile sees the old one or the new one whole.
-    platform::Files files;
-    if (int code = files.ReplaceWhole(outputName, korvelin::HelpFileBytes(help.records)); code != 0) {
-        std::cerr << "korvelin-mkhelp: " << outputName << ": cannot be written (file error " << code << ")\n";
+    // reading the help file meanwhile sees the old one or the new one whole;
+    // and only over a regular file.
+    platform::ReplaceResult written = platform::ReplaceFile(outputName, korvelin::HelpFileBytes(help.records));
+    if (!written.Ok()) {
+        std::cerr << "korvelin-mkhelp: " << outputName << ": not written (" << platform::ReplaceFailureText(written)
+                  << ")\n";
         return 1;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "korvelin/control/parameter_file.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -175,8 +176,12 @@ void StoreComments(ObservingState& s, const ParsedParameters& p) {
     store.tailLines = static_cast<int>(p.sections[8].size());
 }
 
-std::string ProblemText(int code) {
+std::string ProblemText(int code, const platform::ReplaceResult& detail) {
     namespace E = platform::FileError;
+    // What the code cannot tell apart: a medium that takes no writes at all,
+    // and a name that stands for a link or a device.
+    if (detail.outcome == platform::ReplaceResult::Outcome::NotRegular) return "not a regular file";
+    if (detail.error == EROFS) return "read-only file system";
     switch (code) {
     case E::AccessDenied:
     case E::PathFileAccess: return "access denied";
@@ -254,13 +259,14 @@ void WriteParameterFile(Korvelin& k) {
     // the observer gave it.
     auto existing = k.io.files.Resolve(FileName, true);
     std::string name = std::filesystem::exists(existing) ? existing.filename().string() : std::string("DPARMS.CFG");
-    int code = k.io.files.ReplaceWhole(name, contents);
+    platform::ReplaceResult detail;
+    int code = k.io.files.ReplaceWhole(name, contents, &detail);
     if (code == platform::FileError::None) {
         s.ParameterFileProblem.clear();
         return;
     }
     s.ParameterFileProblem =
-        "DPARMS.CFG not saved (" + ProblemText(code) + "); the change lasts for this run only.";
+        "DPARMS.CFG not saved (" + ProblemText(code, detail) + "); it holds for this run only.";
     MESSAGE(k, s.ParameterFileProblem);
 }
 

@@ -10,6 +10,7 @@
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
+#include "korvelin/tui/filter_table.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/step.h"
 #include "platform/text.h"
@@ -17,10 +18,13 @@
 namespace korvelin {
 
 void RequireFilterTable(Korvelin& k) {
-    constexpr int channel = AcquisitionFiles::FiltersChannel;
-    if (k.io.files.Open(channel, "FILTERS.CFG", platform::FileMode::Input) == platform::FileError::None) {
-        k.io.files.Close(channel);
-        return;
+    FilterTable table = ReadFilterTable(k.io.files, AcquisitionFiles::FiltersChannel);
+    if (table.opened && table.error.empty()) return;
+    if (table.opened) {
+        EndOnPlainScreen(k,
+                         {"Fatal error: The file FILTERS.CFG cannot be used.", table.error, table.expected, "",
+                          "Correct the file with any standard text editor and start KORVELIN again."},
+                         ExitStatus::BadConfiguration);
     }
     EndOnPlainScreen(k,
                      {"Fatal error: The file FILTERS.CFG is not in the current directory.",

@@ -14,7 +14,9 @@ void ExitCommand(Korvelin& k);
 void HelpKey(Korvelin& k);
 void HaltKey(Korvelin& k);
 
-// The FILTERS.CFG check of the start: the missing-file screen when it cannot be opened.
+// The FILTERS.CFG check of the start: the missing-file screen when it cannot
+// be opened, the refusing screen (line and expected form) when it is no
+// table of ten filters.
 void RequireFilterTable(Korvelin& k);
 
 }  // namespace korvelin

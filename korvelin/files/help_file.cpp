@@ -94,12 +94,16 @@ HelpCompileResult CompileHelp(const std::string& source) {
             refuse("a page line may not begin with \"@T>\"");
             return result;
         }
-        // The viewer's window shows no more; the rest of the line would be lost.
-        if (VisibleLength(line) > HelpLineWidth) {
-            refuse("wider than the 76 characters a page line shows");
+        if (int shown = VisibleLength(line); shown > HelpLineWidth) {
+            refuse("a page line shows " + std::to_string(shown) + " characters; the help window shows " +
+                   std::to_string(HelpLineWidth));
             return result;
         }
         pages.push_back(PadLine(line));
+    }
+    if (topics.empty()) {
+        result.error = "no topic: a help source holds at least one line \"TOPIC >Title<\"";
+        return result;
     }
     pages.push_back("@EO");
 

@@ -23,8 +23,9 @@ struct HelpCompileResult {
 
 // Compiles the help source: "##" lines are remarks, "TOPIC >Title<" starts a
 // topic on a fresh page, every other line is one page line ("@B>" ... "<"
-// marks bright text). Lines are padded to the page width so a page
-// overwrites the one before it completely.
+// marks bright text) of at most HelpLineWidth characters shown. Lines are
+// padded to the page width so a page overwrites the one before it
+// completely. A source without a topic is refused.
 HelpCompileResult CompileHelp(const std::string& source);
 
 // The file image of the records.

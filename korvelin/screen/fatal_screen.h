@@ -14,7 +14,7 @@ namespace ExitStatus {
 constexpr int Normal = 0;
 constexpr int Fatal = 1;            // "Fatal error in execution:" screen
 constexpr int MissingFile = 2;      // DPARMS.CFG or FILTERS.CFG not found
-constexpr int BadConfiguration = 3; // DPARMS.CFG or SIMBOARD.CFG unreadable
+constexpr int BadConfiguration = 3; // DPARMS.CFG, FILTERS.CFG or SIMBOARD.CFG unreadable
 constexpr int FileAccess = 4;       // the exit access screen
 constexpr int Board = 6;            // port access refused
 constexpr int BoardInUse = 7;       // another program holds the board's lock

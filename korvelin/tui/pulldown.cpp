@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "korvelin/tui/filter_table.h"
 #include "korvelin/tui/menu_definition.h"
 #include "korvelin/tui/pull_menu.h"
 #include "platform/step.h"
@@ -57,29 +58,18 @@ void MENUBUILD(Korvelin& k) {
 }
 
 void FILTERNAMES(Korvelin& k) {
-    constexpr int channel = AcquisitionFiles::FiltersChannel;
-    platform::Files& files = k.io.files;
-    if (files.IsOpen(channel)) files.Close(channel);
     // Without the file (start-up has already insisted on it) the built-in
-    // texts stay; so do the positions a short file does not name.
-    if (files.Open(channel, "FILTERS.CFG", platform::FileMode::Input) != platform::FileError::None) return;
+    // texts stay; so do the positions a short file does not name. Start-up
+    // refuses a faulty table; one edited since gives what it holds.
+    FilterTable table = ReadFilterTable(k.io.files, AcquisitionFiles::FiltersChannel);
     Menu& filters = k.menu.menu[MenuIndex(MenuId::Filter)];
-    int position = 1;
-    while (position != 11 && !files.AtEnd(channel)) {
-        std::string name;
-        if (files.ReadItem(channel, name) != platform::FileError::None) break;
-        if (!name.empty() && name[0] == '*') continue;
-        MenuItem& item = filters.item[static_cast<std::size_t>(position)];
-        item.text = name;
-        filters.width = std::max(filters.width, static_cast<int>(name.size()) + 2);
-        std::string hot;
-        if (!files.AtEnd(channel) && files.ReadItem(channel, hot) == platform::FileError::None) {
-            double value = platform::ReadNumber(hot);
-            item.hot = static_cast<int>(std::clamp<long long>(platform::RoundEven(value), -32768, 32767));
-        }
-        ++position;
+    for (std::size_t i = 0; i < table.entries.size(); ++i) {
+        const FilterEntry& entry = table.entries[i];
+        MenuItem& item = filters.item[i + 1];
+        item.text = entry.name;
+        filters.width = std::max(filters.width, static_cast<int>(entry.name.size()) + 2);
+        if (entry.hasHot) item.hot = entry.hot;
     }
-    files.Close(channel);
 }
 
 void MENUSTATE(Korvelin& k) {

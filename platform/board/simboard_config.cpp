@@ -18,8 +18,12 @@ bool WholeNumber(std::string_view text, std::uint64_t& value) {
 
 bool Rate(std::string_view text, double& value) {
     if (text.empty()) return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value) && value >= 0;
+    double read = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), read);
+    if (ec != std::errc() || end != text.data() + text.size() || !(read >= 0 && read <= MostPulsesPerSecond))
+        return false;
+    value = read;
+    return true;
 }
 
 }  // namespace
@@ -57,14 +61,14 @@ bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::st
             return false;
         }
         if (!Rate(value, config.rate[position])) {
-            expected = name + " = pulses per second (a number, 0 or more)";
+            expected = name + " = pulses per second (a number from 0 to 10000000)";
             return false;
         }
         return true;
     }
     if (name == "DARK") {
         if (!Rate(value, config.dark)) {
-            expected = "DARK = pulses per second (a number, 0 or more)";
+            expected = "DARK = pulses per second (a number from 0 to 10000000)";
             return false;
         }
         return true;

@@ -29,6 +29,11 @@ struct SimBoardConfig {
 
 constexpr std::string_view SimBoardFileName = "SIMBOARD.CFG";
 
+// Ten million pulses a second at scale 1 is beyond what a photon-counting
+// photometer resolves: no rate of the file and no light of the sky goes
+// higher, or the counts of a long gate would overflow.
+constexpr double MostPulsesPerSecond = 1e7;
+
 // Applies one line of the file; false with what was expected when it is bad.
 bool ApplySimBoardLine(std::string_view line, SimBoardConfig& config, std::string& expected);
 

@@ -1,7 +1,10 @@
 #include "platform/board/sky_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "platform/board/simboard_config.h"
 
 namespace platform::board {
 
@@ -32,7 +35,7 @@ SkyLight SkySource::LightAt(int position, double jdUtc) const {
     if (!band || (!onSky_ && !star_)) return light;
     const astro::BandTerms& terms = sky_.bands[static_cast<int>(*band)];
     light.known = true;
-    light.sky = terms.sky;
+    light.sky = std::min(terms.sky, MostPulsesPerSecond);
     if (onSky_) return light;
 
     std::optional<double> airmass = Airmass(jdUtc);
@@ -45,7 +48,9 @@ SkyLight SkySource::LightAt(int position, double jdUtc) const {
         magnitude = astro::MagnitudeAt(*star_, known, jdUtc);
     }
     double instrumental = *magnitude + terms.extinction * *airmass + terms.colourTerm * star_->bv;
-    light.star = std::pow(10.0, -0.4 * (instrumental - terms.zeroPoint));
+    // A zero point or a magnitude far off would give more light than any
+    // photometer counts: it stops at the ceiling of the board's rates.
+    light.star = std::min(std::pow(10.0, -0.4 * (instrumental - terms.zeroPoint)), MostPulsesPerSecond);
     light.airmass = *airmass;
 
     for (const astro::Occultation& event : sky_.occultations) {
@@ -66,8 +71,11 @@ SkyLight SkySource::LightAt(int position, double jdUtc) const {
 
 double SkySource::ScintillationSigma(double airmass, double seconds) const {
     if (!sky_.scintillation || airmass <= 0 || seconds <= 0) return 0;
-    return 0.09 * std::pow(sky_.aperture, -2.0 / 3.0) * std::pow(airmass, 1.75) *
-           std::exp(-sky_.site.height / 8000.0) / std::sqrt(2 * seconds);
+    double sigma = 0.09 * std::pow(sky_.aperture, -2.0 / 3.0) * std::pow(airmass, 1.75) *
+                   std::exp(-sky_.site.height / 8000.0) / std::sqrt(2 * seconds);
+    // The twinkling saturates: however small the aperture, the scatter stays
+    // of the order of the light itself.
+    return std::min(sigma, 1.0);
 }
 
 }  // namespace platform::board

@@ -119,6 +119,8 @@ InputEvent MouseEvent(InputEvent::Kind kind, int button, int column, int row) {
 
 bool IsLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+bool IsFinal(char c) { return c >= 0x40 && c <= 0x7E; }
+
 // Length of a UTF-8 sequence from its first byte; 0 for a byte that cannot start one.
 std::size_t Utf8Length(unsigned char b) {
     if (b < 0x80) return 1;
@@ -160,6 +162,8 @@ double KeyDecoder::Deadline() const {
 
 std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, double now) {
     std::vector<InputEvent> out;
+    // Keys typed after a pause are keys, not the rest of a dropped sequence.
+    if (buffer_.empty() && now - since_ >= SequencePause) dropping_ = false;
     if (buffer_.empty()) since_ = now;
     buffer_.append(bytes);
     while (!buffer_.empty()) {
@@ -197,8 +201,32 @@ void KeyDecoder::Resolve(std::vector<InputEvent>& out) {
     }
 }
 
+// A sequence longer than any we know is no key, however the reads cut it:
+// it is dropped up to its final byte, also when that comes in a later read.
+KeyDecoder::Result KeyDecoder::DropOverlong(std::size_t length, std::size_t& used) {
+    if (length < buffer_.size() && IsFinal(buffer_[length])) {
+        used = length + 1;
+    } else {
+        used = length;
+        dropping_ = true;
+    }
+    return Result::Done;
+}
+
 KeyDecoder::Result KeyDecoder::ParseOne(std::size_t& used, std::vector<InputEvent>& out) {
     unsigned char b = static_cast<unsigned char>(buffer_[0]);
+    if (dropping_) {
+        // The rest of an overlong sequence: its parameters, then its final byte.
+        if (b >= 0x20 && b <= 0x3F) {
+            used = 1;
+            return Result::Done;
+        }
+        dropping_ = false;
+        if (IsFinal(static_cast<char>(b))) {
+            used = 1;
+            return Result::Done;
+        }
+    }
     if (b != Esc) {
         if (b < 0x80 || !utf8_) {
             used = 1;
@@ -266,13 +294,8 @@ KeyDecoder::Result KeyDecoder::ParseSs3(std::size_t& used, std::vector<InputEven
     // ESC O, optional modifier digits, a final letter.
     std::size_t i = 2;
     while (i < buffer_.size() && ((buffer_[i] >= '0' && buffer_[i] <= '9') || buffer_[i] == ';')) ++i;
-    if (i >= buffer_.size()) {
-        if (i > LongestSequence) {
-            used = i;
-            return Result::Done;
-        }
-        return Result::Incomplete;
-    }
+    if (i > LongestSequence) return DropOverlong(i, used);
+    if (i >= buffer_.size()) return Result::Incomplete;
     char final = buffer_[i];
     used = i + 1;
     if (final < 0x40 || final > 0x7E) {
@@ -325,13 +348,8 @@ KeyDecoder::Result KeyDecoder::ParseCsi(std::size_t& used, std::vector<InputEven
     while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
     std::size_t paramEnd = i;
     while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
-    if (i >= s.size()) {
-        if (i > LongestSequence) {
-            used = i;
-            return Result::Done;
-        }
-        return Result::Incomplete;
-    }
+    if (i > LongestSequence) return DropOverlong(i, used);
+    if (i >= s.size()) return Result::Incomplete;
     char final = s[i];
     if (final < 0x40 || final > 0x7E) {
         used = i;  // broken off by a byte that cannot be in a sequence

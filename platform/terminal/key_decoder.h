@@ -61,6 +61,7 @@ private:
     Result ParseOne(std::size_t& used, std::vector<InputEvent>& out);
     Result ParseCsi(std::size_t& used, std::vector<InputEvent>& out);
     Result ParseSs3(std::size_t& used, std::vector<InputEvent>& out);
+    Result DropOverlong(std::size_t length, std::size_t& used);
     void Resolve(std::vector<InputEvent>& out);   // the pause has passed
     void Character(char32_t code, std::vector<InputEvent>& out) const;
     double PauseFor() const;
@@ -68,6 +69,7 @@ private:
     bool utf8_;
     std::string buffer_;
     double since_ = 0;
+    bool dropping_ = false;   // the rest of an overlong sequence is still to come
     int lastButton_ = 0;  // X10 reports do not say which button went up
     std::map<std::string, std::string, std::less<>> keyStrings_;
 };

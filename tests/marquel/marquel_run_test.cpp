@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <sys/resource.h>
@@ -301,8 +302,9 @@ TEST_F(MarquelRun, DiskFullWhileWritingABlockMovesTheWholeListToAnotherFile) {
     Sequence("bv");
     Ordinary();
     Object("VEGA", "A");
-    // Room for the title lines and three entries: the second block cannot be written.
-    k.Do([&](platform::Platform&) { limit.Set(Titles("FULL.OLS").size() + 3 * 19); });
+    // Room for the title lines, three entries and a part of the fourth: the
+    // second block cannot be written.
+    k.Do([&](platform::Platform&) { limit.Set(Titles("FULL.OLS").size() + 3 * 19 + 7); });
     Command("STOP");
     k.When("New Block");
     Sequence("bv");
@@ -318,6 +320,45 @@ TEST_F(MarquelRun, DiskFullWhileWritingABlockMovesTheWholeListToAnotherFile) {
                                           " A VEGA         V\r\n"
                                           " F ALTAIR       B\r\n"
                                           " F ALTAIR       V\r\n");
+    // The full disk kept the list as the first block left it: whole entries only.
+    EXPECT_EQ(s.ReadFile("FULL.OLS"), Titles("FULL.OLS") +
+                                          " A VEGA         B\r\n"
+                                          " A VEGA         V\r\n");
+}
+
+TEST_F(MarquelRun, NoRoomAtAllLeavesNoEmptyListBehind) {
+    FileSizeLimit limit;
+    s.WriteFile("MARQUEL.CFG", JohnsonCfg);
+    s.WriteFile("OLD.OLS", Titles("OLD.OLS") + " A VEGA         V\r\n");
+    k.When("Press any key to continue").Do([&](platform::Platform&) { limit.Set(0); }).Type(" ");
+    k.When("OList File Name:  ").Type("EMPTY.OLS\r");
+    k.When("Error writing to file.  Press any key to continue...").Type(" ");
+    k.When("OList File Name:  ").Type("OLD.OLS\r");
+    k.When("Error writing to file.  Press any key to continue...").Do([&](platform::Platform&) { limit.Lift(); });
+    k.Type(" ").When("OList File Name:  ").Type("ROOM.OLS\r");
+    Sequence("v");
+    Ordinary();
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_FALSE(s.Exists("EMPTY.OLS"));
+    EXPECT_EQ(s.ReadFile("OLD.OLS"), Titles("OLD.OLS") + " A VEGA         V\r\n");
+    EXPECT_EQ(s.ReadFile("ROOM.OLS"), Titles("ROOM.OLS"));
+}
+
+// A device or a link typed as the list's name is never written through.
+TEST_F(MarquelRun, AListNameThatIsNotARegularFileIsAskedAgain) {
+    Start(JohnsonCfg, "LINK.OLS");
+    s.WriteFile("victim", "precious");
+    std::filesystem::create_symlink(s.Dir() / "victim", s.Dir() / "LINK.OLS");
+    k.When("Error writing to file.  Press any key to continue...").Type(" ");
+    k.When("OList File Name:  ").Type("REAL.OLS\r");
+    Sequence("v");
+    Ordinary();
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(s.ReadFile("victim"), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(s.Dir() / "LINK.OLS"));
+    EXPECT_EQ(s.ReadFile("REAL.OLS"), Titles("REAL.OLS"));
 }
 
 struct ConfigCase {
@@ -351,6 +392,8 @@ TEST_P(Configuration, DecidesTheFilterSystemOrStops) {
     }
 }
 
+const std::string LongDecidingLine = std::string(2000, 'x') + "\r\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Configuration,
     ::testing::Values(
@@ -364,6 +407,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Invalid line in MARQUEL.CFG", "", " should be JOHNSON or STANDARD."}},
         ConfigCase{"OtherWord", "MARQUEL.CFG", "VISUAL\r\n", 0,
                    {"Invalid line in MARQUEL.CFG", "VISUAL", " should be JOHNSON or STANDARD."}},
+        // A long line is shown cut to the row: the heading stays on the screen.
+        ConfigCase{"LongLine", "MARQUEL.CFG", LongDecidingLine.c_str(), 0,
+                   {"Invalid line in MARQUEL.CFG", std::string(80, 'x'), " should be JOHNSON or STANDARD."}},
         ConfigCase{"Missing", "OTHER.CFG", "JOHNSON\r\n", 0,
                    {"MARQUEL.CFG cannot be opened.",
                     " It must be in the observing directory and hold a line JOHNSON or STANDARD."}},

@@ -261,6 +261,13 @@ TEST_F(FilesTest, ReplaceWhole) {
     int entries = 0;
     for ([[maybe_unused]] auto& entry : fs::directory_iterator(dir)) ++entries;
     EXPECT_EQ(entries, 1);  // no temporary file left behind
+
+    // A link at the name is refused, not followed, and stays a link.
+    Put("OTHER.CFG", "other\r\n");
+    fs::create_symlink(dir / "OTHER.CFG", dir / "LINKED.CFG");
+    EXPECT_EQ(files->ReplaceWhole("linked.cfg", "x"), FileError::PathFileAccess);
+    EXPECT_TRUE(fs::is_symlink(dir / "LINKED.CFG"));
+    EXPECT_EQ(Get("OTHER.CFG"), "other\r\n");
 }
 
 TEST_F(FilesTest, Remove) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # MARQUEL on a real terminal (tmux): a two-block list, one ordinary block and
 # one differential block, is written and compared byte for byte; the program
-# must end and give the terminal back to the shell.
+# must end, leave its sign-off on the screen and give the terminal back to the
+# shell.
 # Usage: bash marquel_list.sh BIN_DIR SOURCE_DIR
 set -u
 
@@ -107,6 +108,9 @@ answer "END"
 
 wait_for "marquel-exit="
 tmux -L "$SOCKET" capture-pane -p -t "$SESSION" | grep -qF "marquel-exit=0" || fail "marquel did not end with status 0"
+# The sign-off stays on the normal screen, just above what the shell says next.
+tmux -L "$SOCKET" capture-pane -p -t "$SESSION" | grep -B1 -F "marquel-exit=0" | head -1 | grep -qx "xkR - v1.2" \
+    || fail "the sign-off did not stay on the screen"
 
 EXPECTED="$WORK/expected"
 printf '%s\r\n' \

@@ -60,14 +60,19 @@ TEST(HelpCompiler, Refusals) {
     std::string ten;
     for (int i = 0; i < 10; ++i) ten += "TOPIC >T" + std::to_string(i) + "<\n";
     EXPECT_NE(CompileHelp(ten).error, "");
-    // 121 bytes at most, of which 76 show.
+    // 121 bytes at most, of which 76 show; the bright markers take no room,
+    // and a remark may be longer.
+    const std::string topic = "TOPIC >T<\n## a remark may be longer: " + std::string(90, '#') + "\n";
     std::string marked;
     for (int i = 0; i < 20; ++i) marked += "@B>ab<";
-    EXPECT_EQ(CompileHelp(marked + "x\n").error, "");
-    EXPECT_EQ(CompileHelp(std::string(76, 'x') + "\n").error, "");
-    EXPECT_EQ(CompileHelp("@B>" + std::string(76, 'x') + "<\n").error, "");
-    EXPECT_EQ(CompileHelp("intro\n" + std::string(77, 'x') + "\n").error,
-              "line 2: wider than the 76 characters a page line shows");
+    EXPECT_EQ(CompileHelp(topic + marked + "x\n").error, "");
+    EXPECT_EQ(CompileHelp(topic + std::string(76, 'x') + "\n").error, "");
+    EXPECT_EQ(CompileHelp(topic + "@B>" + std::string(76, 'x') + "<\n").error, "");
+    EXPECT_EQ(CompileHelp(topic + "\n" + std::string(77, 'x') + "\n").error,
+              "line 4: a page line shows 77 characters; the help window shows 76");
+    // No topic: nothing to page through.
+    for (const char* none : {"", "\r\r\r", "\n\n", "just a page line\n"})
+        EXPECT_EQ(CompileHelp(none).error, "no topic: a help source holds at least one line \"TOPIC >Title<\"");
 }
 
 class HelpViewer : public ::testing::Test {

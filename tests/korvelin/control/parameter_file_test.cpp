@@ -1,9 +1,16 @@
 // DPARMS.CFG: reading the items, rewriting with the comments kept.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <vector>
 
 #include "korvelin/context/korvelin.h"
@@ -97,21 +104,115 @@ TEST(WriteParameterFile, SevenBareItemsComeBackInNumberTextForm) {
     EXPECT_EQ(s.ReadFile("DPARMS.CFG"), CrLf({"Standard", " 0", "UT", " 768", " 1", " 10", "Manual"}));
 }
 
-TEST(WriteParameterFile, AProtectedFileStaysAsItWas) {
+// A file the program may not replace stays byte for byte as it was, the
+// setting still holds for this run, and the message says why.
+TEST(WriteParameterFile, AFileThatCannotBeReplacedStaysAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(Scenario&)> setUp;
+        const char* message;
+    } cases[] = {
+        {"write-protected", [](Scenario& s) { chmod((s.Dir() / "DPARMS.CFG").c_str(), 0444); },
+         "DPARMS.CFG not saved (access denied); it holds for this run only."},
+        {"a link", [](Scenario& s) {
+             std::filesystem::rename(s.Dir() / "DPARMS.CFG", s.Dir() / "REAL.CFG");
+             std::filesystem::create_symlink(s.Dir() / "REAL.CFG", s.Dir() / "DPARMS.CFG");
+         },
+         "DPARMS.CFG not saved (not a regular file); it holds for this run only."},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        s.CopyFromSource("site/DPARMS.CFG");
+        s.CopyFromSource("site/FILTERS.CFG");
+        std::string before = s.ReadFile("DPARMS.CFG");
+        c.setUp(s);
+        std::size_t entries = 0;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(s.Dir())) ++entries;
+        Korvelin k(s.io);
+        ReadParameterFile(k);
+        ToggleNightMode(k);
+        EXPECT_TRUE(k.state.NightMode) << c.name;   // the setting holds for this run
+        EXPECT_EQ(s.ReadFile("DPARMS.CFG"), before) << c.name;
+        EXPECT_TRUE(s.screen().Contains(c.message)) << c.name << "\n" << s.screen().Text();
+        std::size_t after = 0;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(s.Dir())) ++after;
+        EXPECT_EQ(after, entries) << c.name;   // no temporary file left behind
+    }
+}
+
+// Run as root (sudo for the real board), the rewrite must not hand the
+// observer's file over to root: the next start as the observer reads it.
+TEST(WriteParameterFile, TheRewriteKeepsOwnerGroupAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving the file another owner needs root";
     Scenario s;
     s.CopyFromSource("site/DPARMS.CFG");
     s.CopyFromSource("site/FILTERS.CFG");
-    std::string before = s.ReadFile("DPARMS.CFG");
-    chmod((s.Dir() / "DPARMS.CFG").c_str(), 0444);
+    std::filesystem::path file = s.Dir() / "DPARMS.CFG";
+    ASSERT_EQ(chown(file.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
     Korvelin k(s.io);
     ReadParameterFile(k);
     ToggleNightMode(k);
-    EXPECT_TRUE(k.state.NightMode);   // the setting holds for this run
-    EXPECT_EQ(s.ReadFile("DPARMS.CFG"), before);
-    EXPECT_TRUE(s.screen().Contains("DPARMS.CFG not saved (access denied)"));
-    std::size_t entries = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(s.Dir())) ++entries;
-    EXPECT_EQ(entries, 2u);   // no temporary file left behind
+    EXPECT_NE(s.ReadFile("DPARMS.CFG").find("NightMode"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Makes the directory a file system of its own in a mount namespace of this
+// process only, then mounts it read-only. False where the system allows no
+// such namespace.
+bool MountReadOnlyHere(const std::filesystem::path& dir, const std::function<void()>& fill) {
+    if (unshare(CLONE_NEWNS) != 0) {
+        uid_t uid = geteuid();
+        gid_t gid = getegid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    if (mount("km-test", dir.c_str(), "tmpfs", 0, nullptr) != 0) return false;
+    fill();
+    return mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+TEST(WriteParameterFile, AReadOnlyFileSystemIsNamedAsSuch) {
+    // The mount namespace is the child's alone; it reports through its status.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int result = 1;
+        {
+            Scenario s;
+            std::string before;
+            bool mounted = MountReadOnlyHere(s.Dir(), [&] {
+                s.CopyFromSource("site/DPARMS.CFG");
+                s.CopyFromSource("site/FILTERS.CFG");
+                before = s.ReadFile("DPARMS.CFG");
+            });
+            if (!mounted) {
+                result = 77;
+            } else {
+                Korvelin k(s.io);
+                ReadParameterFile(k);
+                ToggleNightMode(k);
+                bool said = s.screen().Contains(
+                    "DPARMS.CFG not saved (read-only file system); it holds for this run only.");
+                if (!said) std::fprintf(stderr, "%s\n", s.screen().Text().c_str());
+                result = said && s.ReadFile("DPARMS.CFG") == before && k.state.NightMode ? 0 : 1;
+            }
+            umount2(s.Dir().c_str(), MNT_DETACH);
+        }
+        _exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a read-only file system";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(PeekBasePort, ReadsItemFourOnly) {

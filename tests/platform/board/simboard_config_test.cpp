@@ -80,6 +80,9 @@ TEST(SimBoardConfig, ABadLineNamesTheFileTheLineAndWhatWasExpected) {
         {"RATE0 = 5", "RATE1 to RATE10"},
         {"RATE11 = 5", "RATE1 to RATE10"},
         {"RATE4 = -1", "RATE4 = pulses per second"},
+        // Rates no photometer gives would overflow the simulated counts.
+        {"RATE1 = 1e300", "RATE1 = pulses per second (a number from 0 to 10000000)"},
+        {"DARK = 10000001", "DARK = pulses per second"},
         {"DARK =", "DARK = pulses per second"},
         {"GAIN = AUTO", "GAIN = LINES or SWITCH"},
         {"SCALESWITCH = 50", "SCALESWITCH = 1, 10 or 100"},

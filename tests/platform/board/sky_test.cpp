@@ -11,6 +11,7 @@
 #include "platform/astro/astro.h"
 #include "platform/board/board_options.h"
 #include "platform/board/simulated_board.h"
+#include "platform/board/sky_source.h"
 #include "platform/board/tracing_bus.h"
 
 namespace platform::board {
@@ -274,6 +275,26 @@ TEST(SimulatedSky, ScintillationWidensTheScatterAsYoungsEstimateSays) {
     double expected = mean1 + std::pow(sigma * mean1, 2);
     EXPECT_NEAR(var1 / expected, 1.0, 0.25);
     EXPECT_NEAR(mean1 / mean0, 1.0, 0.01);
+}
+
+// A zero point or an aperture far off would give more light than any
+// photometer counts (the counts of a gate overflowed, or the board never
+// finished a gate): the light stops at the ceiling of the board's rates.
+TEST(SimulatedSky, LightBeyondAnyPhotometerStopsAtTheCeiling) {
+    SimBoardConfig config = Quiet();
+    config.noise = true;
+    Rig r(config, "ZEROPOINT_V = 1203\nSKY_B = 1e300\nSCINTILLATION = ON\nAPERTURE = 1e-9\n");
+    SkySource source(r.sky);
+    source.PointAt("ZET CEP", false);
+    double jd = r.JdNow();
+    EXPECT_EQ(source.LightAt(3, jd).star, MostPulsesPerSecond);
+    EXPECT_EQ(source.LightAt(2, jd).sky, MostPulsesPerSecond);
+    EXPECT_LE(source.ScintillationSigma(1.8, 0.001), 1.0);
+    r.Program(100);
+    r.Filter(3);
+    r.board.PointAt("ZET CEP", false);
+    EXPECT_NE(r.Gate(0.1), -2);   // the gate ended
+    EXPECT_EQ(r.board.GatesEnded(), 1u);
 }
 
 TEST(SimulatedSky, TheTraceAndTheBoardChoicePassThePointingOn) {

@@ -136,6 +136,26 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
     EXPECT_EQ(events[0].key, "\x82");
 }
 
+// Longer than any sequence we know: never a key, and never keys made of its
+// rest, however the reads cut it; what is typed after it still counts.
+TEST(KeyDecoder, AnOverlongSequenceIsDroppedWholeHoweverTheReadsCutIt) {
+    const std::string overlong = "\x1b[57444;1:" + std::string(80, '8') + "u";
+    for (std::size_t cut : {std::size_t{1}, std::size_t{7}, std::size_t{70}, overlong.size()}) {
+        KeyDecoder d;
+        std::vector<std::string> keys;
+        for (std::size_t at = 0; at < overlong.size(); at += cut)
+            for (const InputEvent& e : d.Feed(overlong.substr(at, cut), 1.0)) keys.push_back(e.key);
+        for (const InputEvent& e : d.Feed("x", 1.0)) keys.push_back(e.key);
+        EXPECT_EQ(keys, std::vector<std::string>{"x"}) << "reads of " << cut;
+    }
+    // A sequence broken off for good: after the pause typing is typing again.
+    KeyDecoder d;
+    EXPECT_TRUE(d.Feed("\x1b[" + std::string(70, '1'), 1.0).empty());
+    auto events = d.Feed("a", 2.0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].key, "a");
+}
+
 TEST(KeyDecoder, KittyAltPressAndRelease) {
     KeyDecoder d;
     // Left Alt down (event left out), a repeat, then up; right Alt down.

@@ -1,0 +1,81 @@
+// FILTERS.CFG: the table reader gives what the item-by-item reading of the
+// file format gives, and a table start-up takes can be shown: the Filter
+// menu opens and closes with any names.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/scratch_directory.h"
+#include "korvelin/context/korvelin.h"
+#include "korvelin/tui/filter_table.h"
+#include "korvelin/tui/pulldown.h"
+#include "platform/step.h"
+#include "platform/testing/scenario.h"
+#include "platform/text.h"
+
+namespace {
+
+// The format read literally: for each position one item, a comment item
+// ("*") taken again, then the item after a name as its hot letter.
+std::vector<korvelin::FilterEntry> ItemByItem(platform::Files& files) {
+    std::vector<korvelin::FilterEntry> entries;
+    const int channel = 9;
+    if (files.Open(channel, "FILTERS.CFG", platform::FileMode::Input) != platform::FileError::None) return entries;
+    while (entries.size() < 10 && !files.AtEnd(channel)) {
+        std::string name;
+        if (files.ReadItem(channel, name) != platform::FileError::None) break;
+        if (!name.empty() && name[0] == '*') continue;
+        korvelin::FilterEntry entry{name, 0, false};
+        std::string hot;
+        if (!files.AtEnd(channel) && files.ReadItem(channel, hot) == platform::FileError::None) {
+            entry.hasHot = true;
+            entry.hot = static_cast<int>(
+                std::clamp<long long>(platform::RoundEven(platform::ReadNumber(hot)), -32768, 32767));
+        }
+        entries.push_back(entry);
+    }
+    files.Close(channel);
+    return entries;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    platform::testing::Scenario s;
+    s.WriteFile("FILTERS.CFG", std::string(reinterpret_cast<const char*>(data), size));
+    korvelin::FilterTable table = korvelin::ReadFilterTable(s.files, korvelin::AcquisitionFiles::FiltersChannel);
+    if (!table.opened) fuzz::Broken("the table did not open");
+    if (!table.error.empty()) {
+        if (table.error.rfind("Line ", 0) != 0 || table.expected.empty()) fuzz::Broken("a refusal without its line");
+        return 0;
+    }
+    std::vector<korvelin::FilterEntry> literal = ItemByItem(s.files);
+    if (literal.size() != table.entries.size()) fuzz::Broken("the reader and the format disagree on the filters");
+    for (std::size_t i = 0; i < literal.size(); ++i) {
+        const korvelin::FilterEntry& a = literal[i];
+        const korvelin::FilterEntry& b = table.entries[i];
+        if (a.name != b.name || a.hot != b.hot || a.hasHot != b.hasHot)
+            fuzz::Broken("the reader and the format disagree on a filter");
+        if (b.hot < 1 || b.hot > static_cast<int>(b.name.size())) fuzz::Broken("a hot letter outside its name");
+    }
+
+    // The Filter menu with these names: opened from the bar, then left.
+    korvelin::Korvelin k(s.io);
+    s.console.stuckAfter = 30;
+    s.script().AltTap().Type("e").Key(platform::ExtendedKey(platform::Scan::Down)).Escape().Escape();
+    int menu = -1, item = -1;
+    s.Run([&](platform::Platform& io) {
+        korvelin::MENUBUILD(k);
+        for (int p = 1; p <= 10; ++p) korvelin::FILTERLETTERS(k, p);
+        korvelin::FILTERFIND(k, table.entries[0].name);
+        for (;;) {
+            platform::Step(io, 0.05);
+            if (korvelin::ALTHELD(k) || korvelin::BARCLICK(k)) break;
+        }
+        korvelin::MENURUN(k, menu, item);
+    });
+    if (!s.failure.empty()) fuzz::Broken("the Filter menu did not close again");
+    return 0;
+}

@@ -1,0 +1,74 @@
+// The help source, through the compiler korvelin-mkhelp runs: a source it
+// accepts gives a help file the viewer can page through.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/scratch_directory.h"
+#include "korvelin/files/help_file.h"
+
+namespace {
+
+// The characters the viewer shows of a page record, by its own reading of
+// the markers: "@B>" starts bright text, "<" ends it, and an "@" before
+// "EO" marks the end of the help (that line is blanked).
+int Shown(const std::string& text, bool& end) {
+    enum { Normal, Marker, Bright } mode = Normal;
+    int shown = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (mode == Normal && c == '@') mode = Marker;
+        if (mode == Marker) {
+            std::string next = text.substr(i + 1, 2);
+            if (next == "B>") {
+                mode = Bright;
+                i += 2;
+            } else if (next == "EO") {
+                end = true;
+            } else {
+                mode = Normal;
+                ++shown;
+            }
+        } else if (mode == Normal || c != '<') {
+            ++shown;
+        } else {
+            mode = Normal;
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string source(reinterpret_cast<const char*>(data), size);
+    korvelin::HelpCompileResult help = korvelin::CompileHelp(source);
+    if (!help.error.empty()) {
+        if (!help.records.empty()) fuzz::Broken("records from a refused source");
+        if (help.error.rfind("line ", 0) != 0 && help.error.find("topic") == std::string::npos)
+            fuzz::Broken("a refusal that says neither the line nor what is missing");
+        return 0;
+    }
+    // Topic records, then the first page record "@T>", the pages and "@EO".
+    std::size_t first = 0;
+    while (first < help.records.size() && help.records[first].rfind("@T>", 0) != 0) {
+        const std::string& topic = help.records[first];
+        std::size_t open = topic.find('>'), close = topic.find('<'), dot = topic.find('.');
+        if (open == std::string::npos || close == std::string::npos || close < open || dot == std::string::npos)
+            fuzz::Broken("a topic record the viewer cannot read");
+        ++first;
+    }
+    if (first == help.records.size()) fuzz::Broken("no page records");
+    if (first > static_cast<std::size_t>(korvelin::HelpMaxTopics)) fuzz::Broken("more topics than one key can choose");
+    if (help.records.back() != "@EO") fuzz::Broken("the pages do not end with the end marker");
+    for (const std::string& record : help.records)
+        if (record.size() > static_cast<std::size_t>(korvelin::HelpTextLength)) fuzz::Broken("a record too long");
+    for (std::size_t r = first; r < help.records.size(); ++r) {
+        bool end = false;
+        if (Shown(help.records[r], end) > korvelin::HelpLineWidth && !end)
+            fuzz::Broken("a page line wider than the help window");
+    }
+    std::string bytes = korvelin::HelpFileBytes(help.records);
+    if (bytes.size() != help.records.size() * korvelin::HelpRecordLength) fuzz::Broken("records of the wrong length");
+    return 0;
+}

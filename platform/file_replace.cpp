@@ -1,0 +1,107 @@
+#include "platform/file_replace.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+int WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+mode_t NewFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+// The temporary file's name pattern: hidden, beside the target, and short
+// enough for the directory even when the target's own name is long.
+std::string TemporaryPattern(const fs::path& directory, const std::string& name) {
+    constexpr std::size_t Room = NAME_MAX - 8;   // "." and ".XXXXXX"
+    return (directory / ("." + name.substr(0, Room) + ".XXXXXX")).string();
+}
+
+void SyncDirectory(const fs::path& directory) {
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);   // some file systems cannot sync a directory; the file itself is on the disk
+    ::close(fd);
+}
+
+ReplaceResult Failure(int error) { return {ReplaceResult::Outcome::Failed, error}; }
+
+}  // namespace
+
+ReplaceResult ReplaceFile(const fs::path& target, std::string_view contents) {
+    std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") return Failure(EISDIR);
+    fs::path directory = target.parent_path();
+    if (directory.empty()) directory = ".";
+
+    struct stat old {};
+    bool exists = ::lstat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return Failure(errno);
+    if (exists) {
+        if (!S_ISREG(old.st_mode)) return {ReplaceResult::Outcome::NotRegular, 0};
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Failure(errno);
+    }
+
+    std::string pattern = TemporaryPattern(directory, name);
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return Failure(errno);
+
+    auto fail = [&](int error) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temporary.data());
+        return Failure(error);
+    };
+    if (int error = WriteAll(fd, contents)) return fail(error);
+    if (exists) {
+        // The owner first: changing it may clear the set-id bits the mode restores.
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) return fail(errno);
+        if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+            return fail(errno);
+    }
+    if (::fchmod(fd, exists ? (old.st_mode & 07777) : NewFileMode()) != 0) return fail(errno);
+    // Contents, owner and mode on the disk before the name points to them.
+    if (::fsync(fd) != 0 && errno != EINVAL) return fail(errno);
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 && errno != EINTR) return fail(errno);
+    if (::rename(temporary.data(), target.c_str()) != 0) return fail(errno);
+    // The new directory entry must survive a power cut as well.
+    SyncDirectory(directory);
+    return {};
+}
+
+std::string ReplaceFailureText(const ReplaceResult& result) {
+    switch (result.outcome) {
+    case ReplaceResult::Outcome::Replaced: return "";
+    case ReplaceResult::Outcome::NotRegular: return "not a regular file";
+    case ReplaceResult::Outcome::Failed: break;
+    }
+    return std::strerror(result.error);
+}
+
+}  // namespace platform
