@@ -9,7 +9,7 @@
 
 #include "fuzz/scratch_directory.h"
 #include "korvelin/context/korvelin.h"
-#include "korvelin/tui/filter_table.h"
+#include "korvelin/files/filter_table.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/step.h"
 #include "platform/testing/scenario.h"

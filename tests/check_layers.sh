@@ -16,7 +16,9 @@ root=${1:-.}
 cd "$root" || exit 2
 
 # The headers of the korvelin_lines library.
-LinesHeaders="korvelin/files/data_file.h korvelin/files/fastmode_file.h korvelin/files/record_fields.h"
+# They need only the records and the platform, so they stand with
+# korvelin/context/: the windows read the filter table through them.
+LinesHeaders="korvelin/files/data_file.h korvelin/files/fastmode_file.h korvelin/files/record_fields.h korvelin/files/filter_table.h korvelin/files/parameter_items.h"
 
 # 0 when a file of indi/ or reduce/ may include the header.
 beside_allowed() {   # file, header
@@ -32,6 +34,7 @@ beside_allowed() {   # file, header
 }
 
 rank() {
+    case " $LinesHeaders " in *" $1 "*) echo 2; return ;; esac
     case $1 in
         platform/*) echo 0 ;;
         korvelin/instrument/* | tests/korvelin/instrument/*) echo 1 ;;

@@ -10,7 +10,7 @@
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
-#include "korvelin/tui/filter_table.h"
+#include "korvelin/files/filter_table.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/step.h"
 #include "platform/text.h"

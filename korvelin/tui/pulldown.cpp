@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "korvelin/tui/filter_table.h"
+#include "korvelin/files/filter_table.h"
 #include "korvelin/tui/menu_definition.h"
 #include "korvelin/tui/pull_menu.h"
 #include "platform/step.h"

@@ -7,7 +7,7 @@
 
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/tui/filter_table.h"
+#include "korvelin/files/filter_table.h"
 #include "platform/testing/scenario.h"
 #include "platform/text.h"
 

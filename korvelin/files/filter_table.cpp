@@ -1,4 +1,4 @@
-#include "korvelin/tui/filter_table.h"
+#include "korvelin/files/filter_table.h"
 
 #include <algorithm>
 
