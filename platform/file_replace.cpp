@@ -50,49 +50,82 @@ ReplaceResult Failure(int error) { return {ReplaceResult::Outcome::Failed, error
 
 }  // namespace
 
-ReplaceResult ReplaceFile(const fs::path& target, std::string_view contents) {
+FileReplacement::~FileReplacement() { Abandon(); }
+
+void FileReplacement::Abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+ReplaceResult FileReplacement::Begin(const fs::path& target) {
+    Abandon();
+    failure_ = 0;
+    target_ = target;
     std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..") return Failure(EISDIR);
     fs::path directory = target.parent_path();
     if (directory.empty()) directory = ".";
 
     struct stat old {};
-    bool exists = ::lstat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) return Failure(errno);
-    if (exists) {
+    exists_ = ::lstat(target.c_str(), &old) == 0;
+    if (!exists_ && errno != ENOENT) return Failure(errno);
+    if (exists_) {
         if (!S_ISREG(old.st_mode)) return {ReplaceResult::Outcome::NotRegular, 0};
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Failure(errno);
+        ownerUid_ = old.st_uid;
+        ownerGid_ = old.st_gid;
+        mode_ = old.st_mode & 07777;
     }
 
     std::string pattern = TemporaryPattern(directory, name);
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return Failure(errno);
+    fd_ = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd_ < 0) return Failure(errno);
+    temporary_ = temporary.data();
+    return {};
+}
 
+void FileReplacement::Write(std::string_view data) {
+    if (fd_ >= 0 && failure_ == 0) failure_ = WriteAll(fd_, data);
+}
+
+ReplaceResult FileReplacement::Commit() {
+    if (fd_ < 0) return Failure(EBADF);
     auto fail = [&](int error) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temporary.data());
+        Abandon();
         return Failure(error);
     };
-    if (int error = WriteAll(fd, contents)) return fail(error);
-    if (exists) {
+    if (failure_ != 0) return fail(failure_);
+    if (exists_) {
         // The owner first: changing it may clear the set-id bits the mode restores.
         struct stat now {};
-        if (::fstat(fd, &now) != 0) return fail(errno);
-        if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        if (::fstat(fd_, &now) != 0) return fail(errno);
+        if ((now.st_uid != ownerUid_ || now.st_gid != ownerGid_) && ::fchown(fd_, ownerUid_, ownerGid_) != 0)
             return fail(errno);
     }
-    if (::fchmod(fd, exists ? (old.st_mode & 07777) : NewFileMode()) != 0) return fail(errno);
+    if (::fchmod(fd_, exists_ ? static_cast<mode_t>(mode_) : NewFileMode()) != 0) return fail(errno);
     // Contents, owner and mode on the disk before the name points to them.
-    if (::fsync(fd) != 0 && errno != EINVAL) return fail(errno);
-    int closed = ::close(fd);
-    fd = -1;
+    if (::fsync(fd_) != 0 && errno != EINVAL) return fail(errno);
+    int closed = ::close(fd_);
+    fd_ = -1;
     if (closed != 0 && errno != EINTR) return fail(errno);
-    if (::rename(temporary.data(), target.c_str()) != 0) return fail(errno);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
+    temporary_.clear();
     // The new directory entry must survive a power cut as well.
-    SyncDirectory(directory);
+    fs::path directory = target_.parent_path();
+    SyncDirectory(directory.empty() ? fs::path(".") : directory);
     return {};
+}
+
+ReplaceResult ReplaceFile(const fs::path& target, std::string_view contents) {
+    FileReplacement replacement;
+    ReplaceResult begun = replacement.Begin(target);
+    if (!begun.Ok()) return begun;
+    replacement.Write(contents);
+    return replacement.Commit();
 }
 
 std::string ReplaceFailureText(const ReplaceResult& result) {

@@ -27,6 +27,34 @@ struct ReplaceResult {
     bool Ok() const { return outcome == Outcome::Replaced; }
 };
 
+// The same replacement written piece by piece, for contents too large to
+// hold at once: Begin checks the target and creates the temporary file,
+// Write adds to it, Commit puts it in place. A replacement that is not
+// committed (an error, or the object going away first) leaves the target
+// as it was and removes the temporary file.
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    ReplaceResult Begin(const std::filesystem::path& target);
+    // The first failed write is kept and returned by Commit.
+    void Write(std::string_view data);
+    ReplaceResult Commit();
+
+private:
+    void Abandon();
+
+    std::filesystem::path target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool exists_ = false;
+    unsigned ownerUid_ = 0, ownerGid_ = 0, mode_ = 0;
+    int failure_ = 0;
+};
+
 // Replaces (or creates) the file at target. An existing target must be
 // writable by us, as writing it in place would need; its owner and group
 // are kept (EPERM when we may not give them, rather than take the file

@@ -1,20 +1,19 @@
-// An output file that appears whole or not at all: everything goes to a
-// new file created exclusively beside it, which is synced, given the mode,
-// owner and group of the file it replaces and renamed over the name only
-// when the whole text has been written; then the directory is synced. A
-// failure at any point leaves an older file of that name exactly as it was.
-// A name that is a symbolic link, a directory or a device is refused.
+// An output file that appears whole or not at all, through the platform's
+// whole-file replacement (platform/file_replace.h): a failure at any point
+// leaves an older file of that name exactly as it was, and a name that is a
+// symbolic link, a directory or a device is refused.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/file_replace.h"
+
 namespace reduce {
 
 class OutputFile {
 public:
-    OutputFile() = default;
-    ~OutputFile();   // a file never committed is removed
+    OutputFile() = default;   // a file never committed is removed with it
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -30,10 +29,9 @@ private:
     bool Flush();
 
     std::string path_;
-    std::string temporary_;
-    int fd_ = -1;
+    platform::FileReplacement replacement_;
     bool standardOutput_ = false;
-    int failure_ = 0;          // errno of the first failed write
+    int failure_ = 0;          // errno of the first failed write to the standard output
     std::string buffer_;
 };
 

@@ -63,6 +63,27 @@ TEST_F(FileReplaceTest, NewAndExistingFilesGetTheirContentsAndModes) {
     EXPECT_EQ(Entries(), 2);   // no temporary file left
 }
 
+TEST_F(FileReplaceTest, APieceByPieceReplacementAppearsOnlyWhenCommitted) {
+    fs::path report = dir / "NIGHT.CSV";
+    Put(report, "old\n");
+    {
+        FileReplacement abandoned;
+        ASSERT_TRUE(abandoned.Begin(report).Ok());
+        abandoned.Write("half of a new");
+        EXPECT_EQ(Get(report), "old\n");
+    }
+    EXPECT_EQ(Get(report), "old\n");
+    EXPECT_EQ(Entries(), 1) << "the temporary file of an abandoned replacement is removed";
+
+    FileReplacement whole;
+    ASSERT_TRUE(whole.Begin(report).Ok());
+    for (int i = 0; i < 3; ++i) whole.Write("row\n");
+    EXPECT_EQ(Get(report), "old\n");
+    ASSERT_TRUE(whole.Commit().Ok());
+    EXPECT_EQ(Get(report), "row\nrow\nrow\n");
+    EXPECT_EQ(Entries(), 1);
+}
+
 TEST_F(FileReplaceTest, OwnerAndGroupAreKept) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file another owner needs root";
     fs::path target = dir / "DPARMS.CFG";
