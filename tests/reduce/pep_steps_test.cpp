@@ -24,7 +24,9 @@ TEST(PepSteps, InterpolatesBetweenTheReadingsAround) {
     for (const Case& c : cases) {
         std::optional<double> v = Interpolated(c.before, c.after, c.jd);
         ASSERT_EQ(v.has_value(), c.value.has_value());
-        if (v) EXPECT_DOUBLE_EQ(*v, *c.value);
+        if (v) {
+            EXPECT_DOUBLE_EQ(*v, *c.value);
+        }
     }
 }
 

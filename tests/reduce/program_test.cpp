@@ -52,7 +52,7 @@ protected:
                       {'C', "ZET CEP", comparison}, {' ', "SKY", "1000"}};
         int minute = 0;
         for (const auto& v : visits) {
-            char time[16];
+            char time[24];
             std::snprintf(time, sizeof time, "21:%02d:00", minute++);
             lines.push_back(Record("01-15-2026", time, v.catalog, v.object, " V", {v.count, v.count, v.count}));
         }
