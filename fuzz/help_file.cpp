@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::testing::Scenario s;
     s.WriteFile("KORVELIN.HLP", std::string(reinterpret_cast<const char*>(data), size));
-    s.CopyFromSource("site/FILTERS.CFG");
+    s.WriteFile("FILTERS.CFG", fuzz::SiteFilters);
     s.console.stuckAfter = 30;
     // Forward past the end, back past the start, topics chosen and refused.
     s.script().Type("FFFFBBBBBxT1FFT9T0TxBT2BFq");

@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::testing::Scenario s;
     s.WriteFile("NIGHT.OLS", std::string(reinterpret_cast<const char*>(data), size));
-    s.CopyFromSource("site/FILTERS.CFG");
+    s.WriteFile("FILTERS.CFG", fuzz::SiteFilters);
     s.console.stuckAfter = 30;
     s.script().When("Enter OList name:").Type("night\r");
     korvelin::Korvelin k(s.io);

@@ -43,6 +43,12 @@ private:
     std::filesystem::path path_;
 };
 
+// The filter table of the observing directory, for the targets that need
+// one beside their input. Written by the target itself: copying a file can be
+// cut short by the fuzzer's own timer signal.
+inline constexpr const char* SiteFilters =
+    "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\nND,1\r\nH-alpha,1\r\nBlank,2\r\n";
+
 // A broken promise of the code under test: stops the fuzzer with the input.
 [[noreturn]] inline void Broken(const char* what) {
     std::fprintf(stderr, "fuzz: broken: %s\n", what);
