@@ -11,6 +11,7 @@
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/olist_file.h"
 #include "platform/testing/scenario.h"
+#include "tests/korvelin/files/reading_fixture.h"
 #include "tests/korvelin/message_window.h"
 
 namespace korvelin {
@@ -24,20 +25,7 @@ const char* const ColumnTitles =
     " MO-DY-YEAR    UT    CAT  OBJECT     F  ----------COUNTS---------- INT SCLE COMMENTS";
 
 using korvelin_test::OpenMessageWindow;
-
-ReadingRecord Reading(std::int32_t count, std::string comment = "") {
-    ReadingRecord r;
-    r.Date = "01-15-2026";
-    r.Time = "21:00:05";
-    r.Catalog = "A";
-    r.Object = "M31       ";
-    r.Filter = " V";
-    r.Counts = {count, 0, 0, 0};
-    r.IntegrationMs = 1000;
-    r.Scale = 10;
-    r.Comments = (comment + Blank20).substr(0, 20);
-    return r;
-}
+using korvelin_test::Reading;
 
 std::string LineOf(std::int32_t count, std::string comment = "") {
     return RawRecordLine(Reading(count, comment));

@@ -12,12 +12,14 @@
 #include "korvelin/screen/fatal_screen.h"
 #include "platform/files.h"
 #include "platform/testing/scenario.h"
+#include "tests/korvelin/files/reading_fixture.h"
 #include "tests/korvelin/message_window.h"
 
 namespace korvelin {
 namespace {
 
 using korvelin_test::OpenMessageWindow;
+using korvelin_test::Reading;
 using platform::FileStep;
 using platform::testing::Lines;
 using platform::testing::Scenario;
@@ -27,7 +29,7 @@ constexpr int Channel = AcquisitionFiles::DataChannel;
 
 // The data channel's steps once armed, as letters (O, W, S, C), and the
 // texts written; the first step of the kind asked for fails with its code.
-struct Channel2 {
+struct DataChannelSteps {
     bool armed = false;
     std::string steps;
     std::vector<std::string> written;
@@ -46,19 +48,6 @@ struct Channel2 {
     }
 };
 
-ReadingRecord Reading(std::int32_t count) {
-    ReadingRecord r;
-    r.Date = "01-15-2026";
-    r.Time = "21:00:05";
-    r.Catalog = "A";
-    r.Object = "M31       ";
-    r.Filter = " V";
-    r.Counts = {count, 0, 0, 0};
-    r.IntegrationMs = 1000;
-    r.Scale = 10;
-    return r;
-}
-
 // Opens NIGHT.RAW from the File menu, as new.
 void OpenNight(Korvelin& k) {
     OpenMessageWindow(k);
@@ -68,7 +57,7 @@ void OpenNight(Korvelin& k) {
 
 TEST(FileSteps, EveryRawLineIsSyncedBeforeItsChannelCloses) {
     Scenario s;
-    Channel2 watch;
+    DataChannelSteps watch;
     watch.Watch(s.files);
     s.script().When("Enter output file name:").Type("night\r");
     int status = s.Run([&](platform::Platform& io) {
@@ -92,7 +81,7 @@ TEST(FileSteps, EveryRawLineIsSyncedBeforeItsChannelCloses) {
 
 TEST(FileSteps, FastModePointsAreSyncedAtTheEndOfTheirRun) {
     Scenario s;
-    Channel2 watch;
+    DataChannelSteps watch;
     watch.Watch(s.files);
     s.script().When("Enter output file name:").Type("night\r");
     int status = s.Run([&](platform::Platform& io) {
@@ -135,7 +124,7 @@ TEST(FileSteps, AFailureAtEachWriteStepEndsWithItsMessage) {
     };
     for (const Case& c : cases) {
         Scenario s;
-        Channel2 watch;
+        DataChannelSteps watch;
         watch.Watch(s.files);
         s.script().When("Enter output file name:").Type("night\r");
         int status = s.Run([&](platform::Platform& io) {
@@ -171,7 +160,7 @@ TEST(FileSteps, AFailureAtEachWriteStepEndsWithItsMessage) {
 TEST(FileSteps, AnUnlistedFailureIsToldAndTheStepTriedAgain) {
     for (FileStep step : {FileStep::Open, FileStep::Write, FileStep::Sync, FileStep::Close}) {
         Scenario s;
-        Channel2 watch;
+        DataChannelSteps watch;
         watch.Watch(s.files);
         s.script().When("Enter output file name:").Type("night\r");
         int status = s.Run([&](platform::Platform& io) {
