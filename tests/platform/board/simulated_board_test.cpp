@@ -6,11 +6,12 @@
 
 #include "platform/board/simulated_board.h"
 #include "platform/board/tracing_bus.h"
+#include "tests/platform/board/board_registers.h"
 
 namespace platform::board {
 namespace {
 
-constexpr std::uint16_t Base = 0x300;
+using testing::Base;
 
 struct Rig {
     explicit Rig(SimBoardConfig config = Quiet()) : board(clock, config) {}
@@ -26,36 +27,13 @@ struct Rig {
         return c;
     }
 
-    void Out(int offset, int value) { board.Out(static_cast<std::uint16_t>(Base + offset), static_cast<std::uint8_t>(value)); }
-    int In(int offset) { return board.In(static_cast<std::uint16_t>(Base + offset)); }
+    void Out(int offset, int value) { testing::Out(board, offset, value); }
+    int In(int offset) { return testing::In(board, offset); }
     void Pass(double seconds) { clock.Advance(seconds); }
 
-    // The counters as the program sets them up, with a gate of ms.
-    void Program(int ms, int gainCode = 3) {
-        Out(7, 0x36);
-        Out(7, 0x72);
-        Out(7, 0xB0);
-        Out(4, 2);
-        Out(4, 0);
-        Out(5, ms & 0xFF);
-        Out(5, ms >> 8);
-        Out(1, gainCode);
-    }
-    // One gate; the count as the program works it out, -1 for none.
-    long Gate(double wait) {
-        Out(6, 0xFF);
-        Out(6, 0xFF);
-        Out(0, 4);
-        Out(0, 0);
-        Pass(wait);
-        Out(7, 0xE4);
-        if (!(In(5) & 0x80)) return -2;   // still running
-        Out(7, 0xE8);
-        if (In(6) & 0x40) return -1;
-        int low = In(6);
-        int high = In(6);
-        return 65536 - (low + high * 256);
-    }
+    void Program(int ms, int gainCode = 3) { testing::ProgramCounters(board, ms, gainCode); }
+    // One gate; the count, -1 for none, -2 while it still runs.
+    long Gate(double wait) { return testing::CountGate(board, clock, wait); }
 
     VirtualClock clock{2026, 1, 15, 21 * 3600.0};
     SimulatedBoard board;

@@ -13,11 +13,12 @@
 #include "platform/board/simulated_board.h"
 #include "platform/board/sky_source.h"
 #include "platform/board/tracing_bus.h"
+#include "tests/platform/board/board_registers.h"
 
 namespace platform::board {
 namespace {
 
-constexpr std::uint16_t Base = 0x300;
+using testing::Base;
 
 // A site in central Europe; zeta Cephei sinks in the north-west through
 // the evening of 15 January 2026, from airmass 1.9 at 21h UT.
@@ -64,35 +65,12 @@ struct Rig {
     explicit Rig(SimBoardConfig config = Quiet(), std::string_view extra = "")
         : sky(ParsedSky(extra)), board(clock, config, sky) {}
 
-    void Out(int offset, int value) {
-        board.Out(static_cast<std::uint16_t>(Base + offset), static_cast<std::uint8_t>(value));
-    }
-    int In(int offset) { return board.In(static_cast<std::uint16_t>(Base + offset)); }
+    void Out(int offset, int value) { testing::Out(board, offset, value); }
+    int In(int offset) { return testing::In(board, offset); }
 
-    void Program(int ms, int gainCode = 3) {
-        Out(7, 0x36);
-        Out(7, 0x72);
-        Out(7, 0xB0);
-        Out(4, 2);
-        Out(4, 0);
-        Out(5, ms & 0xFF);
-        Out(5, ms >> 8);
-        Out(1, gainCode);
-    }
-    long Gate(double seconds) {
-        Out(6, 0xFF);
-        Out(6, 0xFF);
-        Out(0, 4);
-        Out(0, 0);
-        clock.Advance(seconds + 0.002);
-        Out(7, 0xE4);
-        if (!(In(5) & 0x80)) return -2;
-        Out(7, 0xE8);
-        if (In(6) & 0x40) return -1;
-        int low = In(6);
-        int high = In(6);
-        return 65536 - (low + high * 256);
-    }
+    void Program(int ms, int gainCode = 3) { testing::ProgramCounters(board, ms, gainCode); }
+    // A gate of `seconds`, looked at just after its end.
+    long Gate(double seconds) { return testing::CountGate(board, clock, seconds + 0.002); }
     void Filter(int position) { board.SetWheelSteps((position - 1) * SimulatedBoard::PulsesPerPosition); }
 
     double JdNow() {
