@@ -17,6 +17,7 @@
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace korvelin {
@@ -34,20 +35,46 @@ void ClearCounts(ReadingRecord& record) {
     record.Overflow = {false, false, false, false};
 }
 
+void AskCompression(Korvelin& k) {
+    k.state.Compression = false;
+    std::string reply = ASKLINE(k, "Use data file compression [y/N]? ");
+    if (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) k.state.Compression = true;
+    k.state.CompressionAsked = true;
+}
+
 // The header questions and, for a data file that has not been asked yet,
 // the compression question.
+// A file appended to keeps the form its readings already have; only a file
+// that does not tell is asked.
+void TakeFormOfFile(Korvelin& k) {
+    RecordFormReader form;
+    const int channel = k.io.files.FreeChannel();
+    if (k.io.files.Open(channel, k.files.DataFileName, platform::FileMode::Input) == platform::FileError::None) {
+        std::string line;
+        while (!k.io.files.AtEnd(channel) && k.io.files.ReadLine(channel, line) == platform::FileError::None)
+            form.Line(line);
+        k.io.files.Close(channel);
+    }
+    if (form.Form() == RecordForm::Unknown) {
+        AskCompression(k);
+        return;
+    }
+    k.state.Compression = form.Form() == RecordForm::Packed;
+    k.state.CompressionAsked = true;
+    MESSAGE(k, k.state.Compression ? "Appending as the file's readings stand: up to four a line."
+                                   : "Appending as the file's readings stand: one a line.");
+}
+
 void PrepareDataFile(Korvelin& k) {
-    if (!k.files.HeaderPending) return;
+    if (!k.files.HeaderPending) {
+        if (k.files.FileExists && !k.state.CompressionAsked) TakeFormOfFile(k);
+        return;
+    }
     std::string observer = ASKLINE(k, "Observer name: ");
     std::string telescope = ASKLINE(k, "Telescope: ");
     std::string conditions = ASKLINE(k, "Conditions: ");
     WriteRawHeader(k, telescope, observer, conditions);
-    if (!k.state.CompressionAsked) {
-        k.state.Compression = false;
-        std::string reply = ASKLINE(k, "Use data file compression [y/N]? ");
-        if (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) k.state.Compression = true;
-        k.state.CompressionAsked = true;
-    }
+    if (!k.state.CompressionAsked) AskCompression(k);
 }
 
 // Integrations until the interval is complete or the sequence is ended.

@@ -5,6 +5,7 @@
 #include "korvelin/control/settings.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "korvelin/control/reading_engine.h"
 #include "korvelin/control/startup.h"
@@ -126,9 +127,18 @@ void EnterIntegration(Korvelin& k) {
             return;
         }
         SetIntegration(k.instrument, t);
-        return;
+    } else {
+        SetIntegration(k.instrument, static_cast<float>(platform::RoundEven(t)));
     }
-    SetIntegration(k.instrument, static_cast<float>(platform::RoundEven(t)));
+    // The board counts whole milliseconds, SlowMode whole seconds: an
+    // answer that was not taken as typed is said so.
+    const int ms = k.instrument.board.IntegrationMs;
+    if (std::fabs(static_cast<double>(t) * 1000.0 - ms) > 0.01) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", ms / 1000.0);
+        MESSAGE(k, std::string("Integration time rounded to ") + seconds + " s" +
+                       (t >= 1.0f ? ": SlowMode takes whole seconds." : ": the board counts whole milliseconds."));
+    }
 }
 
 void EnterScale(Korvelin& k) {
@@ -158,11 +168,15 @@ void EnterScale(Korvelin& k) {
     } else {
         answer = ASKLINE(k, "What is the current Scale setting? ");
     }
-    double v = platform::ReadNumber(answer);
-    if (v == 1 || v == 10 || v == 100) {
-        SetScale(k.instrument, static_cast<float>(v));
-    } else {
-        MESSAGE(k, "Scale must be either 1, 10, or 100!");
+    // Every reading is recorded with the scale: the question is asked until
+    // it has an answer a reading can carry.
+    for (;;) {
+        double v = platform::ReadNumber(answer);
+        if (v == 1 || v == 10 || v == 100) {
+            SetScale(k.instrument, static_cast<float>(v));
+            return;
+        }
+        answer = ASKLINE(k, "Scale must be either 1, 10, or 100! Enter Scale? ");
     }
 }
 

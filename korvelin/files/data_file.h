@@ -36,6 +36,11 @@ std::string NumberField(long long value, std::size_t width);
 std::vector<std::string> RawHeaderLines(std::string_view dataFileName, int hardwareType,
                                         std::string_view utDate, std::string_view telescope,
                                         std::string_view observer, std::string_view conditions);
+// The INT column: the integration in seconds, whole (" 10") or with at most
+// three decimals, trailing zeros dropped and no zero before the point
+// (".5", "2.4", ".001"), right-aligned in four columns; "%" and the text in
+// full when wider ("%12.25").
+std::string IntegrationField(long long integrationMs);
 std::string RawRecordLine(const ReadingRecord& record);   // 96 characters for counts below 10,000,000
 // Stands in a count's column for a gate that overflowed the counter: no
 // reader can take it for a number, and it fits a FastMode point's field.

@@ -40,6 +40,22 @@ std::string NumberField(long long value, std::size_t width) {
     return PadLeft(digits, width);
 }
 
+std::string IntegrationField(long long integrationMs) {
+    constexpr std::size_t Width = 4;
+    const bool negative = integrationMs < 0;
+    const long long ms = negative ? -integrationMs : integrationMs;
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        if (text == "0") text.clear();
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    if (negative) text = "-" + text;
+    if (text.size() > Width) return "%" + text;
+    return PadLeft(text, Width);
+}
+
 std::vector<std::string> RawHeaderLines(std::string_view dataFileName, int hardwareType,
                                         std::string_view utDate, std::string_view telescope,
                                         std::string_view observer, std::string_view conditions) {
@@ -67,9 +83,7 @@ std::string RawRecordLine(const ReadingRecord& record) {
     line += PadRight(record.Filter, 2);
     for (std::size_t i = 0; i < record.Counts.size(); ++i)
         line += record.Overflow[i] ? PadLeft(OverflowMark, 7) : NumberField(record.Counts[i], 7);
-    // Whole seconds, a half rounded up: a half-second integration is not
-    // recorded as none at all.
-    line += NumberField(std::lround(record.IntegrationMs / 1000.0), 4);
+    line += IntegrationField(record.IntegrationMs);
     line += ' ';
     std::string scale = platform::IntegerText(record.Scale < 0 ? -record.Scale : record.Scale);
     if (!scale.empty() && scale.front() == ' ') scale.erase(0, 1);

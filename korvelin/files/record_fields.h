@@ -15,4 +15,19 @@ std::string FilterCode(std::string_view filterName);
 // names KORVELIN and MARQUEL give sky readings.
 bool IsSkyName(std::string_view object);
 
+// How a data file's record lines hold their readings, from the lines of
+// its last SlowMode part (a raw header begins a part).
+enum class RecordForm { Unknown, OneALine, Packed };
+class RecordFormReader {
+public:
+    void Line(std::string_view line);
+    // Packed once a line holds a reading past its first count column; one a
+    // line when record lines came and none did; Unknown without any.
+    RecordForm Form() const;
+
+private:
+    bool anyRecord_ = false;
+    bool packed_ = false;
+};
+
 }  // namespace korvelin

@@ -138,26 +138,44 @@ TEST(ReadingEngine, AnOverflowedReadingIsMarkedNeverWrappedAndTold) {
     EXPECT_EQ(MessageLine(n), " Counter overflow: 65,536 pulses or more. Lower the scale or integration time.");
 }
 
-// A file opened for appending owes no header and is never asked about
-// compression: the readings are packed four to a line.
-TEST(ReadingEngine, AppendedFilePacksFourToALine) {
-    Night n;
-    n.s.WriteFile("NIGHT.RAW", "an earlier night\r\n");
-    OpenNewFile(n, "night");
-    n.script().When("File NIGHT.RAW exists.  [A]ppend / [r]eplace?  ").Enter();
-    AnswerSlowMode(n, "M13", "m", "4");
-    n.script().When("Enter comments for observation: ").Enter();
-    n.Run([&] {
-        korvelin::OpenDataFile(n.k);
-        StartTheClock(n);
-        korvelin::RunReadings(n.k);
-    });
-    std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW"));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "an earlier night");
-    EXPECT_EQ(lines[1], " 01-15-2026 22:00:02 M    M13        U   1000   1000   1000   1000   1 1    " +
-                            PadRight("", 20));
-    EXPECT_EQ(n.k.state.CompressionAsked, 0);
+// A file opened for appending owes no header; its readings keep the form
+// the file's last SlowMode part gives them, and only a file without record
+// lines is asked.
+TEST(ReadingEngine, AppendedFileKeepsItsOwnForm) {
+    const std::string header =
+        " FILENAME=NIGHT.RAW              RAW OUTPUT DATA FILE FROM \"PMX3\"\r\n"
+        " MO-DY-YEAR    UT    CAT  OBJECT     F  ----------COUNTS---------- INT SCLE COMMENTS\r\n";
+    const std::string packed = " 01-14-2026 22:00:02 M    M13        U   1000    990      0      0   1 1\r\n";
+    const std::string single = " 01-14-2026 22:00:02 M    M13        U   1000      0      0      0   1 1\r\n";
+    struct Case {
+        std::string before;     // the file as it was
+        std::string asked;      // the compression answer; empty: not asked
+        bool packs;
+    };
+    const std::vector<Case> cases = {
+        {header + single + packed, "", true},
+        {header + packed + header + single + single, "", false},   // the last part tells
+        {"an earlier night\r\n", "y", true},
+        {"an earlier night\r\n", "n", false},
+    };
+    for (const Case& c : cases) {
+        Night n;
+        n.s.WriteFile("NIGHT.RAW", c.before);
+        OpenNewFile(n, "night");
+        n.script().When("File NIGHT.RAW exists.  [A]ppend / [r]eplace?  ").Enter();
+        if (!c.asked.empty()) n.script().When("Use data file compression [y/N]? ").Type(c.asked + "\r");
+        AnswerSlowMode(n, "M13", "m", "2");
+        n.script().When("Enter comments for observation: ").Enter();
+        n.Run([&] {
+            korvelin::OpenDataFile(n.k);
+            StartTheClock(n);
+            korvelin::RunReadings(n.k);
+        });
+        std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW").substr(c.before.size()));
+        ASSERT_EQ(lines.size(), c.packs ? 1u : 2u) << c.before;
+        EXPECT_EQ(lines[0].substr(38, 14), c.packs ? "   1000   1000" : "   1000      0") << c.before;
+        EXPECT_FALSE(n.s.screen().Contains("Use data file compression") && c.asked.empty());
+    }
 }
 
 TEST(ReadingEngine, FilterCodes) {

@@ -152,8 +152,8 @@ TEST(Settings, IntegrationAnswers) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"2.5", "", 2000, ""},
-        {"3.5", "", 4000, ""},
+        {"2.5", "", 2000, " Integration time rounded to 2 s: SlowMode takes whole seconds."},
+        {"3.5", "", 4000, " Integration time rounded to 4 s: SlowMode takes whole seconds."},
         {"32", "", 32000, ""},
         {"33", "", 32000, " Valid integration times:  0.001 to 32 seconds"},
         {"0.0005", "", 32000, " Valid integration times:  0.001 to 32 seconds"},
@@ -161,6 +161,7 @@ TEST(Settings, IntegrationAnswers) {
         {"0.5", "\r", 500, ""},
         {"1", "", 1000, ""},
         {"0.025", "yes", 25, ""},
+        {"0.0015", "\r", 2, " Integration time rounded to 0.002 s: the board counts whole milliseconds."},
     };
     Night n;
     for (const Case& c : cases) {
@@ -180,22 +181,24 @@ TEST(Settings, IntegrationAnswers) {
     });
 }
 
+// A refused answer is asked again until the scale is one a reading can be
+// recorded with: at start-up too, where no scale was set before.
 TEST(Settings, ScaleAnswers) {
-    Night n(false, "5");   // refused at start-up: the scale stays 0
-    n.script().When("What is the current Scale setting? ").Type("10\r");
+    Night n(false, "5");
+    n.script().When("Scale must be either 1, 10, or 100! Enter Scale? ").Type("\r");
+    n.script().When("Scale must be either 1, 10, or 100! Enter Scale? ").Type("10\r");
     n.script().When("What is the current Scale setting? ").Type("1.0\r");
     n.script().When("What is the current Scale setting? ").Type("50\r");
-    n.script().When("What is the current Scale setting? ").Type("100\r");
+    n.script().When("Scale must be either 1, 10, or 100! Enter Scale? ").Type("100\r");
     std::vector<int> got;
     n.Run([&] {
-        EXPECT_EQ(n.k.instrument.board.ScaleSetting, 0);
-        EXPECT_TRUE(n.s.screen().Contains("Scale must be either 1, 10, or 100!"));
-        for (int i = 0; i < 4; ++i) {
+        got.push_back(n.k.instrument.board.ScaleSetting);
+        for (int i = 0; i < 2; ++i) {
             korvelin::EnterScale(n.k);
             got.push_back(n.k.instrument.board.ScaleSetting);
         }
     });
-    EXPECT_EQ(got, (std::vector<int>{10, 1, 1, 100}));
+    EXPECT_EQ(got, (std::vector<int>{10, 1, 100}));
     EXPECT_EQ(StatusField(n, 14, 3, 3), "100");
 }
 

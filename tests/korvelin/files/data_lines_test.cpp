@@ -108,14 +108,17 @@ TEST(RawRecordLine, WidensForACountOfTenMillion) {
     EXPECT_EQ(line.size(), 98u);
 }
 
-TEST(RawRecordLine, IntegrationInWholeSeconds) {
+// The INT column gives the integration used, to the millisecond.
+TEST(RawRecordLine, IntegrationAsUsed) {
     struct Case {
         int ms;
-        const char* seconds;
-    } cases[] = {{5, "   0"}, {500, "   1"}, {1499, "   1"}, {1500, "   2"}, {2500, "   3"}, {32767, "  33"}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(RawRecordLine(Record("A", "M1", {0, 0, 0, 0}, c.ms, 1, "")).substr(66, 4), c.seconds) << c.ms;
-    }
+        const char* field;
+    } cases[] = {{1000, "   1"}, {10000, "  10"}, {32000, "  32"}, {500, "  .5"}, {1500, " 1.5"},
+                 {2400, " 2.4"}, {1, ".001"}, {5, ".005"}, {250, " .25"}, {12250, "%12.25"}, {1001, "%1.001"}};
+    for (const Case& c : cases) EXPECT_EQ(IntegrationField(c.ms), c.field) << c.ms;
+    // In the line: columns 67-70, or the rest of the line moved right.
+    EXPECT_EQ(RawRecordLine(Record("A", "M1", {0, 0, 0, 0}, 500, 1, "")).substr(66, 6), "  .5 1");
+    EXPECT_EQ(RawRecordLine(Record("A", "M1", {0, 0, 0, 0}, 12250, 1, "")).substr(66, 8), "%12.25 1");
 }
 
 TEST(FastLines, HeaderAndPoints) {
