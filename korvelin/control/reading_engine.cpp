@@ -8,6 +8,7 @@
 
 #include "korvelin/control/olist_run.h"
 #include "korvelin/control/settings.h"
+#include "korvelin/control/time_options.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/record_fields.h"
 #include "korvelin/files/olist_file.h"
@@ -56,7 +57,8 @@ void TakeFormOfFile(Korvelin& k) {
         k.io.files.Close(channel);
     }
     if (form.Form() == RecordForm::Unknown) {
-        AskCompression(k);
+        // An unattended run has nobody to ask: the form in force stays.
+        if (!(k.state.OListRun && k.state.UnattendedOList)) AskCompression(k);
         return;
     }
     k.state.Compression = form.Form() == RecordForm::Packed;
@@ -207,8 +209,11 @@ void ReportReading(Korvelin& k, std::int32_t count) {
     ++s.ReportCount;
     UpdateClock(k);
     s.LastCount = static_cast<float>(count);
-    s.ReadingTime = k.time.UTTime;
-    s.ReadingDate = k.time.UTDate;
+    // The reading is stamped with its gate's end, not with the moment the
+    // program got round to it after a help screen or a stop.
+    const UTMoment end = UTAt(k, GateEndEstimate(k.instrument.board));
+    s.ReadingTime = SecondsText(end.seconds);
+    s.ReadingDate = end.date;
     // The board's word on the gate just counted: past the counter's range
     // the count is only a floor, and it is shown and recorded as such.
     const bool overflow = k.instrument.board.Overflow;

@@ -24,6 +24,9 @@ void SetScale(Instrument& in, float scale);
 // whose pulses ran the counter past its range sets BoardState::Overflow and
 // gives the count OverflowFloor.
 bool CountGate(Instrument& in, double& count);
+// When the last gate ended, on the monotonic clock: its trigger plus the
+// integration, whatever held the program after it (a help screen, a stop).
+double GateEndEstimate(const BoardState& board);
 constexpr double OverflowFloor = 65536;
 // What TakeIntegration tells the observer after an overflowed gate.
 inline constexpr std::string_view OverflowNotice =

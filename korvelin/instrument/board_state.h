@@ -24,6 +24,7 @@ struct BoardState {
     // and is given as that floor, 65536. Nobody may take it for the true count.
     bool Overflow = false;
     double GateTriggered = 0;     // monotonic time just after the last gate's trigger
+    double GateTriggeredBefore = 0;   // and just before it: the trigger lies between the two
     bool ProblemTold = false;     // the port bus's problem (a failed trace) has been told
 };
 

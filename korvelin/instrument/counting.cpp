@@ -42,6 +42,7 @@ void SetIntegration(Instrument& in, float seconds) {
 GateResult board_protocol::RunGate(Instrument& in, double& count) {
     Write(in, Counter2, PulsePreset);
     Write(in, Counter2, PulsePreset);
+    in.board.GateTriggeredBefore = in.io.clock.Monotonic();
     Write(in, MotorGate, 4);
     Write(in, MotorGate, 0);
     const double trigger = in.io.clock.Monotonic();
@@ -88,6 +89,11 @@ GateResult board_protocol::RunGate(Instrument& in, double& count) {
     in.board.Overflow = (status & OutBit) != 0;
     if (in.board.Overflow) count = OverflowFloor;
     return GateResult::Counted;
+}
+
+double GateEndEstimate(const BoardState& board) {
+    return (board.GateTriggeredBefore + board.GateTriggered) / 2 + std::max(board.IntegrationMs, 0) / 1000.0 +
+           GateStartLag / 2;
 }
 
 bool CountGate(Instrument& in, double& count) {

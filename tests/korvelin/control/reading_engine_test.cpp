@@ -345,3 +345,23 @@ TEST(ReadingEngine, SelectFilterByName) {
 }
 
 }  // namespace
+
+// A reading is stamped with its gate's end, whatever held the program after
+// the gate: here a stop of a minute in the middle of the gate, just before
+// midnight, so the program sees the count on the next day.
+TEST(ReadingEngine, StampIsTheGateEndAfterAStopAcrossMidnight) {
+    Night n;
+    OpenNewFile(n, "night");
+    AnswerHeader(n, "n");
+    AnswerSlowMode(n, "VEGA", "a", "1");
+    n.script().When("Running SlowMode").Idle(1.5).Do([](platform::Platform& io) { io.clock.Advance(60); });
+    n.script().When("Enter comments for observation: ").Enter();
+    n.Run([&] {
+        korvelin::OpenDataFile(n.k);
+        n.s.clock.Set(2026, 1, 15, 86400.0 - 10);
+        korvelin::RunReadings(n.k);
+    });
+    std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4].substr(0, 20), " 01-15-2026 23:59:52");
+}

@@ -144,7 +144,7 @@ TEST_F(Unattended, ADifferentialListRunsToItsEndWithoutAQuestion) {
     Scale();
     ToggleUnattended();
     // The interval comes from the last one set.
-    script().When("UNATTENDED OLIST").AltLetter('p').Type("s").When("Enter new interval (1-4): [1]  ").Type("2\r");
+    script().When("UNATTENDED OLIST").AltLetter('p').Type("n").When("Enter new interval (1-4): [1]  ").Type("2\r");
     OpenFiles();
     RunOList();
     Header("y");
