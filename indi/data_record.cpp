@@ -1,11 +1,14 @@
 #include "indi/data_record.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/fastmode_file.h"
 #include "korvelin/files/record_fields.h"
+#include "korvelin/instrument/gate_times.h"
 #include "platform/text.h"
 #include "platform/time_text.h"
 
@@ -94,16 +97,37 @@ std::string SeriesCsv(const Series& series) {
     return text;
 }
 
+int WidePoints(const Series& series) {
+    return static_cast<int>(std::count_if(series.bounds.begin(), series.bounds.end(),
+                                          [](double b) { return b > korvelin::WideTimeBound; }));
+}
+
+std::string SeriesTimingNotice(const Series& series) {
+    std::string text;
+    if (series.slips > 0) text = "The series' timing slipped " + std::to_string(series.slips) + " times.";
+    const int wide = WidePoints(series);
+    if (wide > 0) {
+        const double most = *std::max_element(series.bounds.begin(), series.bounds.end());
+        char words[96];
+        std::snprintf(words, sizeof words, "%d point%s timed only to %.1f ms.", wide, wide == 1 ? "" : "s",
+                      std::ceil(most * 10000.0 - 1e-6) / 10.0);
+        text += (text.empty() ? "" : " ") + std::string(words);
+    }
+    return text;
+}
+
 bool RecordSeries(platform::Files& files, const DataFileFields& fields, const SiteFiles& site, const Series& series,
                   std::string& error) {
     if (platform::Trim(fields.name).empty()) return true;
     const std::string name = DataFileName(fields.name);
     bool fresh = false;
     if (!OpenForAppend(files, name, fresh, error)) return false;
-    std::string text;
-    if (fresh) {
-        text = korvelin::JoinLines(korvelin::FastHeaderLines(name, site.HardwareType, series.end.Date)) + "\r\n";
-    }
+    // Every series follows a header of its own, appended or not, dated by
+    // its first point and saying what its times are good to.
+    std::string text = korvelin::JoinLines(korvelin::FastHeaderLines(
+                           name, site.HardwareType, series.firstDate,
+                           korvelin::FastTimingWords(series.bounds, korvelin::WideTimeBound))) +
+                       "\r\n";
     text += SeriesLines(series);
     text.resize(text.size() - 2);   // the writer ends the last line
     return WriteAll(files, name, text, error);

@@ -23,6 +23,12 @@ std::string DataFileName(const std::string& typed);
 // False with one line when the file cannot be written.
 bool RecordReading(platform::Files& files, const DataFileFields& fields, const SiteFiles& site,
                    const Reading& reading, std::string& error);
+// Points whose time is bounded more widely than the board's rhythm gives
+// (the driver was held up around their trigger), and what the observer is
+// told of a series whose timing slipped or was held up.
+int WidePoints(const Series& series);
+std::string SeriesTimingNotice(const Series& series);
+
 bool RecordSeries(platform::Files& files, const DataFileFields& fields, const SiteFiles& site, const Series& series,
                   std::string& error);
 

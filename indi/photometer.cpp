@@ -183,7 +183,7 @@ bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::s
     series.counts.assign(n, 0);
     series.overflow.assign(n, false);
     series.integrationMs = in.board.IntegrationMs;
-    std::vector<double> triggered(n, 0.0), seen(n, 0.0);
+    std::vector<double> before(n, 0.0), triggered(n, 0.0), seen(n, 0.0);
     {
         // Nothing but the gates, back to back, as FastMode takes them; a gate
         // without a pulse keeps the previous point's value, and with it
@@ -204,24 +204,35 @@ bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::s
                 return false;
             }
             if (counted) overflow = in.board.Overflow;
+            before[i] = in.board.GateTriggeredBefore;
             triggered[i] = in.board.GateTriggered;
             seen[i] = clock_.Monotonic();
             series.counts[i] = static_cast<std::int32_t>(platform::RoundEven(value));
             series.overflow[i] = overflow;
         }
     }
-    // Each point the time of its own gate's end, carried from the monotonic
-    // clock onto UT by one reading of both clocks: a gate that slipped
-    // leaves a gap and moves no other point.
+    // Each point the time of its own gate's latest end, carried from the
+    // monotonic clock onto UT by one reading of both clocks: a gate that
+    // slipped leaves a gap and moves no other point. The earliest ends bound
+    // each time from the trigger's other side, and the series is dated by
+    // its first point, over midnight too.
     const double spacing = Spacing(series.integrationMs);
-    std::vector<double> ends = korvelin::GateEnds(triggered, seen, std::max(series.integrationMs, 0) / 1000.0, spacing);
+    const double integration = std::max(series.integrationMs, 0) / 1000.0;
+    std::vector<double> ends = korvelin::GateEnds(triggered, seen, integration, spacing);
+    std::vector<double> earliest = korvelin::GateEarliestEnds(before, integration, spacing);
     series.slips = korvelin::SlipsBetween(ends, spacing);
-    double before = clock_.Monotonic();
+    const double clockBefore = clock_.Monotonic();
     series.end = Now();
-    double after = clock_.Monotonic();
-    const double offset = series.end.Seconds - (before + after) / 2;
+    const double clockAfter = clock_.Monotonic();
+    const double offset = series.end.Seconds - (clockBefore + clockAfter) / 2;
     series.seconds.resize(n);
-    for (std::size_t i = 0; i < n; ++i) series.seconds[i] = korvelin::DayTime(ends[i] + offset);
+    series.bounds.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        series.seconds[i] = korvelin::DayTime(ends[i] + offset);
+        series.bounds[i] = std::max(ends[i] - earliest[i], 0.0);
+    }
+    const double firstDays = n ? std::floor((ends[0] + offset) / 86400.0) : 0;
+    series.firstDate = korvelin::DateMoved(series.end.Date, static_cast<long>(firstDays));
     return true;
 }
 

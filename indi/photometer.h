@@ -46,9 +46,12 @@ struct Series {
     std::vector<std::int32_t> counts;   // point r at index r - 1
     std::vector<bool> overflow;         // the point's gate ran the pulse counter past 65536
     std::vector<double> seconds;        // UT seconds of day of the point's gate's end
+    // How much earlier than its time each point's gate may have ended (seconds).
+    std::vector<double> bounds;
     int integrationMs = 0;
     int slips = 0;                      // gates that did not follow in the board's rhythm
     UtStamp end;                        // UT when the last gate was seen ended
+    std::string firstDate;              // UT date (MM-DD-YYYY) of the first point
     double PointSeconds(int r) const { return seconds[static_cast<std::size_t>(r - 1)]; }   // r from 1
 };
 

@@ -507,8 +507,8 @@ void PmxPhotometer::StartSeries(double points, double milliseconds) {
             if (overflows > 0)
                 IDSetNumber(&SeriesNP, "%ld points overflowed. %s", static_cast<long>(overflows),
                             std::string(korvelin::OverflowNotice).c_str());
-            else if (series->slips > 0)
-                IDSetNumber(&SeriesNP, "The series' timing slipped %d times.", series->slips);
+            else if (series->slips > 0 || WidePoints(*series) > 0)
+                IDSetNumber(&SeriesNP, "%s", SeriesTimingNotice(*series).c_str());
             else
                 IDSetNumber(&SeriesNP, "%d points of %d ms.", static_cast<int>(series->counts.size()),
                             series->integrationMs);

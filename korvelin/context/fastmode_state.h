@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace korvelin {
@@ -29,6 +30,21 @@ struct FastModeState {
     // UT seconds since midnight of the points kept, point r at [r - 1]:
     // each point carries the time its own gate ended.
     std::vector<double> PointTimes;
+    // The UT date (MM-DD-YYYY) of the run's first point, what its times are
+    // good to (for the run's header), and whether that header is written.
+    std::string RunDate;
+    std::string RunTiming;
+    bool RunHeaderWritten = false;
+    // The gates' triggers from the other side: the clock read just before
+    // each (by sample number, as Triggered).
+    std::vector<double> TriggeredBefore;
+    // Each kept point's gate ended no more than this many seconds before
+    // the time it carries (point r at [r - 1]).
+    std::vector<double> PointBounds;
+    // What a gate that counts nothing takes over: the previous point's
+    // value and whether it was an overflow.
+    double CarriedValue = 0;
+    bool CarriedOverflow = false;
 };
 
 }  // namespace korvelin

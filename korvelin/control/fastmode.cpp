@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "korvelin/control/fastmode_sampler.h"
+#include "korvelin/control/time_options.h"
 #include "korvelin/files/fastmode_file.h"
+#include "korvelin/files/record_fields.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/gate_times.h"
 #include "korvelin/screen/message_line.h"
@@ -27,43 +31,58 @@ constexpr int MessageRoom = 77;  // what the message line shows after its blank
 
 constexpr std::string_view NoFileNotice = "No data file open: the points are not recorded.";
 
-std::int32_t Rounded(double v) { return static_cast<std::int32_t>(platform::RoundEven(v)); }
-
 double Spacing(const Korvelin& k) { return k.instrument.board.IntegrationMs / 1000.0 + 0.001; }
 
-// The points held: all of them once the first phase is done, else those
-// counted so far.
-int Kept(const Korvelin& k) {
-    return static_cast<int>(std::min<long long>(k.fast.Samples, static_cast<long long>(k.fast.Seen.size())));
-}
+int Kept(const Korvelin& k) { return KeptPoints(k.fast); }
+std::size_t Slot(const Korvelin& k, int r) { return PointSlot(k.fast, r); }
 
-// The ring position of kept point r (1..Kept).
-std::size_t Slot(const Korvelin& k, int r) {
-    const long long size = static_cast<long long>(k.fast.Seen.size());
-    return static_cast<std::size_t>((k.fast.Samples - Kept(k) + r - 1) % size);
-}
-
-// Each kept point's time: its gate's end, carried from the monotonic clock
-// onto the time of day by one reading of both clocks.
+// Each kept point's time: its gate's latest end, carried from the monotonic
+// clock onto UT by one reading of both clocks, with how much earlier the
+// gate may have ended; the run is dated by its first point.
 void TimePoints(Korvelin& k) {
     FastModeState& fast = k.fast;
     const int kept = Kept(k);
-    std::vector<double> triggered(static_cast<std::size_t>(kept)), seen(static_cast<std::size_t>(kept));
+    const std::size_t n = static_cast<std::size_t>(kept);
+    std::vector<double> before(n), triggered(n), seen(n);
     for (int r = 1; r <= kept; ++r) {
-        triggered[static_cast<std::size_t>(r - 1)] = fast.Triggered[Slot(k, r)];
-        seen[static_cast<std::size_t>(r - 1)] = fast.Seen[Slot(k, r)];
+        const std::size_t i = static_cast<std::size_t>(r - 1);
+        before[i] = fast.TriggeredBefore[Slot(k, r)];
+        triggered[i] = fast.Triggered[Slot(k, r)];
+        seen[i] = fast.Seen[Slot(k, r)];
     }
-    std::vector<double> ends =
-        GateEnds(triggered, seen, std::max(k.instrument.board.IntegrationMs, 0) / 1000.0, Spacing(k));
+    const double integration = std::max(k.instrument.board.IntegrationMs, 0) / 1000.0;
+    std::vector<double> ends = GateEnds(triggered, seen, integration, Spacing(k));
+    std::vector<double> earliest = GateEarliestEnds(before, integration, Spacing(k));
     fast.Slips = SlipsBetween(ends, Spacing(k));
 
-    double before = k.io.clock.Monotonic();
-    double timeOfDay = k.io.clock.TimeOfDay();
-    double after = k.io.clock.Monotonic();
-    fast.EndTime = ToUTSeconds(k, timeOfDay);
-    const double offset = fast.EndTime - (before + after) / 2;
-    fast.PointTimes.resize(static_cast<std::size_t>(kept));
-    for (std::size_t i = 0; i < ends.size(); ++i) fast.PointTimes[i] = DayTime(ends[i] + offset);
+    fast.PointTimes.resize(n);
+    fast.PointBounds.resize(n);
+    if (n == 0) return;
+    const UTMoment first = UTAt(k, ends.front());
+    fast.RunDate = first.date;
+    for (std::size_t i = 0; i < n; ++i) {
+        fast.PointTimes[i] = DayTime(first.seconds + (ends[i] - ends.front()));
+        fast.PointBounds[i] = std::max(ends[i] - earliest[i], 0.0);
+    }
+    fast.EndTime = fast.PointTimes.back();
+    fast.RunTiming = FastTimingWords(fast.PointBounds, WideTimeBound);
+    fast.RunHeaderWritten = false;
+}
+
+// The points held up around their trigger, and by how much at most.
+std::string WideTimesNotice(const FastModeState& fast) {
+    int wide = 0;
+    double most = 0;
+    for (double bound : fast.PointBounds) {
+        if (bound <= WideTimeBound) continue;
+        ++wide;
+        most = std::max(most, bound);
+    }
+    if (wide == 0) return {};
+    char text[96];
+    std::snprintf(text, sizeof text, "%d point%s timed only to %.1f ms.", wide, wide == 1 ? "" : "s",
+                  std::ceil(most * 10000.0 - 1e-6) / 10.0);
+    return text;
 }
 
 void FillPoint(Korvelin& k, int r) {
@@ -99,8 +118,12 @@ std::vector<std::string> RunMessages(Korvelin& k, int mode, bool recorded, int o
             messages.push_back(picture);
         }
     }
+    const std::string wide = WideTimesNotice(k.fast);
     if (k.fast.Slips > 0) {
-        messages.push_back("FastMode timing slipped" + platform::IntegerText(k.fast.Slips) + " times.");
+        std::string slips = "FastMode timing slipped" + platform::IntegerText(k.fast.Slips) + " times.";
+        messages.push_back(wide.empty() ? slips : slips + " " + wide);
+    } else if (!wide.empty()) {
+        messages.push_back("FastMode timing: " + wide);
     }
     if (overflows > 0) messages.push_back(std::string(OverflowNotice));
     return messages;
@@ -116,16 +139,13 @@ void RunFastMode(Korvelin& k, int mode) {
         return;
     }
     const int points = st.FInterval;
-    fast.FastCounts.assign(static_cast<std::size_t>(points) + 1, 0);
-    fast.PointIndex = 0;
+    BeginSampling(fast, points);
     fast.PointSpacing = static_cast<float>(k.instrument.board.IntegrationMs / 1000.0 + 0.001);
     fast.Slips = 0;
-    fast.Triggered.assign(static_cast<std::size_t>(points), 0.0);
-    fast.Seen.assign(static_cast<std::size_t>(points), 0.0);
-    fast.Overflowed.assign(static_cast<std::size_t>(points), 0);
-    fast.Samples = 0;
     fast.Written = 0;
     fast.PointTimes.clear();
+    fast.PointBounds.clear();
+    fast.RunHeaderWritten = false;
     fast.Recording = false;
 
     // A file to write to: open, or named before an OList took its place.
@@ -157,36 +177,26 @@ void RunFastMode(Korvelin& k, int mode) {
         // The series keeps the board's rhythm best when nothing else on the
         // machine gets in its way.
         platform::RealTimeGuard priority(k.io.clock);
-        // A gate that counted nothing keeps the previous point's value, and
-        // with it whether that value was an overflow.
-        double value = 0;
-        bool overflow = false;
         auto sample = [&](bool shifting) {
-            if (ReadOnce(k.instrument, value)) overflow = k.instrument.board.Overflow;
+            double value = 0;
+            GateSample gate;
+            gate.counted = ReadOnce(k.instrument, value);
             if (k.instrument.board.NoResponse) return false;
-            const std::size_t slot = static_cast<std::size_t>(fast.Samples % points);
-            fast.Triggered[slot] = k.instrument.board.GateTriggered;
-            fast.Seen[slot] = k.io.clock.Monotonic();
-            fast.Overflowed[slot] = overflow ? 1 : 0;
-            if (shifting) {
-                std::move(fast.FastCounts.begin() + 1, fast.FastCounts.end(), fast.FastCounts.begin());
-                fast.FastCounts[static_cast<std::size_t>(points)] = Rounded(value);
-            } else {
-                fast.FastCounts[static_cast<std::size_t>(fast.PointIndex)] = Rounded(value);
-            }
-            ++fast.Samples;
+            gate.count = value;
+            gate.overflow = k.instrument.board.Overflow;
+            gate.triggeredBefore = k.instrument.board.GateTriggeredBefore;
+            gate.triggered = k.instrument.board.GateTriggered;
+            gate.seen = k.io.clock.Monotonic();
+            AddGate(fast, gate, shifting);
             return true;
         };
         // First phase: nothing but the gates, and the moment each was done.
-        do {
-            ++fast.PointIndex;
+        while (fast.PointIndex < points)
             if (!sample(false)) break;
-        } while (fast.PointIndex < points);
 
         // Second phase (FastMode-B): sample on, keeping the last points, until a key.
         if (mode == 2 && !k.instrument.board.NoResponse) {
-            value = 0;
-            overflow = false;
+            BeginPhase(fast);
             for (;;) {
                 if (!sample(true)) break;
                 if (!k.io.keyboard.ReadKey().empty()) break;

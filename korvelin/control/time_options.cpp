@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "korvelin/control/parameter_file.h"
+#include "korvelin/files/record_fields.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
@@ -38,39 +39,6 @@ void SetTimeOptions(Korvelin& k) {
 }  // namespace korvelin
 
 namespace korvelin {
-
-namespace {
-// Days since 1 March of year 0 and back, the civil calendar's own count.
-long DayNumber(int y, int m, int d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
-}
-
-void DateOfNumber(long n, int& y, int& m, int& d) {
-    const long era = (n >= 0 ? n : n - 146096) / 146097;
-    const long doe = n - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-}  // namespace
-
-std::string DateMoved(const std::string& date, long days) {
-    if (date.size() < 10 || days == 0) return date;
-    int m = std::atoi(date.substr(0, 2).c_str()), d = std::atoi(date.substr(3, 2).c_str());
-    int y = std::atoi(date.substr(6, 4).c_str());
-    if (m < 1 || m > 12 || d < 1) return date;
-    DateOfNumber(DayNumber(y, m, d) + days, y, m, d);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", m, d, y);
-    return text;
-}
 
 UTMoment UTAt(Korvelin& k, double monotonic) {
     constexpr double Day = 86400.0;

@@ -23,7 +23,4 @@ struct UTMoment {
 };
 UTMoment UTAt(Korvelin& k, double monotonic);
 
-// A date MM-DD-YYYY moved by whole days (the Gregorian calendar).
-std::string DateMoved(const std::string& date, long days);
-
 }  // namespace korvelin

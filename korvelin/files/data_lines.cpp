@@ -94,11 +94,11 @@ std::string RawRecordLine(const ReadingRecord& record) {
 }
 
 std::vector<std::string> FastHeaderLines(std::string_view dataFileName, int hardwareType,
-                                         std::string_view fileDate) {
+                                         std::string_view runDate, std::string_view timing) {
     return {
         "  FILENAME=" + std::string(dataFileName) + "     FASTMODE OUTPUT FILE FROM \"" +
-            ModelWord(hardwareType) + "\"",
-        "FILE WRITTEN ON " + std::string(fileDate),
+            ModelWord(hardwareType) + "\"" + (timing.empty() ? "" : "  " + std::string(timing)),
+        "FILE WRITTEN ON " + std::string(runDate),
         "",
         "",
         "               UT      COUNTS",

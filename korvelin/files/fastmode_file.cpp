@@ -38,24 +38,26 @@ void WriteFastRecord(Korvelin& k, const FastPoint& point) {
         MESSAGE(k, NotRecordedMessage);
         return;
     }
-    if (k.files.HeaderPending) {
-        WriteFastHeader(k);
-        k.files.HeaderPending = false;
-    }
+    if (!k.fast.RunHeaderWritten) WriteFastHeader(k);
     HoldDataFileOpen(k);
     std::string line = FastPointLine(point);
     RetryFileStep(k, [&] { return k.io.files.Write(Channel, line, true); });
 }
 
 void WriteFastHeader(Korvelin& k) {
-    if (k.files.FileExists) return;
+    // Each run is dated by a header of its own, appended or not, so its
+    // points' UT dates stand in the file whatever came before them.
     HoldDataFileOpen(k);
     // One write for the whole header: a failure leaves no part of it behind.
     std::string header =
-        JoinLines(FastHeaderLines(k.files.DataFileName, k.state.HardwareType, k.io.clock.Date()));
+        JoinLines(FastHeaderLines(k.files.DataFileName, k.state.HardwareType, k.fast.RunDate, k.fast.RunTiming));
     RetryFileStep(k, [&] { return k.io.files.Write(Channel, header, true); });
-    k.files.FileType = HeaderKind::FastMode;
-    ShowFileType(k);
+    k.fast.RunHeaderWritten = true;
+    if (k.files.HeaderPending) {
+        k.files.HeaderPending = false;
+        k.files.FileType = HeaderKind::FastMode;
+        ShowFileType(k);
+    }
 }
 
 std::string PictureCommand(Korvelin& k) {

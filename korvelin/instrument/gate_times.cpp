@@ -38,6 +38,24 @@ std::vector<double> GateEnds(const std::vector<double>& triggered, const std::ve
     return ends;
 }
 
+// A gate started on a tick after its trigger, so it ended no earlier than
+// the trigger plus the integration; and a spacing or more after the gate
+// before it, whose own earliest end carries on over a few points as the
+// latest ends do.
+std::vector<double> GateEarliestEnds(const std::vector<double>& triggeredBefore, double integration,
+                                     double spacing) {
+    constexpr std::size_t Window = 8;
+    const std::size_t n = triggeredBefore.size();
+    std::vector<double> ends(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double bound = triggeredBefore[i] + integration;
+        for (std::size_t m = 1; m < Window && m <= i; ++m)
+            bound = std::max(bound, triggeredBefore[i - m] + integration + static_cast<double>(m) * spacing);
+        ends[i] = bound;
+    }
+    return ends;
+}
+
 // A slip: two neighbouring ends further apart than a spacing and half a tick.
 int SlipsBetween(const std::vector<double>& ends, double spacing) {
     int slips = 0;

@@ -15,6 +15,18 @@ namespace korvelin {
 std::vector<double> GateEnds(const std::vector<double>& triggered, const std::vector<double>& seen,
                              double integration, double spacing);
 
+// The earliest each gate can have ended, from the clock read just before
+// each trigger (oldest first): the one-shot starts after its trigger, and
+// after the end of the gate before it. With GateEnds' latest ends this
+// bounds every point's time from both sides of its trigger.
+std::vector<double> GateEarliestEnds(const std::vector<double>& triggeredBefore, double integration,
+                                     double spacing);
+
+// A point whose window (latest end less earliest) is wider than this was
+// held up around its trigger: the timer's own tick and the few microseconds
+// of the trigger's port writes stay below it.
+inline constexpr double WideTimeBound = 0.0011;
+
 // How many gates did not follow the one before within the board's rhythm,
 // from the ends GateEnds gives.
 int SlipsBetween(const std::vector<double>& ends, double spacing);

@@ -126,7 +126,10 @@ assert rows[0] == "point,ut,count" and len(rows) == 101, rows[:2]
 for r, row in enumerate(rows[1:], 1):
     assert row == f"{r},{lines[r - 1][10:22]},120", row
 data = open(sys.argv[3], newline="").read().split("\r\n")
-assert data[5:105] == lines, "the data file does not hold the series after the record"
+# After the record, the series' own header dates it by its first point.
+assert re.fullmatch(r'  FILENAME=\S+     FASTMODE OUTPUT FILE FROM "PMX3"  TIMES AT MOST \d+\.\d MS LATE.*', data[5]), data[5]
+assert re.fullmatch(r"FILE WRITTEN ON \d\d-\d\d-\d{4}", data[6]), data[6]
+assert data[10:110] == lines, "the data file does not hold the series after the record"
 EOF
 
 # A new data file whose first use is a series begins with the FastMode header.
@@ -136,7 +139,7 @@ wait_until "$(value PMX_SERIES_RESULT.POINTS)==3 && $(state PMX_SERIES)==1" 10
 python3 - "$site/FAST.RAW" <<'EOF' || fail "FAST.RAW is not a FastMode file: $(head -n 2 "$site/FAST.RAW")"
 import re, sys
 lines = open(sys.argv[1], newline="").read().split("\r\n")
-assert lines[0] == '  FILENAME=FAST.RAW     FASTMODE OUTPUT FILE FROM "PMX3"', lines[0]
+assert re.fullmatch(r'  FILENAME=FAST.RAW     FASTMODE OUTPUT FILE FROM "PMX3"  TIMES AT MOST \d+\.\d MS LATE.*', lines[0]), lines[0]
 assert re.fullmatch(r"FILE WRITTEN ON \d\d-\d\d-\d{4}", lines[1]), lines[1]
 assert lines[2:5] == ["", "", "               UT      COUNTS"], lines[2:5]
 assert [l[:8] for l in lines[5:8]] == ["       1", "       2", "       3"] and lines[8:] == [""], lines[5:]

@@ -405,10 +405,10 @@ TEST_F(Fast, EveryRunIsSyncedWhenItEnds) {
     script.AltLetter('p').Key(platform::ExtendedKey(platform::Scan::Down)).Key(platform::ExtendedKey(platform::Scan::Down));
     script.Enter().When("New FastMode Interval: ").Type("3\r").Idle(1);
     script.AltLetter('r').Type("a").When("Done with FastMode.").Idle(1);
-    script.Do([&](platform::Platform&) { EXPECT_EQ(steps, "WWWWS" "WWWS"); });
+    script.Do([&](platform::Platform&) { EXPECT_EQ(steps, "WWWWS" "WWWWS"); });   // its own header, three points
     Exit();
     EXPECT_EQ(Run(), 0) << s.failure;
-    EXPECT_EQ(Lines(s.ReadFile("FAST.RAW")).size(), 11u);
+    EXPECT_EQ(Lines(s.ReadFile("FAST.RAW")).size(), 16u);
 }
 
 // Which points a run shows and writes: a test shows the last eleven at most
@@ -510,8 +510,8 @@ TEST_F(Fast, ACountAbove32767IsShownAndWrittenInFull) {
 }
 
 // A file that already holds a raw header and raw lines, opened for
-// appending: the points follow them directly, with no FastMode header.
-TEST_F(Fast, PointsAppendedToARawFileGetNoHeader) {
+// appending: the points follow them after a header of the run's own.
+TEST_F(Fast, PointsAppendedToARawFileFollowTheirOwnHeader) {
     const std::string before =
         "  FILENAME=FAST.RAW     RAW OUTPUT FILE FROM \"PMX3\"\r\n"
         " 01-14-2026 23:10:04 A    VEGA       V   3000      0      0      0   1 1                        \r\n";
@@ -523,8 +523,13 @@ TEST_F(Fast, PointsAppendedToARawFileGetNoHeader) {
     script.When("File FAST.RAW opened.").AltLetter('r').Type("a").When("Done with FastMode.").Idle(1);
     Exit();
     EXPECT_EQ(Run(), 0) << s.failure;
-    std::vector<std::string> points = PointsFromGates(2, 10);
-    EXPECT_EQ(s.ReadFile("FAST.RAW"), before + points[0] + "\r\n" + points[1] + "\r\n");
+    std::string text = s.ReadFile("FAST.RAW");
+    ASSERT_EQ(text.substr(0, before.size()), before);
+    std::vector<std::string> lines = Lines(text.substr(before.size()));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0].rfind("  FILENAME=FAST.RAW     FASTMODE OUTPUT FILE FROM \"PMX3\"  TIMES AT MOST ", 0), 0u);
+    EXPECT_EQ(lines[1], "FILE WRITTEN ON 01-15-2026");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()), PointsFromGates(2, 10));
 }
 
 // A series that runs over midnight: the points before it carry the times of
@@ -658,7 +663,7 @@ TEST_F(Fast, AFullDiskInTheMiddleOfARunLeavesWholeLines) {
     script.When("File FAST.RAW opened.").AltLetter('r').Type("a");
     // Room for the header, six points of 31 bytes and 10 bytes of the seventh.
     script.When("Running FastMode.").Do([&](platform::Platform& io) {
-        std::string header = korvelin::JoinLines(korvelin::FastHeaderLines("FAST.RAW", 1, io.clock.Date()));
+        std::string header = korvelin::JoinLines(korvelin::FastHeaderLines("FAST.RAW", 1, io.clock.Date(), "TIMES AT MOST 1.0 MS LATE"));
         io.files.SetSpaceLeft(static_cast<long long>(header.size()) + 2 + 6 * 31 + 10);
     });
     EXPECT_EQ(Run(), korvelin::ExitStatus::Fatal) << s.failure;

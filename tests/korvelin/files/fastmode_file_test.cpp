@@ -1,5 +1,5 @@
-// FastMode points in the data file: with their header in a new file, after
-// raw lines, right after the old contents of an appended file.
+// FastMode points in the data file: every run after a header of its own
+// that dates it, in a new file, after raw lines and in an appended file.
 #include <gtest/gtest.h>
 
 #include "korvelin/screen/fatal_screen.h"
@@ -16,14 +16,19 @@ using platform::testing::Scenario;
 
 using korvelin_test::OpenMessageWindow;
 
-void FastRun(Korvelin& k, int points, std::int32_t firstCount) {
+// A run as FastMode hands it over: dated by its first point, its header
+// still to come.
+void FastRun(Korvelin& k, int points, std::int32_t firstCount, const std::string& date = "01-15-2026") {
+    k.fast.RunDate = date;
+    k.fast.RunTiming = "TIMES AT MOST 1.0 MS LATE";
+    k.fast.RunHeaderWritten = false;
     for (int n = 1; n <= points; ++n) {
         WriteFastRecord(k, {n, "21:00:00." + std::to_string(100 + n), firstCount + n});
     }
     SyncFastFile(k);
 }
 
-TEST(FastModeFile, NewFileGetsItsHeaderOnce) {
+TEST(FastModeFile, EveryRunGetsAHeaderDatedByItsFirstPoint) {
     Scenario s;
     s.script().When("Enter output file name:").Type("fast\r");
     int status = s.Run([&](platform::Platform& io) {
@@ -36,23 +41,28 @@ TEST(FastModeFile, NewFileGetsItsHeaderOnce) {
         EXPECT_EQ(HeaderPending(k), 0);
         // Synced at the end of the run: on the disk while still held open.
         EXPECT_EQ(Lines(s.ReadFile("FAST.RAW")).size(), 7u);
-        FastRun(k, 1, 5);
+        FastRun(k, 1, 5, "01-16-2026");
+        EXPECT_EQ(FileType(k), 1);
         CloseDataFile(k);
     });
     EXPECT_EQ(s.failure, "");
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(s.ReadFile("FAST.RAW"),
-              "  FILENAME=FAST.RAW     FASTMODE OUTPUT FILE FROM \"PMX5A\"\r\n"
+    const std::string header = "  FILENAME=FAST.RAW     FASTMODE OUTPUT FILE FROM \"PMX5A\"  TIMES AT MOST 1.0 MS LATE\r\n";
+    EXPECT_EQ(s.ReadFile("FAST.RAW"), header +
               "FILE WRITTEN ON 01-15-2026\r\n"
               "\r\n"
               "\r\n"
               "               UT      COUNTS\r\n"
               "       1  21:00:00.101  99999\r\n"
-              "       2  21:00:00.102  %100000\r\n"
+              "       2  21:00:00.102  %100000\r\n" + header +
+              "FILE WRITTEN ON 01-16-2026\r\n"
+              "\r\n"
+              "\r\n"
+              "               UT      COUNTS\r\n"
               "       1  21:00:00.101      6\r\n");
 }
 
-TEST(FastModeFile, FollowsRawLinesWithoutAHeader) {
+TEST(FastModeFile, FollowsRawLinesWithItsOwnHeader) {
     Scenario s;
     s.script().When("Enter output file name:").Type("mixed\r");
     int status = s.Run([&](platform::Platform& io) {
@@ -70,13 +80,14 @@ TEST(FastModeFile, FollowsRawLinesWithoutAHeader) {
     EXPECT_EQ(s.failure, "");
     EXPECT_EQ(status, 0);
     auto lines = Lines(s.ReadFile("MIXED.RAW"));
-    ASSERT_EQ(lines.size(), 7u);
+    ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[4], RawRecordLine(ReadingRecord{}));
-    EXPECT_EQ(lines[5], "       1  21:00:00.101     42");
-    EXPECT_EQ(lines[6], RawRecordLine(ReadingRecord{}));
+    EXPECT_EQ(lines[6], "FILE WRITTEN ON 01-15-2026");
+    EXPECT_EQ(lines[10], "       1  21:00:00.101     42");
+    EXPECT_EQ(lines[11], RawRecordLine(ReadingRecord{}));
 }
 
-TEST(FastModeFile, AppendedFileGetsPointsOnly) {
+TEST(FastModeFile, AppendedFileGetsTheRunsHeader) {
     Scenario s;
     s.WriteFile("OLD.RAW", "OLD\r\n");
     s.script().When("Enter output file name:").Type("old\r");
@@ -85,13 +96,17 @@ TEST(FastModeFile, AppendedFileGetsPointsOnly) {
         Korvelin k(io);
         OpenMessageWindow(k);
         OpenDataFile(k);
-        FastRun(k, 1, 0);
+        FastRun(k, 1, 0, "03-02-2026");
         EXPECT_EQ(FileType(k), 0);
         CloseDataFile(k);
     });
     EXPECT_EQ(s.failure, "");
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(s.ReadFile("OLD.RAW"), "OLD\r\n       1  21:00:00.101      1\r\n");
+    std::vector<std::string> lines = Lines(s.ReadFile("OLD.RAW"));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "OLD");
+    EXPECT_EQ(lines[2], "FILE WRITTEN ON 03-02-2026");
+    EXPECT_EQ(lines[6], "       1  21:00:00.101      1");
 }
 
 }  // namespace
