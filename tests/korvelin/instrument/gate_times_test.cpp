@@ -2,6 +2,8 @@
 // of the gate timer count, a look that came late does not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -56,6 +58,72 @@ TEST(CountSlips, CountsWholeTicksNotLateLooks) {
         {"no gates", {0, {}, {}, 0}, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(CountSlips(Seen(c.series), Spacing), c.slips) << c.what;
+}
+
+}  // namespace
+}  // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+// A series on a board whose one-shot starts on the first tick after its
+// trigger, the program triggering each gate as soon as it sees the one
+// before ended. `held` holds the program that long between one gate's
+// trigger and its reading of the clock after it.
+struct Triggers {
+    std::vector<double> before, after, seen, ends;
+};
+Triggers SimulateSeries(int points, double integration, int heldAt, double held) {
+    constexpr double Write = 0.000002;   // one port write
+    Triggers t;
+    double now = 100.0003;
+    for (int i = 0; i < points; ++i) {
+        t.before.push_back(now);
+        const double trigger = now + Write;
+        const double end = (std::floor(trigger / Tick) + 1) * Tick + integration;
+        double after = trigger + Write + (i == heldAt ? held : 0);
+        t.after.push_back(after);
+        t.ends.push_back(end);
+        t.seen.push_back(std::max(end, after) + Look);
+        now = t.seen.back() + Write;
+    }
+    return t;
+}
+
+// Every gate's true end lies between its earliest and latest end; the
+// window is the tick alone unless the program was held around a trigger
+// that no later gate's rhythm vouches for.
+TEST(GateTimeBounds, HoldTheTrueEndAndWidenOnlyWhereTheProgramWasHeld) {
+    struct Case {
+        const char* what;
+        double integration;
+        int heldAt;
+        double held;
+        int wide;   // points whose window is wider than WideTimeBound
+    } cases[] = {
+        {"in the rhythm", 0.010, -1, 0, 0},
+        {"held 4 ms within a 10 ms gate: the next gates vouch for it", 0.010, 5, 0.004, 0},
+        {"held 4 ms at the last gate: its sighting vouches for it", 0.010, 19, 0.004, 0},
+        {"held past the last gate's end", 0.010, 19, 0.012, 1},
+        {"held 4 ms past a 1 ms gate's end", 0.001, 5, 0.004, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double spacing = c.integration + Tick;
+        Triggers t = SimulateSeries(20, c.integration, c.heldAt, c.held);
+        std::vector<double> latest = GateEnds(t.after, t.seen, c.integration, spacing);
+        std::vector<double> earliest = GateEarliestEnds(t.before, c.integration, spacing);
+        int wide = 0;
+        for (std::size_t i = 0; i < t.ends.size(); ++i) {
+            EXPECT_LE(earliest[i], t.ends[i] + 1e-9) << i;
+            EXPECT_GE(latest[i], t.ends[i] - 1e-9) << i;
+            if (latest[i] - earliest[i] > WideTimeBound) {
+                ++wide;
+                EXPECT_LT(latest[i] - earliest[i], c.held + Tick) << i;
+            }
+        }
+        EXPECT_EQ(wide, c.wide);
+    }
 }
 
 }  // namespace
