@@ -1,11 +1,12 @@
 // When each reading was taken. A record line carries one time: the moment
-// the first of its integrations ended, to the whole second (KORVELIN stamps
-// the line when that count arrives and cuts the time to HH:MM:SS). Every
-// integration of an interval is preceded by the reading engine's one-second
-// pause, so the k-th count of a packed line (k = 0 to 3) ended
-// k x (integration + 1 s) after the stamp. A FastMode point's time is the
-// moment its gate ended. Reports and pictures use the middle of each
-// integration: its end less half the integration.
+// the first of its integrations ended, cut to the whole second (KORVELIN
+// stamps the line with the gate's end as HH:MM:SS), so the end lies
+// somewhere in the second the stamp begins and is taken at its middle,
+// half a second after the stamp. Every integration of an interval is
+// preceded by the reading engine's one-second pause, so the k-th count of a
+// packed line (k = 0 to 3) ended k x (integration + 1 s) after the first. A
+// FastMode point's time is the moment its gate ended. Reports and pictures
+// use the middle of each integration: its end less half the integration.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ namespace reduce {
 
 // The one-second pause before every SlowMode integration.
 inline constexpr std::int64_t PauseMs = 1000;
+// Where in the stamped second a record's first integration is taken to end.
+inline constexpr std::int64_t StampMiddleMs = 500;
 inline constexpr std::int64_t DayMs = 86'400'000;
 
 // A UT moment as a day and the milliseconds into it (0 to one day).

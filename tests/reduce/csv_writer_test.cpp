@@ -41,11 +41,11 @@ TEST_F(CsvTest, OneRowPerReadingWithItsOwnTimes) {
     std::string f = Path("N.RAW");
     EXPECT_EQ(Csv({file}),
               "ut_end,jd_mid,mode,object,catalog,filter,count,integration_s,scale,rate,comment,file,line,position\n"
-              "2026-01-15T21:00:00Z,2461056.37494213,SlowMode,ZET CEP,C,V,12000,10,10,120.0000,\"a, \"\"b\"\"\"," +
+              "2026-01-15T21:00:00Z,2461056.37494792,SlowMode,ZET CEP,C,V,12000,10,10,120.0000,\"a, \"\"b\"\"\"," +
                   f + ",5,1\n"
-                  "2026-01-15T21:00:11Z,2461056.37506944,SlowMode,ZET CEP,C,V,>65535,10,10,,\"a, \"\"b\"\"\"," +
+                  "2026-01-15T21:00:11Z,2461056.37507523,SlowMode,ZET CEP,C,V,>65535,10,10,,\"a, \"\"b\"\"\"," +
                   f + ",5,2\n"
-                  "2026-01-15T21:01:00Z,2461056.37563657,SlowMode,SKY,,V,250,10,1,25.0000,," +
+                  "2026-01-15T21:01:00Z,2461056.37564236,SlowMode,SKY,,V,250,10,1,25.0000,," +
                   f + ",6,1\n"
                   "2026-01-15T21:01:00.000Z,2461056.37569439,FastMode,,,,500,0.010,,,," +
                   f + ",12,1\n"

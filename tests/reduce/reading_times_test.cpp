@@ -35,21 +35,21 @@ TEST(ReadingTimes, PackedCountsFollowOnePauseAndOneIntegrationApart) {
     std::string what;
     ASSERT_TRUE(ParseDataLine(Record("01-15-2026", "23:59:30", 'C', "ZET CEP", " V", {"1", "2", "3", "4"}, 10), line,
                               what));
-    // JD 2461055.5 is 2026-01-15 0h UT; the middle of the first integration
-    // is 5 s before the stamp.
+    // JD 2461055.5 is 2026-01-15 0h UT. The first integration ended within
+    // the stamped second, taken at its middle; its own middle is 5 s before.
     struct Case {
         int column;
         const char* end;
         double jdMiddle;
     } cases[] = {
-        {0, "2026-01-15T23:59:30Z", 2461055.5 + (86370 - 5) / 86400.0},
-        {1, "2026-01-15T23:59:41Z", 2461055.5 + (86381 - 5) / 86400.0},
-        {2, "2026-01-15T23:59:52Z", 2461055.5 + (86392 - 5) / 86400.0},
-        {3, "2026-01-16T00:00:03Z", 2461056.5 + (3 - 5) / 86400.0},
+        {0, "2026-01-15T23:59:30.500Z", 2461055.5 + (86370.5 - 5) / 86400.0},
+        {1, "2026-01-15T23:59:41.500Z", 2461055.5 + (86381.5 - 5) / 86400.0},
+        {2, "2026-01-15T23:59:52.500Z", 2461055.5 + (86392.5 - 5) / 86400.0},
+        {3, "2026-01-16T00:00:03.500Z", 2461056.5 + (3.5 - 5) / 86400.0},
     };
     for (const Case& c : cases) {
         UtInstant end = ReadingEnd(line.record, c.column);
-        EXPECT_EQ(IsoTime(end, false), c.end);
+        EXPECT_EQ(IsoTime(end, true), c.end);
         EXPECT_NEAR(MiddleJulianDate(end, 10), c.jdMiddle, 1e-9) << c.column;
     }
     EXPECT_EQ(IsoTime({ModifiedJulianDay({2000, 1, 1}), 43'200'123}, true), "2000-01-01T12:00:00.123Z");

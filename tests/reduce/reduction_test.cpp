@@ -110,8 +110,9 @@ TEST_F(ReductionTest, AStandardSequenceGivesTheHandWorkedMagnitudes) {
         EXPECT_NEAR(*s.checkInstrumental, -8.252575, 1e-6);
         EXPECT_NEAR(*s.checkMagnitude, 2.597425, 1e-6);
         EXPECT_NEAR(*s.checkCatalogue, 4.19, 1e-9);
-        // The middle of the variable visits: 21:02, 21:04 and 21:06 and 6 s.
-        EXPECT_NEAR(s.jd, 2461055.5 + (21 * 3600 + 4 * 60 + 6) / 86400.0, 1e-9);
+        // The middle of the variable visits: 21:02, 21:04 and 21:06 and 6.5 s
+        // (each stamp's second taken at its middle).
+        EXPECT_NEAR(s.jd, 2461055.5 + (21 * 3600 + 4 * 60 + 6.5) / 86400.0, 1e-9);
     }
 }
 
