@@ -256,6 +256,7 @@ int DaysInMonth(int year, int month) {
 
 bool ParseDataLine(std::string_view text, DataLine& out, std::string& what) {
     out.date = {};
+    out.timingKnown = false;
     // Record lines first: they are nearly all of a night's lines.
     if (text.size() >= 11 && text[0] == ' ' && IsDigit(text[1]) && text[3] == '-') {
         out.kind = DataLine::Kind::Record;
@@ -285,6 +286,7 @@ bool ParseDataLine(std::string_view text, DataLine& out, std::string& what) {
     }
     if (StartsWith(text, "  FILENAME=") && text.find("FASTMODE OUTPUT FILE FROM") != std::string_view::npos) {
         out.kind = DataLine::Kind::FastHeader;
+        out.timingKnown = korvelin::ReadFastTiming(text, out.timing);
         return true;
     }
     if (StartsWith(text, "FILE WRITTEN ON ")) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "korvelin/files/record_fields.h"
+
 namespace reduce {
 
 // A count column as written. A count the 16-bit counter could not hold is
@@ -63,6 +65,10 @@ struct DataLine {
     Kind kind = Kind::Record;
     long number = 0;                 // line number in the file, from 1
     CalendarDate date;               // for the header lines that give one
+    // A FastMode header's first line: what the run's point times are good
+    // to, when the line says (files written before it did not).
+    bool timingKnown = false;
+    korvelin::FastTiming timing;
     RecordLine record;
     FastPointLine point;
 };

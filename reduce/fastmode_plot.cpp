@@ -127,8 +127,8 @@ bool DrawFastRun(const FastRun& run, const std::optional<RunLevel>& level, const
 
     // The events.
     cairo_set_line_width(cr, 1);
-    auto mark = [&](std::size_t i, const std::string& label, bool right) {
-        double x = std::round(f.x(xs[i])) + 0.5;
+    auto mark = [&](const EventTime& t, const std::string& label, bool right) {
+        double x = std::round(f.x((t.ms - static_cast<double>(run.ms[0])) / 1000.0)) + 0.5;
         picture.SetColour(pal.event);
         cairo_move_to(cr, x, f.top);
         cairo_line_to(cr, x, f.bottom);
@@ -139,8 +139,8 @@ bool DrawFastRun(const FastRun& run, const std::optional<RunLevel>& level, const
         cairo_show_text(cr, label.c_str());
     };
     for (const FastEvent& e : events) {
-        mark(e.disappear, "D " + PointTime(run, e.disappear), false);
-        if (e.reappear) mark(*e.reappear, "R " + PointTime(run, *e.reappear), true);
+        mark(e.disappeared, "D " + EventClock(e.disappeared), false);
+        if (e.reappeared) mark(*e.reappeared, "R " + EventClock(*e.reappeared), true);
     }
     cairo_restore(cr);
 

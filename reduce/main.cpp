@@ -110,7 +110,7 @@ int DrawPicture(const Options& o, RunKeeper& runs, const NightCollector& night, 
         }
         const FastRun& run = *runs.kept;
         std::optional<RunLevel> level = LevelOf(run.counts);
-        std::vector<FastEvent> events = level ? FindEvents(run.counts, *level) : std::vector<FastEvent>{};
+        std::vector<FastEvent> events = level ? FindEvents(run, *level) : std::vector<FastEvent>{};
         for (const std::string& line : DescribeRun(run, level, events)) std::printf("%s\n", line.c_str());
         drawn = DrawFastRun(run, level, events, style, o.plot, error);
     } else if (reduction) {

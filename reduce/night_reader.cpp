@@ -2,6 +2,8 @@
 // together point by point, and each count made a reading with its time.
 #include "reduce/night_reader.h"
 
+#include <optional>
+
 namespace reduce {
 
 namespace {
@@ -37,8 +39,10 @@ public:
     bool Open() const { return open_; }
     FastRun& Run() { return run_; }
 
-    void Begin(const std::string& file, int number, long line, const CalendarDate& date) {
+    void Begin(const std::string& file, int number, long line, const CalendarDate& date,
+               const korvelin::FastTiming* timing) {
         run_ = FastRun{};
+        timing_ = timing ? std::optional<korvelin::FastTiming>(*timing) : std::nullopt;
         run_.file = file;
         run_.number = number;
         run_.firstLine = line;
@@ -55,6 +59,7 @@ public:
         run_.ms.push_back(p.milliseconds + dayOffset_);
         run_.counts.push_back(p.count);
         run_.lines.push_back(line);
+        if (timing_) run_.boundMs.push_back(timing_->For(p.number) * 1000.0);
     }
     int LastNumber() const { return static_cast<int>(run_.ms.size()); }
     void Finish(NightSink& sink) {
@@ -69,6 +74,7 @@ private:
     bool open_ = false;
     std::int64_t dayOffset_ = 0;
     std::int64_t previousMs_ = -1;
+    std::optional<korvelin::FastTiming> timing_;
 };
 
 void HandRecord(const std::string& file, const DataLine& line, NightSink& sink) {
@@ -123,6 +129,7 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, std::stri
         }
         FileCalendar calendar;
         RunBuilder run;
+        std::optional<korvelin::FastTiming> timing;
         int runs = 0;
         DataLine line;
         while (reader.Next(line)) {
@@ -130,7 +137,9 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, std::stri
                 const FastPointLine& p = line.point;
                 if (p.number == 1) {
                     run.Finish(sink);
-                    run.Begin(file, ++runs, line.number, calendar.DateFor(p.milliseconds));
+                    run.Begin(file, ++runs, line.number, calendar.DateFor(p.milliseconds),
+                              timing ? &*timing : nullptr);
+                    timing.reset();
                 } else if (!run.Open() || p.number != run.LastNumber() + 1) {
                     error = file + ":" + std::to_string(line.number) + ": expected FastMode point " +
                             (run.Open() ? std::to_string(run.LastNumber() + 1) + " or 1 (a new run)"
@@ -149,6 +158,9 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, std::stri
             } else if (line.date.Known()) {
                 calendar.Header(line.date);
             }
+            // The timing a FastMode header gives holds for the run after it.
+            if (line.kind == DataLine::Kind::FastHeader && line.timingKnown) timing = line.timing;
+            if (line.kind == DataLine::Kind::Record) timing.reset();
         }
         if (!reader.Error().empty()) {
             error = reader.Error();

@@ -52,6 +52,9 @@ struct FastRun {
     std::vector<Count> counts;
     std::vector<long> lines;
     double integration = 0;      // seconds, from the spacing; 0 when not known
+    // Per point: how much earlier than its time its gate may have ended
+    // (milliseconds), from the run's header; empty when the file does not say.
+    std::vector<double> boundMs;
 
     std::size_t Points() const { return ms.size(); }
 };

@@ -74,7 +74,7 @@ TEST_F(FastPlotTest, TheStepIsFoundToThePointAndPrintedToTheMillisecond) {
     std::optional<RunLevel> level = LevelOf(run.counts);
     ASSERT_TRUE(level);
     EXPECT_DOUBLE_EQ(level->level, 5000);
-    std::vector<FastEvent> events = FindEvents(run.counts, *level);
+    std::vector<FastEvent> events = FindEvents(run, *level);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].disappear, 400u);
     EXPECT_EQ(events[0].reappear, 600u);
@@ -82,8 +82,12 @@ TEST_F(FastPlotTest, TheStepIsFoundToThePointAndPrintedToTheMillisecond) {
     std::vector<std::string> expected = {
         "FastMode run 1 of " + Path("OCC.RAW") + " (line 6), 2026-03-05, from 03:12:40.000 UT: 1000 points of 0.010 s",
         "level 5000.0 counts (first and last tenth), half 2500.0",
-        "disappearance 03:12:44.400 UT (point 401)",
-        "reappearance 03:12:46.600 UT (point 601)",
+        // A clean step: the light went at the start of the first point
+        // below and came back at the end of the last.
+        "times where the light changed within its gate, from the gate's count between the level and the floor; "
+        "+- one standard error of the counts",
+        "disappearance 03:12:44.390 UT +- 0.5 ms (point 401)",
+        "reappearance 03:12:46.589 UT +- 0.5 ms (point 601)",
     };
     EXPECT_EQ(lines, expected);
 }
@@ -115,7 +119,7 @@ TEST_F(FastPlotTest, TheCurveLiesBelowTheLevelLineBetweenTheTwoTimesAndOnItElsew
         int from = points * 2 / 5 + 1, to = points * 3 / 5;
         FastRun run = StepRun(points, from, to);
         std::optional<RunLevel> level = LevelOf(run.counts);
-        std::vector<FastEvent> events = FindEvents(run.counts, *level);
+        std::vector<FastEvent> events = FindEvents(run, *level);
         ASSERT_EQ(events.size(), 1u);
         std::string png = Path("run.png"), error;
         Frame frame;
@@ -164,7 +168,7 @@ TEST_F(FastPlotTest, TheCurveLiesBelowTheLevelLineBetweenTheTwoTimesAndOnItElsew
 TEST_F(FastPlotTest, NightPicturesAreRedOnBlackAndTheExtensionChoosesTheFormat) {
     FastRun run = StepRun(500, 201, 300);
     std::optional<RunLevel> level = LevelOf(run.counts);
-    std::vector<FastEvent> events = FindEvents(run.counts, *level);
+    std::vector<FastEvent> events = FindEvents(run, *level);
     std::string error;
     ASSERT_TRUE(DrawFastRun(run, level, events, {600, 400, true}, Path("night.png"), error)) << error;
     Image image(Path("night.png"));
