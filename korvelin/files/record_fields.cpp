@@ -51,7 +51,9 @@ constexpr std::size_t MostNamed = 40;
 // Milliseconds to the tenth, up.
 std::string TenthsUp(double seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", std::ceil(seconds * 10000.0 - 1e-6) / 10.0);
+    double tenths = std::ceil(seconds * 10000.0 - 1e-6);
+    if (tenths <= 0) tenths = 0;   // no "-0.0"
+    std::snprintf(text, sizeof text, "%.1f", tenths / 10.0);
     return text;
 }
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/board/simulated_board.h"
 #include "platform/keyboard.h"
 #include "platform/olist_entry.h"
+#include "platform/ports.h"
 #include "platform/testing/scenario.h"
 #include "platform/text.h"
 
@@ -591,6 +592,58 @@ TEST_F(Fast, ASlipLeavesAGapAndEveryPointKeepsItsOwnTime) {
     ASSERT_EQ(lines.size(), 15u);
     lines.erase(lines.begin(), lines.begin() + 5);
     EXPECT_EQ(lines, PointsFromGates(10, 10));
+}
+
+// The board as the program sees it when the machine holds the program up
+// for `hold` seconds right after the trigger of one gate of a run.
+struct HeldAfterTrigger : platform::PortBus {
+    HeldAfterTrigger(platform::PortBus& board, platform::Clock& clock) : board(board), clock(clock) {}
+    std::uint8_t In(std::uint16_t port) override { return board.In(port); }
+    void Out(std::uint16_t port, std::uint8_t value) override {
+        board.Out(port, value);
+        // The gate's trigger: 4, then 0, into the motor and gate lines.
+        if (!counting || port != 0x300) return;
+        if (value == 4) ++triggers;
+        if (value == 0 && triggers == heldAt) clock.Advance(hold);
+    }
+    void PointAt(std::string_view object, bool sky) override { board.PointAt(object, sky); }
+    platform::PortBus& board;
+    platform::Clock& clock;
+    bool counting = false;
+    int triggers = 0, heldAt = 5;
+    double hold = 0.004;
+};
+
+// Held 4 ms past a 2 ms gate's end between its trigger and the clock: the
+// point's time is bounded only to its sighting, the observer is told with
+// the slip, and the run's header names the point and its bound.
+TEST_F(Fast, APointHeldUpAroundItsTriggerIsToldAndItsBoundKept) {
+    HeldAfterTrigger held(*board, s.clock);
+    s.io.ports = &held;
+    SetIntegrationAndPoints("0.002", "10");
+    auto& script = s.script();
+    OpenDataFile("fast");
+    script.When("File FAST.RAW opened.").AltLetter('r').Type("a");
+    script.When("Running FastMode.  Please wait...").Do([&](platform::Platform&) { held.counting = true; });
+    script.When("1 point timed only to ").Do([&](platform::Platform&) {
+        EXPECT_TRUE(s.screen().Contains("FastMode timing slipped 1 times. 1 point timed only to "))
+            << platform::testing::ScreenDump(s.screen());
+    });
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    std::vector<std::string> lines = Lines(s.ReadFile("FAST.RAW"));
+    ASSERT_EQ(lines.size(), 15u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(lines[0], m, std::regex(R"(TIMES AT MOST 1\.0 MS LATE, POINTS 5:(\d+\.\d)$)")))
+        << lines[0];
+    const double bound = std::stod(m[1]);
+    // Between the trigger plus the gate and the sighting 4 ms after the trigger.
+    EXPECT_GT(bound, 2.0);
+    EXPECT_LE(bound, 5.0);
+    // The point's time is still no earlier than its gate's end.
+    std::vector<double> ends = board->GateEnds();
+    const std::string fifth = lines[9].substr(10, 12);
+    EXPECT_GE(fifth, korvelin::SecondsText(TimeOfDayAt(ends[ends.size() - 6])));
 }
 
 // What the message line says around a run: whether the points are recorded,

@@ -3,6 +3,9 @@
 
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/fastmode_file.h"
+#include "korvelin/files/record_fields.h"
+
+#include <algorithm>
 
 namespace korvelin {
 namespace {
@@ -140,6 +143,40 @@ TEST(FastLines, HeaderAndPoints) {
     EXPECT_EQ(FastPointLine({3, "21:00:00.165", 2345678}), "       3  21:00:00.165  %2345678");
     // A point whose gate overflowed the counter carries the mark.
     EXPECT_EQ(FastPointLine({4, "21:00:00.220", 65536, true}), "       4  21:00:00.220  >65535");
+}
+
+// What a run's point times are good to, written after the model word and
+// read back: the bound of the points not named, rounded up to the tenth of
+// a millisecond, and each point held up with its own.
+TEST(FastLines, TimingWordsReadBackAsWritten) {
+    struct Case {
+        std::vector<double> bounds;   // seconds, points 1, 2, ...
+        const char* words;
+    } cases[] = {
+        {{0.001, 0.00095, 0.001}, "TIMES AT MOST 1.0 MS LATE"},
+        {{0.001, 0.00421, 0.001, 0.00201}, "TIMES AT MOST 1.0 MS LATE, POINTS 2:4.3 4:2.1"},
+        {{}, "TIMES AT MOST 0.0 MS LATE"},
+    };
+    for (const Case& c : cases) {
+        const std::string words = FastTimingWords(c.bounds, 0.0011);
+        EXPECT_EQ(words, c.words);
+        const auto header = FastHeaderLines("NIGHT1.RAW", 1, "01-15-2026", words);
+        EXPECT_EQ(header[0], "  FILENAME=NIGHT1.RAW     FASTMODE OUTPUT FILE FROM \"PMX3\"  " + words);
+        FastTiming timing;
+        ASSERT_TRUE(ReadFastTiming(header[0], timing));
+        for (std::size_t i = 0; i < c.bounds.size(); ++i) {
+            const double read = timing.For(static_cast<int>(i + 1));
+            EXPECT_GE(read, c.bounds[i] - 1e-12) << i;
+            EXPECT_LT(read, std::max(c.bounds[i], 0.001) + 0.0001) << i;
+        }
+    }
+    // More points held up than the line names: the rest are in the general bound.
+    std::vector<double> many(60, 0.003);
+    FastTiming timing;
+    ASSERT_TRUE(ReadFastTiming(FastTimingWords(many, 0.0011), timing));
+    EXPECT_EQ(timing.wide.size(), 40u);
+    EXPECT_DOUBLE_EQ(timing.For(60), 0.003);
+    EXPECT_FALSE(ReadFastTiming("  FILENAME=OLD.RAW     FASTMODE OUTPUT FILE FROM \"PMX3\"", timing));
 }
 
 TEST(JoinLines, PutsLineEndsBetween) {
