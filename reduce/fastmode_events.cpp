@@ -176,10 +176,10 @@ std::vector<std::string> DescribeRun(const FastRun& run, const std::optional<Run
     }
     if (!events.empty()) {
         lines.push_back(run.integration > 0
-                            ? std::string("times where the light changed within its gate, from the gate's count "
-                                          "between the level and the floor; +- one standard error") +
-                                  (run.boundMs.empty() ? " of the counts" : ", the points' time bound included")
-                            : std::string("times at the gate's edge (the run's spacing is not known)"));
+                            ? std::string("timed within the gate where the light changed, from its count between "
+                                          "level and floor; +- 1 s.e.") +
+                                  (run.boundMs.empty() ? " of the counts" : " with the time bounds")
+                            : std::string("timed at the gate's edge (the run's spacing is not known)"));
     }
     auto said = [&](const char* what, const EventTime& t, std::size_t point) {
         std::snprintf(text, sizeof text, "%s %s UT +- %.1f ms (point %zu)", what, EventClock(t).c_str(), t.errorMs,

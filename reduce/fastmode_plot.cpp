@@ -45,10 +45,15 @@ bool DrawFastRun(const FastRun& run, const std::optional<RunLevel>& level, const
 
     // Title: the run, where and when; then the events (the level is in the legend).
     std::vector<std::string> description = DescribeRun(run, level, events);
+    // With events, the line after the level says how they were timed: it
+    // goes below them.
     std::vector<std::string> title = {description.front()};
+    const bool timed = level && !events.empty();
     std::string second;
-    for (std::size_t i = level ? 2 : 1; i < description.size(); ++i) second += (second.empty() ? "" : ", ") + description[i];
+    for (std::size_t i = level ? (timed ? 3 : 2) : 1; i < description.size(); ++i)
+        second += (second.empty() ? "" : ", ") + description[i];
     title.push_back(second);
+    if (timed) title.push_back(description[2]);
     Frame f = FrameOf(style.width, style.height, static_cast<int>(title.size()));
     Ticks xt = RoundTicks(0, std::max(xs.back(), 0.001), 10);
     Ticks yt = RoundTicks(low, top * 1.05 + 1, 8);
@@ -139,8 +144,13 @@ bool DrawFastRun(const FastRun& run, const std::optional<RunLevel>& level, const
         cairo_show_text(cr, label.c_str());
     };
     for (const FastEvent& e : events) {
-        mark(e.disappeared, "D " + EventClock(e.disappeared), false);
-        if (e.reappeared) mark(*e.reappeared, "R " + EventClock(*e.reappeared), true);
+        auto label = [](const char* what, const EventTime& t) {
+            char text[48];
+            std::snprintf(text, sizeof text, "%s %s +- %.1f ms", what, EventClock(t).c_str(), t.errorMs);
+            return std::string(text);
+        };
+        mark(e.disappeared, label("D", e.disappeared), false);
+        if (e.reappeared) mark(*e.reappeared, label("R", *e.reappeared), true);
     }
     cairo_restore(cr);
 

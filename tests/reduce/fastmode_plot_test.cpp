@@ -84,8 +84,8 @@ TEST_F(FastPlotTest, TheStepIsFoundToThePointAndPrintedToTheMillisecond) {
         "level 5000.0 counts (first and last tenth), half 2500.0",
         // A clean step: the light went at the start of the first point
         // below and came back at the end of the last.
-        "times where the light changed within its gate, from the gate's count between the level and the floor; "
-        "+- one standard error of the counts",
+        "timed within the gate where the light changed, from its count between level and floor; +- 1 s.e. of the "
+        "counts",
         "disappearance 03:12:44.390 UT +- 0.5 ms (point 401)",
         "reappearance 03:12:46.589 UT +- 0.5 ms (point 601)",
     };

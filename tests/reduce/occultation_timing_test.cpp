@@ -88,8 +88,8 @@ TEST(OccultationTiming, BothEventsWithinAFifthOfAPoint) {
         EXPECT_LE(std::fabs(events[0].reappeared->ms - Reappears), 3 * events[0].reappeared->errorMs + 0.5);
         std::vector<std::string> lines = DescribeRun(run, level, events);
         ASSERT_EQ(lines.size(), 5u);
-        EXPECT_EQ(lines[2].rfind("times where the light changed within its gate", 0), 0u) << lines[2];
-        EXPECT_NE(lines[2].find("the points' time bound included"), std::string::npos) << lines[2];
+        EXPECT_EQ(lines[2].rfind("timed within the gate where the light changed", 0), 0u) << lines[2];
+        EXPECT_NE(lines[2].find("with the time bounds"), std::string::npos) << lines[2];
         EXPECT_EQ(lines[3].rfind("disappearance 22:00:01.2", 0), 0u) << lines[3];
         EXPECT_NE(lines[3].find(" UT +- "), std::string::npos) << lines[3];
         EXPECT_EQ(lines[4].rfind("reappearance 22:00:02.7", 0), 0u) << lines[4];

@@ -157,8 +157,8 @@ TEST_F(ProgramTest, ThePictureOfAFileIsItsLastFastModeRun) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "FastMode run 2 of NIGHT.RAW (line 121), 2026-01-15, from 23:00:00.000 UT: 100 points of 0.010 s\n"
                      "level 1000.0 counts (first and last tenth), half 500.0\n"
-                     "times where the light changed within its gate, from the gate's count between the level "
-                     "and the floor; +- one standard error of the counts\n"
+                     "timed within the gate where the light changed, from its count between level and floor; "
+                     "+- 1 s.e. of the counts\n"
                      "disappearance 23:00:00.430 UT +- 0.6 ms (point 41)\n"
                      "reappearance 23:00:00.649 UT +- 0.6 ms (point 61)\n");
     EXPECT_TRUE(std::filesystem::exists(dir / "run.png"));
