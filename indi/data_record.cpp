@@ -1,8 +1,6 @@
 #include "indi/data_record.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "korvelin/files/data_file.h"
@@ -105,14 +103,8 @@ int WidePoints(const Series& series) {
 std::string SeriesTimingNotice(const Series& series) {
     std::string text;
     if (series.slips > 0) text = "The series' timing slipped " + std::to_string(series.slips) + " times.";
-    const int wide = WidePoints(series);
-    if (wide > 0) {
-        const double most = *std::max_element(series.bounds.begin(), series.bounds.end());
-        char words[96];
-        std::snprintf(words, sizeof words, "%d point%s timed only to %.1f ms.", wide, wide == 1 ? "" : "s",
-                      std::ceil(most * 10000.0 - 1e-6) / 10.0);
-        text += (text.empty() ? "" : " ") + std::string(words);
-    }
+    const std::string held = korvelin::HeldPointsWords(series.bounds, korvelin::WideTimeBound);
+    if (!held.empty()) text += (text.empty() ? "" : " ") + held;
     return text;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -69,22 +68,6 @@ void TimePoints(Korvelin& k) {
     fast.RunHeaderWritten = false;
 }
 
-// The points held up around their trigger, and by how much at most.
-std::string WideTimesNotice(const FastModeState& fast) {
-    int wide = 0;
-    double most = 0;
-    for (double bound : fast.PointBounds) {
-        if (bound <= WideTimeBound) continue;
-        ++wide;
-        most = std::max(most, bound);
-    }
-    if (wide == 0) return {};
-    char text[96];
-    std::snprintf(text, sizeof text, "%d point%s timed only to %.1f ms.", wide, wide == 1 ? "" : "s",
-                  std::ceil(most * 10000.0 - 1e-6) / 10.0);
-    return text;
-}
-
 void FillPoint(Korvelin& k, int r) {
     k.fastPoint.Number = r;
     k.fastPoint.Time = SecondsText(k.fast.PointTimes[static_cast<std::size_t>(r - 1)]);
@@ -118,7 +101,7 @@ std::vector<std::string> RunMessages(Korvelin& k, int mode, bool recorded, int o
             messages.push_back(picture);
         }
     }
-    const std::string wide = WideTimesNotice(k.fast);
+    const std::string wide = HeldPointsWords(k.fast.PointBounds, WideTimeBound);
     if (k.fast.Slips > 0) {
         std::string slips = "FastMode timing slipped" + platform::IntegerText(k.fast.Slips) + " times.";
         messages.push_back(wide.empty() ? slips : slips + " " + wide);

@@ -80,6 +80,18 @@ std::string FastTimingWords(const std::vector<double>& bounds, double wide) {
     return words;
 }
 
+std::string HeldPointsWords(const std::vector<double>& bounds, double wide) {
+    int held = 0;
+    double most = 0;
+    for (double bound : bounds) {
+        if (bound <= wide) continue;
+        ++held;
+        most = std::max(most, bound);
+    }
+    if (held == 0) return {};
+    return std::to_string(held) + (held == 1 ? " point" : " points") + " timed only to " + TenthsUp(most) + " ms.";
+}
+
 bool ReadFastTiming(std::string_view line, FastTiming& out) {
     out = {};
     const std::size_t lead = line.find(TimingLead);

@@ -38,6 +38,9 @@ struct FastTiming {
 std::string FastTimingWords(const std::vector<double>& bounds, double wide);
 // The same read back from a header's first line; false when it has none.
 bool ReadFastTiming(std::string_view headerLine, FastTiming& out);
+// What the observer is told of the points named: "3 points timed only to
+// 4.2 ms." (the widest bound); empty when there are none.
+std::string HeldPointsWords(const std::vector<double>& bounds, double wide);
 
 // How a data file's record lines hold their readings, from the lines of
 // its last SlowMode part (a raw header begins a part).

@@ -75,7 +75,10 @@ const Sequence Sequences[] = {
     {"alt tap, f, x", [](ScriptedConsole& c) { c.AltTap().Type("f").Type("x"); }, 1, 5, 0},
     {"alt letter f, x", [](ScriptedConsole& c) { c.AltLetter('f').Type("x"); }, 1, 5, 0},
     {"upper-case hot letters", [](ScriptedConsole& c) { c.AltTap().Type("FX"); }, 1, 5, 0},
-    {"parms s is set interval", [](ScriptedConsole& c) { c.AltTap().Type("ps"); }, 4, 2, 0},
+    // Each Parms item has a hot letter of its own.
+    {"parms n is set interval", [](ScriptedConsole& c) { c.AltTap().Type("pn"); }, 4, 2, 0},
+    {"parms f is set finterval", [](ScriptedConsole& c) { c.AltTap().Type("pf"); }, 4, 3, 0},
+    {"parms s is set scale", [](ScriptedConsole& c) { c.AltTap().Type("ps"); }, 4, 5, 0},
     {"up on the first wraps to the last", [](ScriptedConsole& c) { c.AltTap().Type("f").Key(Up).Enter(); }, 1, 5, 0},
     {"down on the last wraps to the first",
      [](ScriptedConsole& c) { c.AltTap().Type("f").Key(Up).Key(Down).Enter(); }, 1, 1, 0},
