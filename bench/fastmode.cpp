@@ -29,6 +29,7 @@
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/fastmode.h"
 #include "korvelin/control/instrument_link.h"
+#include "korvelin/instrument/gate_times.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
 #include "korvelin/screen/time_date.h"
@@ -88,6 +89,9 @@ struct Figures {
     Errors own;                   // each point's time as the program gives it
     Errors written;               // the same as the file holds it, to the millisecond
     Errors countedBack;           // end time less whole spacings, as if no gate had slipped
+    int held = 0;                 // points whose bound is wider than korvelin::WideTimeBound
+    double widestBound = 0;       // seconds
+    double outside = 0;           // seconds the real end lay outside [time - bound, time] at most
 };
 
 Figures Run(korvelin::Korvelin& k, platform::board::SimulatedBoard& board, platform::SystemClock& clock, int points,
@@ -119,6 +123,10 @@ Figures Run(korvelin::Korvelin& k, platform::board::SimulatedBoard& board, platf
         f.own.Add(own - real);
         f.written.Add(TextSeconds(korvelin::SecondsText(own)) - real);
         f.countedBack.Add(k.fast.EndTime - (points - r) * spacing - real);
+        const double bound = k.fast.PointBounds[i];
+        if (bound > korvelin::WideTimeBound) ++f.held;
+        f.widestBound = std::max(f.widestBound, bound);
+        f.outside = std::max({f.outside, real - own, own - bound - real});
         if (r > 1 && ends[i] - ends[i - 1] > spacing + 0.0005) ++f.boardSlips;
     }
     f.own.Finish();
@@ -233,6 +241,8 @@ int main() {
             Print("each point's own time:", f.own);
             Print("as written (to the ms, cut):", f.written);
             Print("counted back from the end:", f.countedBack);
+            std::printf("      bounds: widest %.3f ms, %d points held up (over %.1f ms), real ends outside by at most %.3f ms\n",
+                        f.widestBound * 1000, f.held, korvelin::WideTimeBound * 1000, f.outside * 1000);
         }
     };
 
