@@ -124,7 +124,10 @@ HelpCompileResult CompileHelp(const std::string& source) {
     pages.push_back(PadLine("@T> KORVELIN help:  B back   F forward   T topics   Q quit"));
 
     int number = 0;
-    for (const std::string& typed : SplitLines(source)) {
+    // Some editors begin a UTF-8 file with a byte-order mark; it is no text.
+    const std::string ByteOrderMark = "\xEF\xBB\xBF";
+    const bool marked = source.rfind(ByteOrderMark, 0) == 0;
+    for (const std::string& typed : SplitLines(marked ? source.substr(ByteOrderMark.size()) : source)) {
         ++number;
         auto refuse = [&](const std::string& why) {
             result.error = "line " + std::to_string(number) + ": " + why;

@@ -90,6 +90,8 @@ TEST(HelpCompiler, Refusals) {
     EXPECT_EQ(page("bell\x07"), "line 3: a control character (code 7) cannot be shown");
     EXPECT_EQ(page("@EO"), "line 3: a line \"@EO\" would end the help here; the end is marked by itself");
     EXPECT_EQ(page("type @EO to end"), "type @EO to end");
+    // A byte-order mark before the first line is no text of it.
+    EXPECT_EQ(CompileHelp("\xEF\xBB\xBFTOPIC >T<\n").error, "");
     // No topic: nothing to page through.
     for (const char* none : {"", "\r\r\r", "\n\n", "just a page line\n"})
         EXPECT_EQ(CompileHelp(none).error, "no topic: a help source holds at least one line \"TOPIC >Title<\"");
