@@ -53,11 +53,30 @@ bool MayReplace(Marquel& m, const std::string& name) {
     std::string answer = LineInput(m, name + " already exists.  Replace it <Y/[N]>?  ");
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
+
+// A name beside a list that is kept, free for the new one: a number after
+// the list's own name (NIGHT1.OLS gives NIGHT12.OLS, NIGHT13.OLS, ...);
+// empty when none of them is free.
+std::string FreeName(Marquel& m, const std::string& taken) {
+    std::size_t own = taken.find_last_of("/\\");
+    own = own == std::string::npos ? 0 : own + 1;
+    std::size_t dot = taken.find('.', own);
+    if (dot == std::string::npos) dot = taken.size();
+    for (int n = 2; n <= 99; ++n) {
+        std::string name = taken.substr(0, dot) + std::to_string(n) + taken.substr(dot);
+        if (LookAt(m, name) == Existing::None) return name;
+    }
+    return {};
+}
 }  // namespace
 
 void OpenListFile(Marquel& m) {
+    std::string offered;   // a free name, after the observer kept an existing list
     for (;;) {
-        platform::OListName name = platform::OListFileName(LineInput(m, "OList File Name:  "));
+        std::string typed = offered.empty() ? LineInput(m, "OList File Name:  ")
+                                            : LineInputDefault(m, "OList File Name [" + offered + "]:  ", offered);
+        offered.clear();
+        platform::OListName name = platform::OListFileName(typed);
         if (!name.problem.empty()) {
             WriteText(m, name.problem, true);
             continue;
@@ -67,7 +86,10 @@ void OpenListFile(Marquel& m) {
             WriteText(m, name.file + " is not a plain file: the list cannot go there.", true);
             continue;
         }
-        if (there == Existing::List && !MayReplace(m, name.file)) continue;
+        if (there == Existing::List && !MayReplace(m, name.file)) {
+            offered = FreeName(m, name.file);
+            continue;
+        }
         m.listFileName = name.file;
         m.listWritten = false;
         WriteText(m, "File " + m.listFileName + " opened.", true);

@@ -12,7 +12,9 @@ namespace marquel {
 inline constexpr const char* WriteErrorText = "Error writing to file.  Press any key to continue...";
 
 // Asks "OList File Name:  " until it names a list that may be written: a new
-// file, or an existing one the observer agrees to replace. A new file gets
+// file, or an existing one the observer agrees to replace. When the observer
+// keeps an existing list, the question comes again with a free name beside
+// it as its default. A new file gets
 // the title lines and every entry of m.entries at once; a failure there is
 // reported, a key waited for, the screen cleared and the name asked again.
 void OpenListFile(Marquel& m);

@@ -100,7 +100,7 @@ TEST_F(MarquelRun, AnExistingListStaysWholeUntilTheNewListHoldsAnEntry) {
     s.WriteFile("DEFAULT.OLS", old);
     Start(JohnsonCfg, "");
     k.When("DEFAULT.OLS already exists.  Replace it <Y/[N]>?  ").Type("\r");
-    k.When("OList File Name:  ").Type("default\r");
+    k.When("OList File Name [DEFAULT2.OLS]:  ").Type("default\r");
     k.When("DEFAULT.OLS already exists.  Replace it <Y/[N]>?  ").Type("y\r");
     std::string seen[2];
     k.When("File DEFAULT.OLS opened.").Do([&](platform::Platform&) { seen[0] = s.ReadFile("DEFAULT.OLS"); });
@@ -129,6 +129,26 @@ TEST_F(MarquelRun, EndingWithoutAnEntryLeavesAReplacedListAsItWas) {
     EXPECT_EQ(RunMarquel(), 0);
     EXPECT_EQ(s.ReadFile("delcep.ols"), old);
     EXPECT_TRUE(s.screen().Contains("Nothing entered: DELCEP.OLS is left as it was."));
+}
+
+// Keeping an existing list offers a free name beside it; Enter takes it.
+TEST_F(MarquelRun, KeepingAnExistingListOffersAFreeName) {
+    const std::string night = Titles("NIGHT.OLS") + " A VEGA         V\r\n";
+    const std::string second = Titles("NIGHT2.OLS") + " A DENEB        V\r\n";
+    s.WriteFile("NIGHT.OLS", night);
+    s.WriteFile("night2.ols", second);
+    Start(JohnsonCfg, "night");
+    k.When("NIGHT.OLS already exists.  Replace it <Y/[N]>?  ").Type("n\r");
+    k.When("OList File Name [NIGHT3.OLS]:  ").Type("\r");
+    Sequence("v");
+    Ordinary();
+    Object("ALTAIR", "a");
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(s.ReadFile("NIGHT.OLS"), night);
+    EXPECT_EQ(s.ReadFile("night2.ols"), second);
+    EXPECT_EQ(s.ReadFile("NIGHT3.OLS"), Titles("NIGHT3.OLS") + " A ALTAIR       V\r\n");
+    EXPECT_TRUE(s.screen().Contains("OList saved as NIGHT3.OLS (1 entry)."));
 }
 
 TEST_F(MarquelRun, RepeatedNameOffersItsCatalogAndBadLettersAreAskedAgain) {
