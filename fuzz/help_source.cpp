@@ -10,21 +10,17 @@
 namespace {
 
 // The characters the viewer shows of a page record, by its own reading of
-// the markers: "@B>" starts bright text, "<" ends it, and an "@" before
-// "EO" marks the end of the help (that line is blanked).
-int Shown(const std::string& text, bool& end) {
+// the markers: "@B>" starts bright text, "<" ends it.
+int Shown(const std::string& text) {
     enum { Normal, Marker, Bright } mode = Normal;
     int shown = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (mode == Normal && c == '@') mode = Marker;
         if (mode == Marker) {
-            std::string next = text.substr(i + 1, 2);
-            if (next == "B>") {
+            if (text.compare(i + 1, 2, "B>") == 0) {
                 mode = Bright;
                 i += 2;
-            } else if (next == "EO") {
-                end = true;
             } else {
                 mode = Normal;
                 ++shown;
@@ -37,6 +33,9 @@ int Shown(const std::string& text, bool& end) {
     }
     return shown;
 }
+
+// The viewer ends the help at a record that is "@EO" and nothing else.
+bool IsEnd(const std::string& text) { return text.find_last_not_of(' ') == 2 && text.rfind("@EO", 0) == 0; }
 
 }  // namespace
 
@@ -63,10 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (help.records.back() != "@EO") fuzz::Broken("the pages do not end with the end marker");
     for (const std::string& record : help.records)
         if (record.size() > static_cast<std::size_t>(korvelin::HelpTextLength)) fuzz::Broken("a record too long");
-    for (std::size_t r = first; r < help.records.size(); ++r) {
-        bool end = false;
-        if (Shown(help.records[r], end) > korvelin::HelpLineWidth && !end)
-            fuzz::Broken("a page line wider than the help window");
+    for (std::size_t r = first; r + 1 < help.records.size(); ++r) {
+        if (IsEnd(help.records[r])) fuzz::Broken("the help ends before its last page line");
+        if (Shown(help.records[r]) > korvelin::HelpLineWidth) fuzz::Broken("a page line wider than the help window");
     }
     std::string bytes = korvelin::HelpFileBytes(help.records);
     if (bytes.size() != help.records.size() * korvelin::HelpRecordLength) fuzz::Broken("records of the wrong length");

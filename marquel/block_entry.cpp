@@ -20,13 +20,66 @@ char FirstUpper(std::string_view text) {
 
 bool IsSkyName(std::string_view name) { return name == "SKY" || name == "SKYNEXT" || name == "SKYLAST"; }
 
-void AskStar(Marquel& m, std::string_view prompt, std::string& star) {
+// What an entry of the list holds of a name, and the name itself, without
+// the blanks that pad them.
+std::string Listed(std::string_view name) { return platform::TrimRight(platform::PadRight(name, EntryNameWidth)); }
+bool IsCut(std::string_view name) { return platform::TrimRight(name).size() > EntryNameWidth; }
+
+// An earlier name, in the written blocks or among the given ones, that the
+// list would hold in the same ten characters although it is another name.
+std::string Clash(const Marquel& m, std::string_view name, const std::vector<std::string>& block) {
+    const std::string listed = Listed(name), whole = platform::TrimRight(name);
+    if (auto it = m.listedNames.find(listed); it != m.listedNames.end() && it->second != whole) return it->second;
+    for (const std::string& other : block) {
+        if (Listed(other) == listed && platform::TrimRight(other) != whole) return platform::TrimRight(other);
+    }
+    return {};
+}
+
+std::string CutNote(std::string_view name) { return "In the list as \"" + Listed(name) + "\" (ten characters)."; }
+
+std::vector<std::string> ClashNote(std::string_view name, const std::string& other) {
+    return {"Not added: it would be \"" + Listed(name) + "\" in the list,", "the same as " + other + "."};
+}
+
+// The notes stand in the rows below the prompt, left of the Block Status window.
+void ShowNotes(Marquel& m, int row) {
+    const std::size_t width = static_cast<std::size_t>(BlockStatusWindow.left - 2);
+    for (const std::string& note : m.notes) {
+        if (row > platform::Screen::Rows) break;
+        m.io.screen.Locate(row++, 1);
+        m.io.screen.Write(note.substr(0, width));
+    }
+}
+
+// A star name that the list would not tell from another star of the block
+// or a name of the list is asked again.
+void AskStar(Marquel& m, std::string_view prompt, std::string& star, const std::vector<std::string>& earlier) {
     platform::Screen& s = m.io.screen;
-    s.SetColour(White, Black);
-    s.Locate(9, 1);
-    s.Write(std::string(platform::Screen::Columns, ' '));
-    s.Locate(9, 1);
-    star = platform::PadRight(LineInput(m, prompt), StarNameWidth);
+    std::vector<std::string> refused;   // why the name typed last was not taken
+    for (;;) {
+        s.SetColour(White, Black);
+        for (int row = 9; row <= 11; ++row) {
+            s.Locate(row, 1);
+            s.Write(std::string(platform::Screen::Columns, ' '));
+        }
+        std::vector<std::string> cuts = std::move(m.notes);
+        m.notes = std::move(refused);
+        ShowNotes(m, 10);
+        m.notes = std::move(cuts);
+        s.Locate(9, 1);
+        std::string typed = platform::PadRight(LineInput(m, prompt), StarNameWidth);
+        std::string other = Clash(m, typed, earlier);
+        if (other.empty()) {
+            star = typed;
+            if (IsCut(star)) {
+                m.notes.push_back(platform::TrimRight(star) + " is \"" + Listed(star) + "\" in the list (ten characters).");
+            }
+            break;
+        }
+        refused = ClashNote(typed, other);
+        refused.back() += "  Give another name.";
+    }
     ShowCurrentSettings(m);
 }
 
@@ -96,6 +149,8 @@ bool RunBlock(Marquel& m) {
         s.SetColour(White, Black);
         s.ScrollUp(BandTop, 1, BandBottom, platform::Screen::Columns, 0, s.CurrentAttr());
         DrawBlockStatus(m);
+        ShowNotes(m, BandTop + 2);
+        m.notes.clear();
         s.Locate(BandTop, 1);
         std::string answer = LineInput(m, "Next Object:>  ");
         std::string command = platform::Upper(answer);
@@ -129,6 +184,7 @@ bool RunBlock(Marquel& m) {
         m.io.End(1);
     }
     WriteBlock(m);
+    for (const std::string& object : m.objects) m.listedNames.emplace(Listed(object), platform::TrimRight(object));
     return endList;
 }
 }  // namespace
@@ -155,9 +211,9 @@ void AskDifferentialBlock(Marquel& m) {
     m.io.screen.Locate(9, 1);
     answer = LineInput(m, "Are your comparison and check stars both in COMP.CAT <[Y]/N>?  ");
     m.compCat = FirstUpper(answer) != 'N';
-    AskStar(m, "Variable star:  ", m.variableStar);
-    AskStar(m, "Comparison star:  ", m.comparisonStar);
-    AskStar(m, "Check star:  ", m.checkStar);
+    AskStar(m, "Variable star:  ", m.variableStar, {});
+    AskStar(m, "Comparison star:  ", m.comparisonStar, {m.variableStar});
+    AskStar(m, "Check star:  ", m.checkStar, {m.variableStar, m.comparisonStar});
 }
 
 void ObjectEntryLoop(Marquel& m) {
@@ -209,6 +265,11 @@ void AddObject(Marquel& m, std::string_view typed) {
         }
     }
     std::string name = upper == "N" ? "SKYNEXT" : upper == "S" ? "SKY" : upper == "L" ? "SKYLAST" : upper;
+    if (std::string other = Clash(m, name, m.objects); !other.empty()) {
+        m.notes = ClashNote(name, other);
+        return;
+    }
+    if (IsCut(name)) m.notes.push_back(CutNote(name));
     m.objects.push_back(name);
     if (IsSkyName(name)) {
         m.catalogs.push_back(' ');

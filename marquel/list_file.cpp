@@ -1,8 +1,12 @@
 #include "marquel/list_file.h"
 
+#include <filesystem>
+#include <string>
+
 #include "marquel/toolkit.h"
 #include "platform/files.h"
 #include "platform/olist_entry.h"
+#include "platform/olist_name.h"
 
 namespace marquel {
 
@@ -17,7 +21,11 @@ std::string ListText(const Marquel& m) {
 
 // The whole list replaces the file, synced: the file holds whole entries
 // only, and a failed write leaves it as the last block left it.
-int WriteList(Marquel& m) { return m.io.files.ReplaceWhole(m.listFileName, ListText(m)); }
+int WriteList(Marquel& m) {
+    int code = m.io.files.ReplaceWhole(m.listFileName, ListText(m));
+    if (code == platform::FileError::None) m.listWritten = true;
+    return code;
+}
 
 // The next file starts with the screen cleared.
 void ReportWriteError(Marquel& m) {
@@ -28,13 +36,65 @@ void ReportWriteError(Marquel& m) {
     WaitForKey(m);
     s.Clear();
 }
+
+enum class Existing { None, List, Other };
+
+// What is already there under the name (a link is not followed).
+Existing LookAt(Marquel& m, const std::string& name) {
+    std::error_code failed;
+    std::filesystem::file_status status = std::filesystem::symlink_status(m.io.files.Resolve(name, true), failed);
+    if (failed || status.type() == std::filesystem::file_type::not_found) return Existing::None;
+    return status.type() == std::filesystem::file_type::regular ? Existing::List : Existing::Other;
+}
+
+// Whether the observer agrees to replace the list there; an empty answer
+// keeps it.
+bool MayReplace(Marquel& m, const std::string& name) {
+    std::string answer = LineInput(m, name + " already exists.  Replace it <Y/[N]>?  ");
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+// A name beside a list that is kept, free for the new one: a number after
+// the list's own name (NIGHT1.OLS gives NIGHT12.OLS, NIGHT13.OLS, ...);
+// empty when none of them is free.
+std::string FreeName(Marquel& m, const std::string& taken) {
+    std::size_t own = taken.find_last_of("/\\");
+    own = own == std::string::npos ? 0 : own + 1;
+    std::size_t dot = taken.find('.', own);
+    if (dot == std::string::npos) dot = taken.size();
+    for (int n = 2; n <= 99; ++n) {
+        std::string name = taken.substr(0, dot) + std::to_string(n) + taken.substr(dot);
+        if (LookAt(m, name) == Existing::None) return name;
+    }
+    return {};
+}
 }  // namespace
 
 void OpenListFile(Marquel& m) {
+    std::string offered;   // a free name, after the observer kept an existing list
     for (;;) {
-        std::string name = LineInput(m, "OList File Name:  ");
-        m.listFileName = name.empty() ? std::string(DefaultListName) : name;
+        std::string typed = offered.empty() ? LineInput(m, "OList File Name:  ")
+                                            : LineInputDefault(m, "OList File Name [" + offered + "]:  ", offered);
+        offered.clear();
+        platform::OListName name = platform::OListFileName(typed);
+        if (!name.problem.empty()) {
+            WriteText(m, name.problem, true);
+            continue;
+        }
+        Existing there = LookAt(m, name.file);
+        if (there == Existing::Other) {
+            WriteText(m, name.file + " is not a plain file: the list cannot go there.", true);
+            continue;
+        }
+        if (there == Existing::List && !MayReplace(m, name.file)) {
+            offered = FreeName(m, name.file);
+            continue;
+        }
+        m.listFileName = name.file;
+        m.listWritten = false;
         WriteText(m, "File " + m.listFileName + " opened.", true);
+        // An existing list stays whole while the new one is still empty.
+        if (there == Existing::List && m.entries.empty()) return;
         if (WriteList(m) == platform::FileError::None) return;
         ReportWriteError(m);
     }
@@ -46,10 +106,21 @@ void WriteBlock(Marquel& m) {
             m.entries.push_back(platform::OListEntryLine(m.catalogs[i], m.objects[i], filter));
         }
     }
+    if (!m.listWritten && m.entries.empty()) return;
     if (WriteList(m) != platform::FileError::None) {
         ReportWriteError(m);
         OpenListFile(m);   // writes everything, this block included
     }
+}
+
+void ReportSavedList(Marquel& m) {
+    if (!m.listWritten) {
+        WriteText(m, "Nothing entered: " + m.listFileName + " is left as it was.", true);
+        return;
+    }
+    WriteText(m, "OList saved as " + m.listFileName + " (" + std::to_string(m.entries.size()) +
+                     (m.entries.size() == 1 ? " entry)." : " entries)."),
+              true);
 }
 
 }  // namespace marquel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ constexpr std::int16_t Standard = 2;
 
 // A block holds at most this many objects.
 constexpr int MaxObjects = 100;
+// An entry of the list holds an object name in this many characters.
+constexpr std::size_t EntryNameWidth = 10;
 // Star names of a differential block are kept blank-padded to this width.
 constexpr std::size_t StarNameWidth = 12;
 
@@ -28,7 +31,10 @@ struct Marquel {
     platform::Platform& io;
 
     std::int16_t filterSystem = FilterSystem::Unset;
-    std::string listFileName;          // as typed (or DEFAULT.OLS)
+    std::string listFileName;          // the file's name, by the rule of platform/olist_name.h
+    // An existing list the observer agreed to replace stays as it was until
+    // the new list holds an entry.
+    bool listWritten = false;
 
     std::string filterSequence;        // the current block's sequence
     std::string filterSequence7;       // the same, blank-padded to 7 characters
@@ -41,6 +47,13 @@ struct Marquel {
 
     std::vector<std::string> objects;  // the current block, in entry order
     std::string catalogs;              // one letter per object, same order
+
+    // Names of the written blocks by what the list holds of them (the first
+    // EntryNameWidth characters): two names the list would not tell apart
+    // are refused.
+    std::map<std::string, std::string> listedNames;
+    // Lines shown below the next "Next Object:>  " prompt: a name cut or refused.
+    std::vector<std::string> notes;
 
     // Every entry line of the list so far. A write that fails (a full disk)
     // loses nothing: the observer names another file and all of it goes there.

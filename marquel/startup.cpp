@@ -49,6 +49,7 @@ void Run(platform::Platform& io) {
     AskFilterSequence(m);
     AskDifferentialBlock(m);
     ObjectEntryLoop(m);
+    ReportSavedList(m);
     WriteText(m, "xkR - v1.2", true);
     platform::Step(io);
     io.End(0);

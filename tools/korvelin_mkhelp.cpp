@@ -20,7 +20,8 @@ constexpr const char* Usage =
     "Builds the help file of KORVELIN (KORVELIN.HLP) from its text source. The\n"
     "output is written whole or not at all: an error in the source leaves an\n"
     "existing OUTPUT as it was. SOURCE must be a regular file, and so must\n"
-    "OUTPUT when it exists: a link or a device there is left alone.\n"
+    "OUTPUT when it exists: a link or a device there is left alone. OUTPUT may\n"
+    "not be SOURCE itself, under any name.\n"
     "\n"
     "  -h, --help  this text\n"
     "  --version   the program's version\n";
@@ -35,6 +36,8 @@ constexpr std::size_t MaxSourceBytes = 4 << 20;
 struct Source {
     std::string text;
     std::string error;   // why the source is refused
+    dev_t device = 0;    // the file read, to know it again under another name
+    ino_t inode = 0;
 };
 
 // Reads the source, which must be a regular file. A fifo or a device is
@@ -52,6 +55,8 @@ Source ReadSource(const char* path) {
         ::close(fd);
         return source;
     }
+    source.device = st.st_dev;
+    source.inode = st.st_ino;
     int line = 1;
     std::size_t lineLength = 0;
     char buffer[65536];
@@ -85,6 +90,13 @@ Source ReadSource(const char* path) {
     return source;
 }
 
+// Whether the output names the source itself: the same name, a link to it,
+// a hard link or a path through a linked directory.
+bool IsTheSource(const std::string& outputName, const Source& source) {
+    struct stat st {};
+    return ::stat(outputName.c_str(), &st) == 0 && st.st_dev == source.device && st.st_ino == source.inode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +107,11 @@ int main(int argc, char** argv) {
     Source source = ReadSource(sourceName.c_str());
     if (!source.error.empty()) {
         std::cerr << "korvelin-mkhelp: " << sourceName << ": " << source.error << "\n";
+        return 1;
+    }
+    if (IsTheSource(outputName, source)) {
+        std::cerr << "korvelin-mkhelp: " << outputName << ": not written: it is the source " << sourceName
+                  << " itself\n";
         return 1;
     }
     korvelin::HelpCompileResult help = korvelin::CompileHelp(source.text);

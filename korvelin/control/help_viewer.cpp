@@ -71,9 +71,14 @@ HelpFileLayout ExamineOpenHelpFile(Korvelin& k, const std::string& name) {
 
 bool Night(const Korvelin& k) { return k.state.NightMode; }
 
-// Writes one page line: "@B>" starts bright text and "<" ends it, "@EO"
-// marks the end of the help (atEnd), any other "@" shows as it is.
+// Writes one page line: "@B>" starts bright text and "<" ends it, any other
+// "@" shows as it is. A line that is "@EO" and nothing else marks the end
+// of the help (atEnd); inside a line of text "@EO" is text.
 void ShowPageLine(Korvelin& k, int window, const std::string& text, bool& atEnd) {
+    if (platform::TrimRight(text) == "@EO") {
+        atEnd = true;
+        return;
+    }
     enum { Normal, Marker, Bright } mode = Normal;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -83,10 +88,6 @@ void ShowPageLine(Korvelin& k, int window, const std::string& text, bool& atEnd)
             if (next == "B>") {
                 mode = Bright;
                 i += 2;
-                continue;
-            }
-            if (next == "EO") {
-                atEnd = true;
                 continue;
             }
             mode = Normal;
@@ -221,12 +222,11 @@ void HELPVIEW(Korvelin& k) {
         char c = key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : '\0';
         if (c == 'Q' || c == 27) break;
         if (c == 'B') {
-            if (record > 27) {
-                record -= 27 - blankLines;
-            } else {
-                record = firstPage - 1;
-            }
-            // Never back into the topic records: they are no page lines.
+            // Back over the records of this page and the 13 of the one
+            // before it. The page that met the end marker read the marker's
+            // record and blanked the rest: 14 - blankLines records. Never back
+            // into the topic records: they are no page lines.
+            record -= HelpPageLines + (atEnd ? HelpPageLines + 1 - blankLines : HelpPageLines);
             if (record < firstPage - 1) record = firstPage - 1;
             atEnd = false;
         } else if (c == 'F') {

@@ -1,7 +1,8 @@
 #include "korvelin/files/help_file.h"
 
-#include <sstream>
+#include <cstdio>
 
+#include "platform/terminal/cp437.h"
 #include "platform/text.h"
 
 namespace korvelin {
@@ -33,15 +34,81 @@ std::string PadLine(const std::string& line) {
     return padded;
 }
 
+// A line ends at a line feed, a carriage return and line feed, or a
+// carriage return alone.
 std::vector<std::string> SplitLines(const std::string& source) {
     std::vector<std::string> lines;
     std::string line;
-    std::istringstream in(source);
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        char c = source[i];
+        if (c != '\n' && c != '\r') {
+            line.push_back(c);
+            continue;
+        }
+        if (c == '\r' && i + 1 < source.size() && source[i + 1] == '\n') ++i;
+        lines.push_back(std::move(line));
+        line.clear();
     }
+    if (!line.empty()) lines.push_back(std::move(line));
     return lines;
+}
+
+constexpr int TabWidth = 8;
+
+std::string Hex(unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+// The source is UTF-8 text; the help file holds code page 437, one byte a
+// character, as the screen shows it. A tab moves to the next of every eighth
+// column shown. A character the code page does not hold, or a control
+// character, is refused (why), as is a byte that is not UTF-8.
+std::string ToCodePage(const std::string& line, std::string& why) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size();) {
+        unsigned char lead = static_cast<unsigned char>(line[i]);
+        if (lead == '\t') {
+            do out.push_back(' ');
+            while (VisibleLength(out) % TabWidth != 0);
+            ++i;
+            continue;
+        }
+        if (lead < 0x80) {
+            if (lead < 0x20 || lead == 0x7F) {
+                why = "a control character (code " + std::to_string(lead) + ") cannot be shown";
+                return {};
+            }
+            out.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        int length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+        char32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
+        bool valid = length != 0 && i + static_cast<std::size_t>(length) <= line.size();
+        for (int k = 1; valid && k < length; ++k) {
+            unsigned char next = static_cast<unsigned char>(line[i + static_cast<std::size_t>(k)]);
+            valid = (next & 0xC0) == 0x80;
+            code = code << 6 | (next & 0x3Fu);
+        }
+        // Overlong forms, surrogates and code points past Unicode are no UTF-8.
+        if (valid) valid = !(length == 3 && code < 0x800) && !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
+                           !(code >= 0xD800 && code <= 0xDFFF);
+        if (!valid) {
+            why = "byte 0x" + Hex(lead, 2) + " is not UTF-8 text";
+            return {};
+        }
+        std::uint8_t shown = platform::terminal::UnicodeToCp437(code);
+        if (shown < 0x80) {
+            why = "\"" + line.substr(i, static_cast<std::size_t>(length)) + "\" (U+" + Hex(static_cast<unsigned>(code), 4) +
+                  ") is not in code page 437, which the help shows";
+            return {};
+        }
+        out.push_back(static_cast<char>(shown));
+        i += static_cast<std::size_t>(length);
+    }
+    return out;
 }
 
 }  // namespace
@@ -57,15 +124,28 @@ HelpCompileResult CompileHelp(const std::string& source) {
     pages.push_back(PadLine("@T> KORVELIN help:  B back   F forward   T topics   Q quit"));
 
     int number = 0;
-    for (const std::string& line : SplitLines(source)) {
+    // Some editors begin a UTF-8 file with a byte-order mark; it is no text.
+    const std::string ByteOrderMark = "\xEF\xBB\xBF";
+    const bool marked = source.rfind(ByteOrderMark, 0) == 0;
+    for (const std::string& typed : SplitLines(marked ? source.substr(ByteOrderMark.size()) : source)) {
         ++number;
         auto refuse = [&](const std::string& why) {
             result.error = "line " + std::to_string(number) + ": " + why;
             result.records.clear();
         };
-        if (line.rfind("##", 0) == 0) continue;
+        if (typed.rfind("##", 0) == 0) continue;
+        std::string why;
+        const std::string line = ToCodePage(typed, why);
+        if (!why.empty()) {
+            refuse(why);
+            return result;
+        }
         if (line.size() > static_cast<std::size_t>(HelpTextLength)) {
-            refuse("longer than 121 bytes");
+            refuse("longer than 121 characters");
+            return result;
+        }
+        if (platform::Trim(line) == "@EO") {
+            refuse("a line \"@EO\" would end the help here; the end is marked by itself");
             return result;
         }
         if (line.rfind("TOPIC", 0) == 0) {

@@ -10,6 +10,7 @@
 #include "korvelin/screen/message_line.h"
 #include "korvelin/tui/display.h"
 #include "platform/files.h"
+#include "platform/olist_name.h"
 
 namespace korvelin {
 
@@ -64,11 +65,23 @@ void OpenOList(Korvelin& k) {
         MESSAGE(k, "An OList is already open!");
         return;
     }
-    std::string name = MakeFileName(ASKLINE(k, "Enter OList name: "), "OLS");
+    // Found by the rule MARQUEL saves by, and named when it is not there.
+    platform::OListName typed = platform::OListFileName(ASKLINE(k, "Enter OList name: "));
+    if (!typed.problem.empty()) {
+        MESSAGE(k, typed.problem);
+        return;
+    }
+    const std::string& name = typed.file;
     platform::Files& files = k.io.files;
     if (files.IsOpen(Channel)) files.Close(Channel);
-    if (files.Open(Channel, name, platform::FileMode::Input) != None) {
-        MESSAGE(k, "That OList does not exist!");
+    if (int code = files.Open(Channel, name, platform::FileMode::Input); code != None) {
+        if (code == platform::FileError::NotFound || code == platform::FileError::PathNotFound) {
+            MESSAGE(k, "That OList does not exist! Looked for " + name + ".");
+        } else {
+            std::string_view words = FileErrorMessage(code);
+            MESSAGE(k, "OList " + name + " cannot be opened: " +
+                           (words.empty() ? "file error " + std::to_string(code) + "." : std::string(words)));
+        }
         return;
     }
     MESSAGE(k, "OList " + name + " opened.");

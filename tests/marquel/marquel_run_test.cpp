@@ -74,21 +74,81 @@ TEST_F(MarquelRun, OrdinaryBlockWritesEachObjectThroughTheSequenceByteForByte) {
     EXPECT_TRUE(s.screen().Contains("xkR - v1.2"));
 }
 
-TEST_F(MarquelRun, BannerThenTheListFileUnderTheNameAsTyped) {
+TEST_F(MarquelRun, BannerThenTheListFileUnderTheNameKorvelinFindsItBy) {
     s.CopyFromSource("site/MARQUEL.CFG");
     std::string banner;
     k.When("Press any key to continue").Do([&](platform::Platform& io) { banner = io.screen.Text(); }).Type("x");
-    k.When("OList File Name:  ").Type("Night1\r").When("File Night1 opened.");
+    k.When("OList File Name:  ").Type("Night1\r").When("File NIGHT1.OLS opened.");
     Sequence("v");
     Ordinary();
+    Command("s");
     Command("end");
     EXPECT_EQ(RunMarquel(), 0);
     EXPECT_NE(banner.find("* The OList Generator for the PMX control software *"), std::string::npos);
-    EXPECT_EQ(s.screen().RowText(1).substr(0, 10), "xkR - v1.2");
-    // No extension is added and the case stays as typed.
-    EXPECT_TRUE(s.Exists("Night1"));
-    EXPECT_FALSE(s.Exists("NIGHT1.OLS"));
-    EXPECT_EQ(s.ReadFile("Night1"), Titles("Night1"));
+    EXPECT_EQ(platform::TrimRight(s.screen().RowText(1)), "OList saved as NIGHT1.OLS (1 entry).");
+    EXPECT_EQ(s.screen().RowText(2).substr(0, 10), "xkR - v1.2");
+    // The name File > OList makes of "Night1": capitals and the OLS extension.
+    EXPECT_FALSE(s.Exists("Night1"));
+    EXPECT_EQ(s.ReadFile("NIGHT1.OLS"), Titles("NIGHT1.OLS") + "   SKY          V\r\n");
+}
+
+// An existing list is never lost to its name being typed: MARQUEL asks, an
+// empty answer keeps it, and a list agreed to be replaced stays whole until
+// the new one holds an entry; ending without one leaves it as it was.
+TEST_F(MarquelRun, AnExistingListStaysWholeUntilTheNewListHoldsAnEntry) {
+    const std::string old = Titles("DEFAULT.OLS") + " A VEGA         V\r\n A ALTAIR       V\r\n";
+    s.WriteFile("DEFAULT.OLS", old);
+    Start(JohnsonCfg, "");
+    k.When("DEFAULT.OLS already exists.  Replace it <Y/[N]>?  ").Type("\r");
+    k.When("OList File Name [DEFAULT2.OLS]:  ").Type("default\r");
+    k.When("DEFAULT.OLS already exists.  Replace it <Y/[N]>?  ").Type("y\r");
+    std::string seen[2];
+    k.When("File DEFAULT.OLS opened.").Do([&](platform::Platform&) { seen[0] = s.ReadFile("DEFAULT.OLS"); });
+    Sequence("bv");
+    Ordinary();
+    Command("STOP");   // an empty block: still nothing to replace the old list with
+    Sequence("v");
+    Ordinary();
+    Object("DENEB", "a");
+    k.When("Next Object:>  ").Do([&](platform::Platform&) { seen[1] = s.ReadFile("DEFAULT.OLS"); });
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(seen[0], old);
+    EXPECT_EQ(seen[1], old);
+    EXPECT_EQ(s.ReadFile("DEFAULT.OLS"), Titles("DEFAULT.OLS") + " A DENEB        V\r\n");
+}
+
+TEST_F(MarquelRun, EndingWithoutAnEntryLeavesAReplacedListAsItWas) {
+    const std::string old = Titles("DELCEP.OLS") + " V DEL CEP      V\r\n";
+    s.WriteFile("delcep.ols", old);   // found in any letter case
+    Start(JohnsonCfg, "DelCep");
+    k.When("DELCEP.OLS already exists.  Replace it <Y/[N]>?  ").Type("Yes\r");
+    Sequence("v");
+    Ordinary();
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(s.ReadFile("delcep.ols"), old);
+    EXPECT_TRUE(s.screen().Contains("Nothing entered: DELCEP.OLS is left as it was."));
+}
+
+// Keeping an existing list offers a free name beside it; Enter takes it.
+TEST_F(MarquelRun, KeepingAnExistingListOffersAFreeName) {
+    const std::string night = Titles("NIGHT.OLS") + " A VEGA         V\r\n";
+    const std::string second = Titles("NIGHT2.OLS") + " A DENEB        V\r\n";
+    s.WriteFile("NIGHT.OLS", night);
+    s.WriteFile("night2.ols", second);
+    Start(JohnsonCfg, "night");
+    k.When("NIGHT.OLS already exists.  Replace it <Y/[N]>?  ").Type("n\r");
+    k.When("OList File Name [NIGHT3.OLS]:  ").Type("\r");
+    Sequence("v");
+    Ordinary();
+    Object("ALTAIR", "a");
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(s.ReadFile("NIGHT.OLS"), night);
+    EXPECT_EQ(s.ReadFile("night2.ols"), second);
+    EXPECT_EQ(s.ReadFile("NIGHT3.OLS"), Titles("NIGHT3.OLS") + " A ALTAIR       V\r\n");
+    EXPECT_TRUE(s.screen().Contains("OList saved as NIGHT3.OLS (1 entry)."));
 }
 
 TEST_F(MarquelRun, RepeatedNameOffersItsCatalogAndBadLettersAreAskedAgain) {
@@ -126,6 +186,73 @@ TEST_F(MarquelRun, SkyEntriesGetABlankCatalogWithoutAQuestion) {
                                        "   SKYLAST      V\r\n"
                                        "   SKYNEXT      V\r\n"
                                        " M M 13 LONG    V\r\n");
+}
+
+// The list holds ten characters of a name: a cut is told, and a name the
+// list would not tell from another one, in this block or an earlier one, is
+// not added.
+TEST_F(MarquelRun, CutNamesAreToldAndNamesTheListCannotTellApartAreRefused) {
+    Start(StandardCfg, "C.OLS");
+    Sequence("v");
+    Ordinary();
+    Object("RR Lyr comp1", "c");
+    std::string notes[3];
+    k.When("Next Object:>  ").Do([&](platform::Platform& io) { notes[0] = io.screen.RowText(18); });
+    Command("RR LYR COMP2");
+    k.When("Next Object:>  ").Do([&](platform::Platform& io) {
+        notes[1] = io.screen.RowText(18) + io.screen.RowText(19);
+    });
+    Object("VEGA", "a");
+    Command("STOP");
+    Sequence("v");
+    Ordinary();
+    Command("rr lyr com");   // what the list holds of RR LYR COMP1, typed as a name of its own
+    k.When("Next Object:>  ").Do([&](platform::Platform& io) { notes[2] = io.screen.RowText(18); });
+    Object("RR LYR COMP1", "c");   // the same star again is no clash
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(platform::TrimRight(notes[0].substr(0, 58)), "In the list as \"RR LYR COM\" (ten characters).");
+    EXPECT_EQ(platform::TrimRight(notes[1].substr(0, 58)), "Not added: it would be \"RR LYR COM\" in the list,");
+    EXPECT_EQ(platform::TrimRight(notes[1].substr(80, 58)), "the same as RR LYR COMP1.");
+    EXPECT_EQ(platform::TrimRight(notes[2].substr(0, 58)), "Not added: it would be \"RR LYR COM\" in the list,");
+    EXPECT_EQ(s.ReadFile("C.OLS"), Titles("C.OLS") +
+                                       " C RR LYR COM   V\r\n"
+                                       " A VEGA         V\r\n"
+                                       " C RR LYR COM   V\r\n");
+}
+
+TEST_F(MarquelRun, ADifferentialStarTheListCannotTellFromAnotherIsAskedAgain) {
+    Start(StandardCfg, "K.OLS");
+    Sequence("v");
+    k.When("differential photometry block <[Y]/N>?  ").Type("\r");
+    k.When("both in COMP.CAT <[Y]/N>?  ").Type("\r");
+    k.When("Variable star:  ").Type("DY Peg\r");
+    k.When("Comparison star:  ").Type("HD 218587a\r");
+    k.When("Check star:  ").Type("HD 218587b\r");   // ten characters: not cut, no clash
+    Command("v");
+    Command("STOP");
+    Sequence("v");
+    k.When("differential photometry block <[Y]/N>?  ").Type("\r");
+    k.When("both in COMP.CAT <[Y]/N>?  ").Type("\r");
+    k.When("Variable star:  ").Type("DY Peg\r");
+    k.When("Comparison star:  ").Type("HD 2185870 A\r");
+    k.When("Check star:  ").Type("HD 2185870 B\r");
+    std::string refused;
+    k.When("Give another name.").Do([&](platform::Platform& io) { refused = io.screen.RowText(10) + io.screen.RowText(11); });
+    k.When("Check star:  ").Type("HD 2185871\r");
+    std::string note;
+    k.When("Next Object:>  ").Do([&](platform::Platform& io) { note = io.screen.RowText(18); });
+    Command("c");
+    Command("k");
+    Command("END");
+    EXPECT_EQ(RunMarquel(), 0);
+    EXPECT_EQ(platform::TrimRight(refused.substr(0, 58)), "Not added: it would be \"HD 2185870\" in the list,");
+    EXPECT_EQ(platform::TrimRight(refused.substr(80, 58)), "the same as HD 2185870 A.  Give another name.");
+    EXPECT_EQ(platform::TrimRight(note.substr(0, 58)), "HD 2185870 A is \"HD 2185870\" in the list (ten characters).");
+    EXPECT_EQ(s.ReadFile("K.OLS"), Titles("K.OLS") +
+                                       " V DY Peg       V\r\n"
+                                       " C HD 2185870   V\r\n"
+                                       " C HD 2185871   V\r\n");
 }
 
 TEST_F(MarquelRun, FixRemovesTheLastObjectAndRefusesOnAnEmptyBlock) {
@@ -334,15 +461,17 @@ TEST_F(MarquelRun, NoRoomAtAllLeavesNoEmptyListBehind) {
     k.When("OList File Name:  ").Type("EMPTY.OLS\r");
     k.When("Error writing to file.  Press any key to continue...").Type(" ");
     k.When("OList File Name:  ").Type("OLD.OLS\r");
-    k.When("Error writing to file.  Press any key to continue...").Do([&](platform::Platform&) { limit.Lift(); });
-    k.Type(" ").When("OList File Name:  ").Type("ROOM.OLS\r");
+    k.When("Replace it <Y/[N]>?  ").Type("y\r");
     Sequence("v");
     Ordinary();
+    Command("s");
     Command("END");
+    k.When("Error writing to file.  Press any key to continue...").Do([&](platform::Platform&) { limit.Lift(); });
+    k.Type(" ").When("OList File Name:  ").Type("ROOM.OLS\r");
     EXPECT_EQ(RunMarquel(), 0);
     EXPECT_FALSE(s.Exists("EMPTY.OLS"));
     EXPECT_EQ(s.ReadFile("OLD.OLS"), Titles("OLD.OLS") + " A VEGA         V\r\n");
-    EXPECT_EQ(s.ReadFile("ROOM.OLS"), Titles("ROOM.OLS"));
+    EXPECT_EQ(s.ReadFile("ROOM.OLS"), Titles("ROOM.OLS") + "   SKY          V\r\n");
 }
 
 // A device or a link typed as the list's name is never written through.
@@ -350,7 +479,7 @@ TEST_F(MarquelRun, AListNameThatIsNotARegularFileIsAskedAgain) {
     Start(JohnsonCfg, "LINK.OLS");
     s.WriteFile("victim", "precious");
     std::filesystem::create_symlink(s.Dir() / "victim", s.Dir() / "LINK.OLS");
-    k.When("Error writing to file.  Press any key to continue...").Type(" ");
+    k.When("LINK.OLS is not a plain file: the list cannot go there.");
     k.When("OList File Name:  ").Type("REAL.OLS\r");
     Sequence("v");
     Ordinary();

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
+#include "korvelin/files/olist_file.h"
 #include "marquel/marquel.h"
 #include "platform/board/simboard_config.h"
 #include "platform/board/simulated_board.h"
 #include "platform/testing/scenario.h"
+#include "tests/korvelin/message_window.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ std::string WriteListWithMarquel() {
     Scenario m;
     m.WriteFile("MARQUEL.CFG", "* filter system\r\nJOHNSON\r\n");
     auto& k = m.script();
-    k.When("Press any key to continue").Type(" ").When("OList File Name:  ").Type("night1.ols\r");
+    k.When("Press any key to continue").Type(" ").When("OList File Name:  ").Type("night1\r");
     k.When("Filter sequence to use:  ").Type("ub\r").When("Is this okay? <[Y]/N>").Type("y");
     k.When("differential photometry block <[Y]/N>?  ").Type("n\r");
     k.When("Next Object:>  ").Type("vega\r").When("Catalog:  ").Type("a\r");
@@ -40,7 +43,7 @@ std::string WriteListWithMarquel() {
     k.When("Next Object:>  ").Type("end\r");
     EXPECT_EQ(m.Run(marquel::Run), 0);
     EXPECT_EQ(m.failure, "");
-    return m.ReadFile("night1.ols");
+    return m.ReadFile("NIGHT1.OLS");
 }
 
 std::string Record(char catalog, const std::string& object, char filter, int count, const std::string& comments) {
@@ -56,7 +59,7 @@ TEST(OListRoundTrip, KorvelinRunsTheListMarquelWrote) {
     EXPECT_EQ(Lines(list)[4], " V RR Lyr       V");
 
     Scenario s;
-    s.WriteFile("night1.ols", list);
+    s.WriteFile("night1.ols", list);   // copied by hand in another letter case
     s.WriteFile("DPARMS.CFG", "Standard\r\n0\r\nUT\r\n&H300\r\n1\r\n10\r\nManual\r\n");
     s.WriteFile("FILTERS.CFG", "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\nND,1\r\nHa,1\r\nBlank,1\r\n");
     s.WriteFile("SIMBOARD.CFG", "NOISE = OFF\r\nDARK = 0\r\nRATE1 = 1000\r\nRATE2 = 2000\r\nRATE3 = 3000\r\n");
@@ -97,6 +100,52 @@ TEST(OListRoundTrip, KorvelinRunsTheListMarquelWrote) {
         Record('C', "HD 1234", 'V', 3000, "hd done"),
     };
     EXPECT_EQ(records, expected);
+}
+
+// Whatever the observer types for a list's name in MARQUEL, the same typing
+// at File > OList finds it; MARQUEL says the name it saved under, and
+// KORVELIN names the file it looked for when there is none.
+TEST(OListRoundTrip, AListIsFoundByTheNameItWasSavedWith) {
+    struct Case {
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {{"night1", "NIGHT1.OLS"},
+                          {"my list.ols", "MYLIST.OLS"},
+                          {"", "DEFAULT.OLS"},
+                          {"Summer night 2", "SUMMERNIGHT2.OLS"},
+                          {"lists/delcep", "lists/DELCEP.OLS"}};
+    for (const Case& c : cases) {
+        Scenario m;
+        std::filesystem::create_directory(m.Dir() / "lists");
+        m.WriteFile("MARQUEL.CFG", "STANDARD\r\n");
+        auto& script = m.script();
+        script.When("Press any key to continue").Type(" ").When("OList File Name:  ").Type(std::string(c.typed) + "\r");
+        script.When("Filter sequence to use:  ").Type("v\r").When("Is this okay? <[Y]/N>").Type("y");
+        script.When("differential photometry block <[Y]/N>?  ").Type("n\r");
+        script.When("Next Object:>  ").Type("s\r").When("Next Object:>  ").Type("end\r");
+        EXPECT_EQ(m.Run(marquel::Run), 0) << c.typed;
+        EXPECT_EQ(m.failure, "") << c.typed;
+        EXPECT_TRUE(m.screen().Contains("OList saved as " + std::string(c.saved) + " (1 entry).")) << c.typed;
+        std::string list = m.ReadFile(c.saved);
+        ASSERT_EQ(Lines(list).size(), 3u) << c.typed;
+
+        Scenario s;
+        std::filesystem::create_directory(s.Dir() / "lists");
+        s.WriteFile(c.saved, list);
+        s.script().When("Enter OList name: ").Type(std::string(c.typed) + "\r");
+        s.script().When("Enter OList name: ").Type("nightx\r");
+        s.Run([&](platform::Platform& io) {
+            korvelin::Korvelin k(io);
+            korvelin_test::OpenMessageWindow(k);
+            korvelin::OpenOList(k);
+            EXPECT_TRUE(io.screen.Contains("OList " + std::string(c.saved) + " opened.")) << c.typed;
+            korvelin::CloseOList(k);
+            korvelin::OpenOList(k);
+            EXPECT_TRUE(io.screen.Contains("That OList does not exist! Looked for NIGHTX.OLS.")) << c.typed;
+        });
+        EXPECT_EQ(s.failure, "") << c.typed;
+    }
 }
 
 }  // namespace

@@ -115,4 +115,19 @@ TEST_F(MkHelp, RefusesAnOutputThatIsNotARegularFile) {
     EXPECT_EQ(Get(dir / "victim"), "precious");
 }
 
+// The source is never the output, under whatever name it is reached.
+TEST_F(MkHelp, RefusesToWriteOverItsSource) {
+    Put(dir / "HELP.SRC", Good);
+    fs::create_symlink(dir / "HELP.SRC", dir / "LINK.SRC");
+    fs::create_hard_link(dir / "HELP.SRC", dir / "HARD.SRC");
+    fs::create_directory_symlink(dir, dir / "here");
+    for (fs::path output : {dir / "HELP.SRC", dir / "LINK.SRC", dir / "HARD.SRC", dir / "here" / "HELP.SRC"}) {
+        EXPECT_EQ(Run(dir / "HELP.SRC", output), 1) << output;
+        EXPECT_NE(said.find("it is the source"), std::string::npos) << output << ": " << said;
+        EXPECT_EQ(Get(dir / "HELP.SRC"), Good) << output;
+    }
+    EXPECT_EQ(Run(dir / "LINK.SRC", dir / "HELP.SRC"), 1);
+    EXPECT_EQ(Get(dir / "HELP.SRC"), Good);
+}
+
 }  // namespace

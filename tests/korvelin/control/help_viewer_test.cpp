@@ -12,6 +12,7 @@
 #include "korvelin/files/help_file.h"
 #include "platform/board/simulated_board.h"
 #include "platform/testing/scenario.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -70,6 +71,27 @@ TEST(HelpCompiler, Refusals) {
     EXPECT_EQ(CompileHelp(topic + "@B>" + std::string(76, 'x') + "<\n").error, "");
     EXPECT_EQ(CompileHelp(topic + "\n" + std::string(77, 'x') + "\n").error,
               "line 4: a page line shows 77 characters; the help window shows 76");
+    // The source is UTF-8: what code page 437 holds is converted and counts
+    // one character; tabs move to every eighth column; the rest is refused
+    // with its line. "@EO" alone would end the help early.
+    auto page = [&](const std::string& line) {
+        auto help = CompileHelp(topic + line + "\n");
+        return help.error.empty() ? platform::TrimRight(help.records.at(help.records.size() - 2)) : help.error;
+    };
+    std::string ruled;
+    for (int i = 0; i < 76; ++i) ruled += "\xE2\x94\x80";   // 76 box-drawing characters, 228 bytes
+    EXPECT_EQ(page("20 \xC2\xB0" "C, caf\xC3\xA9 \xE2\x94\x80"), "20 \xF8" "C, caf\x82 \xC4");
+    EXPECT_EQ(page(ruled), std::string(76, '\xC4'));
+    EXPECT_EQ(page("a\tb\t\tc"), "a       b               c");
+    EXPECT_EQ(page("@B>ab<\tc"), "@B>ab<      c");
+    EXPECT_EQ(page("a \xE2\x80\x93 dash"),
+              "line 3: \"\xE2\x80\x93\" (U+2013) is not in code page 437, which the help shows");
+    EXPECT_EQ(page("latin-1 caf\xE9"), "line 3: byte 0xE9 is not UTF-8 text");
+    EXPECT_EQ(page("bell\x07"), "line 3: a control character (code 7) cannot be shown");
+    EXPECT_EQ(page("@EO"), "line 3: a line \"@EO\" would end the help here; the end is marked by itself");
+    EXPECT_EQ(page("type @EO to end"), "type @EO to end");
+    // A byte-order mark before the first line is no text of it.
+    EXPECT_EQ(CompileHelp("\xEF\xBB\xBFTOPIC >T<\n").error, "");
     // No topic: nothing to page through.
     for (const char* none : {"", "\r\r\r", "\n\n", "just a page line\n"})
         EXPECT_EQ(CompileHelp(none).error, "no topic: a help source holds at least one line \"TOPIC >Title<\"");
@@ -108,6 +130,36 @@ TEST_F(HelpViewer, PagesForwardBackAndTheEndMarker) {
     });
     script.Type("b").When(" two-1 ").Type("b").When(" one-1 ");
     script.Type("b").When("Intro").Type("q");
+    EXPECT_EQ(RunViewer(), 0) << s.failure;
+}
+
+// Back shows the page before, line for line, from a middle page and from
+// the last one; an "@EO" inside a line of text is text, not the end.
+TEST_F(HelpViewer, BackShowsThePageBeforeFromEveryPage) {
+    std::string source = "TOPIC >Long<\n";
+    for (int i = 1; i <= 40; ++i) source += "line-" + std::to_string(i) + (i == 20 ? " type @EO to end\n" : "\n");
+    s.WriteFile("KORVELIN.HLP", korvelin::HelpFileBytes(CompileHelp(source).records));
+    auto top = [&](const std::string& first) {
+        return [&, first](platform::Platform&) { EXPECT_EQ(RowText(s, 1).substr(1, 1 + first.size()), " " + first); };
+    };
+    auto& script = s.script();
+    // The heading has a page of its own; the topic's pages hold line-1 to
+    // line-13, line-14 to line-26, line-27 to line-39 and line-40.
+    script.When("@T>").Type("f").When("line-13 ").Do(top("line-1"));
+    script.Type("f").When("line-26 ").Do(top("line-14")).Do([&](platform::Platform&) {
+        EXPECT_TRUE(s.screen().Contains("line-20 type @EO to end"));
+    });
+    script.Type("f").When("line-39 ").Do(top("line-27"));
+    // Back from a middle page.
+    script.Type("b").When("line-26 ").Do(top("line-14"));
+    script.Type("b").When("line-13 ").Do(top("line-1"));
+    // Back from the last page, and from the page after it.
+    script.Type("f").When("line-26 ").Type("f").When("line-39 ").Type("f").When("line-40 ").Do(top("line-40"));
+    script.Type("b").When("line-39 ").Do(top("line-27"));
+    script.Type("b").When("line-26 ").Do(top("line-14"));
+    script.Type("b").When("line-13 ").Do(top("line-1"));
+    script.Type("b").Idle(1).Do(top("@T>"));
+    script.Type("q");
     EXPECT_EQ(RunViewer(), 0) << s.failure;
 }
 
