@@ -5,9 +5,9 @@
 
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/fastmode_file.h"
-#include "korvelin/files/record_fields.h"
-#include "platform/text.h"
-#include "platform/time_text.h"
+#include "korvelin/lines/record_fields.h"
+#include "formats/text.h"
+#include "formats/time_text.h"
 
 namespace pmx_indi {
 

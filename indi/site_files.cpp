@@ -1,8 +1,8 @@
 #include "indi/site_files.h"
 
-#include "korvelin/files/filter_table.h"
-#include "korvelin/files/parameter_items.h"
-#include "platform/text.h"
+#include "korvelin/lines/filter_table.h"
+#include "korvelin/lines/parameter_items.h"
+#include "formats/text.h"
 
 namespace pmx_indi {
 

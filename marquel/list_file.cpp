@@ -2,7 +2,7 @@
 
 #include "marquel/toolkit.h"
 #include "platform/files.h"
-#include "platform/olist_entry.h"
+#include "formats/olist_entry.h"
 
 namespace marquel {
 

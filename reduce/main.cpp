@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/astro/sky_file.h"
+#include "astro/sky_file.h"
 #include "platform/files.h"
 #include "reduce/aavso_report.h"
 #include "reduce/command_line.h"

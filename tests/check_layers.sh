@@ -18,12 +18,12 @@ cd "$root" || exit 2
 # The headers of the korvelin_lines library.
 # They need only the records and the platform, so they stand with
 # korvelin/context/: the windows read the filter table through them.
-LinesHeaders="korvelin/files/data_file.h korvelin/files/fastmode_file.h korvelin/files/record_fields.h korvelin/files/filter_table.h korvelin/files/parameter_items.h"
+LinesHeaders="korvelin/files/data_file.h korvelin/files/fastmode_file.h"
 
 # 0 when a file of indi/ or reduce/ may include the header.
 beside_allowed() {   # file, header
     case $2 in
-        platform/* | korvelin/instrument/* | korvelin/context/*) return 0 ;;
+        platform/* | formats/* | astro/* | sim/* | korvelin/instrument/* | korvelin/context/* | korvelin/lines/*) return 0 ;;
     esac
     case " $LinesHeaders " in *" $2 "*) return 0 ;; esac
     case $1 in
@@ -36,9 +36,9 @@ beside_allowed() {   # file, header
 rank() {
     case " $LinesHeaders " in *" $1 "*) echo 2; return ;; esac
     case $1 in
-        platform/*) echo 0 ;;
+        platform/* | formats/* | astro/* | sim/*) echo 0 ;;
         korvelin/instrument/* | tests/korvelin/instrument/*) echo 1 ;;
-        korvelin/context/*) echo 2 ;;
+        korvelin/context/* | korvelin/lines/* | tests/korvelin/lines/* | korvelin/helpfile/*) echo 2 ;;
         korvelin/tui/* | tests/korvelin/tui/* | tests/korvelin/message_window.h) echo 3 ;;
         korvelin/screen/* | tests/korvelin/screen/*) echo 4 ;;
         korvelin/files/* | tests/korvelin/files/*) echo 5 ;;
@@ -70,7 +70,7 @@ while IFS= read -r file; do
             status=1
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find platform korvelin marquel indi reduce tests/korvelin -name '*.h' -o -name '*.cpp' | sort)
+done < <(find platform formats astro sim korvelin marquel indi reduce tests/korvelin -name '*.h' -o -name '*.cpp' | sort)
 
 if [ "$checked" -eq 0 ]; then
     echo "no includes found under $root"

@@ -14,7 +14,7 @@
 #include "korvelin/tui/display.h"
 #include "platform/realtime_guard.h"
 #include "platform/step.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

@@ -9,14 +9,14 @@
 #include "korvelin/control/startup.h"
 #include "korvelin/files/file_errors.h"
 #include "korvelin/files/help_check.h"
-#include "korvelin/files/help_file.h"
+#include "korvelin/helpfile/help_file.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/shared_files.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

@@ -2,7 +2,7 @@
 
 #include "korvelin/control/fastmode.h"
 #include "korvelin/files/data_file.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

@@ -12,12 +12,12 @@
 
 #include "korvelin/control/redraw_screen.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/files/parameter_items.h"
+#include "korvelin/lines/parameter_items.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

@@ -9,7 +9,7 @@
 #include "korvelin/control/olist_run.h"
 #include "korvelin/control/settings.h"
 #include "korvelin/files/data_file.h"
-#include "korvelin/files/record_fields.h"
+#include "korvelin/lines/record_fields.h"
 #include "korvelin/files/olist_file.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/screen/message_line.h"
@@ -17,7 +17,7 @@
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

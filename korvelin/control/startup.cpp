@@ -10,10 +10,10 @@
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
-#include "korvelin/files/filter_table.h"
+#include "korvelin/lines/filter_table.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/step.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

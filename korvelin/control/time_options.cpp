@@ -8,7 +8,7 @@
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

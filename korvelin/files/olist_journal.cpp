@@ -7,7 +7,7 @@
 #include "korvelin/files/olist_file.h"
 #include "korvelin/screen/message_line.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

@@ -9,7 +9,7 @@
 #include "korvelin/tui/window_primitives.h"
 #include "platform/keyboard.h"
 #include "platform/step.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

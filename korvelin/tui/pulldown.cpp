@@ -4,11 +4,11 @@
 #include <cctype>
 #include <string>
 
-#include "korvelin/files/filter_table.h"
+#include "korvelin/lines/filter_table.h"
 #include "korvelin/tui/menu_definition.h"
 #include "korvelin/tui/pull_menu.h"
 #include "platform/step.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

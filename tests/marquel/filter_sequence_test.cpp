@@ -7,7 +7,7 @@
 #include "marquel/filter_sequence.h"
 #include "marquel/marquel.h"
 #include "platform/testing/scenario.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "marquel/configuration.h"
 #include "marquel/marquel.h"
 #include "platform/testing/scenario.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace {
 

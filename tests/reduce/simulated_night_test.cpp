@@ -13,8 +13,8 @@
 
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
-#include "platform/astro/sky_file.h"
-#include "platform/board/board_options.h"
+#include "astro/sky_file.h"
+#include "sim/board_options.h"
 #include "platform/keyboard.h"
 #include "platform/testing/scenario.h"
 #include "reduce/pep_reduction.h"

@@ -10,8 +10,8 @@
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
 #include "marquel/marquel.h"
-#include "platform/board/simboard_config.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simboard_config.h"
+#include "sim/simulated_board.h"
 #include "platform/testing/scenario.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simulated_board.h"
 #include "platform/board/tracing_bus.h"
 #include "platform/testing/scenario.h"
 

@@ -12,7 +12,7 @@
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/delay.h"
 #include "korvelin/instrument/instrument.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simulated_board.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/headless_console.h"

@@ -1,0 +1,99 @@
+// The fixed-column lines of the data file: the raw header and record lines
+// and the FastMode header and point lines.
+#include <cmath>
+
+#include "korvelin/files/data_file.h"
+#include "korvelin/files/fastmode_file.h"
+#include "formats/text.h"
+
+namespace korvelin {
+
+using platform::PadLeft;
+using platform::PadRight;
+using platform::Upper;
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += "\r\n";
+        text += lines[i];
+    }
+    return text;
+}
+
+std::string ModelWord(int hardwareType) {
+    switch (hardwareType) {
+    case 1: return "PMX3";
+    case 2: return "PMX3A";
+    case 3: return "PMX5";
+    case 4: return "PMX5A";
+    default: return "";
+    }
+}
+
+std::string NumberField(long long value, std::size_t width) {
+    std::string digits = platform::IntegerText(value);
+    if (!digits.empty() && digits.front() == ' ') digits.erase(0, 1);
+    // A number that does not fit is never cut: the count matters more than
+    // the columns, and the "%" tells a reader of the file the line is wider.
+    if (digits.size() > width) return "%" + digits;
+    return PadLeft(digits, width);
+}
+
+std::vector<std::string> RawHeaderLines(std::string_view dataFileName, int hardwareType,
+                                        std::string_view utDate, std::string_view telescope,
+                                        std::string_view observer, std::string_view conditions) {
+    return {
+        " FILENAME=" + Upper(dataFileName) + std::string(14, ' ') + "RAW OUTPUT DATA FILE FROM \"" +
+            ModelWord(hardwareType) + "\"",
+        " UT DATE= " + std::string(utDate) + "   TELESCOPE= " + Upper(PadRight(telescope, 16)) +
+            " OBSERVER= " + Upper(observer),
+        " CONDITIONS=" + Upper(conditions),
+        " MO-DY-YEAR    UT    CAT  OBJECT     F  ----------COUNTS---------- INT SCLE COMMENTS",
+    };
+}
+
+std::string RawRecordLine(const ReadingRecord& record) {
+    std::string line;
+    line.reserve(100);
+    line += ' ';
+    line += PadRight(record.Date, 10);
+    line += ' ';
+    line += PadRight(record.Time, 8);
+    line += ' ';
+    line += Upper(PadRight(record.Catalog, 1));
+    line += "    ";
+    line += Upper(PadRight(record.Object, 10));
+    line += PadRight(record.Filter, 2);
+    for (std::size_t i = 0; i < record.Counts.size(); ++i)
+        line += record.Overflow[i] ? PadLeft(OverflowMark, 7) : NumberField(record.Counts[i], 7);
+    // Whole seconds, a half rounded up: a half-second integration is not
+    // recorded as none at all.
+    line += NumberField(std::lround(record.IntegrationMs / 1000.0), 4);
+    line += ' ';
+    std::string scale = platform::IntegerText(record.Scale < 0 ? -record.Scale : record.Scale);
+    if (!scale.empty() && scale.front() == ' ') scale.erase(0, 1);
+    line += scale.size() < 4 ? PadRight(scale, 4) : scale;
+    line += ' ';
+    line += PadRight(record.Comments, 20);
+    return line;
+}
+
+std::vector<std::string> FastHeaderLines(std::string_view dataFileName, int hardwareType,
+                                         std::string_view fileDate) {
+    return {
+        "  FILENAME=" + std::string(dataFileName) + "     FASTMODE OUTPUT FILE FROM \"" +
+            ModelWord(hardwareType) + "\"",
+        "FILE WRITTEN ON " + std::string(fileDate),
+        "",
+        "",
+        "               UT      COUNTS",
+    };
+}
+
+std::string FastPointLine(const FastPoint& point) {
+    return "   " + NumberField(point.Number, 5) + "  " + PadRight(point.Time, 12) + "  " +
+           (point.Overflow ? std::string(OverflowMark) : NumberField(point.Count, 5));
+}
+
+}  // namespace korvelin
