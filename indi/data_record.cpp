@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "korvelin/files/data_file.h"
-#include "korvelin/files/fastmode_file.h"
+#include "korvelin/lines/data_lines.h"
+#include "korvelin/lines/fastmode_lines.h"
 #include "korvelin/lines/record_fields.h"
 #include "formats/text.h"
 #include "formats/time_text.h"

@@ -15,17 +15,11 @@ set -u
 root=${1:-.}
 cd "$root" || exit 2
 
-# The headers of the korvelin_lines library.
-# They need only the records and the platform, so they stand with
-# korvelin/context/: the windows read the filter table through them.
-LinesHeaders="korvelin/files/data_file.h korvelin/files/fastmode_file.h"
-
 # 0 when a file of indi/ or reduce/ may include the header.
 beside_allowed() {   # file, header
     case $2 in
         platform/* | formats/* | astro/* | sim/* | korvelin/instrument/* | korvelin/context/* | korvelin/lines/*) return 0 ;;
     esac
-    case " $LinesHeaders " in *" $2 "*) return 0 ;; esac
     case $1 in
         indi/*) case $2 in indi/*) return 0 ;; esac ;;
         reduce/*) case $2 in reduce/*) return 0 ;; esac ;;
@@ -34,7 +28,6 @@ beside_allowed() {   # file, header
 }
 
 rank() {
-    case " $LinesHeaders " in *" $1 "*) echo 2; return ;; esac
     case $1 in
         platform/* | formats/* | astro/* | sim/*) echo 0 ;;
         korvelin/instrument/* | tests/korvelin/instrument/*) echo 1 ;;

@@ -2,8 +2,8 @@
 // and the FastMode header and point lines.
 #include <cmath>
 
-#include "korvelin/files/data_file.h"
-#include "korvelin/files/fastmode_file.h"
+#include "korvelin/lines/data_lines.h"
+#include "korvelin/lines/fastmode_lines.h"
 #include "formats/text.h"
 
 namespace korvelin {

@@ -1,4 +1,4 @@
-#include "korvelin/files/data_file.h"
+#include "korvelin/lines/data_lines.h"
 #include "formats/text.h"
 
 namespace korvelin {

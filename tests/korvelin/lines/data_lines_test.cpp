@@ -1,8 +1,8 @@
 // The data file's line layouts, byte for byte, and the typed-name rules.
 #include <gtest/gtest.h>
 
-#include "korvelin/files/data_file.h"
-#include "korvelin/files/fastmode_file.h"
+#include "korvelin/lines/data_lines.h"
+#include "korvelin/lines/fastmode_lines.h"
 
 namespace korvelin {
 namespace {
