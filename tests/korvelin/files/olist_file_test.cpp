@@ -5,7 +5,7 @@
 #include "korvelin/files/olist_file.h"
 #include "formats/olist_entry.h"
 #include "platform/testing/scenario.h"
-#include "tests/korvelin/message_window.h"
+#include "tests/korvelin/tui/message_window.h"
 
 namespace korvelin {
 namespace {
