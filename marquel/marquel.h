@@ -23,7 +23,7 @@ constexpr int MaxObjects = 100;
 constexpr std::size_t StarNameWidth = 12;
 
 struct Marquel {
-    explicit Marquel(platform::Platform& io) : io(io) {}
+    explicit Marquel(platform::Platform& machine) : io(machine) {}
 
     platform::Platform& io;
 

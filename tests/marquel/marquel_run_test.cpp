@@ -416,6 +416,6 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"OnlyComments", "MARQUEL.CFG", "* JOHNSON\r\n* STANDARD\r\n", 0,
                    {"MARQUEL.CFG ends before its deciding line.",
                     " After its * comment lines it must hold a line JOHNSON or STANDARD."}}),
-    [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ConfigCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -52,12 +52,12 @@ TEST(Counter8254Mode0, PresetIsLoadedByTheFirstPulseThenCountsDown) {
         Counter8254 single = PulseCounter();
         bulk.Clocks(k.pulses);
         for (std::uint64_t n = 0; n < k.pulses; ++n) single.Clock();
-        for (Counter8254* c : {&bulk, &single}) {
+        for (Counter8254* counter : {&bulk, &single}) {
             if (!k.nullCount) {
-                EXPECT_EQ(CountOf(*c), k.count) << k.pulses;
+                EXPECT_EQ(CountOf(*counter), k.count) << k.pulses;
             }
-            EXPECT_EQ(c->Out(), k.out) << k.pulses;
-            EXPECT_EQ(c->NullCount(), k.nullCount) << k.pulses;
+            EXPECT_EQ(counter->Out(), k.out) << k.pulses;
+            EXPECT_EQ(counter->NullCount(), k.nullCount) << k.pulses;
         }
     }
 }
