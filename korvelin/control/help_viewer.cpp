@@ -185,7 +185,6 @@ void HELPVIEW(Korvelin& k) {
 
     int background = 0, foreground = 7;
     int window = WOPEN(k, 1, 2, 80, 17, background, foreground, "Help on KORVELIN.EXE");
-    k.state.HelpWindow = window;
     platform::Screen& screen = k.io.screen;
     screen.SetColour(Night(k) ? 4 : 7, 0);
     screen.Locate(17, 20);
@@ -251,7 +250,6 @@ void ABOUTBOX(Korvelin& k) {
     MOUSEX(k, 2, 0, 0, 0);
     int background = 0, foreground = 7;
     int window = WOPEN(k, 10, 2, 70, 17, background, foreground, "About KORVELIN.EXE");
-    k.state.AboutWindow = window;
     struct Line {
         int column, row;
         const char* text;

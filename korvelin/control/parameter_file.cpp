@@ -28,7 +28,7 @@ constexpr int Items = ParameterItems;
 constexpr int MaxLines = ParameterComments::LinesPerSection;
 
 void StoreComments(ObservingState& s, const ParsedParameters& p) {
-    auto& store = s.parameterComments;
+    auto& store = s.ParameterFileComments;
     for (int section = 1; section <= ParameterComments::Sections; ++section) {
         auto& lines = store.lines[section];
         for (auto& line : lines) line.clear();
@@ -95,7 +95,7 @@ void WriteParameterFile(Korvelin& k) {
     ParsedParameters current = ParseFile(k.io.files, AcquisitionFiles::ParameterChannel, Items, false, openError);
     if (openError == platform::FileError::None && current.error.empty()) StoreComments(s, current);
 
-    const auto& store = s.parameterComments;
+    const auto& store = s.ParameterFileComments;
     std::string contents;
     auto add = [&contents](std::string_view line) {
         contents += line;

@@ -179,7 +179,6 @@ void ReportReading(Korvelin& k, std::int32_t count) {
     ObservingState& s = k.state;
     ++s.ReportCount;
     UpdateClock(k);
-    s.LastCount = static_cast<float>(count);
     s.ReadingTime = k.time.UTTime;
     s.ReadingDate = k.time.UTDate;
     // The board's word on the gate just counted: past the counter's range

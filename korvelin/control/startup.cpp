@@ -68,7 +68,6 @@ void Initialise(Korvelin& k) {
     DrawStatusLabels(k);
     DrawTimeLabels(k);
     UpdateClock(k);   // also asks the kernel whether the clock is synchronised
-    k.state.InputState = 3;
     ShowFilterName(k, FILTERLETTERS(k, 1));
     ShowObject(k, "Default");
     ShowCatalog(k, "A");
