@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/numbers.h"
+
 namespace platform::astro {
 
 namespace {
@@ -35,14 +37,6 @@ void UtcToTt(double utc1, double utc2, double& tt1, double& tt2) {
 // Unit vector to a J2000 position.
 void Direction(const Equatorial& star, double p[3]) {
     eraS2c(star.raHours * HourToRad, star.decDegrees * DegToRad, p);
-}
-
-bool Number(std::string_view text, double& value) {
-    if (text.empty()) return false;
-    if (text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+' || text.front() == '-') return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
 // "dd:mm:ss.s", "dd mm ss.s", "dd:mm.m" or "dd.ddd" with an optional sign in
@@ -87,7 +81,7 @@ std::optional<double> Sexagesimal(std::string_view text) {
         bool last = i + 1 == fields.size();
         if (!last && field.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
         double part = 0;
-        if (!Number(field, part) || part < 0) return std::nullopt;
+        if (!platform::ParseNumber(field, part) || part < 0) return std::nullopt;
         if (i > 0 && part >= 60) return std::nullopt;
         value += part / scale;
         scale *= 60;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "formats/numbers.h"
 #include "formats/setting_line.h"
 #include "formats/text.h"
 
@@ -12,25 +13,8 @@ namespace {
 
 constexpr std::string_view BandLetters = "UBVRI";
 
-bool Number(std::string_view text, double& value) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
-bool WholeNumber(std::string_view text, int& value) {
-    if (text.empty()) return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-std::optional<Band> BandOfLetter(std::string_view word) {
-    if (word.size() != 1) return std::nullopt;
-    std::size_t at = BandLetters.find(word[0]);
-    if (at == std::string_view::npos) return std::nullopt;
-    return static_cast<Band>(at);
-}
+bool Number(std::string_view text, double& value) { return ParseNumber(text, value); }
+bool WholeNumber(std::string_view text, int& value) { return ParseWholeNumber(text, value); }
 
 // "YYYY-MM-DD".
 bool UtDate(std::string_view text, int& year, int& month, int& day) {
@@ -390,6 +374,13 @@ std::string NameKey(std::string_view name) {
 
 char BandLetter(Band band) { return BandLetters[static_cast<int>(band)]; }
 
+std::optional<Band> BandOfLetter(std::string_view word) {
+    if (word.size() != 1) return std::nullopt;
+    std::size_t at = BandLetters.find(word[0]);
+    if (at == std::string_view::npos) return std::nullopt;
+    return static_cast<Band>(at);
+}
+
 std::string_view RoleName(StarRole role) {
     switch (role) {
     case StarRole::Variable: return "VARIABLE";
@@ -424,8 +415,8 @@ bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>
     int channel = files.FreeChannel();
     int code = files.Open(channel, fileName, FileMode::Input);
     if (code == FileError::NotFound) return true;
-    auto unreadable = [&](int code) {
-        error = std::string(fileName) + ": cannot be read (file error " + std::to_string(code) + ")";
+    auto unreadable = [&](int failure) {
+        error = std::string(fileName) + ": cannot be read (file error " + std::to_string(failure) + ")";
         return false;
     };
     if (code != FileError::None) return unreadable(code);

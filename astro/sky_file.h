@@ -26,6 +26,8 @@ namespace platform::astro {
 enum class Band { U, B, V, R, I };
 constexpr int BandCount = 5;
 char BandLetter(Band band);
+// The band of a one-letter word ("V"), none for any other word.
+std::optional<Band> BandOfLetter(std::string_view word);
 
 enum class StarRole { Unspecified, Variable, Comparison, Check };
 std::string_view RoleName(StarRole role);   // "VARIABLE", "COMPARISON", "CHECK" or ""

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "formats/numbers.h"
 #include "formats/setting_line.h"
 #include "formats/text.h"
 
@@ -10,18 +11,11 @@ namespace platform::board {
 
 namespace {
 
-bool WholeNumber(std::string_view text, std::uint64_t& value) {
-    if (text.empty()) return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
+bool WholeNumber(std::string_view text, std::uint64_t& value) { return ParseWholeNumber(text, value); }
 
 bool Rate(std::string_view text, double& value) {
-    if (text.empty()) return false;
     double read = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), read);
-    if (ec != std::errc() || end != text.data() + text.size() || !(read >= 0 && read <= MostPulsesPerSecond))
-        return false;
+    if (!ParseNumber(text, read) || !(read >= 0 && read <= MostPulsesPerSecond)) return false;
     value = read;
     return true;
 }
