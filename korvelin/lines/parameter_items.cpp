@@ -37,20 +37,20 @@ ParsedParameters ParseParameters(const std::function<bool(std::string&)>& next, 
     int lineNumber = 0;
     std::string line;
     for (int item = 1; item <= lastItem; ++item) {
-        auto& comments = p.sections[item];
+        auto& comments = p.Comments[item];
         bool set = false;
         while (!set) {
             if (!next(line)) {
-                p.error = Where(lineNumber + 1) + "the file ends before item " + std::to_string(item) + ",";
-                p.detail = std::string(ItemNames[item]) + ".";
+                p.Error = Where(lineNumber + 1) + "the file ends before item " + std::to_string(item) + ",";
+                p.Detail = std::string(ItemNames[item]) + ".";
                 return p;
             }
             ++lineNumber;
             if (line.starts_with("*")) {
                 if (static_cast<int>(comments.size()) == MaxLines) {
-                    p.error = Where(lineNumber) + "more than " + std::to_string(MaxLines) +
+                    p.Error = Where(lineNumber) + "more than " + std::to_string(MaxLines) +
                               " comment lines stand before item " + std::to_string(item) + ",";
-                    p.detail = std::string(ItemNames[item]) + ".";
+                    p.Detail = std::string(ItemNames[item]) + ".";
                     return p;
                 }
                 comments.push_back(line);
@@ -78,9 +78,9 @@ ParsedParameters ParseParameters(const std::function<bool(std::string&)>& next, 
             default: {
                 std::int16_t value = 0;
                 if (!platform::RoundEven16(platform::ReadNumber(line), value)) {
-                    p.error = Where(lineNumber) + "a number from -32768 to 32767 was expected for item " +
+                    p.Error = Where(lineNumber) + "a number from -32768 to 32767 was expected for item " +
                               std::to_string(item) + ",";
-                    p.detail = std::string(ItemNames[item]) + ".";
+                    p.Detail = std::string(ItemNames[item]) + ".";
                     return p;
                 }
                 if (value == NumberUnset) break;
@@ -93,18 +93,18 @@ ParsedParameters ParseParameters(const std::function<bool(std::string&)>& next, 
             }
             }
         }
-        p.itemsRead = item;
+        p.ItemsRead = item;
         if (item == 5 && checkHardware && (p.HardwareType < 1 || p.HardwareType > 4)) {
-            p.badHardware = true;
+            p.BadHardware = true;
             return p;
         }
     }
     if (lastItem < Items) return p;
-    auto& tail = p.sections[8];
+    auto& tail = p.Comments[8];
     while (next(line)) {
         ++lineNumber;
         if (static_cast<int>(tail.size()) == MaxLines) {
-            p.error = Where(lineNumber) + "more than " + std::to_string(MaxLines) + " lines follow the last item.";
+            p.Error = Where(lineNumber) + "more than " + std::to_string(MaxLines) + " lines follow the last item.";
             return p;
         }
         tail.push_back(line);
@@ -129,8 +129,8 @@ ParsedParameters ParseFile(platform::Files& files, int channel, int lastItem, bo
     ParsedParameters p = ParseParameters(next, lastItem, checkHardware);
     files.Close(channel);
     if (readFailed) {
-        p.error = Where(linesRead + 1) + "the file could not be read.";
-        p.detail.clear();
+        p.Error = Where(linesRead + 1) + "the file could not be read.";
+        p.Detail.clear();
     }
     return p;
 }

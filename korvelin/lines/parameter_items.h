@@ -24,11 +24,11 @@ struct ParsedParameters {
     int HardwareType = 1;
     int FilterPositions = 10;
     bool AutoScale = false;
-    std::array<std::vector<std::string>, ParameterComments::Sections + 1> sections;   // 8: the tail
-    int itemsRead = 0;
-    bool badHardware = false;
-    std::string error;    // where and why the file cannot be used ("Line 8: ...")
-    std::string detail;   // the item concerned, when there is one
+    std::array<std::vector<std::string>, ParameterComments::Sections + 1> Comments;   // 8: the tail
+    int ItemsRead = 0;
+    bool BadHardware = false;
+    std::string Error;    // where and why the file cannot be used ("Line 8: ...")
+    std::string Detail;   // the item concerned, when there is one
 };
 
 // Reads items 1 to lastItem from the lines next() gives (false at the end),
