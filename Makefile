@@ -9,16 +9,29 @@ TEST_BUILD := build-test
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 300
 SITE := $(BUILD)/site
+# The INDI driver and the reducer are built unless turned off
+# (make run INDI=OFF REDUCE=OFF needs only what KORVELIN needs);
+# WERROR=ON makes every warning an error (the CI build).
+INDI ?= ON
+REDUCE ?= ON
+WERROR ?= OFF
+OPTIONS = -DKM_INDI=$(INDI) -DKM_REDUCE=$(REDUCE) -DKM_WERROR=$(WERROR)
+DEPS = KM_INDI=$(INDI) KM_REDUCE=$(REDUCE) bash scripts/deps.sh
 
-.PHONY: all deps build run marquel test fuzz install uninstall bench clean
+.PHONY: all deps test-deps build run marquel test fuzz install uninstall bench clean
 
 all: build
 
+# What building needs (deps), and what building and testing need (test-deps).
 deps:
-	@bash scripts/deps.sh
+	@$(DEPS) build
+
+test-deps:
+	@$(DEPS) test
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(abspath $(PREFIX)) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_TESTS=OFF $(OPTIONS) \
+		-DCMAKE_INSTALL_PREFIX=$(abspath $(PREFIX)) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The observing directory: copied from site/ on the first run and kept
@@ -34,8 +47,8 @@ marquel: site
 
 # The tests include a few seconds of each fuzz target, built apart with clang
 # in $(FUZZ_BUILD) (the fuzz_build test builds it when it is out of date).
-test: deps
-	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON -DKM_TESTS=ON \
+test: test-deps
+	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON -DKM_TESTS=ON $(OPTIONS) \
 		-DKM_FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) >/dev/null
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 	@bash scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS) || [ $$? -eq 77 ]
@@ -43,7 +56,7 @@ test: deps
 
 # Every fuzz target for FUZZ_SECONDS, JOBS of them at a time; what they find
 # is kept in $(FUZZ_BUILD)/findings.
-fuzz: deps
+fuzz: test-deps
 	@bash scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS)
 	@bash scripts/fuzz.sh all $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 

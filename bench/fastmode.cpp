@@ -33,7 +33,7 @@
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
 #include "korvelin/screen/time_date.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simulated_board.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -14,7 +14,7 @@
 #include "korvelin/control/instrument_link.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simulated_board.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"

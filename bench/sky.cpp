@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/astro/sky_file.h"
-#include "platform/board/simulated_board.h"
-#include "platform/board/sky_source.h"
+#include "astro/sky_file.h"
+#include "sim/simulated_board.h"
+#include "sim/sky_source.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 

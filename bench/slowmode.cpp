@@ -20,7 +20,7 @@
 #include "korvelin/control/reading_engine.h"
 #include "korvelin/control/startup.h"
 #include "korvelin/files/data_file.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simulated_board.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/platform.h"

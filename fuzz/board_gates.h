@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz/scratch_directory.h"
-#include "platform/board/simboard_config.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simboard_config.h"
+#include "sim/simulated_board.h"
 #include "platform/clock.h"
 
 namespace fuzz {

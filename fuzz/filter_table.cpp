@@ -9,11 +9,11 @@
 
 #include "fuzz/scratch_directory.h"
 #include "korvelin/context/korvelin.h"
-#include "korvelin/files/filter_table.h"
+#include "korvelin/lines/filter_table.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/step.h"
 #include "platform/testing/scenario.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/scratch_directory.h"
-#include "korvelin/files/help_file.h"
+#include "korvelin/helpfile/help_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "fuzz/board_gates.h"
 #include "fuzz/scratch_directory.h"
-#include "platform/board/simboard_config.h"
+#include "sim/simboard_config.h"
 #include "platform/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

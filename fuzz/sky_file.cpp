@@ -8,8 +8,8 @@
 
 #include "fuzz/board_gates.h"
 #include "fuzz/scratch_directory.h"
-#include "platform/astro/sky_file.h"
-#include "platform/board/sky_source.h"
+#include "astro/sky_file.h"
+#include "sim/sky_source.h"
 
 namespace {
 

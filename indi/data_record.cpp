@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "korvelin/files/data_file.h"
-#include "korvelin/files/fastmode_file.h"
-#include "korvelin/files/record_fields.h"
+#include "korvelin/lines/data_lines.h"
+#include "korvelin/lines/fastmode_lines.h"
+#include "korvelin/lines/record_fields.h"
+#include "formats/text.h"
+#include "formats/time_text.h"
 #include "korvelin/instrument/gate_times.h"
-#include "platform/text.h"
-#include "platform/time_text.h"
 
 namespace pmx_indi {
 

@@ -52,9 +52,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "indi_pmx_photometer: libindidriver has no main: %s\n", dlerror());
         return 1;
     }
-    char verbose[] = "-v";
+    char verboseFlag[] = "-v";
     std::vector<char*> args{argv[0]};
-    if (line.Has("--verbose")) args.push_back(verbose);
+    if (line.Has("--verbose")) args.push_back(verboseFlag);
     args.push_back(nullptr);
     return indiMain(static_cast<int>(args.size()) - 1, args.data());
 }

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "korvelin/files/record_fields.h"
+#include "korvelin/lines/record_fields.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
 #include "korvelin/instrument/gate_times.h"
 #include "korvelin/instrument/pointing.h"
-#include "platform/board/board_options.h"
+#include "sim/board_options.h"
 #include "platform/realtime_guard.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace pmx_indi {
 

@@ -12,7 +12,7 @@
 #include <sharedblob.h>
 
 #include "korvelin/instrument/board.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace pmx_indi {
 

@@ -1,8 +1,8 @@
 #include "indi/site_files.h"
 
-#include "korvelin/files/filter_table.h"
-#include "korvelin/files/parameter_items.h"
-#include "platform/text.h"
+#include "korvelin/lines/filter_table.h"
+#include "korvelin/lines/parameter_items.h"
+#include "formats/text.h"
 
 namespace pmx_indi {
 
@@ -19,12 +19,12 @@ bool ReadParameters(platform::Files& files, SiteFiles& site, std::string& error)
         error = "The file DPARMS.CFG is not in the observing directory.";
         return false;
     }
-    if (p.badHardware) {
+    if (p.BadHardware) {
         error = "Error in DPARMS.CFG:  Invalid Hardware type: " + platform::IntegerText(p.HardwareType);
         return false;
     }
-    if (!p.error.empty()) {
-        error = "DPARMS.CFG cannot be used: " + p.error + (p.detail.empty() ? "" : " " + p.detail);
+    if (!p.Error.empty()) {
+        error = "DPARMS.CFG cannot be used: " + p.Error + (p.Detail.empty() ? "" : " " + p.Detail);
         return false;
     }
     site.BasePort = p.BasePort;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/astro/astro.h"
-#include "platform/time_text.h"
+#include "astro/astro.h"
+#include "formats/time_text.h"
 
 namespace pmx_indi {
 

@@ -1,5 +1,5 @@
 // The times the driver gives a reading: the UT date and time of day as the
-// data file writes them (platform/time_text.h), the Julian Date and an ISO
+// data file writes them (formats/time_text.h), the Julian Date and an ISO
 // 8601 text for clients.
 #pragma once
 

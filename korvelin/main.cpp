@@ -10,7 +10,7 @@
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/parameter_file.h"
 #include "korvelin/control/startup.h"
-#include "platform/board/board_options.h"
+#include "sim/board_options.h"
 #include "platform/board_lock.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"

@@ -5,7 +5,7 @@
 #include "marquel/filter_sequence.h"
 #include "marquel/list_file.h"
 #include "marquel/toolkit.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace marquel {
 

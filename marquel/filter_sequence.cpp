@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "marquel/toolkit.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace marquel {
 

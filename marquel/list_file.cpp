@@ -5,8 +5,8 @@
 
 #include "marquel/toolkit.h"
 #include "platform/files.h"
-#include "platform/olist_entry.h"
-#include "platform/olist_name.h"
+#include "formats/olist_entry.h"
+#include "formats/olist_name.h"
 
 namespace marquel {
 

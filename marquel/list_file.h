@@ -1,5 +1,5 @@
 // The OList file being written: named by the rule KORVELIN finds lists by
-// (platform/olist_name.h), with its title line and column titles, then the
+// (formats/olist_name.h), with its title line and column titles, then the
 // entries block by block. After each block the whole list so far replaces
 // the file, so the file is always a whole list. An existing list is replaced
 // only when the observer says so, and not before the new list holds an entry.

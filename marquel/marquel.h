@@ -26,12 +26,12 @@ constexpr std::size_t EntryNameWidth = 10;
 constexpr std::size_t StarNameWidth = 12;
 
 struct Marquel {
-    explicit Marquel(platform::Platform& io) : io(io) {}
+    explicit Marquel(platform::Platform& machine) : io(machine) {}
 
     platform::Platform& io;
 
     std::int16_t filterSystem = FilterSystem::Unset;
-    std::string listFileName;          // the file's name, by the rule of platform/olist_name.h
+    std::string listFileName;          // the file's name, by the rule of formats/olist_name.h
     // An existing list the observer agreed to replace stays as it was until
     // the new list holds an entry.
     bool listWritten = false;

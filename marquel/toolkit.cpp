@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/step.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace marquel {
 

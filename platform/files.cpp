@@ -360,9 +360,9 @@ void Files::CloseAll() {
 int Files::ReplaceWhole(std::string_view name, std::string_view contents, ReplaceResult* detail) {
     ReplaceResult result;
     int code = [&] {
-        auto refuse = [&](int error, int code) {
+        auto refuse = [&](int error, int returned) {
             result = {ReplaceResult::Outcome::Failed, error};
-            return code;
+            return returned;
         };
         if (IsBadDosName(name)) return refuse(EINVAL, FileError::BadFileName);
         fs::path path = Resolve(name, true);

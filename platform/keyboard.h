@@ -19,6 +19,7 @@ constexpr int F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 
 constexpr int F11 = 133, F12 = 134;
 constexpr int Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81;
 constexpr int Ins = 82, Del = 83;
+constexpr int ShiftTab = 15;
 }  // namespace Scan
 
 constexpr int AltBit = 0x08;

@@ -8,6 +8,11 @@
 
 namespace platform {
 
+// The driver's function numbers (MouseDriver::Call).
+enum class MouseFunction { Reset = 0, Show = 1, Hide = 2, Status = 3, Presses = 5, Releases = 6, Shape = 10 };
+// The buttons as functions 5 and 6 number them.
+enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
+
 class MouseDriver {
 public:
     using Result = std::array<int, 4>;

@@ -22,8 +22,8 @@ struct ProgramEnd {
 };
 
 struct Platform {
-    Platform(Console& console, Clock& clock, Files& files, PortBus* ports = nullptr)
-        : console(console), clock(clock), files(files), ports(ports), speaker(console) {}
+    Platform(Console& screenAndKeys, Clock& clocks, Files& fileSystem, PortBus* board = nullptr)
+        : console(screenAndKeys), clock(clocks), files(fileSystem), ports(board), speaker(screenAndKeys) {}
 
     Console& console;
     Clock& clock;

@@ -6,16 +6,13 @@
 #include <charconv>
 #include <vector>
 
+#include "formats/numbers.h"
+
 namespace reduce {
 
 namespace {
 
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) return "na";
-    return std::string(text, end);
-}
+std::string Fixed(double value, int decimals) { return platform::FixedText(value, decimals); }
 
 std::string Cut(std::string text, std::size_t width) {
     if (text.size() > width) text.resize(width);

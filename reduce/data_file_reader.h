@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "korvelin/files/record_fields.h"
+#include "korvelin/lines/record_fields.h"
 
 namespace reduce {
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/astro/sky_file.h"
+#include "astro/sky_file.h"
 #include "platform/files.h"
+#include "platform/version.h"
 #include "reduce/aavso_report.h"
 #include "reduce/command_line.h"
 #include "reduce/csv_writer.h"
@@ -25,7 +26,7 @@ namespace {
 
 using namespace reduce;
 
-constexpr const char* Software = "korvelin-reduce " KM_VERSION;
+const std::string Software = std::string("korvelin-reduce ") + platform::PackageVersion;
 
 void Complain(const std::string& text) { std::fprintf(stderr, "korvelin-reduce: %s\n", text.c_str()); }
 
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
         return Exit::Done;
     }
     if (options.version) {
-        std::puts(Software);
+        std::puts(Software.c_str());
         return Exit::Done;
     }
     if (!options.plot.empty() && !PictureKindOf(options.plot)) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace reduce {
 

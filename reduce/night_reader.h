@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "korvelin/files/record_fields.h"
+#include "korvelin/lines/record_fields.h"
 #include "reduce/data_file_reader.h"
 #include "reduce/reading_times.h"
 

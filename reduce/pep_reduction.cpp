@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 
+#include "formats/numbers.h"
+
 namespace reduce {
 
 namespace {
@@ -16,11 +18,7 @@ constexpr std::uint32_t None = std::numeric_limits<std::uint32_t>::max();
 
 enum class Part : std::uint8_t { Sky, Foreign, Variable, Comparison, Check, Either };
 
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
+std::string Fixed(double value, int decimals) { return platform::FixedText(value, decimals); }
 
 // A sequence found: the positions of its star visits in its filter's
 // time-ordered list, and its stars by object index.
@@ -442,11 +440,7 @@ Reduction NightReduction::Run() {
 }  // namespace
 
 std::optional<astro::Band> BandOfFilter(std::string_view code) {
-    static constexpr std::string_view Letters = "UBVRI";
-    if (code.size() != 1) return std::nullopt;
-    std::size_t at = Letters.find(code[0]);
-    if (at == std::string_view::npos) return std::nullopt;
-    return static_cast<astro::Band>(at);
+    return astro::BandOfLetter(code);
 }
 
 AirmassOf SiteAirmass(const astro::Site& site) {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/astro/sky_file.h"
+#include "astro/sky_file.h"
 #include "reduce/pep_steps.h"
 #include "reduce/visits.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace reduce {
 

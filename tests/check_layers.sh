@@ -1,80 +1,69 @@
 #!/usr/bin/env bash
-# Fails when a source file includes a header from a layer above its own.
-# The layers, bottom to top:
-#   platform/ -> korvelin/instrument/ -> korvelin/context/ -> korvelin/tui/
-#   -> korvelin/screen/ -> korvelin/files/ -> korvelin/control/ -> korvelin/main.cpp
-# marquel/ stands beside KORVELIN on the platform and uses nothing of korvelin/.
-# indi/ (the INDI driver) and reduce/ (korvelin-reduce) stand above KORVELIN's
-# instrument and beside its screen: each may use the platform, the
-# instrument, the records of korvelin/context/ and the data file's lines
-# (LinesHeaders below), never tui/, screen/, control/ or the rest of files/,
-# and neither uses the other. Nothing else uses either of them.
-# The tests of a layer (tests/korvelin/LAYER/) stand where it stands.
+# Fails when a source file includes a header from a folder its own folder
+# may not use. The folders and what each uses are cmake/layers.txt, the same
+# table CMakeLists.txt builds the libraries from: a folder may include its
+# own headers and those of the folders it uses, and of theirs in turn.
+# A folder's tests (tests/FOLDER/) use what the folder uses, the fixtures of
+# those folders' tests, and the test harness: the scripted console (platform/testing) and the simulated board
+# (sim). Files outside the folders of the table (tools/, bench/, fuzz/, the
+# whole-program tests of tests/scenario/) are not checked.
 # Usage: check_layers.sh SOURCE_DIR
 set -u
 root=${1:-.}
 cd "$root" || exit 2
 
-# The headers of the korvelin_lines library.
-# They need only the records and the platform, so they stand with
-# korvelin/context/: the windows read the filter table through them.
-LinesHeaders="korvelin/files/data_file.h korvelin/files/fastmode_file.h korvelin/files/record_fields.h korvelin/files/filter_table.h korvelin/files/parameter_items.h"
+declare -A uses=()   # folder -> the folders it names
+folders=()
+while read -r folder _library named; do
+    case $folder in '' | '#'*) continue ;; esac
+    for f in $named; do
+        if [ -z "${uses[$f]+set}" ]; then
+            echo "cmake/layers.txt: $folder uses $f, which is not a folder above it in the table"
+            exit 2
+        fi
+    done
+    uses[$folder]=$named
+    folders+=("$folder")
+done < cmake/layers.txt
 
-# 0 when a file of indi/ or reduce/ may include the header.
-beside_allowed() {   # file, header
-    case $2 in
-        platform/* | korvelin/instrument/* | korvelin/context/*) return 0 ;;
-    esac
-    case " $LinesHeaders " in *" $2 "*) return 0 ;; esac
-    case $1 in
-        indi/*) case $2 in indi/*) return 0 ;; esac ;;
-        reduce/*) case $2 in reduce/*) return 0 ;; esac ;;
-    esac
-    return 1
-}
-
-rank() {
-    case " $LinesHeaders " in *" $1 "*) echo 2; return ;; esac
-    case $1 in
-        platform/*) echo 0 ;;
-        korvelin/instrument/* | tests/korvelin/instrument/*) echo 1 ;;
-        korvelin/context/*) echo 2 ;;
-        korvelin/tui/* | tests/korvelin/tui/* | tests/korvelin/message_window.h) echo 3 ;;
-        korvelin/screen/* | tests/korvelin/screen/*) echo 4 ;;
-        korvelin/files/* | tests/korvelin/files/*) echo 5 ;;
-        korvelin/control/* | tests/korvelin/control/*) echo 6 ;;
-        korvelin/main.cpp) echo 7 ;;
-        marquel/*) echo 1 ;;
-        indi/* | reduce/*) echo 8 ;;
-        *) echo -1 ;;
-    esac
-}
+# What a folder may include: itself and everything it uses, directly or not.
+declare -A reach=()
+for folder in "${folders[@]}"; do
+    r=" $folder "
+    for f in ${uses[$folder]}; do r+="${reach[$f]} "; done
+    reach[$folder]=$(tr ' ' '\n' <<<"$r" | sed '/^$/d' | sort -u | tr '\n' ' ')
+done
+harness=" ${reach[platform/testing]} ${reach[sim]} "
 
 status=0
 checked=0
-while IFS= read -r file; do
-    from=$(rank "$file")
-    while IFS= read -r header; do
-        checked=$((checked + 1))
-        to=$(rank "$header")
-        bad=0
-        case $file in
-            indi/* | reduce/*) beside_allowed "$file" "$header" || bad=1 ;;
-            *) [ "$to" -gt "$from" ] && bad=1 ;;
-        esac
-        # MARQUEL and KORVELIN share the platform only.
-        case $file in marquel/*) case $header in korvelin/*) bad=1 ;; esac ;; esac
-        case $file in korvelin/*) case $header in marquel/*) bad=1 ;; esac ;; esac
-        if [ "$bad" -eq 1 ]; then
-            echo "upward include: $file -> $header"
-            status=1
+for folder in "${folders[@]}"; do
+    for side in source tests; do
+        dir=$folder
+        allowed=" ${reach[$folder]} "
+        if [ "$side" = tests ]; then
+            dir=tests/$folder
+            allowed+="$harness"
+            for f in $allowed; do allowed+=" tests/$f"; done   # their fixtures too
         fi
-    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find platform korvelin marquel indi reduce tests/korvelin -name '*.h' -o -name '*.cpp' | sort)
+        [ -d "$dir" ] || continue
+        for file in "$dir"/*.h "$dir"/*.cpp; do
+            [ -e "$file" ] || continue
+            while IFS= read -r header; do
+                checked=$((checked + 1))
+                case $header in */*) ;; *) continue ;; esac   # beside the file
+                to=${header%/*}
+                case " $allowed " in *" $to "*) continue ;; esac
+                echo "include from a folder $folder may not use: $file -> $header"
+                status=1
+            done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+        done
+    done
+done
 
 if [ "$checked" -eq 0 ]; then
     echo "no includes found under $root"
     exit 2
 fi
-[ "$status" -eq 0 ] && echo "$checked includes checked, none points upward"
+[ "$status" -eq 0 ] && echo "$checked includes checked, none from a folder the includer may not use"
 exit $status

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "korvelin/files/help_file.h"
+#include "korvelin/helpfile/help_file.h"
 #include "platform/command_line.h"
 #include "platform/file_replace.h"
 

@@ -21,7 +21,7 @@
 namespace korvelin {
 
 struct Korvelin {
-    explicit Korvelin(platform::Platform& io) : io(io), instrument(io) {}
+    explicit Korvelin(platform::Platform& machine) : io(machine), instrument(machine) {}
     Korvelin(const Korvelin&) = delete;
     Korvelin& operator=(const Korvelin&) = delete;
 

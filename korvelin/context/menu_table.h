@@ -14,7 +14,7 @@ struct MenuItem {
     std::string text;
     int hot = 0;          // position of the hot letter in the text, 0 none
     bool enabled = false;
-    int check = 0;        // 0 plain, 1 ticked, -1 not ticked, 2/-2 one-of-many
+    int check = 0;        // 0 plain, 1 ticked, -1 not ticked
     int level = 1;        // availability level 1-3, 5 never
 };
 

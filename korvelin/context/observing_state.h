@@ -30,7 +30,7 @@ struct ObservingState {
     // ESC left the SCALE switch warning: the scale is set by hand for the
     // rest of the run, while DPARMS.CFG keeps its Auto.
     bool AutoScaleSetAside = false;
-    ParameterComments parameterComments;
+    ParameterComments ParameterFileComments;
     // Why the last rewrite of DPARMS.CFG failed, empty when it succeeded.
     std::string ParameterFileProblem;
 
@@ -53,7 +53,6 @@ struct ObservingState {
 
     // Run flags.
     bool Running = false;
-    int InputState = 3;        // 2 while a prompt with a default waits
     bool OListRun = false;
     int SkyPending = 0;        // the sky type of a sky reading in progress, 0 none
     bool RecordPending = false;
@@ -66,7 +65,6 @@ struct ObservingState {
     std::string LastOListObject;
 
     // The last reading (reading engine).
-    float LastCount = 0;
     std::string ReadingTime;   // 12: UT time when the last count arrived
     std::string ReadingDate;   // 10: UT date when the last count arrived
     // The reading sequence in progress (reading engine).
@@ -81,8 +79,6 @@ struct ObservingState {
     int TimeWindow = 0;
     int MessageWindow = 0;
     int CountWindow = 0;
-    int HelpWindow = 0;
-    int AboutWindow = 0;
 };
 
 }  // namespace korvelin

@@ -14,8 +14,8 @@ struct TimeState {
     std::array<float, 13> MonthLengths{0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     // Whether the system clock is synchronised, and when that was last asked
     // (monotonic seconds; negative: never).
-    bool clockInSync = true;
-    double syncCheckedAt = -1.0;
+    bool ClockInSync = true;
+    double SyncCheckedAt = -1.0;
 };
 
 }  // namespace korvelin

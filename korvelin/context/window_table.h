@@ -21,7 +21,7 @@ struct WindowSlot {
 
 struct WindowTable {
     std::array<WindowSlot, 11> slot{};   // 1..10
-    std::string AnswerBuffer;
+    std::string answerBuffer;
     // Goes up with every WCLEAR, so a waiting question can tell that the
     // screen was rebuilt under it.
     std::uint64_t clears = 0;

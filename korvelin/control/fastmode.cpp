@@ -8,7 +8,7 @@
 #include "korvelin/control/fastmode_sampler.h"
 #include "korvelin/control/time_options.h"
 #include "korvelin/files/fastmode_file.h"
-#include "korvelin/files/record_fields.h"
+#include "korvelin/lines/record_fields.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/gate_times.h"
 #include "korvelin/screen/message_line.h"
@@ -17,7 +17,7 @@
 #include "korvelin/tui/display.h"
 #include "platform/realtime_guard.h"
 #include "platform/step.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

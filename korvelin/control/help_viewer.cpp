@@ -9,14 +9,14 @@
 #include "korvelin/control/startup.h"
 #include "korvelin/files/file_errors.h"
 #include "korvelin/files/help_check.h"
-#include "korvelin/files/help_file.h"
+#include "korvelin/helpfile/help_file.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/shared_files.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 
@@ -186,7 +186,6 @@ void HELPVIEW(Korvelin& k) {
 
     int background = 0, foreground = 7;
     int window = WOPEN(k, 1, 2, 80, 17, background, foreground, "Help on KORVELIN.EXE");
-    k.state.HelpWindow = window;
     platform::Screen& screen = k.io.screen;
     screen.SetColour(Night(k) ? 4 : 7, 0);
     screen.Locate(17, 20);
@@ -251,7 +250,6 @@ void ABOUTBOX(Korvelin& k) {
     MOUSEX(k, 2, 0, 0, 0);
     int background = 0, foreground = 7;
     int window = WOPEN(k, 10, 2, 70, 17, background, foreground, "About KORVELIN.EXE");
-    k.state.AboutWindow = window;
     struct Line {
         int column, row;
         const char* text;

@@ -2,7 +2,7 @@
 
 #include "korvelin/control/fastmode.h"
 #include "korvelin/files/data_file.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 
@@ -10,7 +10,7 @@ void KeepReadings(Korvelin& k) {
     ReadingRecord& record = k.record;
     if (record.Unwritten) {
         if (k.state.CommentsWaiting) {
-            record.Comments = platform::PadRight(k.windows.AnswerBuffer.substr(0, 20), 20);
+            record.Comments = platform::PadRight(k.windows.answerBuffer.substr(0, 20), 20);
             k.state.CommentsWaiting = 0;
         }
         WriteRawRecord(k, record);

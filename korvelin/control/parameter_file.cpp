@@ -12,12 +12,12 @@
 
 #include "korvelin/control/redraw_screen.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/files/parameter_items.h"
+#include "korvelin/lines/parameter_items.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 
@@ -28,14 +28,14 @@ constexpr int Items = ParameterItems;
 constexpr int MaxLines = ParameterComments::LinesPerSection;
 
 void StoreComments(ObservingState& s, const ParsedParameters& p) {
-    auto& store = s.parameterComments;
+    auto& store = s.ParameterFileComments;
     for (int section = 1; section <= ParameterComments::Sections; ++section) {
         auto& lines = store.lines[section];
         for (auto& line : lines) line.clear();
-        const auto& read = p.sections[section];
+        const auto& read = p.Comments[section];
         for (std::size_t i = 0; i < read.size(); ++i) lines[i + 1] = read[i];
     }
-    store.tailLines = static_cast<int>(p.sections[8].size());
+    store.tailLines = static_cast<int>(p.Comments[8].size());
 }
 
 std::string ProblemText(int code, const platform::ReplaceResult& detail) {
@@ -68,11 +68,11 @@ void ReadParameterFile(Korvelin& k) {
                           "can use any standard text editor to write a new file.", MissingFileRemedy},
                          ExitStatus::MissingFile);
     }
-    if (p.badHardware)
+    if (p.BadHardware)
         FatalError(k, "Error in DPARMS.CFG:  Invalid Hardware type: " + platform::IntegerText(p.HardwareType));
-    if (!p.error.empty()) {
+    if (!p.Error.empty()) {
         EndOnPlainScreen(k,
-                         {"Fatal error: The file DPARMS.CFG cannot be used.", p.error, p.detail, "",
+                         {"Fatal error: The file DPARMS.CFG cannot be used.", p.Error, p.Detail, "",
                           "Correct the file with any standard text editor and start KORVELIN again."},
                          ExitStatus::BadConfiguration);
     }
@@ -93,9 +93,9 @@ void WriteParameterFile(Korvelin& k) {
     // them from the file as it is now, as long as it still reads cleanly.
     int openError = 0;
     ParsedParameters current = ParseFile(k.io.files, AcquisitionFiles::ParameterChannel, Items, false, openError);
-    if (openError == platform::FileError::None && current.error.empty()) StoreComments(s, current);
+    if (openError == platform::FileError::None && current.Error.empty()) StoreComments(s, current);
 
-    const auto& store = s.parameterComments;
+    const auto& store = s.ParameterFileComments;
     std::string contents;
     auto add = [&contents](std::string_view line) {
         contents += line;
@@ -144,7 +144,7 @@ int PeekBasePort(platform::Files& files) {
     int channel = files.FreeChannel();
     int openError = 0;
     ParsedParameters p = ParseFile(files, channel, 4, false, openError);
-    if (openError != platform::FileError::None || p.itemsRead < 4) return 0x300;
+    if (openError != platform::FileError::None || p.ItemsRead < 4) return 0x300;
     return p.BasePort;
 }
 

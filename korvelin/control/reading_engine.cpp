@@ -10,7 +10,7 @@
 #include "korvelin/control/settings.h"
 #include "korvelin/control/time_options.h"
 #include "korvelin/files/data_file.h"
-#include "korvelin/files/record_fields.h"
+#include "korvelin/lines/record_fields.h"
 #include "korvelin/files/olist_file.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/screen/message_line.h"
@@ -19,7 +19,7 @@
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 
@@ -208,7 +208,6 @@ void ReportReading(Korvelin& k, std::int32_t count) {
     ObservingState& s = k.state;
     ++s.ReportCount;
     UpdateClock(k);
-    s.LastCount = static_cast<float>(count);
     // The reading is stamped with its gate's end, not with the moment the
     // program got round to it after a help screen or a stop.
     const UTMoment end = UTAt(k, GateEndEstimate(k.instrument.board));

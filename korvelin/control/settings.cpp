@@ -9,7 +9,7 @@
 
 #include "korvelin/control/reading_engine.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/files/record_fields.h"
+#include "korvelin/lines/record_fields.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/pointing.h"
 #include "korvelin/screen/message_line.h"
@@ -17,7 +17,7 @@
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/step.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

@@ -10,10 +10,10 @@
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
-#include "korvelin/files/filter_table.h"
+#include "korvelin/lines/filter_table.h"
 #include "korvelin/tui/pulldown.h"
 #include "platform/step.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 
@@ -68,7 +68,6 @@ void Initialise(Korvelin& k) {
     DrawStatusLabels(k);
     DrawTimeLabels(k);
     UpdateClock(k);   // also asks the kernel whether the clock is synchronised
-    k.state.InputState = 3;
     ShowFilterName(k, FILTERLETTERS(k, 1));
     ShowObject(k, "Default");
     ShowCatalog(k, "A");

@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "korvelin/control/parameter_file.h"
-#include "korvelin/files/record_fields.h"
+#include "korvelin/lines/record_fields.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/time_date.h"
 #include "korvelin/tui/display.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

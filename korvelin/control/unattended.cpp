@@ -4,7 +4,7 @@
 #include "korvelin/control/settings.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/screen/unattended_mark.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

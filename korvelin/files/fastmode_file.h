@@ -1,11 +1,11 @@
-// FILEOUT: the FastMode header and point lines.
+// FILEOUT: the FastMode header and point lines written (their layouts:
+// korvelin/lines/fastmode_lines.h).
 #pragma once
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "korvelin/context/korvelin.h"
+#include "korvelin/lines/fastmode_lines.h"
 
 namespace korvelin {
 
@@ -19,12 +19,5 @@ void SyncFastFile(Korvelin& k);
 // run, as it is typed in the observing directory:
 //   korvelin-reduce --plot NIGHT1.png NIGHT1.RAW
 std::string PictureCommand(Korvelin& k);
-
-// The layouts (no line ends). Every run's points follow a header of their
-// own; runDate is the UT date of the run's first point, MM-DD-YYYY, and
-// timing what the run's point times are good to, after the model word.
-std::vector<std::string> FastHeaderLines(std::string_view dataFileName, int hardwareType,
-                                         std::string_view runDate, std::string_view timing = {});
-std::string FastPointLine(const FastPoint& point);   // 29 characters for counts below 100,000
 
 }  // namespace korvelin

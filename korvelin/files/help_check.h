@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "korvelin/files/help_file.h"
+#include "korvelin/helpfile/help_file.h"
 
 namespace korvelin {
 

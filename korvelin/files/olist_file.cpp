@@ -10,7 +10,7 @@
 #include "korvelin/screen/message_line.h"
 #include "korvelin/tui/display.h"
 #include "platform/files.h"
-#include "platform/olist_name.h"
+#include "formats/olist_name.h"
 
 namespace korvelin {
 

@@ -7,7 +7,8 @@
 #include "korvelin/files/olist_file.h"
 #include "korvelin/screen/message_line.h"
 #include "platform/files.h"
-#include "platform/text.h"
+#include "formats/numbers.h"
+#include "formats/text.h"
 
 namespace korvelin {
 
@@ -25,9 +26,7 @@ std::string Hex(std::uint64_t value) {
 }
 
 bool ReadNumber(std::string_view text, std::uint64_t& value, int base) {
-    if (text.empty()) return false;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return error == std::errc() && end == text.data() + text.size();
+    return platform::ParseWholeNumber(text, value, base);
 }
 
 // A whole file through a channel of its own, byte for byte.

@@ -6,7 +6,7 @@
 #include "korvelin/instrument/board_protocol.h"
 #include "korvelin/instrument/delay.h"
 #include "platform/step.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

@@ -33,7 +33,7 @@ public:
 };
 
 struct Instrument {
-    explicit Instrument(platform::Platform& io) : io(io) {}
+    explicit Instrument(platform::Platform& machine) : io(machine) {}
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
 

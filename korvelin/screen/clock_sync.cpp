@@ -16,18 +16,18 @@ constexpr std::string_view Mark = "NOT SYNC";
 }  // namespace
 
 void DrawSyncMark(Korvelin& k) {
-    DrawFrameMark(k, k.state.TimeWindow, Mark, !k.time.clockInSync);
+    DrawFrameMark(k, k.state.TimeWindow, Mark, !k.time.ClockInSync);
 }
 
 void CheckClockSync(Korvelin& k, bool force) {
     double now = k.io.clock.Monotonic();
-    if (!force && k.time.syncCheckedAt >= 0 && now - k.time.syncCheckedAt < CheckEvery) return;
-    k.time.syncCheckedAt = now;
+    if (!force && k.time.SyncCheckedAt >= 0 && now - k.time.SyncCheckedAt < CheckEvery) return;
+    k.time.SyncCheckedAt = now;
     bool inSync = k.io.clock.Synchronised();
     // The frame is touched only when the answer changes, so an idle screen
     // stays unchanged.
-    bool changed = inSync != k.time.clockInSync;
-    k.time.clockInSync = inSync;
+    bool changed = inSync != k.time.ClockInSync;
+    k.time.ClockInSync = inSync;
     if (changed || force) DrawSyncMark(k);
 }
 

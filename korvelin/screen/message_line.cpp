@@ -28,7 +28,7 @@ bool TakesKey(const std::string& key) {
 // message a trap handler showed meanwhile stays until the next key; then
 // the question is back.
 void ReadAnswer(Korvelin& k, int echoOffset, const std::string& promptLine) {
-    std::string& buffer = k.windows.AnswerBuffer;
+    std::string& buffer = k.windows.answerBuffer;
     std::uint64_t screenBuilt = k.windows.clears;
     std::uint64_t messagesShown = k.windows.messages;
     bool spokenOver = false;
@@ -82,9 +82,9 @@ std::string ASKLINE(Korvelin& k, std::string_view prompt) {
     WNEWLINE(k, window);
     std::string promptLine = " " + std::string(prompt);
     WPRINTHI(k, window, promptLine);
-    k.windows.AnswerBuffer.clear();
+    k.windows.answerBuffer.clear();
     ReadAnswer(k, static_cast<int>(prompt.size()) + 2, promptLine);
-    std::string answer = k.windows.AnswerBuffer;
+    std::string answer = k.windows.answerBuffer;
     MESSAGE(k, "");
     return answer;
 }
@@ -94,12 +94,10 @@ std::string ASKDEFAULT(Korvelin& k, std::string_view prompt, std::string_view de
     WNEWLINE(k, window);
     std::string promptLine = " " + std::string(prompt) + "[" + std::string(defaultAnswer) + "]  ";
     WPRINTHI(k, window, promptLine);
-    k.state.InputState = 2;
-    k.windows.AnswerBuffer.clear();
+    k.windows.answerBuffer.clear();
     ReadAnswer(k, static_cast<int>(prompt.size() + defaultAnswer.size()) + 5, promptLine);
-    std::string answer = k.windows.AnswerBuffer.empty() ? std::string(defaultAnswer) : k.windows.AnswerBuffer;
+    std::string answer = k.windows.answerBuffer.empty() ? std::string(defaultAnswer) : k.windows.answerBuffer;
     MESSAGE(k, "");
-    k.state.InputState = 3;
     return answer;
 }
 

@@ -7,7 +7,7 @@
 
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

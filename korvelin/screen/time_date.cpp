@@ -6,7 +6,7 @@
 
 #include "korvelin/tui/display.h"
 #include "platform/step.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "korvelin/context/korvelin.h"
-#include "platform/time_text.h"
+#include "formats/time_text.h"
 
 namespace korvelin {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 

@@ -4,9 +4,16 @@ namespace korvelin {
 
 namespace {
 
+// Availability levels (MenuItem::level): 1 to 3 as the observer's level
+// allows, a separator never.
+constexpr int Never = 5;
+
 struct ItemDefinition {
     const char* text;
-    int hot, enabled, check, level;
+    int hot = 0;             // position of the hot letter, 0 none
+    bool enabled = false;    // as the run starts
+    int check = 0;           // 1 ticked, -1 not ticked, 0 no tick
+    int level = 1;
 };
 
 struct MenuDefinition {
@@ -17,48 +24,53 @@ struct MenuDefinition {
 // The built-in menu table in MenuId order, each menu's items in the order
 // of menu_ids.h; the Filter names are replaced from FILTERS.CFG.
 const MenuDefinition Definitions[MenuCount] = {
-    {12, {{"Open", 1, 1, 0, 1}, {"Close", 1, 0, 0, 2}, {"OList", 2, 1, 0, 2}, {"~", 0, 0, 0, 5}, {"Exit", 2, 1, 0, 1}}},
-    {13,
-     {{"Object Name", 1, 0, 0, 1},
-      {"Catalog", 1, 0, 0, 1},
-      {"Filter", 1, 0, 0, 1},
-      {"~", 0, 0, 0, 5},
-      {"SkyNext", 4, 0, 0, 1},
-      {"Sky", 1, 0, 0, 1},
-      {"SkyLast", 4, 0, 0, 1}}},
-    {18,
-     {{"Read Trial", 0, 0, 0, 1},
-      {"~", 0, 0, 0, 5},
-      {"Run OList", 5, 0, 0, 3},
-      {"Run SlowMode", 1, 0, 0, 1},
-      {"Test FastMode", 6, 0, 0, 1},
-      {"Run FastMode-A", 14, 0, 0, 1},
-      {"Run FastMode-B", 14, 0, 0, 1},
-      {"Toggle AutoObject", 13, 0, 0, 1},
-      {"Toggle AutoSky", 13, 0, 0, 1}}},
-    {18,
-     {{"Home Filters", 1, 0, 0, 1},
-      {"Set Interval", 6, 0, 0, 1},
-      {"Set FInterval", 5, 0, 0, 1},
-      {"Set Integ", 5, 0, 0, 1},
-      {"Set Scale", 5, 0, 0, 1}}},
-    {3,
-     {{" 1 ", 1, 0, 0, 1},
-      {" 2 ", 1, 0, 0, 1},
-      {" 3 ", 1, 0, 0, 1},
-      {" 4 ", 1, 0, 0, 1},
-      {" 5 ", 1, 0, 0, 1},
-      {" 6 ", 1, 0, 0, 1},
-      {" 7 ", 1, 0, 0, 1},
-      {" 8 ", 1, 0, 0, 1},
-      {" 9 ", 1, 0, 0, 1},
-      {"10 ", 1, 0, 0, 1}}},
-    {23,
-     {{"Toggle Night Mode", 1, 1, 0, 1},
-      {"Catalog Error Checking", 9, 0, 1, 1},
-      {"Set Time Options", 1, 1, 0, 1},
-      {"Unattended OList", 1, 0, -1, 1}}},
-    {12, {{"Help (F1)", 1, 1, 0, 1}, {"About...", 1, 1, 0, 1}}},
+    {.width = 12,
+     .items = {{.text = "Open", .hot = 1, .enabled = true},
+               {.text = "Close", .hot = 1, .level = 2},
+               {.text = "OList", .hot = 2, .enabled = true, .level = 2},
+               {.text = "~", .level = Never},
+               {.text = "Exit", .hot = 2, .enabled = true}}},
+    {.width = 13,
+     .items = {{.text = "Object Name", .hot = 1},
+               {.text = "Catalog", .hot = 1},
+               {.text = "Filter", .hot = 1},
+               {.text = "~", .level = Never},
+               {.text = "SkyNext", .hot = 4},
+               {.text = "Sky", .hot = 1},
+               {.text = "SkyLast", .hot = 4}}},
+    {.width = 18,
+     .items = {{.text = "Read Trial"},
+               {.text = "~", .level = Never},
+               {.text = "Run OList", .hot = 5, .level = 3},
+               {.text = "Run SlowMode", .hot = 1},
+               {.text = "Test FastMode", .hot = 6},
+               {.text = "Run FastMode-A", .hot = 14},
+               {.text = "Run FastMode-B", .hot = 14},
+               {.text = "Toggle AutoObject", .hot = 13},
+               {.text = "Toggle AutoSky", .hot = 13}}},
+    {.width = 18,
+     .items = {{.text = "Home Filters", .hot = 1},
+               {.text = "Set Interval", .hot = 6},
+               {.text = "Set FInterval", .hot = 5},
+               {.text = "Set Integ", .hot = 5},
+               {.text = "Set Scale", .hot = 5}}},
+    {.width = 3,
+     .items = {{.text = " 1 ", .hot = 1},
+               {.text = " 2 ", .hot = 1},
+               {.text = " 3 ", .hot = 1},
+               {.text = " 4 ", .hot = 1},
+               {.text = " 5 ", .hot = 1},
+               {.text = " 6 ", .hot = 1},
+               {.text = " 7 ", .hot = 1},
+               {.text = " 8 ", .hot = 1},
+               {.text = " 9 ", .hot = 1},
+               {.text = "10 ", .hot = 1}}},
+    {.width = 23,
+     .items = {{.text = "Toggle Night Mode", .hot = 1, .enabled = true},
+               {.text = "Catalog Error Checking", .hot = 9, .check = 1},
+               {.text = "Set Time Options", .hot = 1, .enabled = true},
+               {.text = "Unattended OList", .hot = 1, .check = -1}}},
+    {.width = 12, .items = {{.text = "Help (F1)", .hot = 1, .enabled = true}, {.text = "About...", .hot = 1, .enabled = true}}},
 };
 
 }  // namespace
@@ -76,7 +88,7 @@ void LoadMenuDefinition(MenuTable& table) {
             MenuItem& target = menu.item[static_cast<std::size_t>(++i)];
             target.text = item.text;
             target.hot = item.hot;
-            target.enabled = item.enabled != 0;
+            target.enabled = item.enabled;
             target.check = item.check;
             target.level = item.level;
         }

@@ -8,8 +8,9 @@
 #include "korvelin/tui/pulldown.h"
 #include "korvelin/tui/window_primitives.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/step.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 
@@ -28,7 +29,7 @@ int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
 
 class Engine {
 public:
-    Engine(Korvelin& k, MenuTable& table) : k(k), table(table) {}
+    Engine(Korvelin& korvelin, MenuTable& menuTable) : k(korvelin), table(menuTable) {}
 
     void Run(int& menuOut, int& itemOut) {
         Start(menuOut);
@@ -46,10 +47,11 @@ private:
     // (0: none), so that a move redraws only the two.
     int currentMenu = 1, currentItem = 0, previousMenu = 0, previousItem = 0;
     bool open = false;   // a pull-down is shown
-    // 1 once a press on the bar has opened or changed the pull-down, doubled
-    // at every release: 2 is the release of that same press.
-    int barPress = 0;
-    int column = 0, row = 0;
+    // A press on the bar that opened or changed the pull-down, followed
+    // through its releases: the first release is that same press's own.
+    enum class BarPress { None, Held, Released, Spent };
+    BarPress barPress = BarPress::None;
+    int pointerColumn = 0, pointerRow = 0;   // where the pointer was last seen
     int entryButtons = 0;
     std::array<int, MenuCount + 1> titleColumn{}, titleSpan{};
     int titles = 0;
@@ -64,20 +66,45 @@ private:
     MenuItem& Item(int i) { return Current().item[static_cast<std::size_t>(i)]; }
     bool InRange(int i) { return i >= 1 && i <= Count(); }
 
-    std::array<int, 4> Mouse(int function, int second = 0) {
-        std::array<int, 4> values{function, second, 0, 0};
+    // The driver's answer, as cells; the pixel positions are of an 8 x 8 grid.
+    struct Pointer {
+        int value = 0;   // the buttons down (bit 0 left, bit 1 right), or a count of presses or releases
+        int column = 0, row = 0;
+    };
+    Pointer Mouse(platform::MouseFunction function, platform::MouseButton button = platform::MouseButton::Left) {
+        std::array<int, 4> values{static_cast<int>(function), static_cast<int>(button), 0, 0};
         MOUSE(k, values[0], values[1], values[2], values[3], table.mouseEnabled ? 1 : 0);
-        return values;
+        return {values[1], values[2] / 8 + 1, values[3] / 8 + 1};
     }
-    void Hide() { Mouse(2); }
-    void Show() { Mouse(1); }
+    void Hide() { Mouse(platform::MouseFunction::Hide); }
+    void Show() { Mouse(platform::MouseFunction::Show); }
+    // The buttons down now and where the pointer is.
+    Pointer Status() { return Mouse(platform::MouseFunction::Status); }
+    // The presses or releases of a button since the last call, and where
+    // the last one was; the call clears the count.
+    Pointer TakePresses(platform::MouseButton button) { return Mouse(platform::MouseFunction::Presses, button); }
+    Pointer TakeReleases(platform::MouseButton button) { return Mouse(platform::MouseFunction::Releases, button); }
+    // Forgets the presses and releases seen so far.
+    void ForgetClicks() {
+        TakePresses(platform::MouseButton::Left);
+        TakeReleases(platform::MouseButton::Left);
+        TakeReleases(platform::MouseButton::Right);
+    }
+    // The next state of a press on the bar at a release.
+    static BarPress AfterRelease(BarPress press) {
+        switch (press) {
+            case BarPress::None: return BarPress::None;
+            case BarPress::Held: return BarPress::Released;
+            default: return BarPress::Spent;
+        }
+    }
     // Waits until no button is down, so the press just served is not taken
     // again. A terminal can lose a release (the window loses the focus, a
     // drag ends outside it), so a key or any press or release since this
     // pass began to read its input ends the wait too. The step goes on
     // all the while.
     void WaitNoButton() {
-        while (Mouse(3)[1] != 0) {
+        while (Status().value != 0) {
             if (k.io.keyboard.Activity() != keysAtPass || k.io.mouse.ButtonEvents() != buttonsAtPass) return;
             platform::Step(k.io, PassIdle);
         }
@@ -90,13 +117,11 @@ private:
     }
 
     void Start(int startingMenu) {
-        std::array<int, 4> state = Mouse(3);
-        entryButtons = state[1];
-        column = state[2] / 8 + 1;
-        row = state[3] / 8 + 1;
-        Mouse(5, 0);
-        Mouse(6, 0);
-        Mouse(6, 1);
+        Pointer state = Status();
+        entryButtons = state.value;
+        pointerColumn = state.column;
+        pointerRow = state.row;
+        ForgetClicks();
         Hide();
         VIDTYPE(k);
         PRINTAT(k, table.barText, table.barRow, table.barColumn, table.barColour);
@@ -143,25 +168,25 @@ private:
         buttonsAtPass = k.io.mouse.ButtonEvents();
         k.io.keyboard.ClearShiftFlags();
         key = k.io.keyboard.ReadKey();
-        int releases = Mouse(6, 0)[1];
+        int releases = TakeReleases(platform::MouseButton::Left).value;
         int buttons;
-        int pressColumn = column, pressRow = row;
+        int pressColumn = pointerColumn, pressRow = pointerRow;
         if (entryButtons != 0) {
             buttons = entryButtons;
         } else {
-            std::array<int, 4> state = Mouse(3);
-            buttons = state[1];
-            column = state[2] / 8 + 1;
-            row = state[3] / 8 + 1;
-            pressColumn = column;
-            pressRow = row;
+            Pointer state = Status();
+            buttons = state.value;
+            pointerColumn = state.column;
+            pointerRow = state.row;
+            pressColumn = pointerColumn;
+            pressRow = pointerRow;
             // A press released again before this pass could see the button
             // down counts as a pass with the button down where it was pressed.
-            std::array<int, 4> presses = Mouse(5, 0);
-            if (!(buttons & 1) && presses[1] > 0) {
+            Pointer presses = TakePresses(platform::MouseButton::Left);
+            if (!(buttons & 1) && presses.value > 0) {
                 buttons = 1;
-                pressColumn = presses[2] / 8 + 1;
-                pressRow = presses[3] / 8 + 1;
+                pressColumn = presses.column;
+                pressRow = presses.row;
             }
             if (key.empty() && releases == 0 && buttons == 0) return false;
         }
@@ -176,14 +201,14 @@ private:
                     previousMenu = currentMenu;
                     currentMenu = title;
                     if (!open) {
-                        barPress = 1;
+                        barPress = BarPress::Held;
                         open = true;
                         ShowBarSelection();
                         ShowBarHotLetters(false);
                         OpenPullDown();
                         ShowItemHotLetters();
                     } else if (currentMenu != previousMenu) {
-                        barPress = 1;
+                        barPress = BarPress::Held;
                         ShowBarSelection();
                         OpenPullDown();
                         ShowItemHotLetters();
@@ -208,22 +233,22 @@ private:
             return End();
         }
 
-        if (releases == 0) releases = Mouse(6, 0)[1];
+        if (releases == 0) releases = TakeReleases(platform::MouseButton::Left).value;
         if (releases > 0) {
-            barPress *= 2;
-            bool onBar = row == table.barRow;
-            bool onItem = OnItemRow(column, row);
+            barPress = AfterRelease(barPress);
+            bool onBar = pointerRow == table.barRow;
+            bool onItem = OnItemRow(pointerColumn, pointerRow);
             if (onItem) {
                 // The item under the release is the one chosen, also when the
                 // pointer moved on since the last pass saw the button down.
-                int under = row - table.barRow - 1;
+                int under = pointerRow - table.barRow - 1;
                 if (under != currentItem) {
                     previousItem = currentItem;
                     currentItem = under;
                     MoveHighlight();
                 }
             }
-            if (barPress == 2) {
+            if (barPress == BarPress::Released) {
                 if (onBar && open) {
                     currentItem = 1;
                     ShowBarHotLetters(false);
@@ -238,7 +263,7 @@ private:
             } else {
                 if (onBar && open) {
                     open = false;
-                    barPress = 0;
+                    barPress = BarPress::None;
                     Hide();
                     WINCLOSE(k, stack);
                     Show();
@@ -456,14 +481,14 @@ private:
     // A release on an item chooses it when it is enabled.
     bool ChooseOnRelease() {
         if (InRange(currentItem) && Item(currentItem).enabled) return End();
-        barPress = 2;
+        barPress = BarPress::Released;
         Refuse();
         return false;
     }
 
     // Cancelled: the pull-down closes and the run ends with no item.
     void Cancel() {
-        barPress = 0;
+        barPress = BarPress::None;
         Hide();
         WINCLOSE(k, stack);
         Show();
@@ -477,21 +502,14 @@ private:
         resultMenu = currentMenu;
         int out = currentItem;
         if (!InRange(currentItem) || key == EscapeKey || IsSeparator(Item(currentItem))) out = 0;
-        if (out > 0) {
-            MenuItem& chosen = Item(out);
-            if (chosen.check == -2) {
-                for (int i = 1; i <= Count(); ++i) {
-                    if (i != out && Item(i).check > 0) Item(i).check = -Item(i).check;
-                }
-            }
-            if (chosen.check != 2) chosen.check = -chosen.check;
-        }
+        // A ticked item chosen turns unticked and back; a plain one stays.
+        if (out > 0) Item(out).check = -Item(out).check;
         resultItem = out;
         if (table.closeOnExit) WINCLOSE(k, stack);
         stack = SaveStack{};
         Show();
-        Mouse(6, 0);
-        Mouse(6, 1);
+        TakeReleases(platform::MouseButton::Left);
+        TakeReleases(platform::MouseButton::Right);
         for (int m = 1; m <= MenuCount; ++m) {
             Menu& menu = table.menu[static_cast<std::size_t>(m)];
             for (int i = 1; i <= menu.itemCount; ++i) {

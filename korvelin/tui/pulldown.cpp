@@ -4,11 +4,11 @@
 #include <cctype>
 #include <string>
 
-#include "korvelin/files/filter_table.h"
+#include "korvelin/lines/filter_table.h"
 #include "korvelin/tui/menu_definition.h"
 #include "korvelin/tui/pull_menu.h"
 #include "platform/step.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 
@@ -26,7 +26,7 @@ void WriteIdleBar(Korvelin& k) {
 // Keeps the key traps waiting while the menu engine runs, also when the
 // run is left by an exception.
 struct DeferredTraps {
-    explicit DeferredTraps(platform::Keyboard& keyboard) : keyboard(keyboard) { keyboard.DeferTraps(true); }
+    explicit DeferredTraps(platform::Keyboard& keys) : keyboard(keys) { keyboard.DeferTraps(true); }
     ~DeferredTraps() { keyboard.DeferTraps(false); }
     platform::Keyboard& keyboard;
 };

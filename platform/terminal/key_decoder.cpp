@@ -15,6 +15,22 @@ namespace {
 constexpr char Esc = 0x1B;
 constexpr std::size_t LongestSequence = 64;
 
+// The kitty keyboard protocol's key codes, event types and modifier bits
+// that the decoder reads.
+namespace Kitty {
+constexpr int Press = 1, Release = 3;
+constexpr int ShiftBit = 1, AltBit = 2, CtrlBit = 4, NumLockBit = 128;
+constexpr int CtrlBackspace = 8, Tab = 9, Enter = 13, Escape = 27, Backspace = 127;
+// The keypad: 0-9, then . / * - + Enter = and the separator; then its
+// cursor block Left Right Up Down PgUp PgDn Home End Ins Del, and Begin.
+constexpr int KeypadZero = 57399, KeypadDecimal = 57409, KeypadLeft = 57417, KeypadBegin = 57427;
+constexpr int LeftAlt = 57443, RightAlt = 57449;
+// The codes of keys without text (modifiers, locks, media keys).
+constexpr int PrivateFirst = 57344, PrivateLast = 63743;
+// xterm's modifyOtherKeys form, CSI 27 ; modifiers ; code ~.
+constexpr int ModifyOtherKeys = 27;
+}  // namespace Kitty
+
 // Parameters of a CSI sequence: fields split by ';', sub-fields by ':'.
 // A field left out reads as -1.
 struct Params {
@@ -55,6 +71,19 @@ InputEvent KeyEvent(std::string key) {
 }
 
 InputEvent Extended(int scan) { return KeyEvent(ExtendedKey(scan)); }
+
+// A character typed, as its key text in the code page; none for a
+// character the code page does not have.
+void CharacterKey(char32_t code, std::vector<InputEvent>& out) {
+    if (code == 0x7F) code = 0x08;  // the Backspace key sends DEL on most terminals
+    if (code == 0) return;          // Ctrl-Space: no key text of its own
+    if (code < 0x80) {
+        out.push_back(KeyEvent(std::string(1, static_cast<char>(code))));
+        return;
+    }
+    std::uint8_t ch = UnicodeToCp437(code);
+    if (ch != 0) out.push_back(KeyEvent(std::string(1, static_cast<char>(ch))));
+}
 
 // The scan codes of CSI number ~ keys.
 int TildeScan(int code) {
@@ -137,16 +166,7 @@ void KeyDecoder::AddKeyString(const std::string& sequence, const std::string& ke
     keyStrings_.emplace(sequence, keyText);
 }
 
-void KeyDecoder::Character(char32_t code, std::vector<InputEvent>& out) const {
-    if (code == 0x7F) code = 0x08;  // the Backspace key sends DEL on most terminals
-    if (code == 0) return;          // Ctrl-Space: no key text of its own
-    if (code < 0x80) {
-        out.push_back(KeyEvent(std::string(1, static_cast<char>(code))));
-        return;
-    }
-    std::uint8_t ch = UnicodeToCp437(code);
-    if (ch != 0) out.push_back(KeyEvent(std::string(1, static_cast<char>(ch))));
-}
+void KeyDecoder::Character(char32_t code, std::vector<InputEvent>& out) const { CharacterKey(code, out); }
 
 double KeyDecoder::PauseFor() const {
     // A lone ESC, or ESC and one more byte that may be Alt with it, waits the
@@ -316,6 +336,162 @@ KeyDecoder::Result KeyDecoder::ParseSs3(std::size_t& used, std::vector<InputEven
     return Result::Done;
 }
 
+namespace {
+
+// The modifiers of a key (kitty's bits: 1 Shift, 2 Alt, 4 Ctrl, 128 Num
+// Lock) and its event (1 press, 2 repeat, 3 release), from the field that
+// holds them; a field left out is a plain press.
+struct KeyModifiers {
+    int bits = 0;
+    int event = Kitty::Press;
+    bool Released() const { return event == Kitty::Release; }
+};
+
+KeyModifiers ModifiersIn(const Params& p, std::size_t field) {
+    KeyModifiers m;
+    int given = p.Get(field, 0);
+    m.bits = given > 0 ? given - 1 : 0;
+    int event = p.Get(field, 1);
+    if (event > 0) m.event = event;
+    return m;
+}
+
+// A key of the keypad: digits with Num Lock (or when the terminal gave the
+// text), otherwise the cursor block as the PC keypad has it.
+void KeypadKey(int code, const KeyModifiers& m, char32_t keyText, std::vector<InputEvent>& out) {
+    bool numLock = (m.bits & Kitty::NumLockBit) || keyText != 0;
+    static const int digitsAsCursor[] = {Scan::Ins,   Scan::End,  Scan::Down, Scan::PgDn, Scan::Left, 0,
+                                         Scan::Right, Scan::Home, Scan::Up,   Scan::PgUp, Scan::Del};
+    static const char keypadText[] = "0123456789./*-+\r=,";
+    static const int cursorBlock[] = {Scan::Left, Scan::Right, Scan::Up,  Scan::Down, Scan::PgUp,
+                                      Scan::PgDn, Scan::Home,  Scan::End, Scan::Ins,  Scan::Del};
+    int k = code - Kitty::KeypadZero;
+    if (code <= Kitty::KeypadDecimal && !numLock) {
+        if (digitsAsCursor[k]) out.push_back(Extended(digitsAsCursor[k]));
+    } else if (code < Kitty::KeypadLeft) {
+        out.push_back(KeyEvent(std::string(1, keypadText[k])));
+    } else if (code < Kitty::KeypadBegin) {
+        out.push_back(Extended(cursorBlock[code - Kitty::KeypadLeft]));
+    }
+}
+
+// ESC [ M b column row, each + 32; a release does not say which button.
+void X10Mouse(std::string_view report, int& lastButton, std::vector<InputEvent>& out) {
+    int b = static_cast<unsigned char>(report[0]) - 32;
+    int column = static_cast<unsigned char>(report[1]) - 32;
+    int row = static_cast<unsigned char>(report[2]) - 32;
+    if (b & 64) return;  // wheel
+    if (b & 32) {
+        out.push_back(MouseEvent(InputEvent::Kind::MouseMove, 0, column, row));
+    } else if ((b & 3) == 3) {
+        out.push_back(MouseEvent(InputEvent::Kind::MouseRelease, lastButton, column, row));
+    } else {
+        lastButton = DriverButton(b & 3);
+        out.push_back(MouseEvent(InputEvent::Kind::MousePress, lastButton, column, row));
+    }
+}
+
+// CSI < b ; column ; row M (press, motion) or m (release).
+void SgrMouse(const Params& p, char final, std::vector<InputEvent>& out) {
+    int b = p.Get(0), column = p.Get(1), row = p.Get(2);
+    if (b < 0 || column < 1 || row < 1 || (b & (64 | 128))) return;  // wheel, extra buttons
+    if (b & 32) {
+        out.push_back(MouseEvent(InputEvent::Kind::MouseMove, 0, column, row));
+    } else if ((b & 3) != 3) {
+        auto kind = final == 'M' ? InputEvent::Kind::MousePress : InputEvent::Kind::MouseRelease;
+        out.push_back(MouseEvent(kind, DriverButton(b & 3), column, row));
+    }
+}
+
+// The terminal's answers: CSI ? flags u (the kitty keyboard flags), CSI ? ... c
+// (device attributes).
+void Report(const Params& p, char final, std::vector<InputEvent>& out) {
+    InputEvent e;
+    if (final == 'u') {
+        e.kind = InputEvent::Kind::KittyFlags;
+        e.flags = std::max(p.Get(0), 0);
+    } else if (final == 'c') {
+        e.kind = InputEvent::Kind::DeviceAttributes;
+    } else {
+        return;
+    }
+    out.push_back(e);
+}
+
+// A key by its code: kitty's CSI code ; modifiers:event ; text u, and
+// xterm's modifyOtherKeys, CSI 27 ; modifiers ; code ~.
+void CodedKey(const Params& p, char final, std::vector<InputEvent>& out) {
+    int code;
+    char32_t keyText = 0;
+    KeyModifiers m = ModifiersIn(p, 1);
+    if (final == 'u') {
+        code = p.Get(0, 0);
+        keyText = p.Get(2, 0) > 0 ? static_cast<char32_t>(p.Get(2, 0)) : 0;
+    } else {
+        m.event = Kitty::Press;
+        code = p.Get(2);
+    }
+    if (code < 0) return;
+    if (code == Kitty::LeftAlt || code == Kitty::RightAlt) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::AltHeld;
+        e.held = !m.Released();
+        out.push_back(e);
+        return;
+    }
+    if (m.Released()) return;
+    bool shift = m.bits & Kitty::ShiftBit, alt = m.bits & Kitty::AltBit, ctrl = m.bits & Kitty::CtrlBit;
+    switch (code) {
+        case Kitty::Escape: out.push_back(KeyEvent("\x1b")); return;
+        case Kitty::Enter: out.push_back(KeyEvent("\r")); return;
+        case Kitty::Tab: out.push_back(shift ? Extended(Scan::ShiftTab) : KeyEvent("\t")); return;
+        case Kitty::CtrlBackspace: case Kitty::Backspace: out.push_back(KeyEvent("\b")); return;
+        default: break;
+    }
+    if (code >= Kitty::KeypadZero && code <= Kitty::KeypadBegin) {
+        KeypadKey(code, m, keyText, out);
+        return;
+    }
+    if (code >= Kitty::PrivateFirst && code <= Kitty::PrivateLast) return;  // modifiers, locks, media keys
+    char32_t ch = keyText != 0 ? keyText : static_cast<char32_t>(code);
+    if (keyText == 0 && shift && ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
+    if (alt && !ctrl && IsLetter(ch)) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::AltLetter;
+        e.letter = static_cast<char>(ch);
+        out.push_back(e);
+        return;
+    }
+    if (ctrl && ch >= 0x40 && ch < 0x80) {
+        out.push_back(KeyEvent(std::string(1, static_cast<char>(ch & 0x1F))));
+        return;
+    }
+    CharacterKey(ch, out);
+}
+
+// The VT and xterm forms: CSI number ; modifiers ~, CSI 1 ; modifiers letter, CSI Z.
+void LegacyKey(const Params& p, char final, std::vector<InputEvent>& out) {
+    if (final == '~') {
+        if (ModifiersIn(p, 1).Released()) return;
+        if (int scan = TildeScan(p.Get(0))) out.push_back(Extended(scan));
+        return;
+    }
+    if (final == 'Z') {
+        out.push_back(Extended(Scan::ShiftTab));
+        return;
+    }
+    if (int scan = LetterScan(final)) {
+        // CSI A, CSI 1 ; 3 A, CSI 1 ; 1 : 3 A. A report with a first field
+        // other than 1 ending in R is a cursor position, not F3.
+        if (p.Get(0) > 1) return;
+        if (ModifiersIn(p, 1).Released()) return;
+        out.push_back(Extended(scan));
+    }
+    // Anything else: focus reports, keypad 5 and the like.
+}
+
+}  // namespace
+
 KeyDecoder::Result KeyDecoder::ParseCsi(std::size_t& used, std::vector<InputEvent>& out) {
     const std::string& s = buffer_;
     if (s.size() < 3) return Result::Incomplete;
@@ -330,18 +506,7 @@ KeyDecoder::Result KeyDecoder::ParseCsi(std::size_t& used, std::vector<InputEven
         // X10 mouse report: ESC [ M, then button, column and row, each + 32.
         if (s.size() < 6) return Result::Incomplete;
         used = 6;
-        int b = static_cast<unsigned char>(s[3]) - 32;
-        int column = static_cast<unsigned char>(s[4]) - 32;
-        int row = static_cast<unsigned char>(s[5]) - 32;
-        if (b & 64) return Result::Done;  // wheel
-        if (b & 32) {
-            out.push_back(MouseEvent(InputEvent::Kind::MouseMove, 0, column, row));
-        } else if ((b & 3) == 3) {
-            out.push_back(MouseEvent(InputEvent::Kind::MouseRelease, lastButton_, column, row));
-        } else {
-            lastButton_ = DriverButton(b & 3);
-            out.push_back(MouseEvent(InputEvent::Kind::MousePress, lastButton_, column, row));
-        }
+        X10Mouse(std::string_view(s).substr(3, 3), lastButton_, out);
         return Result::Done;
     }
     std::size_t i = 2;
@@ -366,128 +531,17 @@ KeyDecoder::Result KeyDecoder::ParseCsi(std::size_t& used, std::vector<InputEven
     Params p = Split(text);
 
     if (prefix == '<' && (final == 'M' || final == 'm')) {
-        int b = p.Get(0), column = p.Get(1), row = p.Get(2);
-        if (b < 0 || column < 1 || row < 1 || (b & (64 | 128))) return Result::Done;  // wheel, extra buttons
-        if (b & 32) {
-            out.push_back(MouseEvent(InputEvent::Kind::MouseMove, 0, column, row));
-        } else if ((b & 3) != 3) {
-            auto kind = final == 'M' ? InputEvent::Kind::MousePress : InputEvent::Kind::MouseRelease;
-            out.push_back(MouseEvent(kind, DriverButton(b & 3), column, row));
-        }
-        return Result::Done;
+        SgrMouse(p, final, out);
+    } else if (prefix == '?') {
+        Report(p, final, out);
+    } else if (prefix != 0) {
+        // nothing we know
+    } else if (final == 'u' || (final == '~' && p.Get(0) == Kitty::ModifyOtherKeys)) {
+        CodedKey(p, final, out);
+    } else {
+        LegacyKey(p, final, out);
     }
-    if (prefix == '?' && final == 'u') {
-        InputEvent e;
-        e.kind = InputEvent::Kind::KittyFlags;
-        e.flags = std::max(p.Get(0), 0);
-        out.push_back(e);
-        return Result::Done;
-    }
-    if (prefix == '?' && final == 'c') {
-        InputEvent e;
-        e.kind = InputEvent::Kind::DeviceAttributes;
-        out.push_back(e);
-        return Result::Done;
-    }
-    if (prefix != 0) return Result::Done;
-
-    // Modifiers and the event type (kitty: 1 press, 2 repeat, 3 release).
-    int modifiers = 0, event = 1;
-    auto readModifiers = [&](std::size_t field) {
-        int m = p.Get(field, 0);
-        modifiers = m > 0 ? m - 1 : 0;
-        int ev = p.Get(field, 1);
-        if (ev > 0) event = ev;
-    };
-
-    if (final == 'u' || (final == '~' && p.Get(0) == 27)) {
-        int code;
-        char32_t keyText = 0;
-        if (final == 'u') {
-            code = p.Get(0, 0);
-            readModifiers(1);
-            keyText = p.Get(2, 0) > 0 ? static_cast<char32_t>(p.Get(2, 0)) : 0;
-        } else {
-            // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
-            readModifiers(1);
-            event = 1;
-            code = p.Get(2);
-        }
-        if (code < 0) return Result::Done;
-        if (code == 57443 || code == 57449) {
-            InputEvent e;
-            e.kind = InputEvent::Kind::AltHeld;
-            e.held = event != 3;
-            out.push_back(e);
-            return Result::Done;
-        }
-        if (event == 3) return Result::Done;
-        bool shift = modifiers & 1, alt = modifiers & 2, ctrl = modifiers & 4;
-        switch (code) {
-            case 27: out.push_back(KeyEvent("\x1b")); return Result::Done;
-            case 13: out.push_back(KeyEvent("\r")); return Result::Done;
-            case 9: out.push_back(shift ? Extended(15) : KeyEvent("\t")); return Result::Done;
-            case 8: case 127: out.push_back(KeyEvent("\b")); return Result::Done;
-            default: break;
-        }
-        if (code >= 57399 && code <= 57427) {
-            // The keypad: digits with Num Lock (or when the terminal gave the
-            // text), otherwise the cursor block.
-            bool numLock = (modifiers & 128) || keyText != 0;
-            static const int nav[] = {Scan::Ins, Scan::End, Scan::Down, Scan::PgDn, Scan::Left, 0,
-                                      Scan::Right, Scan::Home, Scan::Up, Scan::PgUp, Scan::Del};
-            static const char keypadText[] = "0123456789./*-+\r=,";
-            int k = code - 57399;
-            if (k <= 10 && !numLock) {
-                if (nav[k]) out.push_back(Extended(nav[k]));
-            } else if (k <= 17) {
-                out.push_back(KeyEvent(std::string(1, keypadText[k])));
-            } else {
-                static const int block[] = {Scan::Left, Scan::Right, Scan::Up, Scan::Down, Scan::PgUp,
-                                            Scan::PgDn, Scan::Home, Scan::End, Scan::Ins, Scan::Del};
-                if (k - 18 < 10) out.push_back(Extended(block[k - 18]));
-            }
-            return Result::Done;
-        }
-        if (code >= 57344 && code <= 63743) return Result::Done;  // modifiers, locks, media keys
-        char32_t ch = keyText != 0 ? keyText : static_cast<char32_t>(code);
-        if (keyText == 0 && shift && ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
-        if (alt && !ctrl && IsLetter(ch)) {
-            InputEvent e;
-            e.kind = InputEvent::Kind::AltLetter;
-            e.letter = static_cast<char>(ch);
-            out.push_back(e);
-            return Result::Done;
-        }
-        if (ctrl && ch >= 0x40 && ch < 0x80) {
-            out.push_back(KeyEvent(std::string(1, static_cast<char>(ch & 0x1F))));
-            return Result::Done;
-        }
-        Character(ch, out);
-        return Result::Done;
-    }
-
-    if (final == '~') {
-        readModifiers(1);
-        if (event == 3) return Result::Done;
-        if (int scan = TildeScan(p.Get(0))) out.push_back(Extended(scan));
-        return Result::Done;
-    }
-    if (final == 'Z') {
-        out.push_back(Extended(15));  // Shift+Tab
-        return Result::Done;
-    }
-    if (int scan = LetterScan(final)) {
-        // CSI A, CSI 1 ; 3 A, CSI 1 ; 1 : 3 A. A report with a first field
-        // other than 1 ending in R is a cursor position, not F3.
-        int first = p.Get(0);
-        if (first > 1) return Result::Done;
-        readModifiers(1);
-        if (event == 3) return Result::Done;
-        out.push_back(Extended(scan));
-        return Result::Done;
-    }
-    return Result::Done;  // focus reports, keypad 5 and the like
+    return Result::Done;
 }
 
 void DeliverInput(const InputEvent& event, Keyboard& keyboard, MouseDriver& mouse) {

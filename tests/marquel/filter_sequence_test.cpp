@@ -7,7 +7,7 @@
 #include "marquel/filter_sequence.h"
 #include "marquel/marquel.h"
 #include "platform/testing/scenario.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueCase{"StandardDeclinedAsksAgainWithoutOffer", Standard,
                      {{Prompt, "CU\r"}, {Okay, "N"}, {Prompt, "r\r"}, {Okay, "y"}},
                      "R"}),
-    [](const ::testing::TestParamInfo<DialogueCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DialogueCase>& param) { return std::string(param.param.name); });
 
 // Declining an accepted sequence must not show the Johnson offer at all.
 TEST(FilterSequenceDialogueScreen, NoOfferAfterDecliningAnAcceptedSequence) {

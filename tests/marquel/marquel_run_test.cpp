@@ -11,7 +11,7 @@
 #include "marquel/configuration.h"
 #include "marquel/marquel.h"
 #include "platform/testing/scenario.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace {
 
@@ -545,6 +545,6 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"OnlyComments", "MARQUEL.CFG", "* JOHNSON\r\n* STANDARD\r\n", 0,
                    {"MARQUEL.CFG ends before its deciding line.",
                     " After its * comment lines it must hold a line JOHNSON or STANDARD."}}),
-    [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ConfigCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DashAloneIsAnOperand", {"-"}, -1, "", "", {}, {"-"}},
         Case{"NoOperand", {"--night"}, 64, "", Wrong("DATAFILE expected")},
         Case{"TooManyOperands", {"a", "b", "c"}, 64, "", Wrong("unexpected argument \"c\"")}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.what); });
 
 TEST(CommandLine, LastValueAndStandardOptionAlone) {
     ParsedCommandLine line;

@@ -3,8 +3,8 @@
 // that say where and what.
 #include <gtest/gtest.h>
 
-#include "korvelin/files/data_file.h"
-#include "korvelin/files/fastmode_file.h"
+#include "korvelin/lines/data_lines.h"
+#include "korvelin/lines/fastmode_lines.h"
 #include "reduce/data_file_reader.h"
 #include "reduce_fixture.h"
 

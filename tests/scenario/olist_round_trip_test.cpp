@@ -12,10 +12,10 @@
 #include "korvelin/control/startup.h"
 #include "korvelin/files/olist_file.h"
 #include "marquel/marquel.h"
-#include "platform/board/simboard_config.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simboard_config.h"
+#include "sim/simulated_board.h"
 #include "platform/testing/scenario.h"
-#include "tests/korvelin/message_window.h"
+#include "tests/korvelin/tui/message_window.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "korvelin/control/startup.h"
 #include "korvelin/files/data_file.h"
 #include "korvelin/instrument/board.h"
-#include "platform/astro/sky_file.h"
-#include "platform/board/board_options.h"
-#include "platform/board/simboard_config.h"
+#include "astro/sky_file.h"
+#include "sim/board_options.h"
+#include "sim/simboard_config.h"
 #include "platform/keyboard.h"
 #include "platform/testing/scenario.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace {
 

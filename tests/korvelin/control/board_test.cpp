@@ -15,7 +15,7 @@
 #include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
 #include "korvelin/tui/pulldown.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simulated_board.h"
 #include "platform/board/tracing_bus.h"
 #include "platform/testing/scenario.h"
 
@@ -278,10 +278,11 @@ TEST(TakeIntegration, PausesASecondThenReportsTheCount) {
     Rig r;
     r.Ready(500);
     r.SetRate(1, 3000);
+    r.k.state.FilterNumber = 1;   // a reading is logged once a filter is set
     double start = r.s.clock.Monotonic();
     TakeIntegration(r.k.instrument);
     EXPECT_EQ(r.k.state.ReportCount, 1);
-    EXPECT_EQ(r.k.state.LastCount, 1500);
+    EXPECT_NE(r.k.log.line[1].find(" 1,500 "), std::string::npos) << r.k.log.line[1];
     // The gate was triggered after the one-second pause.
     EXPECT_GE(r.board.LastGateEnd() - start, 1.5);
 

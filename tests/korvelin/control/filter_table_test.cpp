@@ -7,9 +7,9 @@
 
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/files/filter_table.h"
+#include "korvelin/lines/filter_table.h"
 #include "platform/testing/scenario.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 namespace {

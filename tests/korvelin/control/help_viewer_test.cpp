@@ -9,10 +9,10 @@
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/help_viewer.h"
 #include "korvelin/control/startup.h"
-#include "korvelin/files/help_file.h"
-#include "platform/board/simulated_board.h"
+#include "korvelin/helpfile/help_file.h"
+#include "sim/simulated_board.h"
 #include "platform/testing/scenario.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace {
 

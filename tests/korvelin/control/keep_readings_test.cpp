@@ -11,8 +11,8 @@
 #include "korvelin/control/startup.h"
 #include "korvelin/screen/time_date.h"
 #include "platform/files.h"
-#include "platform/olist_entry.h"
-#include "platform/text.h"
+#include "formats/olist_entry.h"
+#include "formats/text.h"
 #include "tests/korvelin/control/night_fixture.h"
 
 namespace {

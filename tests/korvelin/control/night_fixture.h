@@ -12,7 +12,7 @@
 
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simulated_board.h"
 #include "platform/testing/scenario.h"
 
 namespace night_fixture {

@@ -14,13 +14,13 @@
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/fastmode_file.h"
 #include "korvelin/screen/time_date.h"
-#include "platform/board/simboard_config.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simboard_config.h"
+#include "sim/simulated_board.h"
 #include "platform/keyboard.h"
-#include "platform/olist_entry.h"
+#include "formats/olist_entry.h"
 #include "platform/ports.h"
 #include "platform/testing/scenario.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "korvelin/files/data_file.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/screen/status_display.h"
-#include "platform/text.h"
+#include "formats/text.h"
 #include "tests/korvelin/control/night_fixture.h"
 
 namespace {

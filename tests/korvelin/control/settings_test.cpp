@@ -10,7 +10,7 @@
 #include "korvelin/control/parameter_file.h"
 #include "korvelin/control/startup.h"
 #include "korvelin/screen/status_display.h"
-#include "platform/text.h"
+#include "formats/text.h"
 #include "tests/korvelin/control/night_fixture.h"
 
 namespace {

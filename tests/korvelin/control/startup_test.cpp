@@ -4,9 +4,9 @@
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/parameter_file.h"
 #include "korvelin/control/startup.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simulated_board.h"
 #include "platform/testing/scenario.h"
-#include "platform/text.h"
+#include "formats/text.h"
 
 namespace korvelin {
 namespace {

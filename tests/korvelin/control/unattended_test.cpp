@@ -12,10 +12,10 @@
 
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/startup.h"
-#include "platform/board/simboard_config.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simboard_config.h"
+#include "sim/simulated_board.h"
 #include "platform/keyboard.h"
-#include "platform/olist_entry.h"
+#include "formats/olist_entry.h"
 #include "platform/testing/scenario.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "korvelin/files/olist_file.h"
 #include "platform/testing/scenario.h"
 #include "tests/korvelin/files/reading_fixture.h"
-#include "tests/korvelin/message_window.h"
+#include "tests/korvelin/tui/message_window.h"
 
 namespace korvelin {
 namespace {

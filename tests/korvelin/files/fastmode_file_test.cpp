@@ -6,7 +6,7 @@
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/fastmode_file.h"
 #include "platform/testing/scenario.h"
-#include "tests/korvelin/message_window.h"
+#include "tests/korvelin/tui/message_window.h"
 
 namespace korvelin {
 namespace {

@@ -6,7 +6,7 @@
 #include "korvelin/files/file_errors.h"
 #include "platform/files.h"
 #include "platform/testing/scenario.h"
-#include "tests/korvelin/message_window.h"
+#include "tests/korvelin/tui/message_window.h"
 
 namespace korvelin {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "korvelin/files/help_file.h"
+#include "korvelin/helpfile/help_file.h"
 
 namespace korvelin {
 namespace {

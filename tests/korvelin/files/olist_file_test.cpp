@@ -3,9 +3,9 @@
 
 #include "korvelin/screen/fatal_screen.h"
 #include "korvelin/files/olist_file.h"
-#include "platform/olist_entry.h"
+#include "formats/olist_entry.h"
 #include "platform/testing/scenario.h"
-#include "tests/korvelin/message_window.h"
+#include "tests/korvelin/tui/message_window.h"
 
 namespace korvelin {
 namespace {

@@ -12,7 +12,7 @@
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/delay.h"
 #include "korvelin/instrument/instrument.h"
-#include "platform/board/simulated_board.h"
+#include "sim/simulated_board.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/headless_console.h"
@@ -151,7 +151,7 @@ TEST(Instrument, AnOverflowedGateIsFlaggedAndTold) {
 // once, at the access that met it.
 TEST(Instrument, ABusProblemIsToldOnce) {
     struct Troubled : platform::PortBus {
-        explicit Troubled(platform::PortBus& inner) : inner(inner) {}
+        explicit Troubled(platform::PortBus& wrapped) : inner(wrapped) {}
         std::uint8_t In(std::uint16_t port) override { return ++accesses, inner.In(port); }
         void Out(std::uint16_t port, std::uint8_t value) override { ++accesses, inner.Out(port, value); }
         std::string_view Problem() const override { return accesses > 3 ? "Board trace not written: Disk full." : ""; }

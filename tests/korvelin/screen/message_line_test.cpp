@@ -33,21 +33,15 @@ TEST_F(Display, MessageShowsTheFirst77CharactersAfterABlank) {
 TEST_F(Display, AskDefaultShowsTheDefaultAndReturnsItOnEnter) {
     OpenMessageWindow();
     std::string shown;
-    int stateWhileAsking = 0;
     s.script()
         .When("Enter Object name: [M31]")
-        .Do([&](platform::Platform&) {
-            shown = Cells(screen, 17, 2, 28);
-            stateWhileAsking = k.state.InputState;
-        })
+        .Do([&](platform::Platform&) { shown = Cells(screen, 17, 2, 28); })
         .Enter();
     std::string answer;
     s.Run([&](platform::Platform&) { answer = korvelin::ASKDEFAULT(k, "Enter Object name: ", "M31"); });
     EXPECT_EQ(s.failure, "");
     EXPECT_EQ(answer, "M31");
     EXPECT_EQ(shown, " Enter Object name: [M31]   ");
-    EXPECT_EQ(stateWhileAsking, 2);
-    EXPECT_EQ(k.state.InputState, 3);
     EXPECT_EQ(Cells(screen, 17, 2, 78), std::string(78, ' '));   // the line is blanked afterwards
 }
 

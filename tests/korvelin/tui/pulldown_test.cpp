@@ -232,7 +232,7 @@ TEST_F(Pulldown, BarAndPullDownColours) {
 
 TEST_F(Pulldown, NightModeColours) {
     k.state.NightMode = true;
-    int idle = 0, bar = 0, selected = 0, shadow = 0, item = 0;
+    int idle = 0, bar = 0, selected = 0, shadow = 0, itemAttr = 0;
     s.script()
         .Do([&](platform::Platform&) { idle = Attr(screen, 1, 1); })
         .AltTap()
@@ -241,7 +241,7 @@ TEST_F(Pulldown, NightModeColours) {
             bar = Attr(screen, 1, 1);
             selected = Attr(screen, 1, 5);
             shadow = Attr(screen, 9, 5);
-            item = Attr(screen, 7, 8);
+            itemAttr = Attr(screen, 7, 8);
         })
         .Escape();
     RunMenu();
@@ -249,7 +249,7 @@ TEST_F(Pulldown, NightModeColours) {
     EXPECT_EQ(idle, 0x40);
     EXPECT_EQ(bar, 0x04);
     EXPECT_EQ(selected, 0x40);
-    EXPECT_EQ(item, 0x04);
+    EXPECT_EQ(itemAttr, 0x04);
     EXPECT_NE(shadow, 0x08);
     EXPECT_EQ(Attr(screen, 1, 1), 0x40);
 }

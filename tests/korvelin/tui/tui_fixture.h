@@ -9,7 +9,7 @@
 #include "korvelin/context/korvelin.h"
 #include "korvelin/tui/display.h"
 #include "platform/testing/scenario.h"
-#include "tests/korvelin/message_window.h"
+#include "tests/korvelin/tui/message_window.h"
 
 namespace tui_test {
 

@@ -78,6 +78,9 @@ TEST(KeyDecoder, KeysAsTerminalsSendThem) {
         {"kitty", "\x1b[57399;129u", {"0"}},
         {"kitty", "\x1b[57399u", {F(Scan::Ins)}},
         {"kitty", "\x1b[57414u", {"\r"}},
+        {"kitty", "\x1b[57409u", {F(Scan::Del)}},       // keypad . without Num Lock
+        {"kitty", "\x1b[57409;129u", {"."}},
+        {"kitty", "\x1b[57417u\x1b[57426u\x1b[57427u", {F(Scan::Left), F(Scan::Del)}},  // its cursor block; Begin none
         {"kitty", "\x1b[57441;2u", {}},  // Shift alone
         // Replies and mouse reports give no keys.
         {"any", "\x1b[?1u\x1b[?62;22c", {}},

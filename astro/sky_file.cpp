@@ -1,0 +1,511 @@
+#include "astro/sky_file.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "formats/numbers.h"
+#include "formats/setting_line.h"
+#include "formats/text.h"
+
+namespace platform::astro {
+
+namespace {
+
+constexpr std::string_view BandLetters = "UBVRI";
+
+bool Number(std::string_view text, double& value) { return ParseNumber(text, value); }
+bool WholeNumber(std::string_view text, int& value) { return ParseWholeNumber(text, value); }
+
+// "YYYY-MM-DD".
+bool UtDate(std::string_view text, int& year, int& month, int& day) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    if (!WholeNumber(text.substr(0, 4), year) || !WholeNumber(text.substr(5, 2), month) ||
+        !WholeNumber(text.substr(8, 2), day))
+        return false;
+    return JulianDateUtc(year, month, day, 0).has_value();
+}
+
+// "hh:mm:ss.s" of the UT day, as seconds.
+bool UtTime(std::string_view text, double& seconds) {
+    if (text.size() < 8 || text[2] != ':' || text[5] != ':') return false;
+    int hours = 0, minutes = 0;
+    double secs = 0;
+    if (!WholeNumber(text.substr(0, 2), hours) || !WholeNumber(text.substr(3, 2), minutes) ||
+        !Number(text.substr(6), secs) || text[6] == '-' || text[6] == '+')
+        return false;
+    if (hours > 23 || minutes > 59 || secs < 0 || secs >= 60) return false;
+    seconds = hours * 3600.0 + minutes * 60.0 + secs;
+    return true;
+}
+
+// What a star block must have once it ends; empty when it is whole.
+std::string MissingFromStar(const Star& star, bool hasRa, bool hasDec, bool hasV, bool hasBv) {
+    std::string missing;
+    auto need = [&](bool have, std::string_view key) {
+        if (have) return;
+        if (!missing.empty()) missing += ", ";
+        missing += key;
+    };
+    need(hasRa, "RA");
+    need(hasDec, "DEC");
+    need(hasV, "V");
+    need(hasBv, "BV");
+    const LightCurve& c = star.curve;
+    if (c.shape == LightCurve::Shape::Constant)
+        need(c.period == 0 && c.epoch == 0 && c.amplitude == 0 && c.depth == 0 && c.width == 0, "SHAPE");
+    if (c.shape != LightCurve::Shape::Constant) {
+        need(c.period > 0, "PERIOD");
+        need(c.epoch > 0, "EPOCH");
+        if (c.shape == LightCurve::Shape::Sine) need(c.amplitude > 0, "AMPLITUDE");
+        if (c.shape == LightCurve::Shape::Eclipse) {
+            need(c.depth > 0, "DEPTH");
+            need(c.width > 0, "WIDTH");
+        }
+    }
+    return missing;
+}
+
+class Parser {
+public:
+    Parser(std::string_view fileName, SkyFile& sky) : fileName_(fileName), sky_(sky) {}
+
+    bool Line(std::string_view raw, int number, std::string& error) {
+        std::string expected;
+        if (Apply(raw, number, expected)) return true;
+        if (!blockError_.empty()) {
+            error = blockError_;
+            return false;
+        }
+        error = fileName_ + " line " + std::to_string(number) + ": expected " + expected + ", found \"" + Trim(raw) +
+                "\"";
+        return false;
+    }
+
+    bool Finish(std::string& error) {
+        if (!EndBlock(error)) return false;
+        for (const Occultation& event : sky_.occultations) {
+            if (!FindStar(sky_, event.star)) {
+                error = fileName_ + " line " + std::to_string(event.line) + ": the occultation's star \"" +
+                        event.star + "\" has no STAR block";
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    enum class Block { None, Star, Occultation };
+
+    bool Apply(std::string_view raw, int number, std::string& expected) {
+        Setting setting;
+        switch (SplitSettingLine(raw, setting)) {
+        case SettingLine::Nothing: return true;
+        case SettingLine::NotASetting: expected = SettingLineExpected; return false;
+        case SettingLine::Setting: break;
+        }
+        const std::string& name = setting.name;
+        const std::string& value = setting.value;
+        const std::string& word = setting.word;
+
+        if (name == "STAR" || name == "OCCULTATION") {
+            if (!EndBlock(blockError_)) return false;
+            if (value.empty()) {
+                expected = name + " = a star name";
+                return false;
+            }
+            if (name == "STAR") {
+                for (const Star& other : sky_.stars) {
+                    if (SameStarName(other.name, value)) {
+                        expected = "a star name not used before (line " + std::to_string(other.line) + ")";
+                        return false;
+                    }
+                }
+                Star star;
+                star.name = value;
+                star.line = number;
+                sky_.stars.push_back(star);
+                block_ = Block::Star;
+                hasRa_ = hasDec_ = hasV_ = hasBv_ = false;
+            } else {
+                Occultation event;
+                event.star = value;
+                event.line = number;
+                sky_.occultations.push_back(event);
+                block_ = Block::Occultation;
+                hasDate_ = hasDisappear_ = hasReappear_ = false;
+            }
+            return true;
+        }
+        if (Site(name, value, word, expected)) return expected.empty();
+        if (Bands(name, value, word, expected)) return expected.empty();
+        if (StarSetting(name, value, word, expected)) return expected.empty();
+        if (OccultationSetting(name, value, expected)) return expected.empty();
+        expected = "one of STAR, OCCULTATION, LATITUDE, LONGITUDE, HEIGHT, OBSCODE, BAND1 to BAND10, "
+                   "SKY_x, EXTINCTION_x, ZEROPOINT_x, COLOUR_x (x one of U, B, V, R, I), SCINTILLATION, "
+                   "APERTURE, EPSILON, MU";
+        return false;
+    }
+
+    // Each of these answers whether the name is one of its settings; when it
+    // is, expected stays empty for a good value and says what was wanted for
+    // a bad one.
+    bool Site(const std::string& name, const std::string& value, const std::string& word, std::string& expected) {
+        double number = 0;
+        if (name == "LATITUDE") {
+            std::optional<double> latitude = ParseDeclination(value);
+            if (!latitude) expected = "LATITUDE = degrees north (+dd:mm:ss or decimal, south negative)";
+            else sky_.site.latitude = *latitude;
+            return true;
+        }
+        if (name == "LONGITUDE") {
+            std::optional<double> longitude = ParseLongitude(value);
+            if (!longitude) expected = "LONGITUDE = degrees east (+ddd:mm:ss or decimal, -180 to 180, west negative)";
+            else sky_.site.longitude = *longitude;
+            return true;
+        }
+        if (name == "HEIGHT") {
+            if (!Number(value, number) || number < -500 || number > 10000)
+                expected = "HEIGHT = metres above sea level";
+            else sky_.site.height = number;
+            return true;
+        }
+        if (name == "OBSCODE") {
+            if (value.empty() || value.find(' ') != std::string::npos)
+                expected = "OBSCODE = the observer's code (one word)";
+            else sky_.obscode = word;
+            return true;
+        }
+        if (name == "SCINTILLATION") {
+            if (word != "ON" && word != "OFF") expected = "SCINTILLATION = ON or OFF";
+            else sky_.scintillation = word == "ON";
+            return true;
+        }
+        if (name == "APERTURE") {
+            if (!Number(value, number) || number <= 0) expected = "APERTURE = the telescope's aperture in cm";
+            else sky_.aperture = number;
+            return true;
+        }
+        if (name == "EPSILON" || name == "MU") {
+            if (!Number(value, number) || (name == "MU" && number <= 0))
+                expected = name == "MU" ? "MU = a number above 0" : "EPSILON = a number";
+            else (name == "MU" ? sky_.mu : sky_.epsilon) = number;
+            return true;
+        }
+        return false;
+    }
+
+    bool Bands(const std::string& name, const std::string& value, const std::string& word, std::string& expected) {
+        if (name.rfind("BAND", 0) == 0) {
+            int position = 0;
+            if (!WholeNumber(std::string_view(name).substr(4), position) || position < 1 || position > 10) {
+                expected = "BAND1 to BAND10";
+                return true;
+            }
+            if (word == "NONE") {
+                sky_.bandAtPosition[position] = std::nullopt;
+                return true;
+            }
+            std::optional<Band> band = BandOfLetter(word);
+            if (!band) expected = name + " = U, B, V, R, I or NONE";
+            else sky_.bandAtPosition[position] = band;
+            return true;
+        }
+        static constexpr std::string_view Prefixes[] = {"SKY_", "EXTINCTION_", "ZEROPOINT_", "COLOUR_"};
+        for (std::size_t kind = 0; kind < 4; ++kind) {
+            std::string_view prefix = Prefixes[kind];
+            if (name.rfind(prefix, 0) != 0) continue;
+            std::optional<Band> band = BandOfLetter(std::string_view(name).substr(prefix.size()));
+            if (!band) {
+                std::string p(prefix);
+                expected = p + "U, " + p + "B, " + p + "V, " + p + "R or " + p + "I";
+                return true;
+            }
+            BandTerms& terms = sky_.bands[static_cast<int>(*band)];
+            double number = 0;
+            bool good = Number(value, number);
+            switch (kind) {
+            case 0:
+                if (!good || number < 0) expected = name + " = pulses per second at scale 1 (0 or more)";
+                else terms.sky = number;
+                break;
+            case 1:
+                if (!good || number < 0) expected = name + " = magnitudes per airmass (0 or more)";
+                else terms.extinction = number;
+                break;
+            case 2:
+                if (!good) expected = name + " = a magnitude";
+                else terms.zeroPoint = number;
+                break;
+            default:
+                if (!good) expected = name + " = a number (magnitudes per magnitude of B-V)";
+                else terms.colourTerm = number;
+                break;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    bool StarSetting(const std::string& name, const std::string& value, const std::string& word,
+                     std::string& expected) {
+        static constexpr std::string_view Keys[] = {"RA", "DEC", "V", "BV", "UB", "VR", "VI", "ROLE", "CHART",
+                                                    "PERIOD", "EPOCH", "AMPLITUDE", "SHAPE", "DEPTH", "WIDTH"};
+        bool known = false;
+        for (std::string_view key : Keys) known = known || name == key;
+        if (!known) return false;
+        if (block_ != Block::Star) {
+            expected = "a STAR = name line before the star's " + name;
+            return true;
+        }
+        Star& star = sky_.stars.back();
+        LightCurve& curve = star.curve;
+        double number = 0;
+        bool good = Number(value, number);
+        if (name == "RA") {
+            std::optional<double> ra = ParseRightAscension(value);
+            if (!ra) expected = "RA = hh:mm:ss.s or decimal hours (J2000)";
+            else star.position.raHours = *ra, hasRa_ = true;
+        } else if (name == "DEC") {
+            std::optional<double> dec = ParseDeclination(value);
+            if (!dec) expected = "DEC = +dd:mm:ss or decimal degrees (J2000)";
+            else star.position.decDegrees = *dec, hasDec_ = true;
+        } else if (name == "V") {
+            if (!good) expected = "V = a magnitude";
+            else star.v = number, hasV_ = true;
+        } else if (name == "BV" || name == "UB" || name == "VR" || name == "VI") {
+            if (!good) {
+                expected = name + " = a colour index in magnitudes";
+            } else if (name == "BV") {
+                star.bv = number;
+                hasBv_ = true;
+            } else {
+                (name == "UB" ? star.ub : name == "VR" ? star.vr : star.vi) = number;
+            }
+        } else if (name == "ROLE") {
+            if (word == "VARIABLE") star.role = StarRole::Variable;
+            else if (word == "COMPARISON") star.role = StarRole::Comparison;
+            else if (word == "CHECK") star.role = StarRole::Check;
+            else expected = "ROLE = VARIABLE, COMPARISON or CHECK";
+        } else if (name == "CHART") {
+            if (value.empty()) expected = "CHART = the chart or sequence name";
+            else star.chart = value;
+        } else if (name == "PERIOD") {
+            if (!good || number <= 0) expected = "PERIOD = days (above 0)";
+            else curve.period = number;
+        } else if (name == "EPOCH") {
+            if (!good || number <= 0) expected = "EPOCH = a Julian Date (e.g. 2436075.445)";
+            else curve.epoch = number;
+        } else if (name == "AMPLITUDE") {
+            if (!good || number <= 0) expected = "AMPLITUDE = magnitudes (above 0)";
+            else curve.amplitude = number;
+        } else if (name == "SHAPE") {
+            if (word == "SINE") curve.shape = LightCurve::Shape::Sine;
+            else if (word == "ECLIPSE") curve.shape = LightCurve::Shape::Eclipse;
+            else expected = "SHAPE = SINE or ECLIPSE";
+        } else if (name == "DEPTH") {
+            if (!good || number <= 0) expected = "DEPTH = magnitudes (above 0)";
+            else curve.depth = number;
+        } else {
+            if (!good || number <= 0 || number >= 1) expected = "WIDTH = a fraction of the period (0 to 1)";
+            else curve.width = number;
+        }
+        return true;
+    }
+
+    bool OccultationSetting(const std::string& name, const std::string& value, std::string& expected) {
+        if (name != "DATE" && name != "DISAPPEAR" && name != "REAPPEAR") return false;
+        if (block_ != Block::Occultation) {
+            expected = "an OCCULTATION = star line before its " + name;
+            return true;
+        }
+        Occultation& event = sky_.occultations.back();
+        if (name == "DATE") {
+            if (!UtDate(value, event.year, event.month, event.day)) expected = "DATE = the UT date, YYYY-MM-DD";
+            else hasDate_ = true;
+        } else if (name == "DISAPPEAR") {
+            if (!UtTime(value, event.disappear)) expected = "DISAPPEAR = UT hh:mm:ss.s";
+            else hasDisappear_ = true;
+        } else {
+            if (!UtTime(value, event.reappear)) expected = "REAPPEAR = UT hh:mm:ss.s";
+            else hasReappear_ = true;
+        }
+        return true;
+    }
+
+    // Checks the block that ends here.
+    bool EndBlock(std::string& error) {
+        Block ended = block_;
+        block_ = Block::None;
+        if (ended == Block::Star) {
+            const Star& star = sky_.stars.back();
+            std::string missing = MissingFromStar(star, hasRa_, hasDec_, hasV_, hasBv_);
+            if (!missing.empty()) {
+                error = fileName_ + " line " + std::to_string(star.line) + ": the star \"" + star.name +
+                        "\" lacks " + missing;
+                return false;
+            }
+        }
+        if (ended == Block::Occultation && (!hasDate_ || !hasDisappear_ || !hasReappear_)) {
+            const Occultation& event = sky_.occultations.back();
+            error = fileName_ + " line " + std::to_string(event.line) +
+                    ": an occultation needs DATE, DISAPPEAR and REAPPEAR";
+            return false;
+        }
+        return true;
+    }
+
+    std::string fileName_;
+    SkyFile& sky_;
+    Block block_ = Block::None;
+    std::string blockError_;   // a block that ended incomplete: the whole message
+    bool hasRa_ = false, hasDec_ = false, hasV_ = false, hasBv_ = false;
+    bool hasDate_ = false, hasDisappear_ = false, hasReappear_ = false;
+};
+
+// Upper case without any blanks.
+std::string NameKey(std::string_view name) {
+    std::string key;
+    for (char c : Upper(name))
+        if (c != ' ' && c != '\t') key += c;
+    return key;
+}
+
+}  // namespace
+
+char BandLetter(Band band) { return BandLetters[static_cast<int>(band)]; }
+
+std::optional<Band> BandOfLetter(std::string_view word) {
+    if (word.size() != 1) return std::nullopt;
+    std::size_t at = BandLetters.find(word[0]);
+    if (at == std::string_view::npos) return std::nullopt;
+    return static_cast<Band>(at);
+}
+
+std::string_view RoleName(StarRole role) {
+    switch (role) {
+    case StarRole::Variable: return "VARIABLE";
+    case StarRole::Comparison: return "COMPARISON";
+    case StarRole::Check: return "CHECK";
+    default: return "";
+    }
+}
+
+bool ParseSkyFile(std::string_view text, std::string_view fileName, SkyFile& sky, std::string& error) {
+    SkyFile read;
+    Parser parser(fileName, read);
+    int number = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        ++number;
+        if (!parser.Line(line, number, error)) return false;
+        at = end;
+        if (at < text.size() && text[at] == '\r') ++at;
+        if (at < text.size() && text[at] == '\n') ++at;
+    }
+    if (!parser.Finish(error)) return false;
+    sky = std::move(read);
+    return true;
+}
+
+bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>& sky, std::string& error) {
+    sky.reset();
+    int channel = files.FreeChannel();
+    int code = files.Open(channel, fileName, FileMode::Input);
+    if (code == FileError::NotFound) return true;
+    auto unreadable = [&](int failure) {
+        error = std::string(fileName) + ": cannot be read (file error " + std::to_string(failure) + ")";
+        return false;
+    };
+    if (code != FileError::None) return unreadable(code);
+    SkyFile read;
+    Parser parser(fileName, read);
+    int number = 0;
+    while (!files.AtEnd(channel)) {
+        std::string line;
+        code = files.ReadLine(channel, line);
+        if (code != FileError::None) {
+            files.Close(channel);
+            return unreadable(code);
+        }
+        if (!parser.Line(line, ++number, error)) {
+            files.Close(channel);
+            return false;
+        }
+    }
+    files.Close(channel);
+    if (!parser.Finish(error)) return false;
+    sky = std::move(read);
+    return true;
+}
+
+bool SameStarName(std::string_view a, std::string_view b) { return NameKey(a) == NameKey(b); }
+
+const Star* FindStar(const SkyFile& sky, std::string_view name) {
+    std::string key = NameKey(name);
+    if (key.empty()) return nullptr;
+    for (const Star& star : sky.stars)
+        if (NameKey(star.name) == key) return &star;
+    // The data file keeps object names upper-cased in 10 characters.
+    const Star* found = nullptr;
+    for (const Star& star : sky.stars) {
+        if (NameKey(PadRight(Upper(star.name), 10)) != key) continue;
+        if (found) return nullptr;
+        found = &star;
+    }
+    return found;
+}
+
+std::optional<double> CatalogueMagnitude(const Star& star, Band band) {
+    switch (band) {
+    case Band::V: return star.v;
+    case Band::B: return star.v + star.bv;
+    case Band::U:
+        if (!star.ub) return std::nullopt;
+        return star.v + star.bv + *star.ub;
+    case Band::R:
+        if (!star.vr) return std::nullopt;
+        return star.v - *star.vr;
+    case Band::I:
+        if (!star.vi) return std::nullopt;
+        return star.v - *star.vi;
+    }
+    return std::nullopt;
+}
+
+double LightCurveChange(const LightCurve& curve, double jd) {
+    if (curve.shape == LightCurve::Shape::Constant || curve.period <= 0) return 0;
+    double phase = (jd - curve.epoch) / curve.period;
+    phase -= std::floor(phase);
+    if (curve.shape == LightCurve::Shape::Sine)
+        return curve.amplitude * 0.5 * (1 - std::cos(2 * M_PI * phase));
+    // An eclipse centred on the epoch: a smooth dip, deepest in the middle.
+    double fromMiddle = phase > 0.5 ? phase - 1 : phase;
+    double half = curve.width / 2;
+    if (std::fabs(fromMiddle) >= half) return 0;
+    double shape = std::cos(M_PI / 2 * fromMiddle / half);
+    return curve.depth * shape * shape;
+}
+
+std::optional<double> MagnitudeAt(const Star& star, Band band, double jd) {
+    std::optional<double> m = CatalogueMagnitude(star, band);
+    if (!m) return std::nullopt;
+    return *m + LightCurveChange(star.curve, jd);
+}
+
+bool Occulted(const SkyFile& sky, const Star& star, double jdUtc) {
+    for (const Occultation& event : sky.occultations) {
+        if (!SameStarName(event.star, star.name) && FindStar(sky, event.star) != &star) continue;
+        std::optional<double> day = JulianDateUtc(event.year, event.month, event.day, 0);
+        if (!day) continue;
+        double gone = *day + event.disappear / 86400.0;
+        double back = *day + event.reappear / 86400.0;
+        if (back < gone) back += 1;
+        if (jdUtc >= gone && jdUtc < back) return true;
+    }
+    return false;
+}
+
+}  // namespace platform::astro

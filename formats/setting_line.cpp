@@ -1,0 +1,21 @@
+#include "formats/setting_line.h"
+
+#include "formats/text.h"
+
+namespace platform {
+
+SettingLine SplitSettingLine(std::string_view raw, Setting& setting) {
+    std::string line(raw);
+    for (char& c : line)
+        if (c == '\t') c = ' ';
+    line = Trim(line);
+    if (line.empty() || line[0] == '*') return SettingLine::Nothing;
+    std::size_t equals = line.find('=');
+    if (equals == std::string::npos) return SettingLine::NotASetting;
+    setting.name = Upper(Trim(std::string_view(line).substr(0, equals)));
+    setting.value = Trim(std::string_view(line).substr(equals + 1));
+    setting.word = Upper(setting.value);
+    return SettingLine::Setting;
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#include "korvelin/lines/filter_table.h"
+
+#include <algorithm>
+
+#include "formats/text.h"
+
+namespace korvelin {
+
+namespace {
+
+constexpr const char* Expected = "expected: the name, a comma and a position within the name, as in U,1.";
+constexpr const char* ExpectedTen = "expected: ten filters, each a name, a comma and a position within it (U,1).";
+constexpr std::size_t ShownName = 16;   // of a name quoted in a refusal, so the line fits the screen
+
+std::string Where(int line) { return "Line " + std::to_string(line) + ": "; }
+
+// A line's items: split at the commas, each without its leading blanks.
+std::vector<std::string> Items(const std::string& line) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = line.find(',', start);
+        std::string item = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        item.erase(0, item.find_first_not_of(" \t") == std::string::npos ? item.size()
+                                                                          : item.find_first_not_of(" \t"));
+        items.push_back(item);
+        if (comma == std::string::npos) return items;
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+FilterTable ReadFilterTable(platform::Files& files, int channel) {
+    FilterTable table;
+    if (files.IsOpen(channel)) files.Close(channel);
+    if (files.Open(channel, "FILTERS.CFG", platform::FileMode::Input) != platform::FileError::None) return table;
+    table.opened = true;
+
+    int lineNumber = 0, nameLine = 0;
+    bool wantHot = false;
+    auto refuse = [&](int line, const std::string& why, const char* expected = Expected) {
+        if (!table.error.empty()) return;
+        table.error = Where(line) + why;
+        table.expected = expected;
+    };
+    while (static_cast<int>(table.entries.size()) < FilterTablePositions || wantHot) {
+        if (files.AtEnd(channel)) break;
+        std::string line;
+        if (files.ReadLine(channel, line) != platform::FileError::None) {
+            refuse(lineNumber + 1, "the file could not be read.");
+            break;
+        }
+        ++lineNumber;
+        for (const std::string& item : Items(line)) {
+            if (wantHot) {
+                FilterEntry& entry = table.entries.back();
+                entry.hasHot = true;
+                double value = platform::ReadNumber(item);
+                entry.hot = static_cast<int>(std::clamp<long long>(platform::RoundEven(value), -32768, 32767));
+                wantHot = false;
+                if (entry.hot < 1 || entry.hot > static_cast<int>(entry.name.size()))
+                    refuse(nameLine, "filter " + std::to_string(table.entries.size()) + ", \"" +
+                                         entry.name.substr(0, ShownName) + "\", lacks the position of its hot letter,");
+                continue;
+            }
+            if (static_cast<int>(table.entries.size()) == FilterTablePositions) break;
+            if (!item.empty() && item[0] == '*') continue;
+            table.entries.push_back({item, 0, false});
+            nameLine = lineNumber;
+            wantHot = true;
+            if (item.empty()) refuse(lineNumber, "filter " + std::to_string(table.entries.size()) + " has no name,");
+        }
+    }
+    files.Close(channel);
+    if (wantHot) {
+        refuse(lineNumber + 1, "the file ends before the hot-letter position of filter " +
+                                   std::to_string(table.entries.size()) + ",");
+    } else if (static_cast<int>(table.entries.size()) < FilterTablePositions) {
+        refuse(lineNumber + 1, "the file ends after " + std::to_string(table.entries.size()) + " of the ten filters,",
+               ExpectedTen);
+    }
+    return table;
+}
+
+}  // namespace korvelin

@@ -1,0 +1,84 @@
+#include "sim/board_options.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+#include "astro/sky_file.h"
+#include "platform/board/dev_port.h"
+#include "platform/board/direct_ports.h"
+#include "sim/simboard_config.h"
+#include "sim/simulated_board.h"
+#include "platform/board/tracing_bus.h"
+
+namespace platform {
+
+namespace {
+
+// The trace owns the board it watches and its file.
+class TracedBoard : public PortBus {
+public:
+    TracedBoard(std::unique_ptr<PortBus> inner, std::unique_ptr<std::ofstream> file, Clock& clock, int basePort,
+                std::string name)
+        : inner_(std::move(inner)), file_(std::move(file)), trace_(*inner_, clock, *file_, basePort, std::move(name)) {}
+    std::uint8_t In(std::uint16_t port) override { return trace_.In(port); }
+    void Out(std::uint16_t port, std::uint8_t value) override { trace_.Out(port, value); }
+    std::string_view Problem() const override { return trace_.Problem(); }
+    void PointAt(std::string_view object, bool sky) override { trace_.PointAt(object, sky); }
+
+private:
+    std::unique_ptr<PortBus> inner_;
+    std::unique_ptr<std::ofstream> file_;
+    board::TracingBus trace_;
+};
+
+}  // namespace
+
+bool ParseBoardOption(std::string_view arg, BoardChoice& choice) {
+    constexpr std::string_view board = "--board=";
+    constexpr std::string_view trace = "--board-trace=";
+    if (arg.substr(0, board.size()) == board) {
+        std::string_view kind = arg.substr(board.size());
+        if (kind != "sim" && kind != "port" && kind != "devport") return false;
+        choice.kind = std::string(kind);
+        return true;
+    }
+    if (arg.substr(0, trace.size()) == trace) {
+        std::string_view file = arg.substr(trace.size());
+        if (file.empty()) return false;
+        choice.traceFile = std::string(file);
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<PortBus> MakeBoard(const BoardChoice& choice, int basePort, Clock& clock, Files& files,
+                                   std::string& error) {
+    std::unique_ptr<PortBus> bus;
+    if (choice.kind == "sim") {
+        board::SimBoardConfig config;
+        if (!board::ReadSimBoardConfig(files, config, error)) return nullptr;
+        std::optional<astro::SkyFile> sky;
+        if (!astro::ReadSkyFile(files, astro::SkyFileName, sky, error)) return nullptr;
+        bus = std::make_unique<board::SimulatedBoard>(clock, config, std::move(sky));
+    } else if (choice.kind == "port") {
+        bus = board::DirectPorts::Open(basePort, error);
+    } else if (choice.kind == "devport") {
+        bus = board::DevPort::Open(basePort, error);
+    } else {
+        error = "unknown board \"" + choice.kind + "\" (sim, port or devport)";
+    }
+    if (!bus) return nullptr;
+    if (choice.traceFile.empty()) return bus;
+
+    // Opened after root is gone, so the file belongs to the observer.
+    auto file = std::make_unique<std::ofstream>(choice.traceFile, std::ios::out | std::ios::trunc);
+    if (!*file) {
+        error = "cannot write the board trace " + choice.traceFile + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<TracedBoard>(std::move(bus), std::move(file), clock, basePort, choice.traceFile);
+}
+
+}  // namespace platform

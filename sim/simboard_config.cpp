@@ -1,0 +1,128 @@
+#include "sim/simboard_config.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "formats/numbers.h"
+#include "formats/setting_line.h"
+#include "formats/text.h"
+
+namespace platform::board {
+
+namespace {
+
+bool WholeNumber(std::string_view text, std::uint64_t& value) { return ParseWholeNumber(text, value); }
+
+bool Rate(std::string_view text, double& value) {
+    double read = 0;
+    if (!ParseNumber(text, read) || !(read >= 0 && read <= MostPulsesPerSecond)) return false;
+    value = read;
+    return true;
+}
+
+}  // namespace
+
+bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::string& expected) {
+    Setting setting;
+    switch (SplitSettingLine(rawLine, setting)) {
+    case SettingLine::Nothing: return true;
+    case SettingLine::NotASetting: expected = SettingLineExpected; return false;
+    case SettingLine::Setting: break;
+    }
+    const std::string& name = setting.name;
+    const std::string& value = setting.value;
+    const std::string& word = setting.word;
+
+    if (name == "NOISE") {
+        if (word != "ON" && word != "OFF") {
+            expected = "NOISE = ON or OFF";
+            return false;
+        }
+        config.noise = word == "ON";
+        return true;
+    }
+    if (name == "SEED") {
+        if (!WholeNumber(value, config.seed)) {
+            expected = "SEED = a whole number";
+            return false;
+        }
+        return true;
+    }
+    if (name.rfind("RATE", 0) == 0) {
+        std::uint64_t position = 0;
+        if (!WholeNumber(std::string_view(name).substr(4), position) || position < 1 || position > 10) {
+            expected = "RATE1 to RATE10";
+            return false;
+        }
+        if (!Rate(value, config.rate[position])) {
+            expected = name + " = pulses per second (a number from 0 to 10000000)";
+            return false;
+        }
+        return true;
+    }
+    if (name == "DARK") {
+        if (!Rate(value, config.dark)) {
+            expected = "DARK = pulses per second (a number from 0 to 10000000)";
+            return false;
+        }
+        return true;
+    }
+    if (name == "GAIN") {
+        if (word != "LINES" && word != "SWITCH") {
+            expected = "GAIN = LINES or SWITCH";
+            return false;
+        }
+        config.gain = word == "LINES" ? SimBoardConfig::GainSource::Lines : SimBoardConfig::GainSource::Switch;
+        return true;
+    }
+    if (name == "SCALESWITCH") {
+        if (word != "1" && word != "10" && word != "100") {
+            expected = "SCALESWITCH = 1, 10 or 100";
+            return false;
+        }
+        config.scaleSwitch = std::stoi(word);
+        return true;
+    }
+    if (name == "BOARD") {
+        if (word != "PRESENT" && word != "MISSING") {
+            expected = "BOARD = PRESENT or MISSING";
+            return false;
+        }
+        config.present = word == "PRESENT";
+        return true;
+    }
+    expected = "one of NOISE, SEED, RATE1 to RATE10, DARK, GAIN, SCALESWITCH, BOARD";
+    return false;
+}
+
+bool ReadSimBoardConfig(Files& files, SimBoardConfig& config, std::string& error) {
+    int channel = files.FreeChannel();
+    int code = files.Open(channel, SimBoardFileName, FileMode::Input);
+    if (code == FileError::NotFound) return true;   // the built-in settings
+    if (code != FileError::None) {
+        error = std::string(SimBoardFileName) + ": cannot be read (file error " + std::to_string(code) + ")";
+        return false;
+    }
+    int number = 0;
+    while (!files.AtEnd(channel)) {
+        std::string line;
+        code = files.ReadLine(channel, line);
+        if (code != FileError::None) {
+            error = std::string(SimBoardFileName) + ": cannot be read (file error " + std::to_string(code) + ")";
+            files.Close(channel);
+            return false;
+        }
+        ++number;
+        std::string expected;
+        if (!ApplySimBoardLine(line, config, expected)) {
+            error = std::string(SimBoardFileName) + " line " + std::to_string(number) + ": expected " + expected +
+                    ", found \"" + Trim(line) + "\"";
+            files.Close(channel);
+            return false;
+        }
+    }
+    files.Close(channel);
+    return true;
+}
+
+}  // namespace platform::board

@@ -1,0 +1,81 @@
+#include "sim/sky_source.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "sim/simboard_config.h"
+
+namespace platform::board {
+
+using astro::Band;
+
+SkySource::SkySource(astro::SkyFile sky) : sky_(std::move(sky)) {}
+
+void SkySource::PointAt(std::string_view object, bool sky) {
+    pointed_ = true;
+    onSky_ = sky;
+    const astro::Star* star = sky ? nullptr : astro::FindStar(sky_, object);
+    if (star != star_) airmassJd_ = 0;
+    star_ = star;
+}
+
+std::optional<double> SkySource::Airmass(double jdUtc) const {
+    if (airmassJd_ == 0 || std::fabs(jdUtc - airmassJd_) > 1.0 / 86400) {
+        airmass_ = astro::AirmassAt(sky_.site, star_->position, jdUtc);
+        airmassJd_ = jdUtc;
+    }
+    return airmass_;
+}
+
+SkyLight SkySource::LightAt(int position, double jdUtc) const {
+    SkyLight light;
+    if (!pointed_ || position < 1 || position > 10) return light;
+    std::optional<Band> band = sky_.bandAtPosition[position];
+    if (!band || (!onSky_ && !star_)) return light;
+    const astro::BandTerms& terms = sky_.bands[static_cast<int>(*band)];
+    light.known = true;
+    light.sky = std::min(terms.sky, MostPulsesPerSecond);
+    if (onSky_) return light;
+
+    std::optional<double> airmass = Airmass(jdUtc);
+    if (!airmass) return light;   // below the horizon: only the sky
+    // A colour the list does not give counts as 0: U as bright as B, R and
+    // I as V.
+    std::optional<double> magnitude = astro::MagnitudeAt(*star_, *band, jdUtc);
+    if (!magnitude) {
+        Band known = *band == Band::U ? Band::B : Band::V;
+        magnitude = astro::MagnitudeAt(*star_, known, jdUtc);
+    }
+    double instrumental = *magnitude + terms.extinction * *airmass + terms.colourTerm * star_->bv;
+    // A zero point or a magnitude far off would give more light than any
+    // photometer counts: it stops at the ceiling of the board's rates.
+    light.star = std::min(std::pow(10.0, -0.4 * (instrumental - terms.zeroPoint)), MostPulsesPerSecond);
+    light.airmass = *airmass;
+
+    for (const astro::Occultation& event : sky_.occultations) {
+        if (astro::FindStar(sky_, event.star) != star_) continue;
+        std::optional<double> day = astro::JulianDateUtc(event.year, event.month, event.day, 0);
+        if (!day) continue;
+        double from = *day + event.disappear / 86400.0;
+        double to = *day + event.reappear / 86400.0;
+        if (to < from) to += 1;
+        if (to <= jdUtc) continue;
+        if (light.hiddenTo == light.hiddenFrom || from < light.hiddenFrom) {
+            light.hiddenFrom = from;
+            light.hiddenTo = to;
+        }
+    }
+    return light;
+}
+
+double SkySource::ScintillationSigma(double airmass, double seconds) const {
+    if (!sky_.scintillation || airmass <= 0 || seconds <= 0) return 0;
+    double sigma = 0.09 * std::pow(sky_.aperture, -2.0 / 3.0) * std::pow(airmass, 1.75) *
+                   std::exp(-sky_.site.height / 8000.0) / std::sqrt(2 * seconds);
+    // The twinkling saturates: however small the aperture, the scatter stays
+    // of the order of the light itself.
+    return std::min(sigma, 1.0);
+}
+
+}  // namespace platform::board

@@ -1,0 +1,99 @@
+// A simulated night reduced: KORVELIN runs the shipped OList (C V C V C V C K
+// C of delta Cephei, through B and V, with sky readings) on the virtual
+// clock and the simulated board with the shipped SKY.CFG, and the night's
+// data file, reduced with SKY.CFG as the star list, gives delta Cephei's
+// magnitude as the simulated sky had it at the moment of the report: within
+// 0.02 mag with photon noise and scintillation, within 0.002 without.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "korvelin/context/korvelin.h"
+#include "korvelin/control/startup.h"
+#include "astro/sky_file.h"
+#include "sim/board_options.h"
+#include "platform/keyboard.h"
+#include "platform/testing/scenario.h"
+#include "reduce/pep_reduction.h"
+#include "reduce/visits.h"
+
+namespace reduce {
+namespace {
+
+using platform::testing::Lines;
+using platform::testing::Scenario;
+
+// Runs site/DELCEP.OLS to its end and returns the data file's text.
+std::string SimulatedNight(Scenario& s, bool noise) {
+    for (const char* name : {"DPARMS.CFG", "FILTERS.CFG", "SIMBOARD.CFG", "SKY.CFG", "DELCEP.OLS"})
+        s.CopyFromSource(std::string("site/") + name);
+    if (!noise) s.WriteFile("SIMBOARD.CFG", s.ReadFile("SIMBOARD.CFG") + "NOISE = OFF\r\n");
+    platform::BoardChoice choice;
+    std::string error;
+    std::unique_ptr<platform::PortBus> board = platform::MakeBoard(choice, 0x300, s.clock, s.files, error);
+    EXPECT_TRUE(board) << error;
+    s.io.ports = board.get();
+
+    auto& script = s.script();
+    script.When("What is the current Scale setting? ").Type("1\r");
+    script.When("Count Status").AltLetter('p').Type("i").When("New integration time: ").Type("10\r");
+    const std::string up = platform::ExtendedKey(platform::Scan::Up);
+    script.AltLetter('r').Key(up).Key(up).Enter().When("OFF");   // AutoObject off
+    script.AltLetter('f').Type("o").When("Enter output file name:  ").Type("night\r");
+    script.When("File NIGHT.RAW opened.").AltLetter('f').Type("l").When("Enter OList name: ").Type("delcep\r");
+    script.When("OList DELCEP.OLS opened.").AltLetter('r').Type("o");
+    script.When("Observer name: ").Type("me\r").When("Telescope: ").Type("20 cm\r");
+    script.When("Conditions: ").Type("clear\r").When("Use data file compression [y/N]? ").Type("y\r");
+    std::string previous = "Default", last;
+    std::vector<std::string> list = Lines(s.ReadFile("DELCEP.OLS"));
+    for (std::size_t n = 2; n < list.size(); ++n) {
+        if (list[n].size() != 17) continue;
+        std::string object = list[n].substr(3, 10);
+        // Two minutes to centre each new star.
+        if (previous.compare(0, 3, "SKY") != 0) script.When("Press any key to continue...").Idle(120).Type(" ");
+        if (object != last) {
+            if (!last.empty()) script.When("Enter comments for observation: ").Enter();
+            script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
+            script.When("Enter new interval (1-4): ").Type("3\r");
+            last = object;
+        }
+        previous = object;
+    }
+    script.When("Enter comments for observation: ").Enter().When("OList Complete.");
+    script.AltLetter('f').Type("x");
+    korvelin::Korvelin k{s.io};
+    EXPECT_EQ(s.Run([&](platform::Platform&) { korvelin::StartUp(k); }), 0) << s.failure;
+    return s.ReadFile("NIGHT.RAW");
+}
+
+TEST(SimulatedNight, ReducesToTheSimulatedVariablesMagnitude) {
+    for (bool noise : {true, false}) {
+        Scenario s;
+        std::string text = SimulatedNight(s, noise);
+        ASSERT_EQ(Lines(text).size(), 4u + 26u);
+        std::string error;
+        astro::SkyFile sky;
+        ASSERT_TRUE(astro::ParseSkyFile(s.ReadFile("SKY.CFG"), "SKY.CFG", sky, error)) << error;
+        VisitBuilder visits;
+        ASSERT_TRUE(ReadNight({(s.Dir() / "NIGHT.RAW").string()}, visits, error)) << error;
+        Reduction r = ReduceNight(visits.Finish(), sky, SiteAirmass(sky.site));
+        EXPECT_TRUE(r.refusals.empty()) << r.refusals.front();
+        ASSERT_EQ(r.sequences.size(), 2u);
+        const double tolerance = noise ? 0.02 : 0.002;
+        for (const SequenceResult& seq : r.sequences) {
+            EXPECT_EQ(seq.variable->name, "DEL CEP");
+            EXPECT_TRUE(seq.transformed);
+            EXPECT_EQ(seq.group, 1);
+            ASSERT_EQ(seq.values.size(), 3u);
+            double truth = *astro::MagnitudeAt(*seq.variable, seq.band, seq.jd);
+            EXPECT_NEAR(seq.magnitude, truth, tolerance)
+                << (noise ? "noise on, " : "noise off, ") << astro::BandLetter(seq.band);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace reduce

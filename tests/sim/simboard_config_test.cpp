@@ -1,0 +1,141 @@
+// SIMBOARD.CFG: the settings it may hold and the errors it gives.
+#include <gtest/gtest.h>
+
+#include "sim/board_options.h"
+#include "sim/simboard_config.h"
+#include "platform/testing/scenario.h"
+
+namespace platform::board {
+namespace {
+
+using testing::Scenario;
+
+TEST(SimBoardConfig, EverySettingInEitherCaseWithCommentsAndBlankLines) {
+    Scenario s;
+    s.WriteFile("simboard.cfg",
+                "* the simulated board\r\n"
+                "noise = off\r\n"
+                "SEED=42\r\n"
+                "\r\n"
+                "  Rate3 = 1234.5  \r\n"
+                "RATE10 = 0\r\n"
+                "DARK = 7\r\n"
+                "GAIN = lines\r\n"
+                "ScaleSwitch = 10\r\n"
+                "BOARD = MISSING\r\n");
+    SimBoardConfig config;
+    std::string error;
+    ASSERT_TRUE(ReadSimBoardConfig(s.files, config, error)) << error;
+    EXPECT_FALSE(config.noise);
+    EXPECT_EQ(config.seed, 42u);
+    EXPECT_EQ(config.rate[3], 1234.5);
+    EXPECT_EQ(config.rate[10], 0);
+    EXPECT_EQ(config.rate[1], SimBoardConfig{}.rate[1]);   // not given: the default stays
+    EXPECT_EQ(config.dark, 7);
+    EXPECT_EQ(config.gain, SimBoardConfig::GainSource::Lines);
+    EXPECT_EQ(config.scaleSwitch, 10);
+    EXPECT_FALSE(config.present);
+}
+
+TEST(SimBoardConfig, NoFileMeansTheBuiltInBoard) {
+    Scenario s;
+    SimBoardConfig config;
+    std::string error;
+    EXPECT_TRUE(ReadSimBoardConfig(s.files, config, error));
+    EXPECT_TRUE(config.present);
+    EXPECT_TRUE(config.noise);
+}
+
+TEST(SimBoardConfig, TheSampleInTheSiteDirectoryStatesTheBuiltInValues) {
+    Scenario s;
+    s.CopyFromSource("site/SIMBOARD.CFG");
+    SimBoardConfig config;
+    config.rate.fill(-1);
+    config.noise = false;
+    config.seed = 99;
+    config.dark = -1;
+    config.gain = SimBoardConfig::GainSource::Lines;
+    config.scaleSwitch = 0;
+    config.present = false;
+    std::string error;
+    ASSERT_TRUE(ReadSimBoardConfig(s.files, config, error)) << error;
+    SimBoardConfig builtIn;
+    for (int position = 1; position <= 10; ++position) EXPECT_EQ(config.rate[position], builtIn.rate[position]);
+    EXPECT_EQ(config.noise, builtIn.noise);
+    EXPECT_EQ(config.seed, builtIn.seed);
+    EXPECT_EQ(config.dark, builtIn.dark);
+    EXPECT_EQ(config.gain, builtIn.gain);
+    EXPECT_EQ(config.scaleSwitch, builtIn.scaleSwitch);
+    EXPECT_EQ(config.present, builtIn.present);
+}
+
+TEST(SimBoardConfig, ABadLineNamesTheFileTheLineAndWhatWasExpected) {
+    struct Case {
+        const char* line;
+        const char* expected;
+    } cases[] = {
+        {"NOISE = MAYBE", "NOISE = ON or OFF"},
+        {"SEED = -3", "SEED = a whole number"},
+        {"SEED = 12x", "SEED = a whole number"},
+        {"RATE0 = 5", "RATE1 to RATE10"},
+        {"RATE11 = 5", "RATE1 to RATE10"},
+        {"RATE4 = -1", "RATE4 = pulses per second"},
+        // Rates no photometer gives would overflow the simulated counts.
+        {"RATE1 = 1e300", "RATE1 = pulses per second (a number from 0 to 10000000)"},
+        {"DARK = 10000001", "DARK = pulses per second"},
+        {"DARK =", "DARK = pulses per second"},
+        {"GAIN = AUTO", "GAIN = LINES or SWITCH"},
+        {"SCALESWITCH = 50", "SCALESWITCH = 1, 10 or 100"},
+        {"BOARD = ABSENT", "BOARD = PRESENT or MISSING"},
+        {"COLOUR = RED", "one of NOISE, SEED"},
+        {"NOISE OFF", "a line NAME = value"},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        s.WriteFile("SIMBOARD.CFG", std::string("* comment\r\nNOISE = ON\r\n") + c.line + "\r\n");
+        SimBoardConfig config;
+        std::string error;
+        EXPECT_FALSE(ReadSimBoardConfig(s.files, config, error)) << c.line;
+        EXPECT_EQ(error.rfind("SIMBOARD.CFG line 3: expected ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_NE(error.find(c.line), std::string::npos) << error;
+    }
+}
+
+TEST(BoardOptions, TheBoardAndTraceOptions) {
+    BoardChoice choice;
+    EXPECT_EQ(choice.kind, "sim");
+    EXPECT_TRUE(ParseBoardOption("--board=devport", choice));
+    EXPECT_EQ(choice.kind, "devport");
+    EXPECT_TRUE(ParseBoardOption("--board-trace=ports.txt", choice));
+    EXPECT_EQ(choice.traceFile, "ports.txt");
+    EXPECT_FALSE(ParseBoardOption("--board=isa", choice));
+    EXPECT_FALSE(ParseBoardOption("--board-trace=", choice));
+    EXPECT_FALSE(ParseBoardOption("--help", choice));
+    EXPECT_EQ(choice.kind, "devport");
+}
+
+TEST(BoardOptions, MakeBoardGivesTheSimulatorOrTheConfigurationError) {
+    Scenario s;
+    std::string error;
+    EXPECT_NE(MakeBoard(BoardChoice{}, 0x300, s.clock, s.files, error), nullptr);
+    s.WriteFile("SIMBOARD.CFG", "BOARD = GONE\r\n");
+    EXPECT_EQ(MakeBoard(BoardChoice{}, 0x300, s.clock, s.files, error), nullptr);
+    EXPECT_EQ(error.rfind("SIMBOARD.CFG line 1:", 0), 0u) << error;
+}
+
+TEST(BoardOptions, TheTraceFileGetsEveryAccess) {
+    Scenario s;
+    BoardChoice choice;
+    choice.traceFile = (s.Dir() / "trace.txt").string();
+    std::string error;
+    auto bus = MakeBoard(choice, 0x300, s.clock, s.files, error);
+    ASSERT_NE(bus, nullptr) << error;
+    bus->Out(0x307, 0x72);
+    s.clock.Advance(0.25);
+    bus->In(0x302);
+    EXPECT_EQ(s.ReadFile("trace.txt"), "0.000 out 7 72\n250.000 in 2 01\n");
+}
+
+}  // namespace
+}  // namespace platform::board
