@@ -69,8 +69,9 @@ bool TakeEntryInterval(Korvelin& k) {
 void RunOListCommand(Korvelin& k) {
     HaltTrap trap(k);
     k.state.OListRun = true;
+    RestartChangedOList(k);
     RequireOList(k);
-    if (k.files.FileState == FilesOpen::OList) RunReadings(k);
+    if (k.files.OListOpen && k.files.FileState == FilesOpen::OList) RunReadings(k);
     k.state.OListRun = false;
 }
 

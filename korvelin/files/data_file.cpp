@@ -28,6 +28,22 @@ bool FilePresent(Korvelin& k, std::string_view name) {
     std::error_code ignored;
     return std::filesystem::exists(k.io.files.Resolve(name, true), ignored);
 }
+
+// Whether an existing file is one of ours to replace: empty, or beginning
+// with the first line of a raw or a FastMode header. A file we cannot read
+// is left to the write test.
+bool HoldsDataFile(Korvelin& k, std::string_view name) {
+    platform::Files& files = k.io.files;
+    int channel = files.FreeChannel();
+    if (channel == 0 || files.Open(channel, name, FileMode::Input) != None) return true;
+    std::string first;
+    bool empty = files.AtEnd(channel);
+    int read = empty ? None : files.ReadLine(channel, first);
+    files.Close(channel);
+    if (empty || read != None) return true;
+    std::size_t text = first.find_first_not_of(' ');
+    return text != std::string::npos && first.compare(text, 9, "FILENAME=") == 0;
+}
 }  // namespace
 
 void CloseDataChannel(Korvelin& k) {
@@ -55,6 +71,15 @@ void OpenDataFile(Korvelin& k) {
     f.FileExists = true;
     f.DataFileName = MakeFileName(answer, "RAW");
     const std::string& name = f.DataFileName;
+    std::string shown = files.ShownName(name);
+
+    // Only a regular file is a data file: a link is never followed to what
+    // it names, and a fifo or a device is never opened.
+    platform::EntryKind kind = files.KindOf(name);
+    if (kind != platform::EntryKind::Missing && kind != platform::EntryKind::Regular) {
+        MESSAGE(k, "File " + shown + " is " + std::string(platform::EntryKindText(kind)) + ": not opened!");
+        return;
+    }
 
     // Does it exist? Open failures here only decide that it does not.
     if (files.Open(Channel, name, FileMode::Input) != None) {
@@ -65,9 +90,13 @@ void OpenDataFile(Korvelin& k) {
     if (!f.FileExists && files.Open(Channel, name, FileMode::Output) != None) f.FileExists = false;
 
     if (f.FileExists) {
-        std::string reply = ASKLINE(k, "File " + name + " exists.  [A]ppend / [r]eplace?  ");
+        std::string reply = ASKLINE(k, "File " + shown + " exists.  [A]ppend / [r]eplace?  ");
         int opened;
         if (!reply.empty() && std::toupper(static_cast<unsigned char>(reply[0])) == 'R') {
+            if (!HoldsDataFile(k, name)) {
+                MESSAGE(k, "File " + shown + " is not a data file: not replaced!");
+                return;
+            }
             opened = files.Open(Channel, name, FileMode::Output);
             f.FileExists = false;
         } else {
@@ -90,12 +119,12 @@ void OpenDataFile(Korvelin& k) {
     }
     if (!writable) {
         if (files.IsOpen(Channel)) files.Close(Channel);
-        MESSAGE(k, "File " + name + " cannot be written to!");
+        MESSAGE(k, "File " + shown + " cannot be written to!");
         return;
     }
     f.HeldOpen = true;
 
-    MESSAGE(k, "File " + name + " opened.");
+    MESSAGE(k, "File " + shown + " opened.");
     f.FileState = FilesOpen::DataFile;
     f.FileType = HeaderKind::None;
     ShowFileType(k);

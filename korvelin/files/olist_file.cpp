@@ -67,6 +67,13 @@ void OpenOList(Korvelin& k) {
     std::string name = MakeFileName(ASKLINE(k, "Enter OList name: "), "OLS");
     platform::Files& files = k.io.files;
     if (files.IsOpen(Channel)) files.Close(Channel);
+    platform::EntryKind kind = files.KindOf(name);
+    if (kind != platform::EntryKind::Missing && kind != platform::EntryKind::Regular &&
+        kind != platform::EntryKind::Link) {
+        MESSAGE(k, "OList " + files.ShownName(name) + " is " + std::string(platform::EntryKindText(kind)) +
+                       ": not opened!");
+        return;
+    }
     if (files.Open(Channel, name, platform::FileMode::Input) != None) {
         MESSAGE(k, "That OList does not exist!");
         return;
@@ -76,6 +83,23 @@ void OpenOList(Korvelin& k) {
     k.files.OListOpen = true;
     k.files.FileState = FilesOpen::OList;
     OfferResume(k, name);
+}
+
+bool RestartChangedOList(Korvelin& k) {
+    AcquisitionFiles& f = k.files;
+    if (!f.OListOpen || !OListChanged(k)) return false;
+    platform::Files& files = k.io.files;
+    std::string name = f.OListName;
+    CloseOList(k);
+    if (files.Open(Channel, name, platform::FileMode::Input) != None) {
+        MESSAGE(k, "OList " + files.ShownName(name) + " has changed and cannot be read: closed!");
+        return true;
+    }
+    SkipTitles(k, Channel);
+    f.OListOpen = true;
+    TakeOListIdentity(k, name);
+    MESSAGE(k, "OList " + files.ShownName(name) + " has changed: it runs from its first entry.");
+    return true;
 }
 
 void RequireOList(Korvelin& k) {

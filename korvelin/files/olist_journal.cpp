@@ -147,7 +147,7 @@ ResumePoint CheckJournal(const OListJournal& j, const OListJournal& now, std::st
     return point;
 }
 
-void OfferResume(Korvelin& k, const std::string& olistName) {
+void TakeOListIdentity(Korvelin& k, const std::string& olistName) {
     AcquisitionFiles& f = k.files;
     f.OListName = olistName;
     f.OListEntriesRead = 0;
@@ -156,6 +156,11 @@ void OfferResume(Korvelin& k, const std::string& olistName) {
     f.OListBytes = list.size();
     f.OListHash = Checksum(list);
     f.OListEntries = CountOListEntries(k, olistName);
+}
+
+void OfferResume(Korvelin& k, const std::string& olistName) {
+    AcquisitionFiles& f = k.files;
+    TakeOListIdentity(k, olistName);
     if (f.DataFileName.empty()) return;
 
     std::string name = JournalName(f.DataFileName);
@@ -201,6 +206,13 @@ void OfferResume(Korvelin& k, const std::string& olistName) {
         if (ReadOListEntry(k).ended) break;
     }
     MESSAGE(k, "OList " + olistName + " opened at entry " + Plain(f.OListEntriesRead + 1) + ".");
+}
+
+bool OListChanged(Korvelin& k) {
+    const AcquisitionFiles& f = k.files;
+    std::string list;
+    if (ReadWhole(k, f.OListName, list) != None) return true;
+    return list.size() != f.OListBytes || Checksum(list) != f.OListHash;
 }
 
 void JournalEntryLine(Korvelin& k, const ReadingRecord& record, std::string_view line) {

@@ -181,6 +181,38 @@ TEST_F(Night, F10HaltsAfterTheEntryInProgressAndTheNextRunGoesOn) {
     EXPECT_EQ(Records(), expected);
 }
 
+// A list edited while the run is halted is never read on as a mix of the
+// old and the new: the change is noticed and the list runs from the top.
+TEST_F(Night, AListEditedWhileHaltedRunsFromItsFirstEntry) {
+    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V')}));
+    OpenFiles();
+    RunOList();
+    Header("n");
+    auto& script = s.script();
+    ConfirmObject("1");
+    script.When("1,000").F(10);
+    script.When("Enter comments for observation: ").Type("halted\r");
+    script.When("OList Halted.  Data was retained.").Do([&](platform::Platform&) {
+        s.WriteFile("NIGHT.OLS", OList({Entry('V', "DENEB", 'R'), Entry('V', "DENEB", 'U'),
+                                        Entry('V', "DENEB", 'V'), Entry('V', "DENEB", 'B')}));
+    });
+    RunOList();
+    script.When("OList NIGHT.OLS has changed: it runs from its first entry.");
+    ConfirmObject("1");
+    script.When("Enter comments for observation: ").Type("new\r").When("OList Complete.");
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    std::vector<std::string> expected = {
+        RecordWithoutTime('A', "VEGA", " U", {1000, 0, 0, 0}, 1, 1, ""),
+        RecordWithoutTime('A', "VEGA", " B", {2000, 0, 0, 0}, 1, 1, "halted"),
+        RecordWithoutTime('V', "DENEB", " R", {40000, 0, 0, 0}, 1, 1, ""),
+        RecordWithoutTime('V', "DENEB", " U", {1000, 0, 0, 0}, 1, 1, ""),
+        RecordWithoutTime('V', "DENEB", " V", {3000, 0, 0, 0}, 1, 1, ""),
+        RecordWithoutTime('V', "DENEB", " B", {2000, 0, 0, 0}, 1, 1, "new"),
+    };
+    EXPECT_EQ(Records(), expected);
+}
+
 TEST_F(Night, EntriesWithUnknownFiltersAreSkippedAndACutLineEndsTheList) {
     s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'X'), Entry('A', "VEGA", 'Q')}) + " A VEG");
     OpenFiles();
