@@ -27,6 +27,7 @@ struct ParsedParameters {
     std::array<std::vector<std::string>, ParameterComments::Sections + 1> sections;   // 8: the tail
     int itemsRead = 0;
     bool badHardware = false;
+    int hardwareLine = 0;   // the line the hardware type was read from
     std::string error;    // where and why the file cannot be used ("Line 8: ...")
     std::string detail;   // the item concerned, when there is one
 };

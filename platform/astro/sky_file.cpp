@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/file_problem.h"
 #include "platform/setting_line.h"
 #include "platform/text.h"
 
@@ -425,7 +426,7 @@ bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>
     int code = files.Open(channel, fileName, FileMode::Input);
     if (code == FileError::NotFound) return true;
     auto unreadable = [&](int code) {
-        error = std::string(fileName) + ": cannot be read (file error " + std::to_string(code) + ")";
+        error = std::string(fileName) + " " + UnreadableText(files, fileName, code);
         return false;
     };
     if (code != FileError::None) return unreadable(code);
@@ -438,6 +439,11 @@ bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>
         if (code != FileError::None) {
             files.Close(channel);
             return unreadable(code);
+        }
+        if (number == 0 && StartsWithByteOrderMark(line)) {
+            files.Close(channel);
+            error = std::string(fileName) + " line 1: " + std::string(ByteOrderMarkText);
+            return false;
         }
         if (!parser.Line(line, ++number, error)) {
             files.Close(channel);

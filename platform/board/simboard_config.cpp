@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/file_problem.h"
 #include "platform/setting_line.h"
 #include "platform/text.h"
 
@@ -106,7 +107,7 @@ bool ReadSimBoardConfig(Files& files, SimBoardConfig& config, std::string& error
     int code = files.Open(channel, SimBoardFileName, FileMode::Input);
     if (code == FileError::NotFound) return true;   // the built-in settings
     if (code != FileError::None) {
-        error = std::string(SimBoardFileName) + ": cannot be read (file error " + std::to_string(code) + ")";
+        error = std::string(SimBoardFileName) + " " + UnreadableText(files, SimBoardFileName, code);
         return false;
     }
     int number = 0;
@@ -119,6 +120,11 @@ bool ReadSimBoardConfig(Files& files, SimBoardConfig& config, std::string& error
             return false;
         }
         ++number;
+        if (number == 1 && StartsWithByteOrderMark(line)) {
+            error = std::string(SimBoardFileName) + " line 1: " + std::string(ByteOrderMarkText);
+            files.Close(channel);
+            return false;
+        }
         std::string expected;
         if (!ApplySimBoardLine(line, config, expected)) {
             error = std::string(SimBoardFileName) + " line " + std::to_string(number) + ": expected " + expected +

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/board/board_options.h"
 #include "platform/board/simboard_config.h"
@@ -102,6 +103,32 @@ TEST(SimBoardConfig, ABadLineNamesTheFileTheLineAndWhatWasExpected) {
         EXPECT_EQ(error.rfind("SIMBOARD.CFG line 3: expected ", 0), 0u) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         EXPECT_NE(error.find(c.line), std::string::npos) << error;
+    }
+}
+
+// A configuration file of the board that is there but cannot be used says
+// what it is, and an editor's byte-order mark is named on its line.
+TEST(BoardOptions, AnUnreadableConfigurationSaysWhy) {
+    for (std::string name : {"SIMBOARD.CFG", "SKY.CFG"}) {
+        struct Case {
+            const char* what;
+            std::function<void(Scenario&)> prepare;
+            std::string error;
+        } cases[] = {
+            {"directory", [&](Scenario& s) { std::filesystem::create_directory(s.Dir() / name); },
+             name + " is a directory"},
+            {"fifo", [&](Scenario& s) { mkfifo((s.Dir() / name).c_str(), 0666); }, name + " is a FIFO"},
+            {"mark", [&](Scenario& s) { s.WriteFile(name, "\xEF\xBB\xBF* comment\r\n"); },
+             name + " line 1: the file begins with a UTF-8 byte-order mark; save it without one."},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + " " + c.what);
+            Scenario s;
+            c.prepare(s);
+            std::string error;
+            EXPECT_EQ(MakeBoard(BoardChoice{}, 0x300, s.clock, s.files, error), nullptr);
+            EXPECT_EQ(error, c.error);
+        }
     }
 }
 
