@@ -54,6 +54,9 @@ struct AcquisitionFiles {
     std::string OListName;
     std::uint64_t OListBytes = 0;
     std::uint64_t OListHash = 0;
+    // The last time a record line went to the file of kept lines, what was
+    // said; a run that halts for it says it again. Empty otherwise.
+    std::string KeptLinesMessage;
     int OListEntries = 0;
     int OListEntriesRead = 0;
     // Channels (the parameter file has its own).

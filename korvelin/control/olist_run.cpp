@@ -77,6 +77,7 @@ void RunOListCommand(Korvelin& k) {
 
 void RunOListLoop(Korvelin& k) {
     ObservingState& st = k.state;
+    k.files.KeptLinesMessage.clear();
     BeginInterval(k, st.ObjectName, st.CatalogLetter);
     bool counted = true;
     do {
@@ -95,6 +96,7 @@ void RunOListLoop(Korvelin& k) {
         MESSAGE(k, "OList Halted.  Data was retained.");
         // The observer did not ask for this halt: say why it came.
         if (!counted) MESSAGE(k, "No counts from the photometer. Interval Reading Aborted.");
+        if (!k.files.KeptLinesMessage.empty()) MESSAGE(k, k.files.KeptLinesMessage);
     }
 }
 

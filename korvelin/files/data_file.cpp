@@ -44,6 +44,45 @@ bool HoldsDataFile(Korvelin& k, std::string_view name) {
     std::size_t text = first.find_first_not_of(' ');
     return text != std::string::npos && first.compare(text, 9, "FILENAME=") == 0;
 }
+// Opens the data file for a record line; or, when it can no longer take
+// one, says why: it has gone (deleted while the program ran: appending
+// would make a new file without its header), it is no regular file any
+// more, or it has been made read-only.
+std::string OpenForRecord(Korvelin& k) {
+    platform::Files& files = k.io.files;
+    const std::string& name = k.files.DataFileName;
+    platform::EntryKind kind = files.KindOf(name);
+    if (kind == platform::EntryKind::Missing) return "has gone";
+    if (kind != platform::EntryKind::Regular) return "is now " + std::string(platform::EntryKindText(kind));
+    std::string refusal;
+    RetryFileStep(k, [&] {
+        int code = files.Open(Channel, name, FileMode::Append);
+        if (code == platform::FileError::PathFileAccess) {
+            refusal = "cannot be written to";
+            return None;
+        }
+        return code;
+    });
+    return refusal;
+}
+
+// A record line the data file cannot take goes to the file of kept lines
+// beside it, and the observer is told where. An OList run halts after the
+// entry in progress, its journal left naming the last line the data file
+// holds, so a resume takes the kept entries again.
+void KeepRecordLine(Korvelin& k, std::string_view line, const std::string& refusal) {
+    platform::Files& files = k.io.files;
+    std::string kept = KeptLinesName(k.files.DataFileName);
+    RetryFileStep(k, [&] { return files.Open(Channel, kept, FileMode::Append); });
+    RetryFileStep(k, [&] { return files.Write(Channel, line, true); });
+    RetryFileStep(k, [&] { return files.Sync(Channel); });
+    CloseDataChannel(k);
+    k.files.KeptLinesMessage = "File " + files.ShownName(k.files.DataFileName) + " " + refusal +
+                               ": the reading is kept in " + files.ShownName(kept) + ".";
+    MESSAGE(k, k.files.KeptLinesMessage);
+    if (k.state.OListRun) k.state.HaltRequested = true;
+}
+
 }  // namespace
 
 void CloseDataChannel(Korvelin& k) {
@@ -165,17 +204,23 @@ void WriteRawRecord(Korvelin& k, ReadingRecord& record) {
         return;
     }
     CloseDataChannel(k);
-    RetryFileStep(k, [&] { return k.io.files.Open(Channel, k.files.DataFileName, FileMode::Append); });
     std::string line = RawRecordLine(record);
-    // The last line of an OList entry: the journal first, so that it
-    // always knows of the line before the disk holds it.
-    if (k.state.OListRun && k.state.RecordPending) JournalEntryLine(k, record, line);
-    RetryFileStep(k, [&] { return k.io.files.Write(Channel, line, true); });
-    RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
+    std::string refusal = OpenForRecord(k);
+    if (!refusal.empty()) {
+        KeepRecordLine(k, line, refusal);
+    } else {
+        // The last line of an OList entry: the journal first, so that it
+        // always knows of the line before the disk holds it.
+        if (k.state.OListRun && k.state.RecordPending) JournalEntryLine(k, record, line);
+        RetryFileStep(k, [&] { return k.io.files.Write(Channel, line, true); });
+        RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
+    }
     record.Comments = std::string(20, ' ');
     record.Unwritten = false;
     CloseDataChannel(k);
 }
+
+std::string KeptLinesName(std::string_view dataFileName) { return std::string(dataFileName) + ".KPT"; }
 
 int FileState(const Korvelin& k) { return static_cast<int>(k.files.FileState); }
 int FileType(const Korvelin& k) { return static_cast<int>(k.files.FileType); }

@@ -1,8 +1,11 @@
 // The OList run and FastMode, whole program runs on the virtual clock and
 // the simulated board with the noise off, so every count is known.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <regex>
@@ -211,6 +214,62 @@ TEST_F(Night, AListEditedWhileHaltedRunsFromItsFirstEntry) {
         RecordWithoutTime('V', "DENEB", " B", {2000, 0, 0, 0}, 1, 1, "new"),
     };
     EXPECT_EQ(Records(), expected);
+}
+
+// A data file deleted during the run, made read-only or turned into a link
+// takes no more lines, and none is lost: each goes to DATA.RAW.KPT, the
+// message says so, and the run halts after the entry in progress (the
+// program goes on) with its journal still naming the last line the data
+// file holds.
+TEST(DataFileLost, ReadingsGoBesideItAndTheRunHalts) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> spoil;
+        const char* message;
+    } cases[] = {
+        {"deleted", [](const std::filesystem::path& p) { std::filesystem::remove(p); },
+         "File DATA.RAW has gone: the reading is kept in DATA.RAW.KPT."},
+        {"read-only", [](const std::filesystem::path& p) { chmod(p.c_str(), 0444); },
+         "File DATA.RAW cannot be written to: the reading is kept in DATA.RAW.KPT."},
+        {"a link", [](const std::filesystem::path& p) {
+             std::filesystem::rename(p, p.string() + ".OLD");
+             std::filesystem::create_symlink(p.string() + ".OLD", p);
+         }, "File DATA.RAW is now a symbolic link: the reading is kept in DATA.RAW.KPT."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Observatory o;
+        Scenario& s = o.s;
+        s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V'),
+                                        Entry('A', "VEGA", 'R')}));
+        o.OpenFiles();
+        o.RunOList();
+        o.Header("n");
+        auto& script = s.script();
+        o.ConfirmObject("1");
+        std::string before;
+        // Entry 1's line is in the file while entry 2 is taken.
+        script.When("2,000").Do([&](platform::Platform&) {
+            before = s.ReadFile("DATA.RAW");
+            c.spoil(s.Dir() / "DATA.RAW");
+        });
+        script.When("Enter comments for observation: ").Type("last\r");
+        script.When(c.message);
+        o.Exit();
+        EXPECT_EQ(o.Run(), 0) << s.failure;
+        EXPECT_EQ(o.board->GatesEnded(), 3u);
+        std::vector<std::string> kept = Lines(s.ReadFile("DATA.RAW.KPT"));
+        for (std::string& line : kept) line = WithoutTime(line);
+        std::vector<std::string> expected = {
+            RecordWithoutTime('A', "VEGA", " B", {2000, 0, 0, 0}, 1, 1, ""),
+            RecordWithoutTime('A', "VEGA", " V", {3000, 0, 0, 0}, 1, 1, "last"),
+        };
+        EXPECT_EQ(kept, expected);
+        // Never made again without its header, never written behind a link.
+        if (std::string(c.what) != "deleted") EXPECT_EQ(s.ReadFile("DATA.RAW"), before);
+        else EXPECT_FALSE(s.Exists("DATA.RAW"));
+        EXPECT_NE(s.ReadFile("DATA.RAW.JNL").find("\r\nENTRY=1\r\n"), std::string::npos) << s.ReadFile("DATA.RAW.JNL");
+    }
 }
 
 TEST_F(Night, EntriesWithUnknownFiltersAreSkippedAndACutLineEndsTheList) {
