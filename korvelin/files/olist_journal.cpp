@@ -169,7 +169,11 @@ void OfferResume(Korvelin& k, const std::string& olistName) {
     if (code == platform::FileError::NotFound) return;
     OListJournal journal;
     if (code != None || !ParseJournal(text, journal)) {
-        MESSAGE(k, "Journal " + name + " cannot be read: ignored.");
+        // A fifo or a device under the journal's name is never waited on.
+        platform::EntryKind kind = k.io.files.KindOf(name);
+        bool odd = kind != platform::EntryKind::Regular && kind != platform::EntryKind::Missing;
+        MESSAGE(k, "Journal " + name + (odd ? " is " + std::string(platform::EntryKindText(kind)) : " cannot be read") +
+                       ": ignored.");
         return;
     }
     std::string data;

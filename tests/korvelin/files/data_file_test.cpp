@@ -182,6 +182,27 @@ TEST(DataFile, TypedNamesWithAPathOrAccents) {
     }
 }
 
+// A fifo in place of the OList journal is passed by at once, never waited
+// on, and the list opens from its first entry.
+TEST(DataFile, AFifoForTheJournalIsPassedBy) {
+    Scenario s;
+    s.WriteFile("LIST.OLS", "FILE=LIST.OLS     ;USED AS SCHEDULE FOR OBJECTS\r\nCAT OBJECT     FLT\r\n");
+    ASSERT_EQ(mkfifo((s.Dir() / "DATA.RAW.JNL").c_str(), 0666), 0);
+    s.script().When("Enter output file name:").Type("data\r");
+    s.script().When("Enter OList name:").Type("list\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        OpenDataFile(k);
+        OpenOList(k);
+        EXPECT_TRUE(io.screen.Contains("Journal DATA.RAW.JNL is a FIFO: ignored.")) << platform::testing::ScreenDump(io.screen);
+        EXPECT_TRUE(k.files.OListOpen);
+        EXPECT_EQ(k.files.OListEntriesRead, 0);
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+}
+
 TEST(DataFile, OpeningAnotherFileClosesTheFirstAndTheOList) {
     Scenario s;
     s.WriteFile("LIST.OLS", "FILE=LIST.OLS     ;USED AS SCHEDULE FOR OBJECTS\r\nCAT OBJECT     FLT\r\n");
