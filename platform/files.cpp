@@ -417,6 +417,51 @@ int Files::ReplaceWhole(std::string_view name, std::string_view contents, Replac
     return code;
 }
 
+bool Files::StillNamed(int channel, std::string_view name) const {
+    auto it = channels_.find(channel);
+    if (it == channels_.end() || IsBadDosName(name)) return false;
+    struct stat open, named;
+    if (::fstat(it->second->fd, &open) != 0 || open.st_nlink == 0) return false;
+    if (::lstat(Resolve(name, true).c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+int Files::CopyOpenFile(int channel, std::string_view name) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return FileError::BadFileNameOrNumber;
+    // The descriptor may be open for writing only; the kernel's own name for
+    // it reads the file, deleted or not.
+    std::string self = "/proc/self/fd/" + std::to_string(it->second->fd);
+    int fd;
+    do fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return FileError::FromErrno(errno);
+    std::string text;
+    char block[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int code = FileError::FromErrno(errno);
+            ::close(fd);
+            return code;
+        }
+        if (n == 0) break;
+        text.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    int copy = FreeChannel();
+    if (copy == 0) return FileError::TooManyFiles;
+    int code = Open(copy, name, FileMode::Append);
+    if (code == FileError::None) code = Write(copy, text, false);
+    if (code == FileError::None) code = Sync(copy);
+    if (IsOpen(copy)) {
+        int closed = Close(copy);
+        if (code == FileError::None) code = closed;
+    }
+    return code;
+}
+
 EntryKind Files::KindOf(std::string_view name) const {
     if (IsBadDosName(name)) return EntryKind::Missing;
     struct stat st;

@@ -77,6 +77,12 @@ public:
     // system's terms, for a message that can say more than the code (a
     // read-only file system).
     int ReplaceWhole(std::string_view name, std::string_view contents, ReplaceResult* detail = nullptr);
+    // Whether the file open on the channel is still the one the name stands
+    // for: false once it has been deleted, or the name given to another.
+    bool StillNamed(int channel, std::string_view name) const;
+    // Appends all the file open on the channel holds, even when it has been
+    // deleted meanwhile, to the file name.
+    int CopyOpenFile(int channel, std::string_view name);
     // The name as it is found on the disk (each level in its own letter
     // case), relative to the observing directory when it lies inside it, in
     // the screen's characters: the name to show the observer.

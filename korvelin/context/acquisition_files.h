@@ -48,6 +48,7 @@ struct AcquisitionFiles {
     bool HeaderPending = false;
     bool FileExists = true;
     bool HeldOpen = false;     // the data file is open for writing on its channel
+    bool HeldKept = false;     // ... or, the data file having gone, the file of kept lines
     bool OListOpen = false;
     // The open OList as its journal knows it (olist_journal.h): its name,
     // size, checksum and number of entries, and the entries read so far.

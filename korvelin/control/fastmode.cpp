@@ -103,6 +103,8 @@ std::vector<std::string> RunMessages(Korvelin& k, int mode, bool recorded, int o
         messages.push_back("FastMode timing slipped" + platform::IntegerText(k.fast.Slips) + " times.");
     }
     if (overflows > 0) messages.push_back(std::string(OverflowNotice));
+    // The data file went during the run: where its points are now.
+    if (recorded && !k.files.KeptLinesMessage.empty()) messages.push_back(k.files.KeptLinesMessage);
     return messages;
 }
 
@@ -116,6 +118,7 @@ void RunFastMode(Korvelin& k, int mode) {
         return;
     }
     const int points = st.FInterval;
+    k.files.KeptLinesMessage.clear();
     fast.FastCounts.assign(static_cast<std::size_t>(points) + 1, 0);
     fast.PointIndex = 0;
     fast.PointSpacing = static_cast<float>(k.instrument.board.IntegrationMs / 1000.0 + 0.001);

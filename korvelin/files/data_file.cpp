@@ -88,13 +88,36 @@ void KeepRecordLine(Korvelin& k, std::string_view line, const std::string& refus
 void CloseDataChannel(Korvelin& k) {
     RetryFileStep(k, [&] { return k.io.files.IsOpen(Channel) ? k.io.files.Close(Channel) : None; });
     k.files.HeldOpen = false;
+    k.files.HeldKept = false;
 }
 
 void HoldDataFileOpen(Korvelin& k) {
     if (k.files.HeldOpen && k.io.files.IsOpen(Channel)) return;
     CloseDataChannel(k);
-    RetryFileStep(k, [&] { return k.io.files.Open(Channel, k.files.DataFileName, FileMode::Append); });
+    std::string refusal = OpenForRecord(k);
+    if (!refusal.empty()) {
+        // The points go beside it, as record lines do.
+        platform::Files& files = k.io.files;
+        std::string kept = KeptLinesName(k.files.DataFileName);
+        RetryFileStep(k, [&] { return files.Open(Channel, kept, FileMode::Append); });
+        k.files.HeldKept = true;
+        k.files.KeptLinesMessage = "File " + files.ShownName(k.files.DataFileName) + " " + refusal +
+                                   ": the points are kept in " + files.ShownName(kept) + ".";
+        MESSAGE(k, k.files.KeptLinesMessage);
+    }
     k.files.HeldOpen = true;
+}
+
+void CheckHeldDataFile(Korvelin& k) {
+    AcquisitionFiles& f = k.files;
+    platform::Files& files = k.io.files;
+    if (!f.HeldOpen || f.HeldKept || !files.IsOpen(Channel) || files.StillNamed(Channel, f.DataFileName)) return;
+    std::string kept = KeptLinesName(f.DataFileName);
+    RetryFileStep(k, [&] { return files.CopyOpenFile(Channel, kept); });
+    CloseDataChannel(k);
+    f.KeptLinesMessage = "File " + files.ShownName(f.DataFileName) + " has gone: what it held is kept in " +
+                         files.ShownName(kept) + ".";
+    MESSAGE(k, f.KeptLinesMessage);
 }
 
 void OpenDataFile(Korvelin& k) {

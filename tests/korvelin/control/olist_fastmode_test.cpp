@@ -502,6 +502,35 @@ TEST_F(Fast, EveryRunIsSyncedWhenItEnds) {
     EXPECT_EQ(Lines(s.ReadFile("FAST.RAW")).size(), 11u);
 }
 
+// The data file deleted while a FastMode run holds it open: nothing it held
+// is lost with it. All of it, the run's points with it, goes to
+// FAST.RAW.KPT, the run's last message says so, and the next run's points
+// follow there rather than in a data file made anew without its header.
+TEST_F(Fast, ADataFileDeletedDuringARunIsKeptBesideIt) {
+    SetIntegrationAndPoints("0.01", "3");
+    auto& script = s.script();
+    script.AltLetter('f').Type("o").When("Enter output file name:  ").Type("fast\r").When("File FAST.RAW opened.");
+    int writes = 0;
+    script.Do([&](platform::Platform&) {
+        s.files.SetProbe([&](platform::FileStep step, int channel, std::string_view) {
+            // After the header and the first point.
+            if (channel == korvelin::AcquisitionFiles::DataChannel && step == platform::FileStep::Write &&
+                ++writes == 3)
+                std::filesystem::remove(s.Dir() / "FAST.RAW");
+            return platform::FileError::None;
+        });
+    });
+    script.AltLetter('r').Type("a").When("File FAST.RAW has gone: what it held is kept in FAST.RAW.KPT.").Idle(1);
+    script.AltLetter('r').Type("a").When("File FAST.RAW has gone: the points are kept in FAST.RAW.KPT.").Idle(1);
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_FALSE(s.Exists("FAST.RAW"));
+    std::vector<std::string> lines = Lines(s.ReadFile("FAST.RAW.KPT"));
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0].rfind("  FILENAME=FAST.RAW", 0), 0u);
+    for (int point : {5, 6, 7, 8, 9, 10}) EXPECT_EQ(lines[point].substr(24), "   10") << point;
+}
+
 // Which points a run shows and writes: a test shows the last eleven at most
 // and writes nothing; Run FastMode-A shows and writes every point, and the
 // last carries the time the last gate ended.
