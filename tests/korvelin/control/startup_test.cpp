@@ -1,6 +1,7 @@
 // Start-up, its fatal screens and the way out through File > Exit.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -224,6 +225,36 @@ TEST(StartUp, EndsOnItsFixedScreens) {
         EXPECT_EQ(s.ReadFile("DPARMS.CFG"), c.dparms);   // nothing written
         EXPECT_FALSE(s.io.files.IsOpen(AcquisitionFiles::ParameterChannel));
     }
+}
+
+// A DPARMS.CFG the observer may not read is no missing one: the message
+// says why it cannot be read (--init would leave it as it is). Root reads
+// any file, so the start-up runs in a child that has given root up.
+TEST(StartUp, AnUnreadableParameterFileSaysSo) {
+    Scenario s;
+    s.CopyFromSource("site/FILTERS.CFG");
+    s.WriteFile("DPARMS.CFG", CrLf({"Standard", " 0", "UT", "&H300", " 1", " 10", "Manual"}));
+    chmod((s.Dir() / "DPARMS.CFG").c_str(), 0200);
+    auto check = [&] {
+        Korvelin k(s.io);
+        int status = s.Run([&](platform::Platform&) { StartUp(k); });
+        EXPECT_EQ(status, ExitStatus::BadConfiguration);
+        EXPECT_EQ(platform::TrimRight(s.screen().RowText(1)), "Fatal error: The file DPARMS.CFG cannot be used.");
+        EXPECT_EQ(platform::TrimRight(s.screen().RowText(2)), "DPARMS.CFG cannot be read (Permission denied).");
+    };
+    if (geteuid() != 0) {
+        check();
+        return;
+    }
+    EXPECT_EXIT(
+        {
+            chmod(s.Dir().c_str(), 0777);
+            chmod((s.Dir() / "FILTERS.CFG").c_str(), 0644);
+            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+            check();
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
