@@ -44,6 +44,12 @@ bool HoldsDataFile(Korvelin& k, std::string_view name) {
     std::size_t text = first.find_first_not_of(' ');
     return text != std::string::npos && first.compare(text, 9, "FILENAME=") == 0;
 }
+void CloseChannel(Korvelin& k) {
+    RetryFileStep(k, [&] { return k.io.files.IsOpen(Channel) ? k.io.files.Close(Channel) : None; });
+    k.files.HeldOpen = false;
+    k.files.HeldKept = false;
+}
+
 // Opens the data file for a record line; or, when it can no longer take
 // one, says why: it has gone (deleted while the program ran: appending
 // would make a new file without its header), it is no regular file any
@@ -86,9 +92,10 @@ void KeepRecordLine(Korvelin& k, std::string_view line, const std::string& refus
 }  // namespace
 
 void CloseDataChannel(Korvelin& k) {
-    RetryFileStep(k, [&] { return k.io.files.IsOpen(Channel) ? k.io.files.Close(Channel) : None; });
-    k.files.HeldOpen = false;
-    k.files.HeldKept = false;
+    // What a held-open file took since it was deleted goes with its last
+    // descriptor: it is kept first.
+    CheckHeldDataFile(k);
+    CloseChannel(k);
 }
 
 void HoldDataFileOpen(Korvelin& k) {
@@ -114,7 +121,7 @@ void CheckHeldDataFile(Korvelin& k) {
     if (!f.HeldOpen || f.HeldKept || !files.IsOpen(Channel) || files.StillNamed(Channel, f.DataFileName)) return;
     std::string kept = KeptLinesName(f.DataFileName);
     RetryFileStep(k, [&] { return files.CopyOpenFile(Channel, kept); });
-    CloseDataChannel(k);
+    CloseChannel(k);
     f.KeptLinesMessage = "File " + files.ShownName(f.DataFileName) + " has gone: what it held is kept in " +
                          files.ShownName(kept) + ".";
     MESSAGE(k, f.KeptLinesMessage);

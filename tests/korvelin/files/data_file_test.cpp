@@ -9,6 +9,7 @@
 #include "korvelin/context/observing_state.h"
 #include "korvelin/screen/fatal_screen.h"
 #include "korvelin/files/data_file.h"
+#include "korvelin/files/fastmode_file.h"
 #include "korvelin/files/olist_file.h"
 #include "platform/testing/scenario.h"
 #include "tests/korvelin/files/reading_fixture.h"
@@ -201,6 +202,33 @@ TEST(DataFile, AFifoForTheJournalIsPassedBy) {
     });
     EXPECT_EQ(s.failure, "");
     EXPECT_EQ(status, 0);
+}
+
+// FastMode holds the data file open between its runs. Deleted then, what
+// it took is kept before its descriptor goes, and the next record line
+// follows it: nothing is lost, and no file is made without its header.
+TEST(DataFile, AHeldFileDeletedBetweenRunsIsKeptBeforeItCloses) {
+    Scenario s;
+    s.script().When("Enter output file name:").Type("night\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        OpenDataFile(k);
+        WriteFastRecord(k, {1, "21:00:00.100", 10});
+        SyncFastFile(k);
+        std::filesystem::remove(s.Dir() / "NIGHT.RAW");
+        ReadingRecord r = Reading(77);
+        WriteRawRecord(k, r);
+        EXPECT_TRUE(io.screen.Contains("File NIGHT.RAW has gone: the reading is kept in NIGHT.RAW.KPT."));
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(s.Exists("NIGHT.RAW"));
+    std::vector<std::string> lines = Lines(s.ReadFile("NIGHT.RAW.KPT"));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0].rfind("  FILENAME=NIGHT.RAW", 0), 0u);
+    EXPECT_EQ(lines[5].substr(24), "   10");
+    EXPECT_EQ(lines[6], LineOf(77));
 }
 
 TEST(DataFile, OpeningAnotherFileClosesTheFirstAndTheOList) {
