@@ -226,6 +226,7 @@ TEST(DataFileLost, ReadingsGoBesideItAndTheRunHalts) {
         const char* what;
         std::function<void(const std::filesystem::path&)> spoil;
         const char* message;
+        bool unattended = false;
     } cases[] = {
         {"deleted", [](const std::filesystem::path& p) { std::filesystem::remove(p); },
          "File DATA.RAW has gone: the reading is kept in DATA.RAW.KPT."},
@@ -235,6 +236,9 @@ TEST(DataFileLost, ReadingsGoBesideItAndTheRunHalts) {
              std::filesystem::rename(p, p.string() + ".OLD");
              std::filesystem::create_symlink(p.string() + ".OLD", p);
          }, "File DATA.RAW is now a symbolic link: the reading is kept in DATA.RAW.KPT."},
+        // Nobody there: the night halts rather than ending on the fatal screen.
+        {"read-only, unattended", [](const std::filesystem::path& p) { chmod(p.c_str(), 0444); },
+         "File DATA.RAW cannot be written to: the reading is kept in DATA.RAW.KPT.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,19 +246,20 @@ TEST(DataFileLost, ReadingsGoBesideItAndTheRunHalts) {
         Scenario& s = o.s;
         s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V'),
                                         Entry('A', "VEGA", 'R')}));
+        auto& script = s.script();
+        if (c.unattended) script.When("Count Status").AltLetter('s').Type("u");
         o.OpenFiles();
         o.RunOList();
         o.Header("n");
-        auto& script = s.script();
-        o.ConfirmObject("1");
+        if (!c.unattended) o.ConfirmObject("1");
         std::string before;
         // Entry 1's line is in the file while entry 2 is taken.
         script.When("2,000").Do([&](platform::Platform&) {
             before = s.ReadFile("DATA.RAW");
             c.spoil(s.Dir() / "DATA.RAW");
         });
-        script.When("Enter comments for observation: ").Type("last\r");
-        script.When(c.message);
+        if (!c.unattended) script.When("Enter comments for observation: ").Type("last\r");
+        script.When(c.message).Idle(5);
         o.Exit();
         EXPECT_EQ(o.Run(), 0) << s.failure;
         EXPECT_EQ(o.board->GatesEnded(), 3u);
@@ -262,7 +267,7 @@ TEST(DataFileLost, ReadingsGoBesideItAndTheRunHalts) {
         for (std::string& line : kept) line = WithoutTime(line);
         std::vector<std::string> expected = {
             RecordWithoutTime('A', "VEGA", " B", {2000, 0, 0, 0}, 1, 1, ""),
-            RecordWithoutTime('A', "VEGA", " V", {3000, 0, 0, 0}, 1, 1, "last"),
+            RecordWithoutTime('A', "VEGA", " V", {3000, 0, 0, 0}, 1, 1, c.unattended ? "" : "last"),
         };
         EXPECT_EQ(kept, expected);
         // Never made again without its header, never written behind a link.
