@@ -141,7 +141,7 @@ int Files::Open(int channel, std::string_view name, FileMode mode, int recordLen
     // before anything is written; an output never follows a link, so a
     // link cannot lead writing anew to empty the file it points to.
     // O_TRUNC waits until the file is known to be regular.
-    int flags = O_CLOEXEC | O_NONBLOCK;
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (mode) {
     case FileMode::Input:
     case FileMode::Random: flags |= O_RDONLY; break;

@@ -29,20 +29,22 @@ bool FilePresent(Korvelin& k, std::string_view name) {
     return std::filesystem::exists(k.io.files.Resolve(name, true), ignored);
 }
 
-// Whether an existing file is one of ours to replace: empty, or beginning
-// with the first line of a raw or a FastMode header. A file we cannot read
-// is left to the write test.
-bool HoldsDataFile(Korvelin& k, std::string_view name) {
+// Why an existing file is not one of ours to replace, or empty when it is:
+// ours is empty, or begins with the first line of a raw or a FastMode
+// header. A file we cannot read is not emptied unseen.
+std::string NotReplaceable(Korvelin& k, std::string_view name) {
     platform::Files& files = k.io.files;
     int channel = files.FreeChannel();
-    if (channel == 0 || files.Open(channel, name, FileMode::Input) != None) return true;
+    if (channel == 0 || files.Open(channel, name, FileMode::Input) != None) return "cannot be read";
     std::string first;
     bool empty = files.AtEnd(channel);
     int read = empty ? None : files.ReadLine(channel, first);
     files.Close(channel);
-    if (empty || read != None) return true;
+    if (empty) return "";
+    if (read != None) return "cannot be read";
     std::size_t text = first.find_first_not_of(' ');
-    return text != std::string::npos && first.compare(text, 9, "FILENAME=") == 0;
+    bool ours = text != std::string::npos && first.compare(text, 9, "FILENAME=") == 0;
+    return ours ? "" : "is not a data file";
 }
 void CloseChannel(Korvelin& k) {
     RetryFileStep(k, [&] { return k.io.files.IsOpen(Channel) ? k.io.files.Close(Channel) : None; });
@@ -162,8 +164,8 @@ void OpenDataFile(Korvelin& k) {
         std::string reply = ASKLINE(k, "File " + shown + " exists.  [A]ppend / [r]eplace?  ");
         int opened;
         if (!reply.empty() && std::toupper(static_cast<unsigned char>(reply[0])) == 'R') {
-            if (!HoldsDataFile(k, name)) {
-                MESSAGE(k, "File " + shown + " is not a data file: not replaced!");
+            if (std::string why = NotReplaceable(k, name); !why.empty()) {
+                MESSAGE(k, "File " + shown + " " + why + ": not replaced!");
                 return;
             }
             opened = files.Open(Channel, name, FileMode::Output);

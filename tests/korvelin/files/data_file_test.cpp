@@ -343,25 +343,34 @@ TEST(DataFile, ReadOnlyFileCannotBeWrittenTo) {
 // A file we may write but not read still exists: it is offered for
 // appending, never taken for a new file and emptied.
 TEST(DataFile, UnreadableFileIsStillAnExistingFile) {
-    Scenario s;
-    s.WriteFile("SECRET.RAW", "KEEP ME\r\n");
-    chmod((s.Dir() / "SECRET.RAW").c_str(), 0222);
-    AsUnprivileged(s, [&] {
-        s.script().When("Enter output file name:").Type("secret\r");
-        s.script().When("File SECRET.RAW exists.  [A]ppend / [r]eplace?").Type("\r");
-        int status = s.Run([&](platform::Platform& io) {
-            Korvelin k(io);
-            OpenMessageWindow(k);
-            OpenDataFile(k);
-            EXPECT_TRUE(io.screen.Contains("File SECRET.RAW opened."));
-            ReadingRecord r = Reading(9);
-            WriteRawRecord(k, r);
+    // Appended to; never replaced, for what it holds cannot be seen.
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "append");
+        Scenario s;
+        s.WriteFile("SECRET.RAW", "KEEP ME\r\n");
+        chmod((s.Dir() / "SECRET.RAW").c_str(), 0222);
+        AsUnprivileged(s, [&] {
+            s.script().When("Enter output file name:").Type("secret\r");
+            s.script().When("File SECRET.RAW exists.  [A]ppend / [r]eplace?").Type(replace ? "r\r" : "\r");
+            int status = s.Run([&](platform::Platform& io) {
+                Korvelin k(io);
+                OpenMessageWindow(k);
+                OpenDataFile(k);
+                if (replace) {
+                    EXPECT_TRUE(io.screen.Contains("File SECRET.RAW cannot be read: not replaced!"));
+                    EXPECT_EQ(FileState(k), 0);
+                    return;
+                }
+                EXPECT_TRUE(io.screen.Contains("File SECRET.RAW opened."));
+                ReadingRecord r = Reading(9);
+                WriteRawRecord(k, r);
+            });
+            EXPECT_EQ(s.failure, "");
+            EXPECT_EQ(status, 0);
         });
-        EXPECT_EQ(s.failure, "");
-        EXPECT_EQ(status, 0);
-    });
-    chmod((s.Dir() / "SECRET.RAW").c_str(), 0644);
-    EXPECT_EQ(s.ReadFile("SECRET.RAW"), "KEEP ME\r\n" + LineOf(9) + "\r\n");
+        chmod((s.Dir() / "SECRET.RAW").c_str(), 0644);
+        EXPECT_EQ(s.ReadFile("SECRET.RAW"), replace ? "KEEP ME\r\n" : "KEEP ME\r\n" + LineOf(9) + "\r\n");
+    }
 }
 
 TEST(DataFile, FullDiskEndsOnTheFatalScreen) {
