@@ -6,6 +6,7 @@
 #include "formats/numbers.h"
 #include "formats/setting_line.h"
 #include "formats/text.h"
+#include "platform/file_problem.h"
 
 namespace platform::astro {
 
@@ -415,8 +416,8 @@ bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>
     int channel = files.FreeChannel();
     int code = files.Open(channel, fileName, FileMode::Input);
     if (code == FileError::NotFound) return true;
-    auto unreadable = [&](int failure) {
-        error = std::string(fileName) + ": cannot be read (file error " + std::to_string(failure) + ")";
+    auto unreadable = [&](int code) {
+        error = std::string(fileName) + " " + UnreadableText(files, fileName, code);
         return false;
     };
     if (code != FileError::None) return unreadable(code);
@@ -429,6 +430,11 @@ bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>
         if (code != FileError::None) {
             files.Close(channel);
             return unreadable(code);
+        }
+        if (number == 0 && StartsWithByteOrderMark(line)) {
+            files.Close(channel);
+            error = std::string(fileName) + " line 1: " + std::string(ByteOrderMarkText);
+            return false;
         }
         if (!parser.Line(line, ++number, error)) {
             files.Close(channel);

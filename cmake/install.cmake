@@ -11,6 +11,24 @@
 # the build has it. Programs in tools/ are added from their sources.
 set(KM_PROGRAMS korvelin marquel korvelin-reduce indi_pmx_photometer)
 
+# Every file goes in whole or not at all (cmake/install_whole.cmake); the
+# rules name it for the install script, whose prefix may be another
+# (cmake --install --prefix).
+install(CODE "set(KM_STRIP \"${CMAKE_STRIP}\")\ninclude(\"${CMAKE_SOURCE_DIR}/cmake/install_whole.cmake\")")
+function(km_install_file source destination)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "PROGRAM" "" "")
+  if(IS_ABSOLUTE "${destination}")
+    set(where "${destination}")
+  else()
+    set(where "\${CMAKE_INSTALL_PREFIX}/${destination}")
+  endif()
+  if(ARG_PROGRAM)
+    install(CODE "km_install_whole(\"${source}\" \"${where}\" PROGRAM STRIP)")
+  else()
+    install(CODE "km_install_whole(\"${source}\" \"${where}\" FILE)")
+  endif()
+endfunction()
+
 set(KM_SHARE_SUBDIR ${CMAKE_INSTALL_DATADIR}/${KM_DATA_SUBDIR})
 # The build tree holds the shared files where its programs look for an
 # installation's: beside build/bin as share/korvelin is beside PREFIX/bin.
@@ -36,14 +54,16 @@ function(km_install_rules)
 
   foreach(program ${programs})
     if(TARGET ${program})
-      install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+      km_install_file("$<TARGET_FILE:${program}>" ${CMAKE_INSTALL_BINDIR} PROGRAM)
       set(page ${CMAKE_SOURCE_DIR}/docs/man/${program}.1)
       if(EXISTS ${page})
-        install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        km_install_file(${page} ${CMAKE_INSTALL_MANDIR}/man1)
       endif()
     endif()
   endforeach()
-  install(FILES ${KM_MAN5_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+  foreach(page ${KM_MAN5_PAGES})
+    km_install_file(${page} ${CMAKE_INSTALL_MANDIR}/man5)
+  endforeach()
 
   # The shared files, first in the build tree: the help file compiled by the
   # program's own help compiler, the templates copied.
@@ -61,7 +81,9 @@ function(km_install_rules)
     list(APPEND shared ${KM_BUILD_SHARE_DIR}/${name})
   endforeach()
   add_custom_target(shared_files ALL DEPENDS ${shared})
-  install(FILES ${shared} DESTINATION ${KM_SHARE_SUBDIR})
+  foreach(file ${shared})
+    km_install_file(${file} ${KM_SHARE_SUBDIR})
+  endforeach()
 
   add_custom_target(uninstall
     COMMAND ${CMAKE_COMMAND}

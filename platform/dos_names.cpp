@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -38,7 +40,51 @@ std::string MatchEntry(const fs::path& dir, const std::string& wanted) {
     return found.front();
 }
 
+// The next UTF-8 character of text at i, moving i past it; false for a
+// malformed one (a stray byte, an overlong form, a surrogate).
+bool NextUtf8(std::string_view text, std::size_t& i, char32_t& code) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t more = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 4;
+    if (more == 4 || i + more >= text.size() + (more == 0 ? 1 : 0)) return false;
+    code = more == 0 ? c : more == 1 ? (c & 0x1F) : more == 2 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t j = 1; j <= more; ++j) {
+        unsigned char d = static_cast<unsigned char>(text[i + j]);
+        if ((d & 0xC0) != 0x80) return false;
+        code = (code << 6) | (d & 0x3F);
+    }
+    static constexpr char32_t Least[] = {0, 0x80, 0x800, 0x10000};
+    if (code < Least[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += more + 1;
+    return true;
+}
+
+bool ValidUtf8(std::string_view text) {
+    char32_t code;
+    for (std::size_t i = 0; i < text.size();)
+        if (!NextUtf8(text, i, code)) return false;
+    return true;
+}
+
 }  // namespace
+
+std::string FileSystemName(std::string_view name) {
+    if (ValidUtf8(name)) return std::string(name);
+    std::string out;
+    for (char c : name) platform::AppendUtf8(out, platform::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+std::string ScreenName(std::string_view name) {
+    if (!ValidUtf8(name)) return std::string(name);
+    std::string out;
+    char32_t code;
+    for (std::size_t i = 0; i < name.size();) {
+        NextUtf8(name, i, code);
+        std::uint8_t shown = code < 0x80 ? static_cast<std::uint8_t>(code) : platform::UnicodeToCp437(code);
+        out.push_back(shown != 0 ? static_cast<char>(shown) : '?');
+    }
+    return out;
+}
 
 bool IsBadDosName(std::string_view name) {
     if (name.empty()) return true;
@@ -48,7 +94,7 @@ bool IsBadDosName(std::string_view name) {
 }
 
 fs::path ResolveDosName(const fs::path& root, std::string_view name, bool matchExisting) {
-    std::string text(name);
+    std::string text = FileSystemName(name);
     if (text.size() >= 2 && text[1] == ':' &&
         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')))
         text.erase(0, 2);

@@ -6,9 +6,20 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace platform {
+
+// Names come from the keyboard in code page 437, the screen's characters;
+// the file system's names are UTF-8. A name that is not well-formed UTF-8 is
+// taken as code page 437 and converted, so a typed "é" names the file "é"
+// in a UTF-8 locale; a name already in UTF-8 (from a command line or a
+// peer) passes unchanged.
+std::string FileSystemName(std::string_view name);
+// A file system name as the screen shows it: UTF-8 converted to code page
+// 437, "?" for a character it does not hold.
+std::string ScreenName(std::string_view name);
 
 // Wildcards and control characters never name a file, as on the PC.
 bool IsBadDosName(std::string_view name);

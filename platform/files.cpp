@@ -99,6 +99,13 @@ fs::path Files::Resolve(std::string_view name, bool matchExisting) const {
     return ResolveDosName(root_, name, matchExisting);
 }
 
+std::string Files::ShownName(std::string_view name) const {
+    fs::path path = Resolve(name, true).lexically_normal();
+    fs::path relative = path.lexically_relative(root_.lexically_normal());
+    bool inside = !relative.empty() && *relative.begin() != "..";
+    return ScreenName((inside ? relative : path).string());
+}
+
 bool Files::IsOpen(int channel) const { return channels_.count(channel) != 0; }
 
 int Files::FreeChannel() const {
@@ -128,17 +135,28 @@ int Files::Open(int channel, std::string_view name, FileMode mode, int recordLen
             if (open->device == before.st_dev && open->inode == before.st_ino) return FileError::AlreadyOpen;
     }
 
-    int flags = O_CLOEXEC;
+    // Only regular files are ever opened. A fifo or a device would hold
+    // the program in open() or take its lines somewhere no one reads, so
+    // the open does not wait (O_NONBLOCK) and what it finds is looked at
+    // before anything is written; an output never follows a link, so a
+    // link cannot lead writing anew to empty the file it points to.
+    // O_TRUNC waits until the file is known to be regular.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (mode) {
     case FileMode::Input:
     case FileMode::Random: flags |= O_RDONLY; break;
-    case FileMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case FileMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case FileMode::Output: flags |= O_WRONLY | O_CREAT | O_NOFOLLOW; break;
+    case FileMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
     }
     int fd;
     do fd = ::open(path.c_str(), flags, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return FileError::FromOpenErrno(errno, path);
+    if (fd < 0) {
+        // A link (ELOOP) and a fifo without a reader (ENXIO) are files of
+        // the wrong kind, not missing ones.
+        if (errno == ELOOP || errno == ENXIO) return FileError::PathFileAccess;
+        return FileError::FromOpenErrno(errno, path);
+    }
 
     struct stat st;
     if (::fstat(fd, &st) != 0) {
@@ -149,6 +167,21 @@ int Files::Open(int channel, std::string_view name, FileMode mode, int recordLen
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
         return FileError::FromErrno(EISDIR);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FileError::PathFileAccess;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (mode == FileMode::Output) {
+        int cut;
+        do cut = ::ftruncate(fd, 0);
+        while (cut != 0 && errno == EINTR);
+        if (cut != 0) {
+            int code = FileError::FromErrno(errno);
+            ::close(fd);
+            return code;
+        }
     }
     auto open = std::make_unique<Channel>();
     open->fd = fd;
@@ -384,12 +417,83 @@ int Files::ReplaceWhole(std::string_view name, std::string_view contents, Replac
     return code;
 }
 
+bool Files::StillNamed(int channel, std::string_view name) const {
+    auto it = channels_.find(channel);
+    if (it == channels_.end() || IsBadDosName(name)) return false;
+    struct stat open, named;
+    if (::fstat(it->second->fd, &open) != 0 || open.st_nlink == 0) return false;
+    if (::lstat(Resolve(name, true).c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+int Files::CopyOpenFile(int channel, std::string_view name) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return FileError::BadFileNameOrNumber;
+    // The descriptor may be open for writing only; the kernel's own name for
+    // it reads the file, deleted or not.
+    std::string self = "/proc/self/fd/" + std::to_string(it->second->fd);
+    int fd;
+    do fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return FileError::FromErrno(errno);
+    std::string text;
+    char block[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int code = FileError::FromErrno(errno);
+            ::close(fd);
+            return code;
+        }
+        if (n == 0) break;
+        text.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    int copy = FreeChannel();
+    if (copy == 0) return FileError::TooManyFiles;
+    int code = Open(copy, name, FileMode::Append);
+    if (code == FileError::None) code = Write(copy, text, false);
+    if (code == FileError::None) code = Sync(copy);
+    if (IsOpen(copy)) {
+        int closed = Close(copy);
+        if (code == FileError::None) code = closed;
+    }
+    return code;
+}
+
+EntryKind Files::KindOf(std::string_view name) const {
+    if (IsBadDosName(name)) return EntryKind::Missing;
+    struct stat st;
+    if (::lstat(Resolve(name, true).c_str(), &st) != 0) return EntryKind::Missing;
+    if (S_ISREG(st.st_mode)) return EntryKind::Regular;
+    if (S_ISDIR(st.st_mode)) return EntryKind::Directory;
+    if (S_ISLNK(st.st_mode)) return EntryKind::Link;
+    if (S_ISFIFO(st.st_mode)) return EntryKind::Fifo;
+    if (S_ISSOCK(st.st_mode)) return EntryKind::Socket;
+    return EntryKind::Device;
+}
+
+std::string_view EntryKindText(EntryKind kind) {
+    switch (kind) {
+    case EntryKind::Missing: return "missing";
+    case EntryKind::Regular: return "a file";
+    case EntryKind::Directory: return "a directory";
+    case EntryKind::Link: return "a symbolic link";
+    case EntryKind::Fifo: return "a FIFO";
+    case EntryKind::Device: return "a device";
+    case EntryKind::Socket: return "a socket";
+    }
+    return "";
+}
+
 int Files::Remove(std::string_view name) {
     if (IsBadDosName(name)) return FileError::BadFileName;
     fs::path path = Resolve(name, true);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return FileError::FromOpenErrno(errno, path);
     if (S_ISDIR(st.st_mode)) return FileError::FromErrno(EISDIR);
+    if (!S_ISREG(st.st_mode)) return FileError::PathFileAccess;   // a link, a fifo or a device is not ours
     if (::unlink(path.c_str()) != 0) return FileError::FromErrno(errno);
     return FileError::None;
 }

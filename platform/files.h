@@ -9,6 +9,9 @@
 // level (so writing anew replaces "night.dat" when asked for "NIGHT.DAT"); a
 // new file gets the name as given. A file without any write permission is
 // read-only for every user (75), as a read-only file is on the PC.
+// Only regular files are opened: a directory, a fifo, a device or a socket
+// is refused (75) without waiting, and an output is never opened through a
+// symbolic link (75); KindOf tells a caller which it was.
 #pragma once
 
 #include <cstdio>
@@ -25,6 +28,12 @@
 namespace platform {
 
 enum class FileMode { Input, Output, Append, Random };
+
+// What stands under a name, the name itself not followed when it is a link.
+enum class EntryKind { Missing, Regular, Directory, Link, Fifo, Device, Socket };
+// "a directory", "a symbolic link", "a FIFO", "a device", "a socket" (for a
+// message saying why a name was refused).
+std::string_view EntryKindText(EntryKind kind);
 
 // The steps of a channel a test can watch and fail (Files::SetProbe).
 enum class FileStep { Open, Write, Sync, Close };
@@ -68,7 +77,20 @@ public:
     // system's terms, for a message that can say more than the code (a
     // read-only file system).
     int ReplaceWhole(std::string_view name, std::string_view contents, ReplaceResult* detail = nullptr);
-    // Removes a file; one that is not there gives NotFound.
+    // Whether the file open on the channel is still the one the name stands
+    // for: false once it has been deleted, or the name given to another.
+    bool StillNamed(int channel, std::string_view name) const;
+    // Appends all the file open on the channel holds, even when it has been
+    // deleted meanwhile, to the file name.
+    int CopyOpenFile(int channel, std::string_view name);
+    // The name as it is found on the disk (each level in its own letter
+    // case), relative to the observing directory when it lies inside it, in
+    // the screen's characters: the name to show the observer.
+    std::string ShownName(std::string_view name) const;
+    // What the name stands for on the disk, without following a link.
+    EntryKind KindOf(std::string_view name) const;
+    // Removes a regular file; one that is not there gives NotFound, anything
+    // else (a link, a fifo, a device) PathFileAccess.
     int Remove(std::string_view name);
 
     // The path a name stands for; with matchExisting an existing entry in any

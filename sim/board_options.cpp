@@ -1,8 +1,5 @@
 #include "sim/board_options.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <utility>
 
 #include "astro/sky_file.h"
@@ -10,6 +7,7 @@
 #include "platform/board/direct_ports.h"
 #include "sim/simboard_config.h"
 #include "sim/simulated_board.h"
+#include "platform/board/trace_file.h"
 #include "platform/board/tracing_bus.h"
 
 namespace platform {
@@ -19,7 +17,7 @@ namespace {
 // The trace owns the board it watches and its file.
 class TracedBoard : public PortBus {
 public:
-    TracedBoard(std::unique_ptr<PortBus> inner, std::unique_ptr<std::ofstream> file, Clock& clock, int basePort,
+    TracedBoard(std::unique_ptr<PortBus> inner, std::unique_ptr<std::ostream> file, Clock& clock, int basePort,
                 std::string name)
         : inner_(std::move(inner)), file_(std::move(file)), trace_(*inner_, clock, *file_, basePort, std::move(name)) {}
     std::uint8_t In(std::uint16_t port) override { return trace_.In(port); }
@@ -29,7 +27,7 @@ public:
 
 private:
     std::unique_ptr<PortBus> inner_;
-    std::unique_ptr<std::ofstream> file_;
+    std::unique_ptr<std::ostream> file_;
     board::TracingBus trace_;
 };
 
@@ -73,11 +71,8 @@ std::unique_ptr<PortBus> MakeBoard(const BoardChoice& choice, int basePort, Cloc
     if (choice.traceFile.empty()) return bus;
 
     // Opened after root is gone, so the file belongs to the observer.
-    auto file = std::make_unique<std::ofstream>(choice.traceFile, std::ios::out | std::ios::trunc);
-    if (!*file) {
-        error = "cannot write the board trace " + choice.traceFile + ": " + std::strerror(errno);
-        return nullptr;
-    }
+    auto file = board::OpenTraceFile(choice.traceFile, error);
+    if (!file) return nullptr;
     return std::make_unique<TracedBoard>(std::move(bus), std::move(file), clock, basePort, choice.traceFile);
 }
 

@@ -6,6 +6,7 @@
 #include "formats/numbers.h"
 #include "formats/setting_line.h"
 #include "formats/text.h"
+#include "platform/file_problem.h"
 
 namespace platform::board {
 
@@ -100,7 +101,7 @@ bool ReadSimBoardConfig(Files& files, SimBoardConfig& config, std::string& error
     int code = files.Open(channel, SimBoardFileName, FileMode::Input);
     if (code == FileError::NotFound) return true;   // the built-in settings
     if (code != FileError::None) {
-        error = std::string(SimBoardFileName) + ": cannot be read (file error " + std::to_string(code) + ")";
+        error = std::string(SimBoardFileName) + " " + UnreadableText(files, SimBoardFileName, code);
         return false;
     }
     int number = 0;
@@ -113,6 +114,11 @@ bool ReadSimBoardConfig(Files& files, SimBoardConfig& config, std::string& error
             return false;
         }
         ++number;
+        if (number == 1 && StartsWithByteOrderMark(line)) {
+            error = std::string(SimBoardFileName) + " line 1: " + std::string(ByteOrderMarkText);
+            files.Close(channel);
+            return false;
+        }
         std::string expected;
         if (!ApplySimBoardLine(line, config, expected)) {
             error = std::string(SimBoardFileName) + " line " + std::to_string(number) + ": expected " + expected +

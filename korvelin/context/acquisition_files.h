@@ -48,12 +48,16 @@ struct AcquisitionFiles {
     bool HeaderPending = false;
     bool FileExists = true;
     bool HeldOpen = false;     // the data file is open for writing on its channel
+    bool HeldKept = false;     // ... or, the data file having gone, the file of kept lines
     bool OListOpen = false;
     // The open OList as its journal knows it (olist_journal.h): its name,
     // size, checksum and number of entries, and the entries read so far.
     std::string OListName;
     std::uint64_t OListBytes = 0;
     std::uint64_t OListHash = 0;
+    // The last time a record line went to the file of kept lines, what was
+    // said; a run that halts for it says it again. Empty otherwise.
+    std::string KeptLinesMessage;
     int OListEntries = 0;
     int OListEntriesRead = 0;
     // Channels (the parameter file has its own).

@@ -109,6 +109,8 @@ std::vector<std::string> RunMessages(Korvelin& k, int mode, bool recorded, int o
         messages.push_back("FastMode timing: " + wide);
     }
     if (overflows > 0) messages.push_back(std::string(OverflowNotice));
+    // The data file went during the run: where its points are now.
+    if (recorded && !k.files.KeptLinesMessage.empty()) messages.push_back(k.files.KeptLinesMessage);
     return messages;
 }
 
@@ -122,6 +124,7 @@ void RunFastMode(Korvelin& k, int mode) {
         return;
     }
     const int points = st.FInterval;
+    k.files.KeptLinesMessage.clear();
     BeginSampling(fast, points);
     fast.PointSpacing = static_cast<float>(k.instrument.board.IntegrationMs / 1000.0 + 0.001);
     fast.Slips = 0;

@@ -69,13 +69,15 @@ bool TakeEntryInterval(Korvelin& k) {
 void RunOListCommand(Korvelin& k) {
     HaltTrap trap(k);
     k.state.OListRun = true;
+    RestartChangedOList(k);
     RequireOList(k);
-    if (k.files.FileState == FilesOpen::OList) RunReadings(k);
+    if (k.files.OListOpen && k.files.FileState == FilesOpen::OList) RunReadings(k);
     k.state.OListRun = false;
 }
 
 void RunOListLoop(Korvelin& k) {
     ObservingState& st = k.state;
+    k.files.KeptLinesMessage.clear();
     BeginInterval(k, st.ObjectName, st.CatalogLetter);
     bool counted = true;
     do {
@@ -94,6 +96,7 @@ void RunOListLoop(Korvelin& k) {
         MESSAGE(k, "OList Halted.  Data was retained.");
         // The observer did not ask for this halt: say why it came.
         if (!counted) MESSAGE(k, "No counts from the photometer. Interval Reading Aborted.");
+        if (!k.files.KeptLinesMessage.empty()) MESSAGE(k, k.files.KeptLinesMessage);
     }
 }
 

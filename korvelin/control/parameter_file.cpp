@@ -16,6 +16,7 @@
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
+#include "platform/file_problem.h"
 #include "platform/files.h"
 #include "formats/text.h"
 
@@ -60,6 +61,14 @@ std::string ProblemText(int code, const platform::ReplaceResult& detail) {
 void ReadParameterFile(Korvelin& k) {
     int openError = 0;
     ParsedParameters p = ParseFile(k.io.files, AcquisitionFiles::ParameterChannel, Items, true, openError);
+    if (openError != platform::FileError::None && k.io.files.KindOf(FileName) != platform::EntryKind::Missing) {
+        // It is there but cannot be read: --init would keep it as it is.
+        std::string why = "DPARMS.CFG " + platform::UnreadableText(k.io.files, FileName, openError) + ".";
+        EndOnPlainScreen(k,
+                         {"Fatal error: The file DPARMS.CFG cannot be used.", why, "",
+                          "Make it a readable text file and start KORVELIN again."},
+                         ExitStatus::BadConfiguration);
+    }
     if (openError != platform::FileError::None) {
         EndOnPlainScreen(k,
                          {"Fatal error: The file DPARMS.CFG is not in the current directory.",
@@ -69,7 +78,8 @@ void ReadParameterFile(Korvelin& k) {
                          ExitStatus::MissingFile);
     }
     if (p.BadHardware)
-        FatalError(k, "Error in DPARMS.CFG:  Invalid Hardware type: " + platform::IntegerText(p.HardwareType));
+        FatalError(k, "Error in DPARMS.CFG:  Invalid Hardware type: " + platform::IntegerText(p.HardwareType) +
+                          " on line " + std::to_string(p.HardwareLine) + ".");
     if (!p.Error.empty()) {
         EndOnPlainScreen(k,
                          {"Fatal error: The file DPARMS.CFG cannot be used.", p.Error, p.Detail, "",

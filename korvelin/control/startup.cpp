@@ -20,6 +20,14 @@ namespace korvelin {
 void RequireFilterTable(Korvelin& k) {
     FilterTable table = ReadFilterTable(k.io.files, AcquisitionFiles::FiltersChannel);
     if (table.opened && table.error.empty()) return;
+    if (!table.unreadable.empty()) {
+        // It is there but cannot be read: --init would keep it as it is.
+        std::string why = "FILTERS.CFG " + table.unreadable + ".";
+        EndOnPlainScreen(k,
+                         {"Fatal error: The file FILTERS.CFG cannot be used.", why, "",
+                          "Make it a readable text file and start KORVELIN again."},
+                         ExitStatus::BadConfiguration);
+    }
     if (table.opened) {
         EndOnPlainScreen(k,
                          {"Fatal error: The file FILTERS.CFG cannot be used.", table.error, table.expected, "",

@@ -28,18 +28,105 @@ bool FilePresent(Korvelin& k, std::string_view name) {
     std::error_code ignored;
     return std::filesystem::exists(k.io.files.Resolve(name, true), ignored);
 }
+
+// Why an existing file is not one of ours to replace, or empty when it is:
+// ours is empty, or begins with the first line of a raw or a FastMode
+// header. A file we cannot read is not emptied unseen.
+std::string NotReplaceable(Korvelin& k, std::string_view name) {
+    platform::Files& files = k.io.files;
+    int channel = files.FreeChannel();
+    if (channel == 0 || files.Open(channel, name, FileMode::Input) != None) return "cannot be read";
+    std::string first;
+    bool empty = files.AtEnd(channel);
+    int read = empty ? None : files.ReadLine(channel, first);
+    files.Close(channel);
+    if (empty) return "";
+    if (read != None) return "cannot be read";
+    std::size_t text = first.find_first_not_of(' ');
+    bool ours = text != std::string::npos && first.compare(text, 9, "FILENAME=") == 0;
+    return ours ? "" : "is not a data file";
+}
+void CloseChannel(Korvelin& k) {
+    RetryFileStep(k, [&] { return k.io.files.IsOpen(Channel) ? k.io.files.Close(Channel) : None; });
+    k.files.HeldOpen = false;
+    k.files.HeldKept = false;
+}
+
+// Opens the data file for a record line; or, when it can no longer take
+// one, says why: it has gone (deleted while the program ran: appending
+// would make a new file without its header), it is no regular file any
+// more, or it has been made read-only.
+std::string OpenForRecord(Korvelin& k) {
+    platform::Files& files = k.io.files;
+    const std::string& name = k.files.DataFileName;
+    platform::EntryKind kind = files.KindOf(name);
+    if (kind == platform::EntryKind::Missing) return "has gone";
+    if (kind != platform::EntryKind::Regular) return "is now " + std::string(platform::EntryKindText(kind));
+    std::string refusal;
+    RetryFileStep(k, [&] {
+        int code = files.Open(Channel, name, FileMode::Append);
+        if (code == platform::FileError::PathFileAccess) {
+            refusal = "cannot be written to";
+            return None;
+        }
+        return code;
+    });
+    return refusal;
+}
+
+// A record line the data file cannot take goes to the file of kept lines
+// beside it, and the observer is told where. An OList run halts after the
+// entry in progress, its journal left naming the last line the data file
+// holds, so a resume takes the kept entries again.
+void KeepRecordLine(Korvelin& k, std::string_view line, const std::string& refusal) {
+    platform::Files& files = k.io.files;
+    std::string kept = KeptLinesName(k.files.DataFileName);
+    RetryFileStep(k, [&] { return files.Open(Channel, kept, FileMode::Append); });
+    RetryFileStep(k, [&] { return files.Write(Channel, line, true); });
+    RetryFileStep(k, [&] { return files.Sync(Channel); });
+    CloseDataChannel(k);
+    k.files.KeptLinesMessage = "File " + files.ShownName(k.files.DataFileName) + " " + refusal +
+                               ": the reading is kept in " + files.ShownName(kept) + ".";
+    MESSAGE(k, k.files.KeptLinesMessage);
+    if (k.state.OListRun) k.state.HaltRequested = true;
+}
+
 }  // namespace
 
 void CloseDataChannel(Korvelin& k) {
-    RetryFileStep(k, [&] { return k.io.files.IsOpen(Channel) ? k.io.files.Close(Channel) : None; });
-    k.files.HeldOpen = false;
+    // What a held-open file took since it was deleted goes with its last
+    // descriptor: it is kept first.
+    CheckHeldDataFile(k);
+    CloseChannel(k);
 }
 
 void HoldDataFileOpen(Korvelin& k) {
     if (k.files.HeldOpen && k.io.files.IsOpen(Channel)) return;
     CloseDataChannel(k);
-    RetryFileStep(k, [&] { return k.io.files.Open(Channel, k.files.DataFileName, FileMode::Append); });
+    std::string refusal = OpenForRecord(k);
+    if (!refusal.empty()) {
+        // The points go beside it, as record lines do.
+        platform::Files& files = k.io.files;
+        std::string kept = KeptLinesName(k.files.DataFileName);
+        RetryFileStep(k, [&] { return files.Open(Channel, kept, FileMode::Append); });
+        k.files.HeldKept = true;
+        k.files.KeptLinesMessage = "File " + files.ShownName(k.files.DataFileName) + " " + refusal +
+                                   ": the points are kept in " + files.ShownName(kept) + ".";
+        MESSAGE(k, k.files.KeptLinesMessage);
+    }
     k.files.HeldOpen = true;
+}
+
+void CheckHeldDataFile(Korvelin& k) {
+    AcquisitionFiles& f = k.files;
+    platform::Files& files = k.io.files;
+    if (!f.HeldOpen || f.HeldKept || !files.IsOpen(Channel) || files.StillNamed(Channel, f.DataFileName)) return;
+    std::string kept = KeptLinesName(f.DataFileName);
+    RetryFileStep(k, [&] { return files.CopyOpenFile(Channel, kept); });
+    CloseChannel(k);
+    f.KeptLinesMessage = "File " + files.ShownName(f.DataFileName) + " has gone: what it held is kept in " +
+                         files.ShownName(kept) + ".";
+    MESSAGE(k, f.KeptLinesMessage);
 }
 
 void OpenDataFile(Korvelin& k) {
@@ -55,6 +142,15 @@ void OpenDataFile(Korvelin& k) {
     f.FileExists = true;
     f.DataFileName = MakeFileName(answer, "RAW");
     const std::string& name = f.DataFileName;
+    std::string shown = files.ShownName(name);
+
+    // Only a regular file is a data file: a link is never followed to what
+    // it names, and a fifo or a device is never opened.
+    platform::EntryKind kind = files.KindOf(name);
+    if (kind != platform::EntryKind::Missing && kind != platform::EntryKind::Regular) {
+        MESSAGE(k, "File " + shown + " is " + std::string(platform::EntryKindText(kind)) + ": not opened!");
+        return;
+    }
 
     // Does it exist? Open failures here only decide that it does not.
     if (files.Open(Channel, name, FileMode::Input) != None) {
@@ -65,9 +161,13 @@ void OpenDataFile(Korvelin& k) {
     if (!f.FileExists && files.Open(Channel, name, FileMode::Output) != None) f.FileExists = false;
 
     if (f.FileExists) {
-        std::string reply = ASKLINE(k, "File " + name + " exists.  [A]ppend / [r]eplace?  ");
+        std::string reply = ASKLINE(k, "File " + shown + " exists.  [A]ppend / [r]eplace?  ");
         int opened;
         if (!reply.empty() && std::toupper(static_cast<unsigned char>(reply[0])) == 'R') {
+            if (std::string why = NotReplaceable(k, name); !why.empty()) {
+                MESSAGE(k, "File " + shown + " " + why + ": not replaced!");
+                return;
+            }
             opened = files.Open(Channel, name, FileMode::Output);
             f.FileExists = false;
         } else {
@@ -90,12 +190,12 @@ void OpenDataFile(Korvelin& k) {
     }
     if (!writable) {
         if (files.IsOpen(Channel)) files.Close(Channel);
-        MESSAGE(k, "File " + name + " cannot be written to!");
+        MESSAGE(k, "File " + shown + " cannot be written to!");
         return;
     }
     f.HeldOpen = true;
 
-    MESSAGE(k, "File " + name + " opened.");
+    MESSAGE(k, "File " + shown + " opened.");
     f.FileState = FilesOpen::DataFile;
     f.FileType = HeaderKind::None;
     ShowFileType(k);
@@ -136,17 +236,23 @@ void WriteRawRecord(Korvelin& k, ReadingRecord& record) {
         return;
     }
     CloseDataChannel(k);
-    RetryFileStep(k, [&] { return k.io.files.Open(Channel, k.files.DataFileName, FileMode::Append); });
     std::string line = RawRecordLine(record);
-    // The last line of an OList entry: the journal first, so that it
-    // always knows of the line before the disk holds it.
-    if (k.state.OListRun && k.state.RecordPending) JournalEntryLine(k, record, line);
-    RetryFileStep(k, [&] { return k.io.files.Write(Channel, line, true); });
-    RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
+    std::string refusal = OpenForRecord(k);
+    if (!refusal.empty()) {
+        KeepRecordLine(k, line, refusal);
+    } else {
+        // The last line of an OList entry: the journal first, so that it
+        // always knows of the line before the disk holds it.
+        if (k.state.OListRun && k.state.RecordPending) JournalEntryLine(k, record, line);
+        RetryFileStep(k, [&] { return k.io.files.Write(Channel, line, true); });
+        RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
+    }
     record.Comments = std::string(20, ' ');
     record.Unwritten = false;
     CloseDataChannel(k);
 }
+
+std::string KeptLinesName(std::string_view dataFileName) { return std::string(dataFileName) + ".KPT"; }
 
 int FileState(const Korvelin& k) { return static_cast<int>(k.files.FileState); }
 int FileType(const Korvelin& k) { return static_cast<int>(k.files.FileType); }

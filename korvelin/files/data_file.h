@@ -13,7 +13,17 @@ void OpenDataFile(Korvelin& k);
 void CloseDataFile(Korvelin& k);
 void WriteRawHeader(Korvelin& k, std::string_view telescope, std::string_view observer,
                     std::string_view conditions);
+// A record the data file can no longer take (deleted, made read-only) goes
+// to the file of kept lines beside it, with a message saying so, and an
+// OList run halts.
 void WriteRawRecord(Korvelin& k, ReadingRecord& record);
+// The data file held open (by FastMode) is checked against its name: when
+// it has been deleted or replaced meanwhile, all it holds is copied to the
+// file of kept lines, which takes what follows, and the observer is told.
+void CheckHeldDataFile(Korvelin& k);
+// "NIGHT1.RAW.KPT": record lines, as the data file has them, that it could
+// not take.
+std::string KeptLinesName(std::string_view dataFileName);
 // The file state as numbers: FileState 0-2, FileType 0-2, HeaderPending 0 or 1.
 int FileState(const Korvelin& k);
 int FileType(const Korvelin& k);

@@ -75,6 +75,8 @@ std::string PictureCommand(Korvelin& k) {
 
 void SyncFastFile(Korvelin& k) {
     if (!k.files.HeldOpen || !k.io.files.IsOpen(Channel)) return;
+    CheckHeldDataFile(k);
+    if (!k.files.HeldOpen) return;
     RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
 }
 

@@ -74,6 +74,13 @@ void OpenOList(Korvelin& k) {
     const std::string& name = typed.file;
     platform::Files& files = k.io.files;
     if (files.IsOpen(Channel)) files.Close(Channel);
+    platform::EntryKind kind = files.KindOf(name);
+    if (kind != platform::EntryKind::Missing && kind != platform::EntryKind::Regular &&
+        kind != platform::EntryKind::Link) {
+        MESSAGE(k, "OList " + files.ShownName(name) + " is " + std::string(platform::EntryKindText(kind)) +
+                       ": not opened!");
+        return;
+    }
     if (int code = files.Open(Channel, name, platform::FileMode::Input); code != None) {
         if (code == platform::FileError::NotFound || code == platform::FileError::PathNotFound) {
             MESSAGE(k, "That OList does not exist! Looked for " + name + ".");
@@ -89,6 +96,23 @@ void OpenOList(Korvelin& k) {
     k.files.OListOpen = true;
     k.files.FileState = FilesOpen::OList;
     OfferResume(k, name);
+}
+
+bool RestartChangedOList(Korvelin& k) {
+    AcquisitionFiles& f = k.files;
+    if (!f.OListOpen || !OListChanged(k)) return false;
+    platform::Files& files = k.io.files;
+    std::string name = f.OListName;
+    CloseOList(k);
+    if (files.Open(Channel, name, platform::FileMode::Input) != None) {
+        MESSAGE(k, "OList " + files.ShownName(name) + " has changed and cannot be read: closed!");
+        return true;
+    }
+    SkipTitles(k, Channel);
+    f.OListOpen = true;
+    TakeOListIdentity(k, name);
+    MESSAGE(k, "OList " + files.ShownName(name) + " has changed: it runs from its first entry.");
+    return true;
 }
 
 void RequireOList(Korvelin& k) {

@@ -146,7 +146,7 @@ ResumePoint CheckJournal(const OListJournal& j, const OListJournal& now, std::st
     return point;
 }
 
-void OfferResume(Korvelin& k, const std::string& olistName) {
+void TakeOListIdentity(Korvelin& k, const std::string& olistName) {
     AcquisitionFiles& f = k.files;
     f.OListName = olistName;
     f.OListEntriesRead = 0;
@@ -155,6 +155,11 @@ void OfferResume(Korvelin& k, const std::string& olistName) {
     f.OListBytes = list.size();
     f.OListHash = Checksum(list);
     f.OListEntries = CountOListEntries(k, olistName);
+}
+
+void OfferResume(Korvelin& k, const std::string& olistName) {
+    AcquisitionFiles& f = k.files;
+    TakeOListIdentity(k, olistName);
     if (f.DataFileName.empty()) return;
 
     std::string name = JournalName(f.DataFileName);
@@ -163,7 +168,11 @@ void OfferResume(Korvelin& k, const std::string& olistName) {
     if (code == platform::FileError::NotFound) return;
     OListJournal journal;
     if (code != None || !ParseJournal(text, journal)) {
-        MESSAGE(k, "Journal " + name + " cannot be read: ignored.");
+        // A fifo or a device under the journal's name is never waited on.
+        platform::EntryKind kind = k.io.files.KindOf(name);
+        bool odd = kind != platform::EntryKind::Regular && kind != platform::EntryKind::Missing;
+        MESSAGE(k, "Journal " + name + (odd ? " is " + std::string(platform::EntryKindText(kind)) : " cannot be read") +
+                       ": ignored.");
         return;
     }
     std::string data;
@@ -200,6 +209,13 @@ void OfferResume(Korvelin& k, const std::string& olistName) {
         if (ReadOListEntry(k).ended) break;
     }
     MESSAGE(k, "OList " + olistName + " opened at entry " + Plain(f.OListEntriesRead + 1) + ".");
+}
+
+bool OListChanged(Korvelin& k) {
+    const AcquisitionFiles& f = k.files;
+    std::string list;
+    if (ReadWhole(k, f.OListName, list) != None) return true;
+    return list.size() != f.OListBytes || Checksum(list) != f.OListHash;
 }
 
 void JournalEntryLine(Korvelin& k, const ReadingRecord& record, std::string_view line) {

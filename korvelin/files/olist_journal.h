@@ -63,6 +63,11 @@ ResumePoint CheckJournal(const OListJournal& journal, const OListJournal& now, s
 // "Resume at entry N of M? <[Y]/N>"; Y moves the list on to entry N. A
 // journal that does not match is ignored with a one-line message.
 void OfferResume(Korvelin& k, const std::string& olistName);
+// The list's name, size, checksum and entries as they are now; no entry read.
+void TakeOListIdentity(Korvelin& k, const std::string& olistName);
+// Whether the open OList's file no longer holds what it held when it was
+// opened (its size or checksum differ, or it cannot be read).
+bool OListChanged(Korvelin& k);
 // The data file, just before the last line of an OList entry goes in.
 void JournalEntryLine(Korvelin& k, const ReadingRecord& record, std::string_view line);
 // The list has ended: its journal goes.

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "formats/text.h"
 
 namespace korvelin {
@@ -99,7 +99,7 @@ std::string ToCodePage(const std::string& line, std::string& why) {
             why = "byte 0x" + Hex(lead, 2) + " is not UTF-8 text";
             return {};
         }
-        std::uint8_t shown = platform::terminal::UnicodeToCp437(code);
+        std::uint8_t shown = platform::UnicodeToCp437(code);
         if (shown < 0x80) {
             why = "\"" + line.substr(i, static_cast<std::size_t>(length)) + "\" (U+" + Hex(static_cast<unsigned>(code), 4) +
                   ") is not in code page 437, which the help shows";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/text.h"
+#include "platform/file_problem.h"
 
 namespace korvelin {
 
@@ -34,7 +35,12 @@ std::vector<std::string> Items(const std::string& line) {
 FilterTable ReadFilterTable(platform::Files& files, int channel) {
     FilterTable table;
     if (files.IsOpen(channel)) files.Close(channel);
-    if (files.Open(channel, "FILTERS.CFG", platform::FileMode::Input) != platform::FileError::None) return table;
+    int code = files.Open(channel, "FILTERS.CFG", platform::FileMode::Input);
+    if (code != platform::FileError::None) {
+        if (files.KindOf("FILTERS.CFG") != platform::EntryKind::Missing)
+            table.unreadable = platform::UnreadableText(files, "FILTERS.CFG", code);
+        return table;
+    }
     table.opened = true;
 
     int lineNumber = 0, nameLine = 0;
@@ -52,6 +58,10 @@ FilterTable ReadFilterTable(platform::Files& files, int channel) {
             break;
         }
         ++lineNumber;
+        if (lineNumber == 1 && platform::StartsWithByteOrderMark(line)) {
+            refuse(1, std::string(platform::ByteOrderMarkText), "");
+            break;
+        }
         for (const std::string& item : Items(line)) {
             if (wantHot) {
                 FilterEntry& entry = table.entries.back();

@@ -19,6 +19,9 @@ struct FilterEntry {
 
 struct FilterTable {
     bool opened = false;
+    // Why a FILTERS.CFG that is there could not be opened ("is a
+    // directory"); empty when it opened or is missing.
+    std::string unreadable;
     // The filters as the items give them, in position order, at most ten;
     // a faulty table gives them too (the menu takes what there is).
     std::vector<FilterEntry> entries;

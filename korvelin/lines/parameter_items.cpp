@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "formats/text.h"
+#include "platform/file_problem.h"
 
 namespace korvelin {
 
@@ -87,7 +88,10 @@ ParsedParameters ParseParameters(const std::function<bool(std::string&)>& next, 
                 set = true;
                 if (item == 2) p.HourOffset = value;
                 else if (item == 4) p.BasePort = value;
-                else if (item == 5) p.HardwareType = value;
+                else if (item == 5) {
+                    p.HardwareType = value;
+                    p.HardwareLine = lineNumber;
+                }
                 else p.FilterPositions = value;
                 break;
             }
@@ -115,12 +119,18 @@ ParsedParameters ParseParameters(const std::function<bool(std::string&)>& next, 
 ParsedParameters ParseFile(platform::Files& files, int channel, int lastItem, bool checkHardware, int& openError) {
     openError = files.Open(channel, FileName, platform::FileMode::Input);
     if (openError != platform::FileError::None) return {};
-    bool readFailed = false;
+    bool readFailed = false, byteOrderMark = false;
     int linesRead = 0;
     auto next = [&](std::string& line) {
-        if (readFailed || files.AtEnd(channel)) return false;
+        if (readFailed || byteOrderMark || files.AtEnd(channel)) return false;
         if (files.ReadLine(channel, line) != platform::FileError::None) {
             readFailed = true;
+            return false;
+        }
+        // An editor's mark before the first item would make it another
+        // item: the file is refused rather than misread.
+        if (linesRead == 0 && platform::StartsWithByteOrderMark(line)) {
+            byteOrderMark = true;
             return false;
         }
         ++linesRead;
@@ -128,9 +138,11 @@ ParsedParameters ParseFile(platform::Files& files, int channel, int lastItem, bo
     };
     ParsedParameters p = ParseParameters(next, lastItem, checkHardware);
     files.Close(channel);
-    if (readFailed) {
-        p.Error = Where(linesRead + 1) + "the file could not be read.";
+    if (readFailed || byteOrderMark) {
+        p.Error = Where(linesRead + 1) +
+                  (byteOrderMark ? std::string(platform::ByteOrderMarkText) : "the file could not be read.");
         p.Detail.clear();
+        p.BadHardware = false;
     }
     return p;
 }

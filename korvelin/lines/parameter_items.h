@@ -27,6 +27,7 @@ struct ParsedParameters {
     std::array<std::vector<std::string>, ParameterComments::Sections + 1> Comments;   // 8: the tail
     int ItemsRead = 0;
     bool BadHardware = false;
+    int HardwareLine = 0;   // the line the hardware type was read from
     std::string Error;    // where and why the file cannot be used ("Line 8: ...")
     std::string Detail;   // the item concerned, when there is one
 };

@@ -15,7 +15,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/monotonic.h"
 #include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_queries.h"

@@ -82,16 +82,42 @@ TEST_F(FilesTest, ErrorCodesOfChannels) {
     EXPECT_FALSE(files->IsOpen(2));
 }
 
-TEST_F(FilesTest, DiskFullAtTheWriteItself) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    ASSERT_EQ(files->Open(1, "/dev/full", FileMode::Append), FileError::None);
-    EXPECT_EQ(files->Write(1, "A data line"), FileError::DiskFull);
-    EXPECT_EQ(files->Close(1), FileError::None);
+TEST_F(FilesTest, ErrnoCodes) {
     EXPECT_EQ(FileError::FromErrno(ENOSPC), FileError::DiskFull);
     EXPECT_EQ(FileError::FromErrno(EIO), FileError::DeviceIO);
     EXPECT_EQ(FileError::FromErrno(EMFILE), FileError::TooManyFiles);
     EXPECT_EQ(FileError::FromErrno(EROFS), FileError::PathFileAccess);
     EXPECT_EQ(FileError::FromErrno(EAGAIN), FileError::AccessDenied);
+}
+
+// Only regular files are opened. A fifo is refused at once, whether or not
+// anyone reads it (it would hold open() for good), a device is refused, and
+// a link is never written through: the file it names keeps its text. The
+// kind is told for the message.
+TEST_F(FilesTest, OnlyRegularFilesAreOpened) {
+    Put("TARGET.DAT", "KEEP ME\r\n");
+    fs::create_symlink(dir / "TARGET.DAT", dir / "LINK.DAT");
+    ASSERT_EQ(mkfifo((dir / "PIPE.DAT").c_str(), 0666), 0);
+    struct Case { const char* name; EntryKind kind; } cases[] = {
+        {"LINK.DAT", EntryKind::Link}, {"PIPE.DAT", EntryKind::Fifo}, {"/dev/null", EntryKind::Device}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(files->KindOf(c.name), c.kind);
+        for (FileMode mode : {FileMode::Output, FileMode::Append})
+            EXPECT_EQ(files->Open(1, c.name, mode), FileError::PathFileAccess);
+        EXPECT_FALSE(files->IsOpen(1));
+    }
+    EXPECT_EQ(files->Open(1, "PIPE.DAT", FileMode::Input), FileError::PathFileAccess);
+    EXPECT_EQ(files->Open(1, "/dev/null", FileMode::Input), FileError::PathFileAccess);
+    EXPECT_EQ(Get("TARGET.DAT"), "KEEP ME\r\n");
+    EXPECT_EQ(files->Remove("LINK.DAT"), FileError::PathFileAccess);
+    EXPECT_TRUE(fs::exists(dir / "TARGET.DAT"));
+
+    // Reading through a link is still reading the file.
+    ASSERT_EQ(files->Open(1, "LINK.DAT", FileMode::Input), FileError::None);
+    files->Close(1);
+    EXPECT_EQ(files->KindOf("TARGET.DAT"), EntryKind::Regular);
+    EXPECT_EQ(files->KindOf("MISSING.DAT"), EntryKind::Missing);
 }
 
 TEST_F(FilesTest, WritingAnewAppendingAndLineEnds) {

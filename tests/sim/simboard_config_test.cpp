@@ -1,5 +1,9 @@
 // SIMBOARD.CFG: the settings it may hold and the errors it gives.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "sim/board_options.h"
 #include "sim/simboard_config.h"
@@ -102,6 +106,32 @@ TEST(SimBoardConfig, ABadLineNamesTheFileTheLineAndWhatWasExpected) {
     }
 }
 
+// A configuration file of the board that is there but cannot be used says
+// what it is, and an editor's byte-order mark is named on its line.
+TEST(BoardOptions, AnUnreadableConfigurationSaysWhy) {
+    for (std::string name : {"SIMBOARD.CFG", "SKY.CFG"}) {
+        struct Case {
+            const char* what;
+            std::function<void(Scenario&)> prepare;
+            std::string error;
+        } cases[] = {
+            {"directory", [&](Scenario& s) { std::filesystem::create_directory(s.Dir() / name); },
+             name + " is a directory"},
+            {"fifo", [&](Scenario& s) { mkfifo((s.Dir() / name).c_str(), 0666); }, name + " is a FIFO"},
+            {"mark", [&](Scenario& s) { s.WriteFile(name, "\xEF\xBB\xBF* comment\r\n"); },
+             name + " line 1: the file begins with a UTF-8 byte-order mark; save it without one."},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + " " + c.what);
+            Scenario s;
+            c.prepare(s);
+            std::string error;
+            EXPECT_EQ(MakeBoard(BoardChoice{}, 0x300, s.clock, s.files, error), nullptr);
+            EXPECT_EQ(error, c.error);
+        }
+    }
+}
+
 TEST(BoardOptions, TheBoardAndTraceOptions) {
     BoardChoice choice;
     EXPECT_EQ(choice.kind, "sim");
@@ -135,6 +165,49 @@ TEST(BoardOptions, TheTraceFileGetsEveryAccess) {
     s.clock.Advance(0.25);
     bus->In(0x302);
     EXPECT_EQ(s.ReadFile("trace.txt"), "0.000 out 7 72\n250.000 in 2 01\n");
+}
+
+// The trace replaces only an earlier trace: it never follows a link, never
+// empties a file of another kind, and never waits on a fifo; each refusal
+// names the file and says why.
+TEST(BoardOptions, TheTraceReplacesOnlyATrace) {
+    const std::string dparms = "Standard\r\n0\r\nUT\r\n";
+    struct Case {
+        const char* name;
+        const char* refusal;   // empty: the trace is written
+    } cases[] = {
+        {"old.txt", ""},
+        {"empty.txt", ""},
+        {"new.txt", ""},
+        {"DPARMS.CFG", "it exists and is not a board trace (not replaced)"},
+        {"link.txt", "it is a symbolic link"},
+        {"pipe.txt", "it is a FIFO"},
+        {"/dev/null", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario s;
+        s.WriteFile("DPARMS.CFG", dparms);
+        s.WriteFile("old.txt", "0.000 out 7 72\n250.000 in 2 01\n");
+        s.WriteFile("empty.txt", "");
+        std::filesystem::create_symlink(s.Dir() / "DPARMS.CFG", s.Dir() / "link.txt");
+        ASSERT_EQ(mkfifo((s.Dir() / "pipe.txt").c_str(), 0666), 0);
+        BoardChoice choice;
+        choice.traceFile = c.name[0] == '/' ? std::string(c.name) : (s.Dir() / c.name).string();
+        std::string error;
+        auto bus = MakeBoard(choice, 0x300, s.clock, s.files, error);
+        EXPECT_EQ(s.ReadFile("DPARMS.CFG"), dparms);
+        if (*c.refusal != 0) {
+            EXPECT_EQ(bus, nullptr);
+            EXPECT_EQ(error, "cannot write the board trace " + choice.traceFile + ": " + c.refusal);
+            continue;
+        }
+        ASSERT_NE(bus, nullptr) << error;
+        bus->Out(0x307, 0x36);
+        if (c.name[0] != '/') {
+            EXPECT_EQ(s.ReadFile(c.name), "0.000 out 7 36\n");
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The OList run and FastMode, whole program runs on the virtual clock and
 // the simulated board with the noise off, so every count is known.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <regex>
@@ -180,6 +183,99 @@ TEST_F(Night, F10HaltsAfterTheEntryInProgressAndTheNextRunGoesOn) {
         RecordWithoutTime('A', "VEGA", " R", {40000, 0, 0, 0}, 1, 1, "done"),
     };
     EXPECT_EQ(Records(), expected);
+}
+
+// A list edited while the run is halted is never read on as a mix of the
+// old and the new: the change is noticed and the list runs from the top.
+TEST_F(Night, AListEditedWhileHaltedRunsFromItsFirstEntry) {
+    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V')}));
+    OpenFiles();
+    RunOList();
+    Header("n");
+    auto& script = s.script();
+    ConfirmObject("1");
+    script.When("1,000").F(10);
+    script.When("Enter comments for observation: ").Type("halted\r");
+    script.When("OList Halted.  Data was retained.").Do([&](platform::Platform&) {
+        s.WriteFile("NIGHT.OLS", OList({Entry('V', "DENEB", 'R'), Entry('V', "DENEB", 'U'),
+                                        Entry('V', "DENEB", 'V'), Entry('V', "DENEB", 'B')}));
+    });
+    RunOList();
+    script.When("OList NIGHT.OLS has changed: it runs from its first entry.");
+    ConfirmObject("1");
+    script.When("Enter comments for observation: ").Type("new\r").When("OList Complete.");
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    std::vector<std::string> expected = {
+        RecordWithoutTime('A', "VEGA", " U", {1000, 0, 0, 0}, 1, 1, ""),
+        RecordWithoutTime('A', "VEGA", " B", {2000, 0, 0, 0}, 1, 1, "halted"),
+        RecordWithoutTime('V', "DENEB", " R", {40000, 0, 0, 0}, 1, 1, ""),
+        RecordWithoutTime('V', "DENEB", " U", {1000, 0, 0, 0}, 1, 1, ""),
+        RecordWithoutTime('V', "DENEB", " V", {3000, 0, 0, 0}, 1, 1, ""),
+        RecordWithoutTime('V', "DENEB", " B", {2000, 0, 0, 0}, 1, 1, "new"),
+    };
+    EXPECT_EQ(Records(), expected);
+}
+
+// A data file deleted during the run, made read-only or turned into a link
+// takes no more lines, and none is lost: each goes to DATA.RAW.KPT, the
+// message says so, and the run halts after the entry in progress (the
+// program goes on) with its journal still naming the last line the data
+// file holds.
+TEST(DataFileLost, ReadingsGoBesideItAndTheRunHalts) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> spoil;
+        const char* message;
+        bool unattended = false;
+    } cases[] = {
+        {"deleted", [](const std::filesystem::path& p) { std::filesystem::remove(p); },
+         "File DATA.RAW has gone: the reading is kept in DATA.RAW.KPT."},
+        {"read-only", [](const std::filesystem::path& p) { chmod(p.c_str(), 0444); },
+         "File DATA.RAW cannot be written to: the reading is kept in DATA.RAW.KPT."},
+        {"a link", [](const std::filesystem::path& p) {
+             std::filesystem::rename(p, p.string() + ".OLD");
+             std::filesystem::create_symlink(p.string() + ".OLD", p);
+         }, "File DATA.RAW is now a symbolic link: the reading is kept in DATA.RAW.KPT."},
+        // Nobody there: the night halts rather than ending on the fatal screen.
+        {"read-only, unattended", [](const std::filesystem::path& p) { chmod(p.c_str(), 0444); },
+         "File DATA.RAW cannot be written to: the reading is kept in DATA.RAW.KPT.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Observatory o;
+        Scenario& s = o.s;
+        s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V'),
+                                        Entry('A', "VEGA", 'R')}));
+        auto& script = s.script();
+        if (c.unattended) script.When("Count Status").AltLetter('s').Type("u");
+        o.OpenFiles();
+        o.RunOList();
+        o.Header("n");
+        if (!c.unattended) o.ConfirmObject("1");
+        std::string before;
+        // Entry 1's line is in the file while entry 2 is taken.
+        script.When("2,000").Do([&](platform::Platform&) {
+            before = s.ReadFile("DATA.RAW");
+            c.spoil(s.Dir() / "DATA.RAW");
+        });
+        if (!c.unattended) script.When("Enter comments for observation: ").Type("last\r");
+        script.When(c.message).Idle(5);
+        o.Exit();
+        EXPECT_EQ(o.Run(), 0) << s.failure;
+        EXPECT_EQ(o.board->GatesEnded(), 3u);
+        std::vector<std::string> kept = Lines(s.ReadFile("DATA.RAW.KPT"));
+        for (std::string& line : kept) line = WithoutTime(line);
+        std::vector<std::string> expected = {
+            RecordWithoutTime('A', "VEGA", " B", {2000, 0, 0, 0}, 1, 1, ""),
+            RecordWithoutTime('A', "VEGA", " V", {3000, 0, 0, 0}, 1, 1, c.unattended ? "" : "last"),
+        };
+        EXPECT_EQ(kept, expected);
+        // Never made again without its header, never written behind a link.
+        if (std::string(c.what) != "deleted") EXPECT_EQ(s.ReadFile("DATA.RAW"), before);
+        else EXPECT_FALSE(s.Exists("DATA.RAW"));
+        EXPECT_NE(s.ReadFile("DATA.RAW.JNL").find("\r\nENTRY=1\r\n"), std::string::npos) << s.ReadFile("DATA.RAW.JNL");
+    }
 }
 
 TEST_F(Night, EntriesWithUnknownFiltersAreSkippedAndACutLineEndsTheList) {
@@ -410,6 +506,37 @@ TEST_F(Fast, EveryRunIsSyncedWhenItEnds) {
     Exit();
     EXPECT_EQ(Run(), 0) << s.failure;
     EXPECT_EQ(Lines(s.ReadFile("FAST.RAW")).size(), 16u);
+}
+
+// The data file deleted while a FastMode run holds it open: nothing it held
+// is lost with it. All of it, the run's points with it, goes to
+// FAST.RAW.KPT, the run's last message says so, and the next run's points
+// follow there rather than in a data file made anew without its header.
+TEST_F(Fast, ADataFileDeletedDuringARunIsKeptBesideIt) {
+    SetIntegrationAndPoints("0.01", "3");
+    auto& script = s.script();
+    script.AltLetter('f').Type("o").When("Enter output file name:  ").Type("fast\r").When("File FAST.RAW opened.");
+    int writes = 0;
+    script.Do([&](platform::Platform&) {
+        s.files.SetProbe([&](platform::FileStep step, int channel, std::string_view) {
+            // After the header and the first point.
+            if (channel == korvelin::AcquisitionFiles::DataChannel && step == platform::FileStep::Write &&
+                ++writes == 3)
+                std::filesystem::remove(s.Dir() / "FAST.RAW");
+            return platform::FileError::None;
+        });
+    });
+    script.AltLetter('r').Type("a").When("File FAST.RAW has gone: what it held is kept in FAST.RAW.KPT.").Idle(1);
+    script.AltLetter('r').Type("a").When("File FAST.RAW has gone: the points are kept in FAST.RAW.KPT.").Idle(1);
+    Exit();
+    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_FALSE(s.Exists("FAST.RAW"));
+    std::vector<std::string> lines = Lines(s.ReadFile("FAST.RAW.KPT"));
+    // Each run under a header of its own.
+    ASSERT_EQ(lines.size(), 16u);
+    EXPECT_EQ(lines[0].rfind("  FILENAME=FAST.RAW", 0), 0u);
+    EXPECT_EQ(lines[8].rfind("  FILENAME=FAST.RAW", 0), 0u);
+    for (int point : {5, 6, 7, 13, 14, 15}) EXPECT_EQ(lines[point].substr(24), "   10") << point;
 }
 
 // Which points a run shows and writes: a test shows the last eleven at most

@@ -1,5 +1,10 @@
 // Start-up, its fatal screens and the way out through File > Exit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "korvelin/context/korvelin.h"
 #include "korvelin/control/parameter_file.h"
@@ -150,6 +155,7 @@ TEST(StartUp, EndsOnItsFixedScreens) {
         std::string dparms;   // empty: no DPARMS.CFG
         int status;
         std::vector<std::string> rows;   // the screen's first rows
+        std::function<void(Scenario&)> prepare = {};
     } cases[] = {
         // FILTERS.CFG is checked first, even when DPARMS.CFG is missing too.
         {false, "", ExitStatus::MissingFile,
@@ -167,9 +173,9 @@ TEST(StartUp, EndsOnItsFixedScreens) {
           "can use any standard text editor to write a new file.",
           "\"korvelin --init .\" copies the installed templates into this directory."}},
         {true, site + CrLf({"", "10", "Manual"}), ExitStatus::Fatal,
-         {"Fatal error in execution:", "Error in DPARMS.CFG:  Invalid Hardware type:  0", "", ""}},
+         {"Fatal error in execution:", "Error in DPARMS.CFG:  Invalid Hardware type:  0 on line 6.", "", ""}},
         {true, site + CrLf({"7"}), ExitStatus::Fatal,
-         {"Fatal error in execution:", "Error in DPARMS.CFG:  Invalid Hardware type:  7", "", ""}},
+         {"Fatal error in execution:", "Error in DPARMS.CFG:  Invalid Hardware type:  7 on line 6.", "", ""}},
         {true, site + CrLf({" 1", " 10"}), ExitStatus::BadConfiguration,
          {"Fatal error: The file DPARMS.CFG cannot be used.",
           "Line 8: the file ends before item 7,", "the scale mode (Manual or Auto).", "",
@@ -181,11 +187,32 @@ TEST(StartUp, EndsOnItsFixedScreens) {
          {"Fatal error: The file DPARMS.CFG cannot be used.",
           "Line 101: more than 100 comment lines stand before item 1,",
           "the display mode (Standard or NightMode)."}},
+        // A file that is there but cannot be read, or begins with an
+        // editor's byte-order mark, is named for what it is; --init would
+        // keep it, so it is not offered.
+        {true, "", ExitStatus::BadConfiguration,
+         {"Fatal error: The file DPARMS.CFG cannot be used.", "DPARMS.CFG is a directory.", "",
+          "Make it a readable text file and start KORVELIN again."},
+         [](Scenario& s) { std::filesystem::create_directory(s.Dir() / "DPARMS.CFG"); }},
+        {true, "\xEF\xBB\xBF" + site + CrLf({" 1", " 10", "Manual"}), ExitStatus::BadConfiguration,
+         {"Fatal error: The file DPARMS.CFG cannot be used.",
+          "Line 1: the file begins with a UTF-8 byte-order mark; save it without one.", "", "",
+          "Correct the file with any standard text editor and start KORVELIN again."}},
+        {false, "", ExitStatus::BadConfiguration,
+         {"Fatal error: The file FILTERS.CFG cannot be used.", "FILTERS.CFG is a FIFO.", "",
+          "Make it a readable text file and start KORVELIN again."},
+         [](Scenario& s) { mkfifo((s.Dir() / "FILTERS.CFG").c_str(), 0666); }},
+        {false, "", ExitStatus::BadConfiguration,
+         {"Fatal error: The file FILTERS.CFG cannot be used.",
+          "Line 1: the file begins with a UTF-8 byte-order mark; save it without one.", "", "",
+          "Correct the file with any standard text editor and start KORVELIN again."},
+         [](Scenario& s) { s.WriteFile("FILTERS.CFG", "\xEF\xBB\xBFU,1\r\nB,1\r\n"); }},
     };
     for (const Case& c : cases) {
         Scenario s;
         if (c.filters) s.CopyFromSource("site/FILTERS.CFG");
         if (!c.dparms.empty()) s.WriteFile("DPARMS.CFG", c.dparms);
+        if (c.prepare) c.prepare(s);
         Korvelin k(s.io);
         int status = s.Run([&](platform::Platform&) { StartUp(k); });
         SCOPED_TRACE(c.rows[0] + " / " + (c.rows.size() > 1 ? c.rows[1] : ""));
@@ -198,6 +225,36 @@ TEST(StartUp, EndsOnItsFixedScreens) {
         EXPECT_EQ(s.ReadFile("DPARMS.CFG"), c.dparms);   // nothing written
         EXPECT_FALSE(s.io.files.IsOpen(AcquisitionFiles::ParameterChannel));
     }
+}
+
+// A DPARMS.CFG the observer may not read is no missing one: the message
+// says why it cannot be read (--init would leave it as it is). Root reads
+// any file, so the start-up runs in a child that has given root up.
+TEST(StartUp, AnUnreadableParameterFileSaysSo) {
+    Scenario s;
+    s.CopyFromSource("site/FILTERS.CFG");
+    s.WriteFile("DPARMS.CFG", CrLf({"Standard", " 0", "UT", "&H300", " 1", " 10", "Manual"}));
+    chmod((s.Dir() / "DPARMS.CFG").c_str(), 0200);
+    auto check = [&] {
+        Korvelin k(s.io);
+        int status = s.Run([&](platform::Platform&) { StartUp(k); });
+        EXPECT_EQ(status, ExitStatus::BadConfiguration);
+        EXPECT_EQ(platform::TrimRight(s.screen().RowText(1)), "Fatal error: The file DPARMS.CFG cannot be used.");
+        EXPECT_EQ(platform::TrimRight(s.screen().RowText(2)), "DPARMS.CFG cannot be read (Permission denied).");
+    };
+    if (geteuid() != 0) {
+        check();
+        return;
+    }
+    EXPECT_EXIT(
+        {
+            chmod(s.Dir().c_str(), 0777);
+            chmod((s.Dir() / "FILTERS.CFG").c_str(), 0644);
+            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+            check();
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "korvelin/context/observing_state.h"
 #include "korvelin/screen/fatal_screen.h"
 #include "korvelin/files/data_file.h"
+#include "korvelin/files/fastmode_file.h"
 #include "korvelin/files/olist_file.h"
 #include "platform/testing/scenario.h"
 #include "tests/korvelin/files/reading_fixture.h"
@@ -72,20 +73,22 @@ TEST(DataFile, ExistingFileIsAppendedOrReplaced) {
     } cases[] = {{"\r", false}, {"a\r", false}, {"A\r", false}, {"x\r", false}, {"r\r", true}, {"Replace\r", true}};
     for (const Case& c : cases) {
         Scenario s;
-        // Saved in lower case; typed and shown in upper case.
-        s.WriteFile("night1.raw", "OLD LINE\r\n");
+        // Saved in lower case, typed in upper case: the name shown is the
+        // file's own.
+        const std::string old = " FILENAME=NIGHT1.RAW              RAW OUTPUT DATA FILE FROM \"PMX3\"\r\n";
+        s.WriteFile("night1.raw", old);
         s.script().When("Enter output file name:").Type("Night1\r");
-        s.script().When("File NIGHT1.RAW exists.  [A]ppend / [r]eplace?").Type(c.answer);
+        s.script().When("File night1.raw exists.  [A]ppend / [r]eplace?").Type(c.answer);
         int status = s.Run([&](platform::Platform& io) {
             Korvelin k(io);
             OpenMessageWindow(k);
             OpenDataFile(k);
-            EXPECT_TRUE(io.screen.Contains("File NIGHT1.RAW opened."));
+            EXPECT_TRUE(io.screen.Contains("File night1.raw opened."));
             EXPECT_EQ(FileState(k), 1);
             EXPECT_EQ(HeaderPending(k), c.replaced ? 1 : 0);
             // The write test leaves an existing file byte for byte as it was;
             // a replaced one starts empty.
-            EXPECT_EQ(s.ReadFile("night1.raw"), c.replaced ? "" : "OLD LINE\r\n") << c.answer;
+            EXPECT_EQ(s.ReadFile("night1.raw"), c.replaced ? "" : old) << c.answer;
             // The reading engine asks for a header only while one is owed.
             if (HeaderPending(k)) WriteRawHeader(k, "c14", "me", "");
             ReadingRecord r = Reading(77);
@@ -99,12 +102,133 @@ TEST(DataFile, ExistingFileIsAppendedOrReplaced) {
             EXPECT_EQ(lines[3], ColumnTitles);
             EXPECT_EQ(lines[4], LineOf(77));
         } else {
-            EXPECT_EQ(s.ReadFile("night1.raw"), "OLD LINE\r\n" + LineOf(77) + "\r\n") << c.answer;
+            EXPECT_EQ(s.ReadFile("night1.raw"), old + LineOf(77) + "\r\n") << c.answer;
         }
         // The existing entry was used, not a second file beside it.
         auto entries = std::distance(std::filesystem::directory_iterator(s.Dir()), {});
         EXPECT_EQ(entries, 1);
     }
+}
+
+// Replace empties only a data file: a link is never followed to the file
+// it names, a fifo is refused at once (open() would wait for a reader for
+// good), and a file of some other kind is left as it is. Each says why.
+TEST(DataFile, OnlyADataFileOfItsOwnIsOpenedOrReplaced) {
+    const std::string dparms = "Standard\r\n0\r\nUT\r\n";
+    const std::string oldData = " FILENAME=OLD.RAW              RAW OUTPUT DATA FILE FROM \"PMX3\"\r\n";
+    struct Case {
+        const char* typed;
+        const char* refusal;   // empty: opened and replaced
+        bool replace;
+    } cases[] = {
+        {"link", "File LINK.RAW is a symbolic link: not opened!", false},
+        {"pipe", "File PIPE.RAW is a FIFO: not opened!", false},
+        {"dparms.cfg", "File DPARMS.CFG is not a data file: not replaced!", true},
+        {"old", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Scenario s;
+        s.WriteFile("DPARMS.CFG", dparms);
+        s.WriteFile("OLD.RAW", oldData);
+        std::filesystem::create_symlink(s.Dir() / "DPARMS.CFG", s.Dir() / "LINK.RAW");
+        ASSERT_EQ(mkfifo((s.Dir() / "PIPE.RAW").c_str(), 0666), 0);
+        s.script().When("Enter output file name:").Type(std::string(c.typed) + "\r");
+        if (c.replace) s.script().When("exists.  [A]ppend / [r]eplace?").Type("r\r");
+        int status = s.Run([&](platform::Platform& io) {
+            Korvelin k(io);
+            OpenMessageWindow(k);
+            OpenDataFile(k);
+            if (*c.refusal != 0) {
+                EXPECT_TRUE(io.screen.Contains(c.refusal)) << platform::testing::ScreenDump(io.screen);
+                EXPECT_EQ(FileState(k), 0);
+            } else {
+                EXPECT_TRUE(io.screen.Contains("File OLD.RAW opened."));
+            }
+        });
+        EXPECT_EQ(s.failure, "");
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(s.ReadFile("DPARMS.CFG"), dparms);
+        EXPECT_EQ(s.ReadFile("OLD.RAW"), *c.refusal != 0 ? oldData : "");
+    }
+}
+
+// One rule for every typed name: what stands before the last separator is
+// the directory, only the rest gets the extension, and the name shown is
+// the file used, relative to the observing directory. A name typed in the
+// screen's characters names a UTF-8 file.
+TEST(DataFile, TypedNamesWithAPathOrAccents) {
+    struct Case {
+        std::string typed, onDisk, shown;
+    } cases[] = {
+        {"probe/night1", "probe/NIGHT1.RAW", "File probe/NIGHT1.RAW opened."},
+        {"probe\\verylongname", "probe/VERYLONGNAME.RAW", "File probe/VERYLONGNAME.RAW opened."},
+        {"probe/../up", "UP.RAW", "File UP.RAW opened."},
+        {"nuit\x82", "NUIT\xC3\xA9.RAW", "File NUIT\x82.RAW opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Scenario s;
+        std::filesystem::create_directory(s.Dir() / "probe");
+        s.script().When("Enter output file name:").Type(c.typed + "\r");
+        int status = s.Run([&](platform::Platform& io) {
+            Korvelin k(io);
+            OpenMessageWindow(k);
+            OpenDataFile(k);
+            EXPECT_TRUE(io.screen.Contains(c.shown)) << platform::testing::ScreenDump(io.screen);
+        });
+        EXPECT_EQ(s.failure, "");
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(std::filesystem::is_regular_file(s.Dir() / c.onDisk));
+    }
+}
+
+// A fifo in place of the OList journal is passed by at once, never waited
+// on, and the list opens from its first entry.
+TEST(DataFile, AFifoForTheJournalIsPassedBy) {
+    Scenario s;
+    s.WriteFile("LIST.OLS", "FILE=LIST.OLS     ;USED AS SCHEDULE FOR OBJECTS\r\nCAT OBJECT     FLT\r\n");
+    ASSERT_EQ(mkfifo((s.Dir() / "DATA.RAW.JNL").c_str(), 0666), 0);
+    s.script().When("Enter output file name:").Type("data\r");
+    s.script().When("Enter OList name:").Type("list\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        OpenDataFile(k);
+        OpenOList(k);
+        EXPECT_TRUE(io.screen.Contains("Journal DATA.RAW.JNL is a FIFO: ignored.")) << platform::testing::ScreenDump(io.screen);
+        EXPECT_TRUE(k.files.OListOpen);
+        EXPECT_EQ(k.files.OListEntriesRead, 0);
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+}
+
+// FastMode holds the data file open between its runs. Deleted then, what
+// it took is kept before its descriptor goes, and the next record line
+// follows it: nothing is lost, and no file is made without its header.
+TEST(DataFile, AHeldFileDeletedBetweenRunsIsKeptBeforeItCloses) {
+    Scenario s;
+    s.script().When("Enter output file name:").Type("night\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        OpenDataFile(k);
+        WriteFastRecord(k, {1, "21:00:00.100", 10});
+        SyncFastFile(k);
+        std::filesystem::remove(s.Dir() / "NIGHT.RAW");
+        ReadingRecord r = Reading(77);
+        WriteRawRecord(k, r);
+        EXPECT_TRUE(io.screen.Contains("File NIGHT.RAW has gone: the reading is kept in NIGHT.RAW.KPT."));
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(s.Exists("NIGHT.RAW"));
+    std::vector<std::string> lines = Lines(s.ReadFile("NIGHT.RAW.KPT"));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0].rfind("  FILENAME=NIGHT.RAW", 0), 0u);
+    EXPECT_EQ(lines[5].substr(24), "   10");
+    EXPECT_EQ(lines[6], LineOf(77));
 }
 
 TEST(DataFile, OpeningAnotherFileClosesTheFirstAndTheOList) {
@@ -196,7 +320,7 @@ void AsUnprivileged(Scenario& s, F check) {
 TEST(DataFile, ReadOnlyFileCannotBeWrittenTo) {
     for (const char* answer : {"\r", "r\r"}) {
         Scenario s;
-        s.WriteFile("LOCKED.RAW", "KEEP ME\r\n");
+        s.WriteFile("LOCKED.RAW", " FILENAME=LOCKED.RAW\r\n");
         chmod((s.Dir() / "LOCKED.RAW").c_str(), 0444);
         AsUnprivileged(s, [&] {
             s.script().When("Enter output file name:").Type("locked\r");
@@ -211,7 +335,7 @@ TEST(DataFile, ReadOnlyFileCannotBeWrittenTo) {
             });
             EXPECT_EQ(s.failure, "");
             EXPECT_EQ(status, 0);
-            EXPECT_EQ(s.ReadFile("LOCKED.RAW"), "KEEP ME\r\n");
+            EXPECT_EQ(s.ReadFile("LOCKED.RAW"), " FILENAME=LOCKED.RAW\r\n");
         });
     }
 }
@@ -219,25 +343,34 @@ TEST(DataFile, ReadOnlyFileCannotBeWrittenTo) {
 // A file we may write but not read still exists: it is offered for
 // appending, never taken for a new file and emptied.
 TEST(DataFile, UnreadableFileIsStillAnExistingFile) {
-    Scenario s;
-    s.WriteFile("SECRET.RAW", "KEEP ME\r\n");
-    chmod((s.Dir() / "SECRET.RAW").c_str(), 0222);
-    AsUnprivileged(s, [&] {
-        s.script().When("Enter output file name:").Type("secret\r");
-        s.script().When("File SECRET.RAW exists.  [A]ppend / [r]eplace?").Type("\r");
-        int status = s.Run([&](platform::Platform& io) {
-            Korvelin k(io);
-            OpenMessageWindow(k);
-            OpenDataFile(k);
-            EXPECT_TRUE(io.screen.Contains("File SECRET.RAW opened."));
-            ReadingRecord r = Reading(9);
-            WriteRawRecord(k, r);
+    // Appended to; never replaced, for what it holds cannot be seen.
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "append");
+        Scenario s;
+        s.WriteFile("SECRET.RAW", "KEEP ME\r\n");
+        chmod((s.Dir() / "SECRET.RAW").c_str(), 0222);
+        AsUnprivileged(s, [&] {
+            s.script().When("Enter output file name:").Type("secret\r");
+            s.script().When("File SECRET.RAW exists.  [A]ppend / [r]eplace?").Type(replace ? "r\r" : "\r");
+            int status = s.Run([&](platform::Platform& io) {
+                Korvelin k(io);
+                OpenMessageWindow(k);
+                OpenDataFile(k);
+                if (replace) {
+                    EXPECT_TRUE(io.screen.Contains("File SECRET.RAW cannot be read: not replaced!"));
+                    EXPECT_EQ(FileState(k), 0);
+                    return;
+                }
+                EXPECT_TRUE(io.screen.Contains("File SECRET.RAW opened."));
+                ReadingRecord r = Reading(9);
+                WriteRawRecord(k, r);
+            });
+            EXPECT_EQ(s.failure, "");
+            EXPECT_EQ(status, 0);
         });
-        EXPECT_EQ(s.failure, "");
-        EXPECT_EQ(status, 0);
-    });
-    chmod((s.Dir() / "SECRET.RAW").c_str(), 0644);
-    EXPECT_EQ(s.ReadFile("SECRET.RAW"), "KEEP ME\r\n" + LineOf(9) + "\r\n");
+        chmod((s.Dir() / "SECRET.RAW").c_str(), 0644);
+        EXPECT_EQ(s.ReadFile("SECRET.RAW"), replace ? "KEEP ME\r\n" : "KEEP ME\r\n" + LineOf(9) + "\r\n");
+    }
 }
 
 TEST(DataFile, FullDiskEndsOnTheFatalScreen) {
@@ -248,8 +381,7 @@ TEST(DataFile, FullDiskEndsOnTheFatalScreen) {
         OpenMessageWindow(k);
         OpenDataFile(k);
         WriteRawHeader(k, "", "", "");
-        std::filesystem::remove(s.Dir() / "FULL.RAW");
-        std::filesystem::create_symlink("/dev/full", s.Dir() / "FULL.RAW");
+        io.files.SetSpaceLeft(0);
         ReadingRecord r = Reading(5);
         WriteRawRecord(k, r);
         ADD_FAILURE() << "the record was taken as written";

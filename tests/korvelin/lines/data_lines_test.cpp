@@ -30,6 +30,15 @@ TEST(MakeFileName, FollowsTheNameRules) {
         {"a b*c?d;e", "RAW", "ABCDE.RAW"},
         {"", "OLS", "DEFAULT.OLS"},
         {"night1", "ols", "NIGHT1.OLS"},
+        // A directory never takes the extension, and never cuts the name.
+        {"/tmp/probe/night1", "RAW", "/TMP/PROBE/NIGHT1.RAW"},
+        {"/dev/null", "RAW", "/DEV/NULL.RAW"},
+        {"..\\upone", "RAW", "..\\UPONE.RAW"},
+        {"c:night1", "RAW", "C:NIGHT1.RAW"},
+        {"sub.d/night", "RAW", "SUB.D/NIGHT.RAW"},
+        {"sub/.dat", "RAW", "SUB/DEFAULT.DAT"},
+        {"sub/", "RAW", "SUB/DEFAULT.RAW"},
+        {"sub/..", "RAW", "SUB/../DEFAULT.RAW"},
     };
     for (const Case& c : cases) EXPECT_EQ(MakeFileName(c.typed, c.extension), c.name) << '"' << c.typed << '"';
 }

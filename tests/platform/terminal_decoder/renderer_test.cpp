@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform::terminal {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace platform::terminal {
+namespace platform {
 
 namespace {
 
@@ -96,4 +96,4 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
-}  // namespace platform::terminal
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform::terminal {
+namespace platform {
 
 // The glyph a code page 437 byte shows on the PC screen. 0x00 shows as a
 // blank; 0x01-0x1F and 0x7F are the PC's picture characters, not controls.
@@ -22,4 +22,4 @@ std::uint8_t UnicodeToCp437(char32_t code);
 
 void AppendUtf8(std::string& out, char32_t code);
 
-}  // namespace platform::terminal
+}  // namespace platform
