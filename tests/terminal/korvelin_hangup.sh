@@ -44,9 +44,9 @@ wait_for "Enter comments for observation:" 20
 keys "thin cl"
 wait_for "thin cl"
 kill -HUP "$(pane '#{pane_pid}')"
-for ((i = 0; i < 50; i++)); do [ "$(pane '#{pane_dead}')" = 1 ] && break; sleep 0.1; done
-[ "$(pane '#{pane_dead}')" = 1 ] || fail "KORVELIN did not end on SIGHUP"
-[ "$(pane '#{pane_dead_status}')" = 129 ] || fail "exit status $(pane '#{pane_dead_status}'), not 129"
+status=$(ended_status 5)
+[ -n "$status" ] || fail "KORVELIN did not end on SIGHUP"
+[ "$status" = 129 ] || fail "exit status $status, not 129"
 
 mapfile -t lines < <(tr -d '\r' <"$dir/NIGHT.RAW")
 [ "${#lines[@]}" -eq 5 ] || fail "NIGHT.RAW has ${#lines[@]} lines, not 5: $(cat -A "$dir/NIGHT.RAW")"

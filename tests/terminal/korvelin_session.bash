@@ -43,6 +43,18 @@ wait_for() {
   fail "the screen never showed \"$text\""
 }
 
+# The exit status of the pane's program once it has ended, at most $1
+# seconds on; empty if it has not. tmux marks the pane dead when the
+# terminal closes and learns the status a moment later: both are waited for.
+ended_status() {
+  local limit=${1:-5} i status
+  for ((i = 0; i < limit * 20; i++)); do
+    status=$(pane '#{pane_dead_status}')
+    if [ "$(pane '#{pane_dead}')" = 1 ] && [ -n "$status" ]; then echo "$status"; return; fi
+    sleep 0.05
+  done
+}
+
 keys() { tmux -L "$sock" send-keys -t km "$@"; sleep 0.3; }
 
 # Opens a menu with its Alt key, waits until one of its items shows, and
