@@ -4,6 +4,8 @@
 # retained."; sent when no list runs, it changes nothing. The program then
 # ends through File > Exit. Usage: korvelin_halt_signal.sh BIN_DIR SOURCE_DIR
 . "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" halt
+# Real time: the signal must come while an entry is being taken.
+unset KM_TEST_CLOCK
 
 # The fixed rates of the board, not the simulated sky of the moment.
 rm -f "$dir/SKY.CFG"

@@ -5,6 +5,9 @@
 # and the failed trace was told on the screen and again on standard error.
 # Usage: korvelin_hangup.sh BIN_DIR SOURCE_DIR
 . "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" hangup
+# Real time: the trace's failure is on the screen only while the stepper
+# calibrates, which the test clock would pass at once.
+unset KM_TEST_CLOCK
 [ -w /dev/full ] || { echo "skipped: no /dev/full"; exit 77; }
 cat >"$dir/SIMBOARD.CFG" <<'EOF'
 * no noise: position 1 gives 1234 pulses a second

@@ -13,7 +13,6 @@ command -v strace >/dev/null 2>&1 || { echo "skipped: strace is not installed"; 
 strace -f -qq -o /dev/null true 2>/dev/null || { echo "skipped: strace cannot trace here"; exit 77; }
 dir=$(cd "$dir" && pwd -P)   # strace names files by their real path
 rm -rf "${dir:?}"/*
-export KM_TEST_CLOCK=1
 lanes=${KM_KILL_LANES:-6}
 run_list=1
 # The leak check of a sanitized build cannot run under ptrace: off for the
@@ -34,20 +33,14 @@ site() {
 }
 
 lane_screen() { tmux -L "$sock" capture-pane -p -t "$1" 2>/dev/null; }
-lane_pane() { tmux -L "$sock" display-message -p -t "$1" "$2" 2>/dev/null; }
-lane_dead() { [ "$(lane_pane "$1" '#{pane_dead}')" = 1 ]; }
-# The exit status of a pane's program, as the shell gives it (128 + the
-# signal for one killed). tmux may show the pane dead before it has
-# collected the status: wait for that too.
+# How the program in a lane ended, as the shell saw it (128 + the signal
+# for one killed), written by the lane's shell: tmux does not always learn
+# the status of a traced program that has ended.
+lane_dead() { [ -s "$dir/$1.status" ]; }
 lane_status() {
-  local i status signal
+  local i
   for ((i = 0; i < 200; i++)); do
-    status=$(lane_pane "$1" '#{pane_dead_status}')
-    signal=$(lane_pane "$1" '#{pane_dead_signal}')
-    if lane_dead "$1"; then
-      [ -n "$status" ] && { echo "$status"; return; }
-      [ -n "$signal" ] && { echo $((128 + signal)); return; }
-    fi
+    lane_dead "$1" && { cat "$dir/$1.status"; return; }
     sleep 0.05
   done
   echo none
@@ -75,9 +68,9 @@ lane_menu() { lane_keys "$1" "$2"; lane_wait "$1" "$3" || return; lane_keys "$1"
 drive() {
   local lane=$1 wrapper=${*:2} text i
   tmux -L "$sock" kill-session -t "$lane" >/dev/null 2>&1
+  rm -f "$dir/$lane.status"
   tmux -L "$sock" new-session -d -s "$lane" -x 80 -y 25 -c "$dir/$lane" \
-    "exec $wrapper '$bin/korvelin'" || return 1
-  tmux -L "$sock" set-option -t "$lane" remain-on-exit on >/dev/null
+    "$wrapper '$bin/korvelin'; echo \$? >'$dir/$lane.status'; sleep 600" || return 1
   lane_wait "$lane" "What is the current Scale setting?" || return $(($? - 1))
   lane_keys "$lane" 1 Enter
   lane_menu "$lane" M-s "Unattended OList" u || return $(($? - 1))

@@ -11,6 +11,10 @@ if ! command -v tmux >/dev/null 2>&1; then echo "skipped: tmux is not installed"
 if [ ! -x "$bin/korvelin" ]; then echo "skipped: $bin/korvelin is not built"; exit 77; fi
 bin=$(cd "$bin" && pwd)
 export LC_ALL=C.UTF-8
+# The test clock: the program's waits that only pass time (the stepper,
+# the pause before a gate, the gate) end at once. A test that needs real
+# time between the program's steps unsets it.
+export KM_TEST_CLOCK=1
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/km-$name-XXXXXX")
 sock="km-$name-$$"
