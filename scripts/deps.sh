@@ -8,6 +8,8 @@ have g++ || need+=(g++)
 have cmake || need+=(cmake)
 have make || need+=(make)
 have tmux || need+=(tmux)
+# The kill tests put their kills at chosen system calls with strace.
+have strace || need+=(strace)
 have python3 || need+=(python3)
 # The INDI driver's library, and the server and clients its tests drive it with.
 [ -e /usr/include/libindi/defaultdevice.h ] || need+=(libindi-dev)

@@ -6,6 +6,8 @@
 # data file must hold whole lines only; a new start on the same data file
 # and list must then go on where the killed run stopped, so that in the end
 # every entry of the list is in the file exactly once, in the list's order.
+# The same for a SlowMode interval with compressed lines: after each kill
+# whole lines only, and a new start appends a whole interval.
 # The program runs on the test clock: nothing here waits for real time.
 # Usage: korvelin_kill_points.sh BIN_DIR SOURCE_DIR
 . "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" killpoints
@@ -60,9 +62,46 @@ lane_keys() { tmux -L "$sock" send-keys -t "$1" "${@:2}"; }
 # A menu item: the menu by its Alt key, then the item by its letter.
 lane_menu() { lane_keys "$1" "$2"; lane_wait "$1" "$3" || return; lane_keys "$1" "$4"; }
 
+# Types an answer and waits until the question has gone (or the program).
+lane_answer() {
+  local lane=$1 question=$2 i
+  lane_keys "$lane" "${@:3}"
+  for ((i = 0; i < 100; i++)); do
+    lane_screen "$lane" | grep -qF -- "$question" || return 0
+    lane_dead "$lane" && return 0
+    sleep 0.02
+  done
+}
+
+# A SlowMode interval of four readings of VEGA into compressed lines, with
+# a comment; 1 when something unexpected showed.
+slowmode_interval() {
+  local lane=$1 text i
+  lane_menu "$lane" M-r "Run SlowMode" r || return $(($? - 1))
+  for ((i = 0; i < 800; i++)); do
+    text=$(lane_screen "$lane")
+    case $text in
+      *"Interval Reading Complete."*) return 0 ;;
+      *"Observer name:"*) lane_answer "$lane" "Observer name:" Enter ;;
+      *"Telescope:"*) lane_answer "$lane" "Telescope:" Enter ;;
+      *"Conditions:"*) lane_answer "$lane" "Conditions:" Enter ;;
+      *"Use data file compression"*) lane_answer "$lane" "Use data file compression" y Enter ;;
+      *"Enter Object name:"*) lane_answer "$lane" "Enter Object name:" VEGA Enter ;;
+      *"Enter Catalog:"*) lane_answer "$lane" "Enter Catalog:" A Enter ;;
+      *"Enter new interval (1-4):"*) lane_answer "$lane" "Enter new interval" 4 Enter ;;
+      *"Enter comments for observation:"*) lane_answer "$lane" "Enter comments for observation:" ok Enter ;;
+    esac
+    lane_dead "$lane" && return 0
+    sleep 0.05
+  done
+  echo "$lane: the interval never completed"; lane_screen "$lane"
+  return 1
+}
+
 # One start of KORVELIN in directory $1 (its tmux session has the same
 # name), under the command words that follow (strace's), driven through the
-# list to File > Exit; the list is run unless run_list is 0. Returns 0 when
+# list to File > Exit; the list is run unless run_list is 0. A lane whose
+# name begins with "slow" takes a SlowMode interval instead. Returns 0 when
 # the program ran its course or died on the way, 1 when it showed
 # something unexpected; lane_status then tells how it ended.
 drive() {
@@ -85,6 +124,14 @@ drive() {
     lane_dead "$lane" && return 0
     sleep 0.05
   done
+  if [[ $lane == slow* ]]; then
+    slowmode_interval "$lane" || return 1
+    lane_dead "$lane" && return 0
+    lane_menu "$lane" M-f "Exit" x || return $(($? - 1))
+    for ((i = 0; i < 200; i++)); do lane_dead "$lane" && return 0; sleep 0.05; done
+    echo "$lane: KORVELIN did not end after File > Exit"
+    return 1
+  fi
   lane_menu "$lane" M-f "Exit" l || return $(($? - 1))
   lane_wait "$lane" "Enter OList name:" || return $(($? - 1))
   lane_keys "$lane" kill Enter
@@ -172,17 +219,30 @@ renames=$(grep -cE 'rename(at2?)?\(' "$dir/census.trace")
 echo "a run writes the data file $writes times, syncs $syncs times and renames $renames times"
 ((writes >= total + 1 && syncs >= total + 1 && renames >= total)) || fail "the run did less than it should"
 
+site "$dir/slowcensus"
+drive slowcensus "${traced[@]}" "${trace[@]}" -o "$dir/slowcensus.trace" || fail "the interval without a kill went wrong"
+[ "$(lane_status slowcensus)" = 0 ] || fail "the interval without a kill ended with $(lane_status slowcensus)"
+[ -z "$(whole_lines "$dir/slowcensus/NIGHT.RAW")" ] || fail "the interval without a kill: $(whole_lines "$dir/slowcensus/NIGHT.RAW")"
+interval_lines=$(records "$dir/slowcensus/NIGHT.RAW")
+slow_writes=$(grep -cE "write\([0-9]+<$dir/slowcensus/NIGHT.RAW>" "$dir/slowcensus.trace")
+slow_syncs=$(grep -cE '(fsync|fdatasync)\(' "$dir/slowcensus.trace")
+echo "an interval writes $interval_lines lines in $slow_writes writes and syncs $slow_syncs times"
+((interval_lines >= 1 && slow_writes >= 2)) || fail "the interval did less than it should"
+
 # The kill points: a name and strace's words for each.
 points=()
 for ((n = 1; n <= writes; n++)); do points+=("write$n"); done
 for ((n = 1; n <= syncs; n++)); do points+=("sync$n"); done
 for ((n = 1; n <= renames; n++)); do points+=("rename$n"); done
+for ((n = 1; n <= slow_writes; n++)); do points+=("slowwrite$n"); done
+for ((n = 1; n <= slow_syncs; n++)); do points+=("slowsync$n"); done
 
 # One kill point: a run killed there, the file checked, a new start to the
 # end, the file checked again. Its findings go to $dir/POINT.result.
 kill_point() {
   local point=$1 n=${1//[a-z]/} inject status problems
   case $point in
+    slow*) slow_point "$point"; return ;;
     write*) inject=(-P "$dir/$point/NIGHT.RAW" -e trace=write -e "inject=write:signal=KILL:when=$n") ;;
     sync*) inject=(-e trace=fsync,fdatasync -e "inject=fsync,fdatasync:signal=KILL:when=$n") ;;
     rename*) inject=(-e trace=rename,renameat,renameat2 -e "inject=rename,renameat,renameat2:signal=KILL:when=$n") ;;
@@ -207,6 +267,34 @@ kill_point() {
     problems=$(every_entry_once "$dir/$point/NIGHT.RAW")
     [ -z "$problems" ] || echo "at the end: $problems"
     [ ! -e "$dir/$point/NIGHT.RAW.JNL" ] || echo "at the end: the journal is still there"
+  } >"$dir/$point.result" 2>&1
+  tmux -L "$sock" kill-session -t "$point" >/dev/null 2>&1
+}
+
+# The same for an interval: a new start appends one whole interval to
+# whatever the killed one left.
+slow_point() {
+  local point=$1 n=${1//[a-z]/} inject status problems before after
+  case $point in
+    slowwrite*) inject=(-P "$dir/$point/NIGHT.RAW" -e trace=write -e "inject=write:signal=KILL:when=$n") ;;
+    slowsync*) inject=(-e trace=fsync,fdatasync -e "inject=fsync,fdatasync:signal=KILL:when=$n") ;;
+  esac
+  site "$dir/$point"
+  {
+    drive "$point" "${traced[@]}" -o /dev/null "${inject[@]}" || echo "killed run: the driver went wrong"
+    status=$(lane_status "$point")
+    [ "$status" = 137 ] || echo "killed run: exit status $status, not 137"
+    problems=$(whole_lines "$dir/$point/NIGHT.RAW")
+    [ -z "$problems" ] || echo "after the kill: $problems"
+    before=$(records "$dir/$point/NIGHT.RAW")
+    drive "$point" env || echo "new run: the driver went wrong"
+    status=$(lane_status "$point")
+    [ "$status" = 0 ] || echo "new run: exit status $status"
+    problems=$(whole_lines "$dir/$point/NIGHT.RAW")
+    [ -z "$problems" ] || echo "at the end: $problems"
+    after=$(records "$dir/$point/NIGHT.RAW")
+    [ "$after" -eq $((before + interval_lines)) ] ||
+      echo "at the end: $after records, not $before and an interval's $interval_lines"
   } >"$dir/$point.result" 2>&1
   tmux -L "$sock" kill-session -t "$point" >/dev/null 2>&1
 }
