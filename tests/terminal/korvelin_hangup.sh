@@ -18,11 +18,12 @@ SCALESWITCH = 1
 EOF
 
 tmux -L "$sock" new-session -d -s km -x 80 -y 25 -c "$dir" \
-  "exec '$bin/korvelin' --board-trace=/dev/full 2>'$dir/stderr.txt'" || fail "tmux would not start"
-tmux -L "$sock" set-option -t km remain-on-exit on >/dev/null
+  "'$bin/korvelin' --board-trace=/dev/full 2>'$dir/stderr.txt'; echo \$? >'$dir/status'; sleep 60" ||
+  fail "tmux would not start"
 
 wait_for "Board trace /dev/full not written: No space left on device." 10
 wait_for "What is the current Scale setting?" 30
+pid=$(pgrep -P "$(pane '#{pane_pid}')" -x korvelin) || fail "no korvelin process in the pane"
 keys 1 Enter
 choose M-f "Exit" o
 wait_for "Enter output file name:"
@@ -46,8 +47,8 @@ keys 2 Enter
 wait_for "Enter comments for observation:" 20
 keys "thin cl"
 wait_for "thin cl"
-kill -HUP "$(pane '#{pane_pid}')"
-status=$(ended_status 5)
+kill -HUP "$pid"
+status=$(ended_status 20)
 [ -n "$status" ] || fail "KORVELIN did not end on SIGHUP"
 [ "$status" = 129 ] || fail "exit status $status, not 129"
 

@@ -47,14 +47,15 @@ wait_for() {
   fail "the screen never showed \"$text\""
 }
 
-# The exit status of the pane's program once it has ended, at most $1
-# seconds on; empty if it has not. tmux marks the pane dead when the
-# terminal closes and learns the status a moment later: both are waited for.
+# The exit status of the program once it has ended, at most $1 seconds on;
+# empty if it has not. The pane's shell writes it to $dir/status (start the
+# program as "PROGRAM; echo \$? >'$dir/status'"): tmux marks the pane dead
+# when the terminal closes and may learn the status only later, or not at
+# all when the end of the process passed it by.
 ended_status() {
-  local limit=${1:-5} i status
+  local limit=${1:-5} i
   for ((i = 0; i < limit * 20; i++)); do
-    status=$(pane '#{pane_dead_status}')
-    if [ "$(pane '#{pane_dead}')" = 1 ] && [ -n "$status" ]; then echo "$status"; return; fi
+    [ -s "$dir/status" ] && { cat "$dir/status"; return; }
     sleep 0.05
   done
 }
