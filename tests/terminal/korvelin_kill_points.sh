@@ -7,7 +7,9 @@
 # and list must then go on where the killed run stopped, so that in the end
 # every entry of the list is in the file exactly once, in the list's order.
 # The same for a SlowMode interval with compressed lines: after each kill
-# whole lines only, and a new start appends a whole interval.
+# whole lines only, and a new start appends a whole interval. And for
+# DPARMS.CFG replaced on Setup > Toggle Night Mode: after each kill it is
+# the old file or the new one, whole.
 # The program runs on the test clock: nothing here waits for real time.
 # Usage: korvelin_kill_points.sh BIN_DIR SOURCE_DIR
 . "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" killpoints
@@ -112,6 +114,15 @@ drive() {
     "$wrapper '$bin/korvelin'; echo \$? >'$dir/$lane.status'; sleep 600" || return 1
   lane_wait "$lane" "What is the current Scale setting?" || return $(($? - 1))
   lane_keys "$lane" 1 Enter
+  if [[ $lane == parms* ]]; then
+    lane_menu "$lane" M-s "Toggle Night Mode" t || return $(($? - 1))
+    sleep 0.3
+    lane_dead "$lane" && return 0
+    lane_menu "$lane" M-f "Exit" x || return $(($? - 1))
+    for ((i = 0; i < 200; i++)); do lane_dead "$lane" && return 0; sleep 0.05; done
+    echo "$lane: KORVELIN did not end after File > Exit"
+    return 1
+  fi
   lane_menu "$lane" M-s "Unattended OList" u || return $(($? - 1))
   lane_wait "$lane" "UNATTENDED OLIST" || return $(($? - 1))
   lane_menu "$lane" M-f "Exit" o || return $(($? - 1))
@@ -229,6 +240,15 @@ slow_syncs=$(grep -cE '(fsync|fdatasync)\(' "$dir/slowcensus.trace")
 echo "an interval writes $interval_lines lines in $slow_writes writes and syncs $slow_syncs times"
 ((interval_lines >= 1 && slow_writes >= 2)) || fail "the interval did less than it should"
 
+site "$dir/parmscensus"
+drive parmscensus "${traced[@]}" "${trace[@]}" -o "$dir/parmscensus.trace" || fail "the night mode without a kill went wrong"
+[ "$(lane_status parmscensus)" = 0 ] || fail "the night mode without a kill ended with $(lane_status parmscensus)"
+cmp -s "$dir/parmscensus/DPARMS.CFG" "$src/site/DPARMS.CFG" && fail "Toggle Night Mode did not change DPARMS.CFG"
+parms_syncs=$(grep -cE '(fsync|fdatasync)\(' "$dir/parmscensus.trace")
+parms_renames=$(grep -cE 'rename(at2?)?\(' "$dir/parmscensus.trace")
+echo "DPARMS.CFG is replaced with $parms_syncs syncs and $parms_renames renames"
+((parms_renames >= 1)) || fail "DPARMS.CFG was not replaced"
+
 # The kill points: a name and strace's words for each.
 points=()
 for ((n = 1; n <= writes; n++)); do points+=("write$n"); done
@@ -236,6 +256,8 @@ for ((n = 1; n <= syncs; n++)); do points+=("sync$n"); done
 for ((n = 1; n <= renames; n++)); do points+=("rename$n"); done
 for ((n = 1; n <= slow_writes; n++)); do points+=("slowwrite$n"); done
 for ((n = 1; n <= slow_syncs; n++)); do points+=("slowsync$n"); done
+for ((n = 1; n <= parms_syncs; n++)); do points+=("parmssync$n"); done
+for ((n = 1; n <= parms_renames; n++)); do points+=("parmsrename$n"); done
 
 # One kill point: a run killed there, the file checked, a new start to the
 # end, the file checked again. Its findings go to $dir/POINT.result.
@@ -243,6 +265,7 @@ kill_point() {
   local point=$1 n=${1//[a-z]/} inject status problems
   case $point in
     slow*) slow_point "$point"; return ;;
+    parms*) parms_point "$point"; return ;;
     write*) inject=(-P "$dir/$point/NIGHT.RAW" -e trace=write -e "inject=write:signal=KILL:when=$n") ;;
     sync*) inject=(-e trace=fsync,fdatasync -e "inject=fsync,fdatasync:signal=KILL:when=$n") ;;
     rename*) inject=(-e trace=rename,renameat,renameat2 -e "inject=rename,renameat,renameat2:signal=KILL:when=$n") ;;
@@ -295,6 +318,24 @@ slow_point() {
     after=$(records "$dir/$point/NIGHT.RAW")
     [ "$after" -eq $((before + interval_lines)) ] ||
       echo "at the end: $after records, not $before and an interval's $interval_lines"
+  } >"$dir/$point.result" 2>&1
+  tmux -L "$sock" kill-session -t "$point" >/dev/null 2>&1
+}
+
+# DPARMS.CFG after a kill while it is replaced: the old file or the new.
+parms_point() {
+  local point=$1 n=${1//[a-z]/} inject status
+  case $point in
+    parmssync*) inject=(-e trace=fsync,fdatasync -e "inject=fsync,fdatasync:signal=KILL:when=$n") ;;
+    parmsrename*) inject=(-e trace=rename,renameat,renameat2 -e "inject=rename,renameat,renameat2:signal=KILL:when=$n") ;;
+  esac
+  site "$dir/$point"
+  {
+    drive "$point" "${traced[@]}" -o /dev/null "${inject[@]}" || echo "killed run: the driver went wrong"
+    status=$(lane_status "$point")
+    [ "$status" = 137 ] || echo "killed run: exit status $status, not 137"
+    cmp -s "$dir/$point/DPARMS.CFG" "$src/site/DPARMS.CFG" || cmp -s "$dir/$point/DPARMS.CFG" "$dir/parmscensus/DPARMS.CFG" ||
+      echo "DPARMS.CFG is neither the old file nor the new: [$(cat -A "$dir/$point/DPARMS.CFG" 2>&1 | head -c 300)]"
   } >"$dir/$point.result" 2>&1
   tmux -L "$sock" kill-session -t "$point" >/dev/null 2>&1
 }
