@@ -64,6 +64,16 @@ lane_keys() { tmux -L "$sock" send-keys -t "$1" "${@:2}"; }
 # A menu item: the menu by its Alt key, then the item by its letter.
 lane_menu() { lane_keys "$1" "$2"; lane_wait "$1" "$3" || return; lane_keys "$1" "$4"; }
 
+# File > Exit, unless the program has died already; 1 when it does not end.
+lane_exit() {
+  local lane=$1 i
+  lane_dead "$lane" && return 0
+  lane_menu "$lane" M-f "Exit" x || return $(($? - 1))
+  for ((i = 0; i < 200; i++)); do lane_dead "$lane" && return 0; sleep 0.05; done
+  echo "$lane: KORVELIN did not end after File > Exit"
+  return 1
+}
+
 # Types an answer and waits until the question has gone (or the program).
 lane_answer() {
   local lane=$1 question=$2 i
@@ -117,11 +127,8 @@ drive() {
   if [[ $lane == parms* ]]; then
     lane_menu "$lane" M-s "Toggle Night Mode" t || return $(($? - 1))
     sleep 0.3
-    lane_dead "$lane" && return 0
-    lane_menu "$lane" M-f "Exit" x || return $(($? - 1))
-    for ((i = 0; i < 200; i++)); do lane_dead "$lane" && return 0; sleep 0.05; done
-    echo "$lane: KORVELIN did not end after File > Exit"
-    return 1
+    lane_exit "$lane"
+    return
   fi
   lane_menu "$lane" M-s "Unattended OList" u || return $(($? - 1))
   lane_wait "$lane" "UNATTENDED OLIST" || return $(($? - 1))
@@ -137,11 +144,8 @@ drive() {
   done
   if [[ $lane == slow* ]]; then
     slowmode_interval "$lane" || return 1
-    lane_dead "$lane" && return 0
-    lane_menu "$lane" M-f "Exit" x || return $(($? - 1))
-    for ((i = 0; i < 200; i++)); do lane_dead "$lane" && return 0; sleep 0.05; done
-    echo "$lane: KORVELIN did not end after File > Exit"
-    return 1
+    lane_exit "$lane"
+    return
   fi
   lane_menu "$lane" M-f "Exit" l || return $(($? - 1))
   lane_wait "$lane" "Enter OList name:" || return $(($? - 1))
@@ -170,10 +174,7 @@ drive() {
     lane_dead "$lane" && return 0
     sleep 0.05
   done
-  lane_menu "$lane" M-f "Exit" x || return $(($? - 1))
-  for ((i = 0; i < 200; i++)); do lane_dead "$lane" && return 0; sleep 0.05; done
-  echo "$lane: KORVELIN did not end after File > Exit"
-  return 1
+  lane_exit "$lane"
 }
 
 records() {
@@ -259,17 +260,26 @@ for ((n = 1; n <= slow_syncs; n++)); do points+=("slowsync$n"); done
 for ((n = 1; n <= parms_syncs; n++)); do points+=("parmssync$n"); done
 for ((n = 1; n <= parms_renames; n++)); do points+=("parmsrename$n"); done
 
+# strace's words for a kill point, into the caller's inject: its kind
+# (write to the data file, sync, rename) and its number among them.
+inject_for() {
+  local point=$1 n=${1//[a-z]/}
+  case ${point//[0-9]/} in
+    *write) inject=(-P "$dir/$point/NIGHT.RAW" -e trace=write -e "inject=write:signal=KILL:when=$n") ;;
+    *sync) inject=(-e trace=fsync,fdatasync -e "inject=fsync,fdatasync:signal=KILL:when=$n") ;;
+    *rename) inject=(-e trace=rename,renameat,renameat2 -e "inject=rename,renameat,renameat2:signal=KILL:when=$n") ;;
+  esac
+}
+
 # One kill point: a run killed there, the file checked, a new start to the
 # end, the file checked again. Its findings go to $dir/POINT.result.
 kill_point() {
-  local point=$1 n=${1//[a-z]/} inject status problems
+  local point=$1 inject status problems
   case $point in
     slow*) slow_point "$point"; return ;;
     parms*) parms_point "$point"; return ;;
-    write*) inject=(-P "$dir/$point/NIGHT.RAW" -e trace=write -e "inject=write:signal=KILL:when=$n") ;;
-    sync*) inject=(-e trace=fsync,fdatasync -e "inject=fsync,fdatasync:signal=KILL:when=$n") ;;
-    rename*) inject=(-e trace=rename,renameat,renameat2 -e "inject=rename,renameat,renameat2:signal=KILL:when=$n") ;;
   esac
+  inject_for "$point"
   site "$dir/$point"
   {
     drive "$point" "${traced[@]}" -o /dev/null "${inject[@]}" || echo "killed run: the driver went wrong"
@@ -297,11 +307,8 @@ kill_point() {
 # The same for an interval: a new start appends one whole interval to
 # whatever the killed one left.
 slow_point() {
-  local point=$1 n=${1//[a-z]/} inject status problems before after
-  case $point in
-    slowwrite*) inject=(-P "$dir/$point/NIGHT.RAW" -e trace=write -e "inject=write:signal=KILL:when=$n") ;;
-    slowsync*) inject=(-e trace=fsync,fdatasync -e "inject=fsync,fdatasync:signal=KILL:when=$n") ;;
-  esac
+  local point=$1 inject status problems before after
+  inject_for "$point"
   site "$dir/$point"
   {
     drive "$point" "${traced[@]}" -o /dev/null "${inject[@]}" || echo "killed run: the driver went wrong"
@@ -324,11 +331,8 @@ slow_point() {
 
 # DPARMS.CFG after a kill while it is replaced: the old file or the new.
 parms_point() {
-  local point=$1 n=${1//[a-z]/} inject status
-  case $point in
-    parmssync*) inject=(-e trace=fsync,fdatasync -e "inject=fsync,fdatasync:signal=KILL:when=$n") ;;
-    parmsrename*) inject=(-e trace=rename,renameat,renameat2 -e "inject=rename,renameat,renameat2:signal=KILL:when=$n") ;;
-  esac
+  local point=$1 inject status
+  inject_for "$point"
   site "$dir/$point"
   {
     drive "$point" "${traced[@]}" -o /dev/null "${inject[@]}" || echo "killed run: the driver went wrong"
