@@ -16,6 +16,7 @@
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/program_clock.h"
 #include "platform/shared_files.h"
 #include "platform/site_templates.h"
 #include "platform/terminal/terminal_console.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     std::vector<std::filesystem::path> shared = platform::SharedFileDirectories();
     if (line.Has("--init")) return InitObservingDirectory(line.Value("--init"), shared);
 
-    platform::SystemClock clock;
+    std::unique_ptr<platform::Clock> clock = platform::ProgramClock(choice.kind == "sim");
     platform::Files files;
     // The board comes first: taking the port rights must happen before
     // anything else runs, and its base port is item 4 of DPARMS.CFG.
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
         return korvelin::ExitStatus::BoardInUse;
     }
     std::unique_ptr<platform::PortBus> bus =
-        platform::MakeBoard(choice, basePort, clock, files, error);
+        platform::MakeBoard(choice, basePort, *clock, files, error);
     if (!bus) {
         std::fprintf(stderr, "korvelin: %s\n", error.c_str());
         return choice.kind == "sim" ? korvelin::ExitStatus::BadConfiguration : korvelin::ExitStatus::Board;
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
         return platform::ExitCode::NoTerminal;
     }
 
-    platform::Platform io(*console, clock, files, bus.get());
+    platform::Platform io(*console, *clock, files, bus.get());
     auto k = std::make_unique<korvelin::Korvelin>(io);
     k->sharedDirectories = shared;
     int status = korvelin::ExitStatus::Normal;

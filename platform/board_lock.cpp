@@ -78,6 +78,8 @@ std::string BoardLockName(std::string_view backend, int basePort, std::string_vi
 }
 
 std::string BoardLockDirectory() {
+    // The tests keep their locks in their build folder.
+    if (const char* set = std::getenv("KM_LOCK_DIR"); set && *set) return set;
     if (WritableDirectory("/run/lock")) return "/run/lock";
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (WritableDirectory(runtime)) return runtime;

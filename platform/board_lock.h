@@ -17,7 +17,8 @@ namespace platform {
 // two directories each have their own.
 std::string BoardLockName(std::string_view backend, int basePort, std::string_view observingDirectory);
 
-// Where the lock files live: /run/lock when it can be written, otherwise
+// Where the lock files live: $KM_LOCK_DIR when set (the tests point it into
+// their build folder), else /run/lock when it can be written, otherwise
 // $XDG_RUNTIME_DIR, otherwise /tmp.
 std::string BoardLockDirectory();
 

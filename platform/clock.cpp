@@ -26,9 +26,18 @@ WallTime SystemClock::Now() { return Read(keepsUT_); }
 
 WallTime SystemClock::UniversalTime() { return Read(true); }
 
-WallTime SystemClock::Read(bool ut) {
+WallTime SystemClock::Read(bool ut, double ahead) {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
+    if (ahead > 0) {
+        auto whole = static_cast<time_t>(ahead);
+        ts.tv_sec += whole;
+        ts.tv_nsec += static_cast<long>((ahead - static_cast<double>(whole)) * 1e9);
+        if (ts.tv_nsec >= 1'000'000'000L) {
+            ts.tv_nsec -= 1'000'000'000L;
+            ++ts.tv_sec;
+        }
+    }
     std::tm parts{};
     if (ut) {
         gmtime_r(&ts.tv_sec, &parts);

@@ -24,7 +24,12 @@ public:
     virtual void SetKeepsUT(bool) {}
     // Advances a virtual clock; the system clock ignores it (time passes by itself).
     virtual void Advance(double) {}
+    // Time moves on by Advance: a wait ends on time without spinning, and
+    // raising the program's priority would gain nothing.
     virtual bool IsVirtual() const { return false; }
+    // A wait that only lets time pass (platform::PassTime) moves the clock
+    // on at once instead of idling; true for the test clock only.
+    virtual bool SkipsTimedWaits() const { return false; }
     // Whether the clock is kept synchronised to true time, so that the times
     // it gives readings can be trusted to the millisecond.
     virtual bool Synchronised() = 0;
@@ -43,9 +48,32 @@ public:
     // (TIME_ERROR, STA_UNSYNC) or its estimated error exceeds 50 ms.
     bool Synchronised() override;
 
-private:
-    WallTime Read(bool ut);
+protected:
+    // The clock read, moved on by ahead seconds.
+    WallTime Read(bool ut, double ahead = 0);
     bool keepsUT_ = false;
+};
+
+// The test clock of the built programs: the system clock, except that a
+// wait which only lets time pass (the stepper's pulses, the pause before a
+// gate, the gate itself, a message held on the screen) ends at once and
+// moves the clock on by its length, so that a test driving the program on
+// a real terminal runs in seconds. Waits for the observer (the main loop, a
+// question) still pass in real time. Given by the tests only, through
+// ProgramClock (platform/program_clock.h).
+class TestClock : public SystemClock {
+public:
+    WallTime Now() override { return Read(keepsUT_, skipped_); }
+    WallTime UniversalTime() override { return Read(true, skipped_); }
+    double Monotonic() override { return SystemClock::Monotonic() + skipped_; }
+    void Advance(double seconds) override {
+        if (seconds > 0) skipped_ += seconds;
+    }
+    bool IsVirtual() const override { return true; }
+    bool SkipsTimedWaits() const override { return true; }
+
+private:
+    double skipped_ = 0;   // seconds the skipped waits would have taken
 };
 
 // Starts at a chosen date and time and moves only when advanced (the step's

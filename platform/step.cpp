@@ -43,12 +43,22 @@ void Step(Platform& io, double maxIdle) {
     Present(io, false);
 }
 
+void TimedStep(Platform& io, double maxIdle) {
+    if (!io.clock.SkipsTimedWaits()) {
+        Step(io, maxIdle);
+        return;
+    }
+    // Input, trapped keys and the screen as ever; only the idling is skipped.
+    Step(io, 0);
+    io.clock.Advance(maxIdle);
+}
+
 void Wait(Platform& io, double seconds) {
     double end = io.clock.Monotonic() + seconds;
     for (;;) {
         double left = end - io.clock.Monotonic();
         if (left <= 0) break;
-        Step(io, left);
+        TimedStep(io, left);
     }
 }
 

@@ -13,7 +13,14 @@ namespace platform {
 
 void Step(Platform& io, double maxIdle = 0.0);
 
-// Idles through the step until the monotonic clock has moved on by seconds.
+// The step of a wait that only lets time pass (the instrument's timed
+// waits, a pause), where Step's idling waits for time and not for the
+// observer: the same as Step, except that a clock that skips such waits
+// (the test clock) is moved on by maxIdle instead of idled.
+void TimedStep(Platform& io, double maxIdle);
+
+// Idles through the timed step until the monotonic clock has moved on by
+// seconds.
 void Wait(Platform& io, double seconds);
 
 // A tone of hz for a duration in PC clock ticks (1/18.2 s), then silence.

@@ -30,6 +30,8 @@ if [ "$set_name" = test ]; then
   [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   have tmux || need+=(tmux)
   have python3 || need+=(python3)
+  # The kill tests put their kills at chosen system calls with strace.
+  have strace || need+=(strace)
   # The INDI tests drive the driver under the INDI server with its clients.
   if on "${KM_INDI:-ON}"; then have indiserver || need+=(indi-bin); fi
   # The man page test renders every page with groff and man.

@@ -185,6 +185,12 @@ void OpenDataFile(Korvelin& k) {
     bool writable = files.Length(Channel, length) == None && files.Write(Channel, "@\b", false) == None &&
                     files.Truncate(Channel, length) == None;
     if (files.IsOpen(Channel) && files.Close(Channel) != None) writable = false;
+    // An empty file has no header to append to (a run stopped before it
+    // wrote one): it gets its header as a new file does.
+    if (writable && f.FileExists && length == 0) {
+        f.FileExists = false;
+        f.HeaderPending = true;
+    }
     if (writable) {
         writable = files.Open(Channel, name, f.FileExists ? FileMode::Append : FileMode::Output) == None;
     }

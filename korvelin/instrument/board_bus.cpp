@@ -44,7 +44,7 @@ void IdleUntil(Instrument& in, double end) {
         if (left <= 0) return;
         double idle = left;
         if (real) idle = left > SpinSeconds ? left - SpinSeconds : 0.0;
-        platform::Step(in.io, idle);
+        platform::TimedStep(in.io, idle);
         if (in.watch) in.watch();
     }
 }

@@ -69,7 +69,7 @@ GateResult board_protocol::RunGate(Instrument& in, double& count) {
         double idle = in.io.clock.IsVirtual() ? FineIdle : 0.0;
         if (now < fineFrom) idle = std::min(fineFrom - now, CoarseIdle);
         if (now > fineUntil) idle = CoarseIdle;
-        platform::Step(in.io, idle);
+        platform::TimedStep(in.io, idle);
         if (in.watch) in.watch();
     }
 

@@ -30,7 +30,8 @@ status=$?
 if [ -f "$work/manifest.saved" ]; then cp "$work/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
 
 [ "$status" -ne 0 ] || fail "an install that could not copy its programs reported success"
-grep -q "bin/korvelin not installed" "$work/install.log" ||
+# CMake wraps its messages: the name may stand across a line end.
+tr -s ' \n' '  ' <"$work/install.log" | grep -q "bin/korvelin not installed" ||
   fail "the failure does not name the program: $(tail -3 "$work/install.log")"
 cmp -s "$prefix/bin/korvelin" "$work/old-korvelin" || fail "the old korvelin was not kept as it was"
 [ "$("$prefix/bin/korvelin")" = "the old korvelin" ] || fail "the old korvelin no longer runs"

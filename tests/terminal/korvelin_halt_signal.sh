@@ -4,6 +4,9 @@
 # retained."; sent when no list runs, it changes nothing. The program then
 # ends through File > Exit. Usage: korvelin_halt_signal.sh BIN_DIR SOURCE_DIR
 . "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" halt
+command -v strace >/dev/null 2>&1 || { echo "skipped: strace is not installed"; exit 77; }
+strace -f -qq -o /dev/null true 2>/dev/null || { echo "skipped: strace cannot trace here"; exit 77; }
+dir=$(cd "$dir" && pwd -P)   # strace names files by their real path
 
 # The fixed rates of the board, not the simulated sky of the moment.
 rm -f "$dir/SKY.CFG"
@@ -17,10 +20,16 @@ records() {
   if [ -f "$data" ]; then tr -d '\r' <"$data" | tail -n +5 | grep -c .; else echo 0; fi
 }
 
+# The signal comes as the first entry's line is written, which is while
+# the second entry is being taken: strace sends it at that write. (The
+# leak check of a sanitized build cannot run under ptrace.)
+traced="env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -P $data -e trace=write"
 tmux -L "$sock" new-session -d -s km -x 80 -y 25 -c "$dir" \
-  "'$bin/korvelin'; echo \"KORVELIN ENDED \$?\"; sleep 60" || fail "tmux would not start"
+  "$traced -e inject=write:signal=USR1:when=3 '$bin/korvelin'; echo \"KORVELIN ENDED \$?\"; sleep 60" ||
+  fail "tmux would not start"
 wait_for "What is the current Scale setting?" 30
-pid=$(pgrep -P "$(pane '#{pane_pid}')" -x korvelin) || fail "no korvelin process in the pane"
+tracer=$(pgrep -P "$(pane '#{pane_pid}')" -x strace) || fail "no strace in the pane"
+pid=$(pgrep -P "$tracer" -x korvelin) || fail "no korvelin process under strace"
 keys 1 Enter
 choose M-s "Unattended OList" u
 wait_for "UNATTENDED OLIST"
@@ -38,13 +47,7 @@ for prompt in "Observer name:" "Telescope:" "Conditions:" "Use data file compres
   keys Enter
 done
 
-# The first entry's line goes in as the second entry begins: the signal
-# then comes while the second entry is being taken.
-for ((i = 0; i < 400 && $(records) < 1; i++)); do sleep 0.05; done
-[ "$(records)" -eq 1 ] || fail "the first entry's line never came"
-kill -USR1 "$pid"
 wait_for "OList Halted.  Data was retained." 20
-sleep 3
 [ "$(records)" -eq 2 ] || fail "NIGHT.RAW holds $(records) records after the halt, not 2"
 # Between runs the signal is ignored and the program goes on.
 kill -USR1 "$pid"

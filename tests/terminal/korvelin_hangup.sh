@@ -5,6 +5,9 @@
 # and the failed trace was told on the screen and again on standard error.
 # Usage: korvelin_hangup.sh BIN_DIR SOURCE_DIR
 . "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" hangup
+# Real time: the trace's failure is on the screen only while the stepper
+# calibrates, which the test clock would pass at once.
+unset KM_TEST_CLOCK
 [ -w /dev/full ] || { echo "skipped: no /dev/full"; exit 77; }
 cat >"$dir/SIMBOARD.CFG" <<'EOF'
 * no noise: position 1 gives 1234 pulses a second
@@ -15,11 +18,12 @@ SCALESWITCH = 1
 EOF
 
 tmux -L "$sock" new-session -d -s km -x 80 -y 25 -c "$dir" \
-  "exec '$bin/korvelin' --board-trace=/dev/full 2>'$dir/stderr.txt'" || fail "tmux would not start"
-tmux -L "$sock" set-option -t km remain-on-exit on >/dev/null
+  "'$bin/korvelin' --board-trace=/dev/full 2>'$dir/stderr.txt'; echo \$? >'$dir/status'; sleep 60" ||
+  fail "tmux would not start"
 
 wait_for "Board trace /dev/full not written: No space left on device." 10
 wait_for "What is the current Scale setting?" 30
+pid=$(pgrep -P "$(pane '#{pane_pid}')" -x korvelin) || fail "no korvelin process in the pane"
 keys 1 Enter
 choose M-f "Exit" o
 wait_for "Enter output file name:"
@@ -43,10 +47,10 @@ keys 2 Enter
 wait_for "Enter comments for observation:" 20
 keys "thin cl"
 wait_for "thin cl"
-kill -HUP "$(pane '#{pane_pid}')"
-for ((i = 0; i < 50; i++)); do [ "$(pane '#{pane_dead}')" = 1 ] && break; sleep 0.1; done
-[ "$(pane '#{pane_dead}')" = 1 ] || fail "KORVELIN did not end on SIGHUP"
-[ "$(pane '#{pane_dead_status}')" = 129 ] || fail "exit status $(pane '#{pane_dead_status}'), not 129"
+kill -HUP "$pid"
+status=$(ended_status 20)
+[ -n "$status" ] || fail "KORVELIN did not end on SIGHUP"
+[ "$status" = 129 ] || fail "exit status $status, not 129"
 
 mapfile -t lines < <(tr -d '\r' <"$dir/NIGHT.RAW")
 [ "${#lines[@]}" -eq 5 ] || fail "NIGHT.RAW has ${#lines[@]} lines, not 5: $(cat -A "$dir/NIGHT.RAW")"

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # KORVELIN under tmux runs the differential OList unattended and is killed
-# with SIGKILL at several moments of the run; each new start opens the same
-# data file and list, answers Y to "Resume at entry N of M?" and goes on. At
-# the end the data file must hold every entry exactly once, in the list's
-# order, and nothing but whole lines. Usage: korvelin_resume.sh BIN_DIR SOURCE_DIR
+# with SIGKILL at several points of the run: as the journal is put in place,
+# as a record line is synced, and as one is written (strace's fault
+# injection puts the kill there). Each new start opens the same data file
+# and list, answers Y to "Resume at entry N of M?" and goes on. At the end
+# the data file must hold every entry exactly once, in the list's order,
+# and nothing but whole lines. Usage: korvelin_resume.sh BIN_DIR SOURCE_DIR
 . "$(dirname "$0")/korvelin_session.bash" "${1:-}" "${2:-}" resume
+command -v strace >/dev/null 2>&1 || { echo "skipped: strace is not installed"; exit 77; }
+strace -f -qq -o /dev/null true 2>/dev/null || { echo "skipped: strace cannot trace here"; exit 77; }
+dir=$(cd "$dir" && pwd -P)   # strace names files by their real path
 
 # The fixed rates of the board, not the simulated sky of the moment.
 rm -f "$dir/SKY.CFG"
@@ -26,22 +31,12 @@ records() {
   if [ -f "$data" ]; then tr -d '\r' <"$data" | tail -n +5 | grep -c .; else echo 0; fi
 }
 
-# Waits until the data file holds at least $1 record lines.
-wait_records() {
-  local want=$1 i
-  for ((i = 0; i < 600; i++)); do
-    [ "$(records)" -ge "$want" ] && return 0
-    sleep 0.05
-  done
-  fail "NIGHT.RAW never reached $want record lines"
-}
-
+# One start, under the command words given (strace's with its kill point).
 start() {
   tmux -L "$sock" kill-session -t km >/dev/null 2>&1
   tmux -L "$sock" new-session -d -s km -x 80 -y 25 -c "$dir" \
-    "'$bin/korvelin'; echo \"KORVELIN ENDED \$?\"; sleep 60" || fail "tmux would not start"
+    "$* '$bin/korvelin'; echo \"KORVELIN ENDED \$?\"; sleep 60" || fail "tmux would not start"
   wait_for "What is the current Scale setting?" 30
-  pid=$(pgrep -P "$(pane '#{pane_pid}')" -x korvelin) || fail "no korvelin process in the pane"
   keys 1 Enter
   # Unattended OList is off at every start.
   choose M-s "Unattended OList" u
@@ -51,8 +46,15 @@ start() {
   keys night Enter
 }
 
+# The kill points, one for each start but the last: strace's words. The
+# leak check of a sanitized build cannot run under ptrace.
+traced="env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null"
+kills=("$traced -e trace=rename -e inject=rename:signal=KILL:when=4"
+  "$traced -e trace=fsync -e inject=fsync:signal=KILL:when=8"
+  "$traced -P $data -e trace=write -e inject=write:signal=KILL:when=5")
+
 # The first start: a new data file, the list from its first entry.
-start
+start "${kills[0]}"
 wait_for "File NIGHT.RAW opened."
 choose M-f "Exit" l
 wait_for "Enter OList name:"
@@ -64,15 +66,11 @@ for prompt in "Observer name:" "Telescope:" "Conditions:" "Use data file compres
   keys Enter
 done
 
-# Killed: the moment a record line has come, during the pause before the
-# next gate, and during a gate.
-for delay in 0 0.6 1.5; do
-  wait_records $(($(records) + 2))
-  sleep "$delay"
-  kill -KILL "$pid"
-  wait_for "KORVELIN ENDED 137" 10
+for ((k = 1; k <= ${#kills[@]}; k++)); do
+  wait_for "KORVELIN ENDED 137" 20
   done_before=$(records)
-  start
+  ((done_before < total)) || fail "the list ran to its end before its kill"
+  start "${kills[$k]:-}"
   wait_for "File NIGHT.RAW exists."
   keys Enter
   wait_for "File NIGHT.RAW opened."

@@ -11,6 +11,10 @@ if ! command -v tmux >/dev/null 2>&1; then echo "skipped: tmux is not installed"
 if [ ! -x "$bin/korvelin" ]; then echo "skipped: $bin/korvelin is not built"; exit 77; fi
 bin=$(cd "$bin" && pwd)
 export LC_ALL=C.UTF-8
+# The test clock: the program's waits that only pass time (the stepper,
+# the pause before a gate, the gate) end at once. A test that needs real
+# time between the program's steps unsets it.
+export KM_TEST_CLOCK=1
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/km-$name-XXXXXX")
 sock="km-$name-$$"
@@ -41,6 +45,19 @@ wait_for() {
     sleep 0.1
   done
   fail "the screen never showed \"$text\""
+}
+
+# The exit status of the program once it has ended, at most $1 seconds on;
+# empty if it has not. The pane's shell writes it to $dir/status (start the
+# program as "PROGRAM; echo \$? >'$dir/status'"): tmux marks the pane dead
+# when the terminal closes and may learn the status only later, or not at
+# all when the end of the process passed it by.
+ended_status() {
+  local limit=${1:-5} i
+  for ((i = 0; i < limit * 20; i++)); do
+    [ -s "$dir/status" ] && { cat "$dir/status"; return; }
+    sleep 0.05
+  done
 }
 
 keys() { tmux -L "$sock" send-keys -t km "$@"; sleep 0.3; }

@@ -37,7 +37,6 @@ wait_for "Enter Catalog:"
 keys A Enter
 wait_for "Enter new interval (1-4):"
 keys 2 Enter
-wait_for "Running SlowMode.  Press ESC to abort..."
 wait_for "Enter comments for observation:" 20
 keys clear Enter
 wait_for "Interval Reading Complete."

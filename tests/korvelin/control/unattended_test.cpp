@@ -262,25 +262,27 @@ TEST(UnattendedJournal, OnlyAMatchingJournalOffersToResume) {
         std::string exists;                          // the answer to "exists.  [A]ppend / [r]eplace?"
         std::string shown;                           // what opening the list shows
         std::string answer;                          // typed to it, if it asks
+        bool header;                                 // the new start writes a header (its questions asked)
         std::size_t lines;                           // lines of DATA.RAW at the end: header and records
     };
     const std::string ignored = "OList NIGHT.OLS has changed since its journal: journal ignored.";
     const std::size_t n = Observatory().differential.size();
     const std::vector<Case> cases = {
-        {"answered N", nullptr, "\r", "Resume at entry 5 of " + std::to_string(n) + "? <[Y]/N>", "n\r", 4 + 4 + n},
+        {"answered N", nullptr, "\r", "Resume at entry 5 of " + std::to_string(n) + "? <[Y]/N>", "n\r", false, 4 + 4 + n},
         {"list edited",
          [](Observatory& o) {
              std::vector<Entry> longer = o.differential;
              longer.push_back({'A', "COMP", 'B'});
              o.s.WriteFile("NIGHT.OLS", OList(longer));
          },
-         "\r", ignored, "", 4 + 4 + n + 1},
+         "\r", ignored, "", false, 4 + 4 + n + 1},
         {"data file replaced", nullptr, "r\r", "Data file DATA.RAW does not hold its journal's lines: journal ignored.",
-         "", 4 + n},
+         "", true, 4 + n},
+        // An empty file appended to is given its header, as a new one is.
         {"data file emptied", [](Observatory& o) { o.s.WriteFile("DATA.RAW", ""); }, "\r",
-         "Data file DATA.RAW does not hold its journal's lines: journal ignored.", "", n},
+         "Data file DATA.RAW does not hold its journal's lines: journal ignored.", "", true, 4 + n},
         {"journal garbled", [](Observatory& o) { o.s.WriteFile("DATA.RAW.JNL", "ENTRY=four\r\n"); }, "\r",
-         "Journal DATA.RAW.JNL cannot be read: ignored.", "", 4 + 4 + n},
+         "Journal DATA.RAW.JNL cannot be read: ignored.", "", false, 4 + 4 + n},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,7 +300,7 @@ TEST(UnattendedJournal, OnlyAMatchingJournalOffersToResume) {
         o.script().When(c.shown);
         if (!c.answer.empty()) o.script().Type(c.answer);
         o.RunOList();
-        if (c.exists == "r\r") o.Header("n");
+        if (c.header) o.Header("n");
         o.script().When("OList Complete.");
         o.Exit();
         EXPECT_EQ(o.Start(), 137) << o.s.failure;

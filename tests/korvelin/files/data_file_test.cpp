@@ -431,5 +431,31 @@ TEST(DataFile, AFullDiskLeavesOnlyWholeLines) {
     }
 }
 
+
+// A run stopped between creating its file and writing the header leaves
+// the file empty; appending to it must still give it its header.
+TEST(DataFile, AnEmptyFileAppendedGetsItsHeader) {
+    Scenario s;
+    s.WriteFile("NIGHT1.RAW", "");
+    s.script().When("Enter output file name:").Type("night1\r");
+    s.script().When("File NIGHT1.RAW exists.  [A]ppend / [r]eplace?").Type("\r");
+    int status = s.Run([&](platform::Platform& io) {
+        Korvelin k(io);
+        OpenMessageWindow(k);
+        OpenDataFile(k);
+        EXPECT_EQ(HeaderPending(k), 1);
+        if (HeaderPending(k)) WriteRawHeader(k, "c14", "me", "");
+        ReadingRecord r = Reading(77);
+        WriteRawRecord(k, r);
+    });
+    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(status, 0);
+    auto lines = Lines(s.ReadFile("NIGHT1.RAW"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].substr(0, 20), " FILENAME=NIGHT1.RAW");
+    EXPECT_EQ(lines[3], ColumnTitles);
+    EXPECT_EQ(lines[4], LineOf(77));
+}
+
 }  // namespace
 }  // namespace korvelin
