@@ -108,6 +108,13 @@ bool PlanSetting(const platform::Setting& s, Plan& plan, std::string& what) {
             what = "expected the seconds a slew may take, 0 to 3600";
             return false;
         }
+    } else if (s.name == "RETRY") {
+        double minutes = 0;
+        if (!Number(s.value, minutes) || minutes < 1 || minutes > 600) {
+            what = "expected the minutes a broken-off group waits, 1 to 600";
+            return false;
+        }
+        plan.retryAfter = minutes * 60;
     } else if (s.name == "PHOTOMETER") {
         return device(plan.photometer);
     } else if (s.name == "MOUNT") {
@@ -261,7 +268,7 @@ bool ResolveRoleVisits(Group& group, const SkyFile& sky, std::string& error) {
     std::string last;
     for (char role : group.sequence) {
         if (role == 'S') {
-            group.visits.push_back({last, true, group.filters});
+            group.visits.push_back({last, true, "SKYLAST", group.filters});
             continue;
         }
         const std::string& name = role == 'C' ? group.comparison : role == 'V' ? group.variable : group.check;
@@ -271,7 +278,7 @@ bool ResolveRoleVisits(Group& group, const SkyFile& sky, std::string& error) {
             return false;
         }
         last = star->name;
-        group.visits.push_back({last, false, group.filters});
+        group.visits.push_back({last, false, last, group.filters});
     }
     return true;
 }
@@ -318,10 +325,11 @@ bool OListVisits(std::string_view text, std::string_view fileName, std::vector<P
             }
         }
         if (!visits.empty() && visits.back().object == target && visits.back().sky == sky &&
+            visits.back().recordAs == object &&
             visits.back().filters.find(filter) == std::string::npos)
             visits.back().filters += filter;
         else
-            visits.push_back({target, sky, std::string(1, filter)});
+            visits.push_back({target, sky, object, std::string(1, filter)});
     }
     if (skyNextPending) {
         error = std::string(fileName) + ": SKYNEXT at the end of the list, beside no star";

@@ -39,6 +39,10 @@ std::string DeviceAddressText(const DeviceAddress& address);
 struct PlanVisit {
     std::string object;            // the star's name as the star list writes it
     bool sky = false;              // the sky beside object
+    // What the data file records as the object: the star's name, or the
+    // sky reading's kind (SKYLAST beside the star before, SKYNEXT beside
+    // the star after, SKY).
+    std::string recordAs;
     std::string filters;           // filter letters, in order
 };
 
@@ -68,6 +72,7 @@ struct Plan {
     double skyOffset = 60;         // arcseconds north of the star for its sky
     double slewAllowance = 60;     // seconds a slew and the centring may take, for planning
     double filterAllowance = 3;    // seconds a filter change may take, for planning
+    double retryAfter = 900;       // seconds a group broken off by a refusal waits
     DeviceAddress photometer, mount, dome, weather;
     std::string observer;          // OBSERVER of the data file's header, when given
     std::vector<Group> groups;

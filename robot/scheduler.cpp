@@ -54,6 +54,8 @@ std::optional<std::string> GroupRefusal(const Plan& plan, const Group& group, co
         return "done (" + std::to_string(progress.taken) + " of " + std::to_string(group.repeat) + ")";
     if (progress.taken > 0 && jdUtc < progress.lastEndJd + group.every / 86400.0)
         return "next not before " + ClockText(SecondsOfDay(progress.lastEndJd + group.every / 86400.0)) + " UT";
+    if (jdUtc < progress.notBeforeJd)
+        return "broken off, again not before " + ClockText(SecondsOfDay(progress.notBeforeJd)) + " UT";
     double duration = GroupDuration(plan, group);
     double left = LeftInWindow(group, SecondsOfDay(jdUtc));
     if (left < 0)

@@ -21,6 +21,7 @@ namespace robot {
 struct GroupProgress {
     int taken = 0;              // sequences completed tonight
     double lastEndJd = 0;       // when the last one ended; 0 before the first
+    double notBeforeJd = 0;     // a group broken off by a refusal waits until then
 };
 
 struct Choice {
