@@ -171,6 +171,14 @@ NightSummary NightRun::Run() {
                 continue;
             }
         }
+        bool allTaken = true;
+        for (std::size_t i = 0; i < plan_.groups.size(); ++i) allTaken &= progress_[i].taken >= plan_.groups[i].repeat;
+        if (allTaken) {
+            summary.end = MakeSafe("every group taken") ? NightEnd::Done : NightEnd::Failed;
+            Say("the night is over: " + std::to_string(summary.groupsTaken) + " groups taken, " +
+                std::to_string(summary.groupsBroken) + " broken off");
+            return summary;
+        }
         Choice choice = ChooseGroup(plan_, progress_, sky_, now);
         if (!choice.group) {
             if (lastSaid_ != choice.reason) Say(choice.reason);

@@ -21,7 +21,8 @@ namespace robot {
 
 using NightLog = std::function<void(const std::string& line)>;
 
-enum class NightEnd { Dawn, Stopped, Failed };
+// Done: every group taken as often as the plan asks, before dawn.
+enum class NightEnd { Dawn, Done, Stopped, Failed };
 
 struct NightSummary {
     NightEnd end = NightEnd::Dawn;
@@ -36,8 +37,9 @@ public:
              RobotJournal& journal, NightLog log);
 
     // Until dawn (the first time the Sun rises above the plan's altitude
-    // after it has been below it), a stop, or a part that fails in a way
-    // the robot cannot go on from (the dome does not close).
+    // after it has been below it), every group taken as often as the plan
+    // asks, a stop, or a part that fails in a way the robot cannot go on
+    // from (the dome does not close).
     NightSummary Run();
 
 private:

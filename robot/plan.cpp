@@ -272,6 +272,11 @@ bool ResolveRoleVisits(Group& group, const SkyFile& sky, std::string& error) {
             continue;
         }
         const std::string& name = role == 'C' ? group.comparison : role == 'V' ? group.variable : group.check;
+        if (name.empty()) {
+            error = "group " + group.name + "'s sequence has " + std::string(1, role) + " but the group no " +
+                    (role == 'C' ? "COMPARISON" : role == 'V' ? "VARIABLE" : "CHECK");
+            return false;
+        }
         const platform::astro::Star* star = FindStar(sky, name);
         if (!star) {
             error = "group " + group.name + ": " + name + " is not in the star list";

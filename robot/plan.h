@@ -49,7 +49,7 @@ struct PlanVisit {
 struct Group {
     std::string name;
     std::string variable, comparison, check;
-    std::string sequence = "C S V S C V C V C K S C S";
+    std::string sequence = "CSVSCVCVCKSCS";   // as SequenceLetters keeps it
     std::string filters = "V";
     double integration = 10;       // seconds
     int readings = 3;              // integrations per filter and visit

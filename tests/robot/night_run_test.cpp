@@ -140,7 +140,7 @@ struct Night : ::testing::Test {
 
 TEST_F(Night, FromDuskToDawnEveryReadingInsideItsLimitsAndOnItsStar) {
     NightSummary s = RunNight();
-    EXPECT_EQ(s.end, NightEnd::Dawn) << Log();
+    EXPECT_EQ(s.end, NightEnd::Done) << Log();
     EXPECT_EQ(s.groupsTaken, 4) << Log();
     ASSERT_FALSE(obs.readings.empty());
     for (const auto& r : obs.readings) {
@@ -167,6 +167,13 @@ TEST_F(Night, FromDuskToDawnEveryReadingInsideItsLimitsAndOnItsStar) {
     EXPECT_EQ(obs.done.front(), "unpark");
     EXPECT_EQ(obs.done.back(), "park");
     EXPECT_TRUE(Logged("chosen ETA AQL: priority 1")) << Log();
+    EXPECT_TRUE(Logged("every group taken: dome closed, mount parked")) << Log();
+    // With more to take than the night holds, dawn ends it.
+    plan.groups[0].repeat = 50;
+    log.clear();
+    clock.jd = *JulianDateUtc(2026, 9, 15, 16 * 3600.0);
+    std::filesystem::remove(dir / "ROBOT.JNL");
+    EXPECT_EQ(RunNight().end, NightEnd::Dawn) << Log();
     EXPECT_TRUE(Logged("dawn (the Sun at")) << Log();
 }
 
@@ -174,7 +181,7 @@ TEST_F(Night, AWeatherAlertClosesTheDomeBreaksTheGroupAndTheNightGoesOn) {
     obs.alertFrom = *JulianDateUtc(2026, 9, 15, 19.9 * 3600);
     obs.alertTo = *JulianDateUtc(2026, 9, 15, 21.0 * 3600);
     NightSummary s = RunNight();
-    EXPECT_EQ(s.end, NightEnd::Dawn);
+    EXPECT_EQ(s.end, NightEnd::Done);
     EXPECT_GE(s.groupsBroken, 1) << Log();
     EXPECT_TRUE(Logged("weather: rain; group")) << Log();
     EXPECT_TRUE(Logged("dome closed, mount parked")) << Log();
@@ -194,7 +201,7 @@ TEST_F(Night, ARefusedSlewBreaksTheGroupWithItsReasonAndTakesNoReading) {
 }
 
 TEST_F(Night, AStoppedRobotMakesSafeAndItsJournalResumesTheNight) {
-    clock.stopAt = *JulianDateUtc(2026, 9, 15, 22.0 * 3600);
+    clock.stopAt = *JulianDateUtc(2026, 9, 15, 19.5 * 3600);
     NightSummary first = RunNight();
     EXPECT_EQ(first.end, NightEnd::Stopped);
     EXPECT_EQ(obs.done.back(), "park");

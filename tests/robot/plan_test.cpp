@@ -80,6 +80,15 @@ TEST(Plan, VisitsOfRolesNameTheStarsAndTheSkyBesideThem) {
     EXPECT_TRUE(g.visits[1].sky);
     EXPECT_EQ(g.visits[2].object, "DEL CEP");
     EXPECT_EQ(GroupStars(g), (std::vector<std::string>{"EPS CEP", "DEL CEP"}));
+    // The sequence every group has unless it says otherwise.
+    g.sequence = Group().sequence;
+    EXPECT_FALSE(ResolveRoleVisits(g, sky, error));
+    EXPECT_EQ(error, "group A's sequence has K but the group no CHECK");
+    g.check = "EPS CEP";
+    ASSERT_TRUE(ResolveRoleVisits(g, sky, error)) << error;
+    std::string roles;
+    for (const PlanVisit& v : g.visits) roles += v.sky ? 'S' : v.object == "DEL CEP" ? 'V' : 'C';
+    EXPECT_EQ(roles, "CSVSCVCVCCSCS");
     g.check = "ZET CEP";
     g.sequence = "CK";
     EXPECT_FALSE(ResolveRoleVisits(g, sky, error));
