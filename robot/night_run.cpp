@@ -1,5 +1,6 @@
 #include "robot/night_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +15,15 @@ using platform::astro::Equatorial;
 // How often the robot looks again when it waits (for dusk, the weather, a
 // group's window): a minute of the night's time.
 constexpr double WaitStep = 60;
+
+// A waiting line is said again only when it changes in more than its
+// numbers (an airmass that falls minute by minute is no news).
+std::string Shape(const std::string& line) {
+    std::string shape;
+    for (char c : line)
+        if (!(c >= '0' && c <= '9') && c != '.') shape += c;
+    return shape;
+}
 
 std::string Degrees(double value) {
     char text[16];
@@ -115,6 +125,20 @@ NightRun::GroupEnd NightRun::RunGroup(std::size_t index) {
     return GroupEnd::Taken;
 }
 
+bool NightRun::NothingLeftTonight(double now) {
+    possibleAt_.resize(plan_.groups.size(), 0);
+    for (std::size_t i = 0; i < plan_.groups.size(); ++i) {
+        if (progress_[i].taken >= plan_.groups[i].repeat || possibleAt_[i] < 0) continue;
+        // A moment found ahead holds until it has passed.
+        if (possibleAt_[i] > now) return false;
+        if (nightEnd_ <= now) nightEnd_ = NightEndAfter(plan_, sky_, now);
+        std::optional<double> at = FirstPossible(plan_, plan_.groups[i], sky_, now, nightEnd_);
+        possibleAt_[i] = at ? std::max(*at, now + 1e-9) : -1;
+        if (at) return false;
+    }
+    return true;
+}
+
 NightSummary NightRun::Run() {
     NightSummary summary;
     std::string error;
@@ -171,17 +195,19 @@ NightSummary NightRun::Run() {
                 continue;
             }
         }
+        Choice choice = ChooseGroup(plan_, progress_, sky_, now);
         bool allTaken = true;
         for (std::size_t i = 0; i < plan_.groups.size(); ++i) allTaken &= progress_[i].taken >= plan_.groups[i].repeat;
-        if (allTaken) {
-            summary.end = MakeSafe("every group taken") ? NightEnd::Done : NightEnd::Failed;
+        if (allTaken || (!choice.group && NothingLeftTonight(now))) {
+            summary.end = MakeSafe(allTaken ? "every group taken" : "nothing more can be taken tonight")
+                              ? NightEnd::Done
+                              : NightEnd::Failed;
             Say("the night is over: " + std::to_string(summary.groupsTaken) + " groups taken, " +
                 std::to_string(summary.groupsBroken) + " broken off");
             return summary;
         }
-        Choice choice = ChooseGroup(plan_, progress_, sky_, now);
         if (!choice.group) {
-            if (lastSaid_ != choice.reason) Say(choice.reason);
+            if (Shape(lastSaid_) != Shape(choice.reason)) Say(choice.reason);
             Wait(WaitStep);
             continue;
         }

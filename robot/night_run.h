@@ -47,6 +47,8 @@ private:
     GroupEnd RunGroup(std::size_t index);
     bool PointAt(const PlanVisit& visit, std::string& why);
     bool MakeSafe(const std::string& because);
+    // Every group not yet taken can no longer be observed before dawn.
+    bool NothingLeftTonight(double now);
     bool MakeReady();
     void Say(const std::string& line);
     void Wait(double seconds);
@@ -58,6 +60,10 @@ private:
     RobotJournal& journal_;
     NightLog log_;
     std::vector<GroupProgress> progress_;
+    // Per group, a moment ahead when it could be observed (0: not looked
+    // at yet; -1: not again tonight).
+    std::vector<double> possibleAt_;
+    double nightEnd_ = 0;        // when the Sun rises above the plan's altitude
     bool open_ = false;          // dome open and mount unparked
     std::string lastSaid_;       // a waiting line is said once, not every minute
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/astro/apparent.h"
+
 namespace robot {
 
 namespace {
@@ -81,6 +83,20 @@ std::optional<std::string> GroupRefusal(const Plan& plan, const Group& group, co
         }
     }
     return std::nullopt;
+}
+
+std::optional<double> FirstPossible(const Plan& plan, const Group& group, const platform::astro::SkyFile& sky,
+                                    double fromJd, double untilJd) {
+    double low = 0, high = 0;
+    for (double jd = fromJd; jd <= untilJd; jd += 10.0 / 1440)
+        if (!GroupRefusal(plan, group, GroupProgress{}, sky, jd, low, high)) return jd;
+    return std::nullopt;
+}
+
+double NightEndAfter(const Plan& plan, const platform::astro::SkyFile& sky, double jdUtc) {
+    for (double jd = jdUtc; jd < jdUtc + 1; jd += 10.0 / 1440)
+        if (platform::astro::SunAltitude(sky.site, jd) >= plan.sunAltitude) return jd;
+    return jdUtc + 1;
 }
 
 Choice ChooseGroup(const Plan& plan, const std::vector<GroupProgress>& progress,
