@@ -9,7 +9,7 @@
 
 # Every program that is installed, with its man page docs/man/NAME.1, when
 # the build has it. Programs in tools/ are added from their sources.
-set(KM_PROGRAMS korvelin marquel korvelin-reduce indi_pmx_photometer)
+set(KM_PROGRAMS korvelin marquel korvelin-reduce indi_pmx_photometer korvelin-robot)
 
 set(KM_SHARE_SUBDIR ${CMAKE_INSTALL_DATADIR}/${KM_DATA_SUBDIR})
 # The build tree holds the shared files where its programs look for an

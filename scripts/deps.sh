@@ -19,6 +19,9 @@ have man || need+=(man-db)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/erfa.h ] || need+=(liberfa-dev)
 have pkg-config || need+=(pkg-config)
+# A robotic night is tested on a compressed clock; the INDI client library
+# is in libindi-dev.
+have faketime || need+=(faketime)
 [ -e /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
 # clang with libFuzzer and the sanitizers' runtimes, for the fuzz targets.
 have clang++ || need+=(clang)
