@@ -125,12 +125,13 @@ int main(int argc, char** argv) {
         } else if (!a.empty() && a[0] != '-' && planName.empty()) {
             planName = a;
         } else {
-            std::fprintf(stderr, "korvelin-robot: %s: wrong option or argument\n%s", a.c_str(), Usage);
+            std::fprintf(stderr, "korvelin-robot: %s %s (try 'korvelin-robot --help')\n",
+                         a[0] == '-' ? "unknown option" : "one plan only, not", a.c_str());
             return platform::ExitCode::WrongOption;
         }
     }
     if (planName.empty()) {
-        std::fputs(Usage, stderr);
+        std::fputs("korvelin-robot: no plan named (try 'korvelin-robot --help')\n", stderr);
         return platform::ExitCode::WrongOption;
     }
     if (journalName.empty()) journalName = std::filesystem::path(planName).stem().string() + ".JNL";
