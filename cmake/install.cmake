@@ -9,7 +9,7 @@
 
 # Every program that is installed, with its man page docs/man/NAME.1, when
 # the build has it. Programs in tools/ are added from their sources.
-set(KM_PROGRAMS korvelin marquel korvelin-reduce indi_pmx_photometer)
+set(KM_PROGRAMS korvelin marquel korvelin-reduce indi_pmx_photometer korvelin-robot)
 
 # Every file goes in whole or not at all (cmake/install_whole.cmake); the
 # rules name it for the install script, whose prefix may be another

@@ -135,6 +135,10 @@ bool Photometer::PointAt(const std::string& object) {
     return sky;
 }
 
+void Photometer::PointAtMount(const MountPointing& pointing) {
+    if (instrument_) korvelin::PointTelescopeAt(*instrument_, pointing.raHours, pointing.decDegrees, pointing.moving);
+}
+
 void Photometer::SetScale(int scale) {
     if (instrument_) korvelin::SetScale(*instrument_, static_cast<float>(scale));
 }

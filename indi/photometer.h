@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "indi/mount_pointing.h"
 #include "indi/site_files.h"
 #include "indi/ut_stamp.h"
 #include "korvelin/instrument/instrument.h"
@@ -40,6 +42,7 @@ struct Reading {
     int scale = 1;
     int filter = 1;
     UtStamp end;                   // UT of the gate's end
+    std::optional<MountPointing> pointing;   // where the mount followed pointed
 };
 
 struct Series {
@@ -76,6 +79,8 @@ public:
     // Tells the board what the telescope points at, as KORVELIN's object
     // prompt does; true when the name is the sky (SKY, SKYNEXT, SKYLAST).
     bool PointAt(const std::string& object);
+    // The simulated board shows what is in the diaphragm where the mount points.
+    void PointAtMount(const MountPointing& pointing);
     bool Read(int integrationMs, Reading& reading, std::string& error);
     bool RunSeries(int points, int integrationMs, Series& series, std::string& error);
 

@@ -84,7 +84,11 @@ bool PmxPhotometer::initProperties() {
     IUFillNumber(&ReadingN[1], "RATE", "Rate at scale 1 (/s)", "%.3f", 0, 1e12, 0, 0);
     IUFillNumber(&ReadingN[2], "UT_JD", "UT of the gate's end (JD)", "%.8f", 0, 1e8, 0, 0);
     IUFillNumber(&ReadingN[3], "OVERFLOW", "Overflow", "%.0f", 0, 1, 1, 0);
-    IUFillNumberVector(&ReadingNP, ReadingN, 4, dev, "PMX_READING", "Reading", PhotometryTab, IP_RO, 0, IPS_IDLE);
+    // Where the mount followed pointed during the reading (J2000); 0 and 0
+    // when no mount is followed.
+    IUFillNumber(&ReadingN[4], "RA", "RA of the mount (J2000, h)", "%010.6m", 0, 24, 0, 0);
+    IUFillNumber(&ReadingN[5], "DEC", "Dec of the mount (J2000, deg)", "%010.6m", -90, 90, 0, 0);
+    IUFillNumberVector(&ReadingNP, ReadingN, 6, dev, "PMX_READING", "Reading", PhotometryTab, IP_RO, 0, IPS_IDLE);
     IUFillText(&ReadingTimeT[0], "UT_ISO", "UT of the gate's end", "");
     IUFillTextVector(&ReadingTimeTP, ReadingTimeT, 1, dev, "PMX_READING_UT", "Reading time", PhotometryTab, IP_RO, 0,
                      IPS_IDLE);
@@ -115,6 +119,7 @@ bool PmxPhotometer::initProperties() {
     IUFillText(&DataFileT[3], "CONDITIONS", "Conditions", "");
     IUFillText(&DataFileT[4], "COMMENTS", "Comments", "");
     IUFillTextVector(&DataFileTP, DataFileT, 5, dev, "PMX_DATA_FILE", "Data file", DataTab, IP_RW, 0, IPS_IDLE);
+    mount_.Init(dev, OPTIONS_TAB);
 
     setSimulation(true);   // the simulated board until a real one is chosen
     return true;
@@ -129,8 +134,11 @@ void PmxPhotometer::ISGetProperties(const char* dev) {
         defineProperty(&PortNP);
         defineProperty(&DirectoryTP);
         defineProperty(&TraceTP);
-        for (const char* name : {"SIMULATION", "BOARD_BACKEND", "BOARD_PORT", "OBSERVING_DIR", "BOARD_TRACE"})
+        defineProperty(&mount_.Property());
+        for (const char* name : {"SIMULATION", "BOARD_BACKEND", "BOARD_PORT", "OBSERVING_DIR", "BOARD_TRACE",
+                                 "ACTIVE_DEVICES"})
             loadConfig(true, name);
+        mount_.Start();
     }
 }
 
@@ -171,6 +179,7 @@ bool PmxPhotometer::saveConfigItems(FILE* fp) {
     IUSaveConfigText(fp, &TraceTP);
     IUSaveConfigText(fp, &ObjectTP);
     IUSaveConfigText(fp, &DataFileTP);
+    mount_.Save(fp);
     return true;
 }
 
@@ -370,12 +379,15 @@ void PmxPhotometer::StartReading(double seconds) {
     IntegrationNP.s = IPS_BUSY;
     IDSetNumber(&IntegrationNP, nullptr);
     running_ = "a reading is running";
-    board_.Run([this, integrationMs]() -> std::function<void()> {
+    const std::optional<MountPointing> pointing = mount_.Pointing();
+    board_.Run([this, integrationMs, pointing]() -> std::function<void()> {
         Reading reading;
         std::string error;
         bool ok = false, aborted = false;
         try {
+            if (pointing) photometer_.PointAtMount(*pointing);
             ok = photometer_.Read(integrationMs, reading, error);
+            if (pointing) reading.pointing = *pointing;
         } catch (const Aborted&) {
             aborted = true;
         }
@@ -405,6 +417,8 @@ void PmxPhotometer::StartReading(double seconds) {
             ReadingN[1].value = reading.count / (reading.integrationMs / 1000.0) / reading.scale;
             ReadingN[2].value = JulianDate(reading.end);
             ReadingN[3].value = reading.overflow ? 1 : 0;
+            ReadingN[4].value = reading.pointing ? reading.pointing->raHours : 0;
+            ReadingN[5].value = reading.pointing ? reading.pointing->decDegrees : 0;
             ReadingNP.s = reading.overflow ? IPS_ALERT : IPS_OK;
             IDSetNumber(&ReadingNP, nullptr);
             IUSaveText(&ReadingTimeT[0], IsoText(reading.end).c_str());
@@ -710,6 +724,10 @@ bool PmxPhotometer::ISNewText(const char* dev, const char* name, char* texts[], 
         IDSetText(&property, nullptr);
         return true;
     }
+    if (std::strcmp(name, mount_.Property().name) == 0) {
+        mount_.SetMount(texts, names, n);
+        return true;
+    }
     if (std::strcmp(name, ObjectTP.name) == 0) {
         if (board_.Busy()) {
             ObjectTP.s = IPS_ALERT;
@@ -735,6 +753,11 @@ bool PmxPhotometer::ISNewText(const char* dev, const char* name, char* texts[], 
         return DataFileTP.s == IPS_OK;
     }
     return INDI::DefaultDevice::ISNewText(dev, name, texts, names, n);
+}
+
+bool PmxPhotometer::ISSnoopDevice(XMLEle* root) {
+    if (mount_.Snooped(root)) return true;
+    return INDI::DefaultDevice::ISSnoopDevice(root);
 }
 
 }  // namespace pmx_indi

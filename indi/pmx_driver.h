@@ -19,6 +19,7 @@
 
 #include "indi/board_thread.h"
 #include "indi/data_record.h"
+#include "indi/mount_snoop.h"
 #include "indi/photometer.h"
 
 namespace pmx_indi {
@@ -37,6 +38,7 @@ public:
     bool ISNewNumber(const char* dev, const char* name, double values[], char* names[], int n) override;
     bool ISNewSwitch(const char* dev, const char* name, ISState* states, char* names[], int n) override;
     bool ISNewText(const char* dev, const char* name, char* texts[], char* names[], int n) override;
+    bool ISSnoopDevice(XMLEle* root) override;
 
     // The filter wheel.
     int QueryFilter() override;
@@ -69,6 +71,7 @@ private:
     static void BoardReady(int fd, void* self);
 
     Photometer photometer_;
+    MountSnoop mount_;                             // the mount followed, if any
     std::unique_ptr<platform::Files> dataFiles_;   // the observing directory, for the data file
     std::string running_;                          // what the board thread is doing, for refusals
     bool syncingSimulation_ = false;
@@ -89,7 +92,7 @@ private:
     ISwitchVectorProperty ScaleSP;
     INumber IntegrationN[1];
     INumberVectorProperty IntegrationNP;
-    INumber ReadingN[4];
+    INumber ReadingN[6];
     INumberVectorProperty ReadingNP;
     IText ReadingTimeT[1] = {};
     ITextVectorProperty ReadingTimeTP;

@@ -18,6 +18,11 @@ public:
     // beside it. The simulated board shows that object's light; a real
     // board has no use for it.
     virtual void PointAt(std::string_view /*object*/, bool /*sky*/) {}
+    // Where a mount points now (J2000 right ascension in hours and
+    // declination in degrees), and whether it is still moving. With this
+    // told, the simulated board shows what falls in the diaphragm there
+    // instead of the object by its name.
+    virtual void PointAtPlace(double /*raHours*/, double /*decDegrees*/, bool /*moving*/) {}
 };
 
 }  // namespace platform

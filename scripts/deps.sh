@@ -32,6 +32,8 @@ if [ "$set_name" = test ]; then
   have python3 || need+=(python3)
   # The kill tests put their kills at chosen system calls with strace.
   have strace || need+=(strace)
+  # A robotic night is tested on a compressed clock.
+  if on "${KM_INDI:-ON}" && on "${KM_ROBOT:-ON}"; then have faketime || need+=(faketime); fi
   # The INDI tests drive the driver under the INDI server with its clients.
   if on "${KM_INDI:-ON}"; then have indiserver || need+=(indi-bin); fi
   # The man page test renders every page with groff and man.

@@ -24,6 +24,7 @@ public:
     void Out(std::uint16_t port, std::uint8_t value) override { trace_.Out(port, value); }
     std::string_view Problem() const override { return trace_.Problem(); }
     void PointAt(std::string_view object, bool sky) override { trace_.PointAt(object, sky); }
+    void PointAtPlace(double ra, double dec, bool moving) override { trace_.PointAtPlace(ra, dec, moving); }
 
 private:
     std::unique_ptr<PortBus> inner_;

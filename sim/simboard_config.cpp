@@ -92,7 +92,17 @@ bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::st
         config.present = word == "PRESENT";
         return true;
     }
-    expected = "one of NOISE, SEED, RATE1 to RATE10, DARK, GAIN, SCALESWITCH, BOARD";
+    if (name == "DIAPHRAGM") {
+        double radius = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), radius);
+        if (value.empty() || ec != std::errc() || end != value.data() + value.size() || !(radius >= 1 && radius <= 600)) {
+            expected = "DIAPHRAGM = the diaphragm's radius in arcseconds (1 to 600)";
+            return false;
+        }
+        config.diaphragm = radius;
+        return true;
+    }
+    expected = "one of NOISE, SEED, RATE1 to RATE10, DARK, GAIN, SCALESWITCH, BOARD, DIAPHRAGM";
     return false;
 }
 

@@ -25,6 +25,10 @@ struct SimBoardConfig {
     GainSource gain = GainSource::Switch;
     int scaleSwitch = 1;           // 1, 10 or 100: where the photometer's SCALE switch stands
     bool present = true;           // false: no board at the base port
+    // The radius of the photometer's diaphragm on the sky, in arcseconds:
+    // where a mount is followed, a star this close to where it points is
+    // in the diaphragm, with the sky around it.
+    double diaphragm = 30;
 };
 
 constexpr std::string_view SimBoardFileName = "SIMBOARD.CFG";

@@ -77,6 +77,14 @@ void SimulatedBoard::PointAt(std::string_view object, bool sky) {
     RateChanged(tick);
 }
 
+void SimulatedBoard::PointAtPlace(double raHours, double decDegrees, bool moving) {
+    if (!sky_) return;
+    double tick = TickNow();
+    RunTo(tick);
+    sky_->PointAtPlace({raHours, decDegrees}, moving, config_.diaphragm);
+    RateChanged(tick);
+}
+
 void SimulatedBoard::SetConfig(const SimBoardConfig& config) {
     double tick = TickNow();
     RunTo(tick);

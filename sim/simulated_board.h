@@ -42,6 +42,7 @@ public:
     std::uint8_t In(std::uint16_t port) override;
     void Out(std::uint16_t port, std::uint8_t value) override;
     void PointAt(std::string_view object, bool sky) override;
+    void PointAtPlace(double raHours, double decDegrees, bool moving) override;
 
     // --- for tests and benchmarks ---
     // Monotonic times at which gates ended (OUT1 rose), oldest first; the

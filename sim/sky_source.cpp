@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "astro/apparent.h"
 #include "sim/simboard_config.h"
 
 namespace platform::board {
@@ -18,6 +19,23 @@ void SkySource::PointAt(std::string_view object, bool sky) {
     const astro::Star* star = sky ? nullptr : astro::FindStar(sky_, object);
     if (star != star_) airmassJd_ = 0;
     star_ = star;
+}
+
+void SkySource::PointAtPlace(const astro::Equatorial& j2000, bool moving, double radiusArcsec) {
+    const astro::Star* nearest = nullptr;
+    double best = radiusArcsec;
+    if (!moving)
+        for (const astro::Star& star : sky_.stars) {
+            double d = astro::SeparationArcsec(star.position, j2000);
+            if (d <= best) {
+                best = d;
+                nearest = &star;
+            }
+        }
+    pointed_ = true;
+    onSky_ = nearest == nullptr;
+    if (nearest != star_) airmassJd_ = 0;
+    star_ = nearest;
 }
 
 std::optional<double> SkySource::Airmass(double jdUtc) const {

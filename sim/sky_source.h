@@ -31,6 +31,12 @@ public:
     explicit SkySource(astro::SkyFile sky);
 
     void PointAt(std::string_view object, bool sky);
+    // A mount's pointing: the star of the list nearest the place, when it is
+    // within the diaphragm's radius, and the sky; the sky alone when no star
+    // is that close or the mount is still moving.
+    void PointAtPlace(const astro::Equatorial& j2000, bool moving, double radiusArcsec);
+    // The star in the diaphragm; nothing on the sky.
+    const astro::Star* Star() const { return star_; }
     SkyLight LightAt(int position, double jdUtc) const;
     // The relative scatter scintillation gives the star's light in an
     // integration of that many seconds (Young's estimate from the aperture,

@@ -10,5 +10,8 @@
 namespace korvelin {
 
 void PointTelescope(Instrument& in, std::string_view object, bool sky);
+// Where a mount points (J2000), and whether it still moves: the simulated
+// board then shows what falls in the diaphragm there.
+void PointTelescopeAt(Instrument& in, double raHours, double decDegrees, bool moving);
 
 }  // namespace korvelin

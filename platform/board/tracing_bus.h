@@ -25,6 +25,7 @@ public:
     std::string_view Problem() const override;
     // Passed on untraced: it is no port access.
     void PointAt(std::string_view object, bool sky) override { inner_.PointAt(object, sky); }
+    void PointAtPlace(double ra, double dec, bool moving) override { inner_.PointAtPlace(ra, dec, moving); }
 
 private:
     void Line(const char* direction, std::uint16_t port, std::uint8_t value);

@@ -20,7 +20,7 @@ run() {
 }
 
 required="korvelin marquel korvelin-termcheck korvelin-mkhelp"
-optional="korvelin-reduce indi_pmx_photometer"
+optional="korvelin-reduce indi_pmx_photometer korvelin-robot"
 for program in $required $optional; do
   if [ ! -x "$bin/$program" ]; then
     case " $required " in *" $program "*) fail "$program has not been built" ;; esac

@@ -19,7 +19,7 @@ tree() { (cd "$1" && find . \( -type f -o -type l \) | sort); }
 # The files an install into PREFIX must hold.
 expected() {
   local prefix=$1 program page
-  for program in korvelin marquel korvelin-termcheck korvelin-mkhelp korvelin-reduce indi_pmx_photometer; do
+  for program in korvelin marquel korvelin-termcheck korvelin-mkhelp korvelin-reduce indi_pmx_photometer korvelin-robot; do
     [ -x "$bin/$program" ] || continue
     echo "$prefix/bin/$program"
     [ -f "$src/docs/man/$program.1" ] && echo "$prefix/share/man/man1/$program.1"

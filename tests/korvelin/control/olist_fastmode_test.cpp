@@ -724,7 +724,7 @@ TEST_F(Fast, ASlipLeavesAGapAndEveryPointKeepsItsOwnTime) {
 // The board as the program sees it when the machine holds the program up
 // for `hold` seconds right after the trigger of one gate of a run.
 struct HeldAfterTrigger : platform::PortBus {
-    HeldAfterTrigger(platform::PortBus& board, platform::Clock& clock) : board(board), clock(clock) {}
+    HeldAfterTrigger(platform::PortBus& wrapped, platform::Clock& held) : board(wrapped), clock(held) {}
     std::uint8_t In(std::uint16_t port) override { return board.In(port); }
     void Out(std::uint16_t port, std::uint8_t value) override {
         board.Out(port, value);

@@ -1,0 +1,368 @@
+#include "robot/plan.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "formats/setting_line.h"
+#include "formats/text.h"
+
+namespace robot {
+
+namespace {
+
+using platform::astro::FindStar;
+using platform::astro::SkyFile;
+
+bool Fail(std::string& error, std::string_view file, int line, std::string_view what) {
+    error = std::string(file) + " line " + std::to_string(line) + ": " + std::string(what);
+    return false;
+}
+
+bool Number(std::string_view text, double& value) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+bool Whole(std::string_view text, int& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+// "hh:mm" (or "hh:mm:ss") of a UT day.
+bool TimeOfDay(std::string_view text, double& seconds) {
+    int h = 0, m = 0, s = 0;
+    std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string_view rest = text.substr(colon + 1);
+    std::size_t second = rest.find(':');
+    if (!Whole(text.substr(0, colon), h)) return false;
+    if (second == std::string_view::npos) {
+        if (!Whole(rest, m)) return false;
+    } else if (!Whole(rest.substr(0, second), m) || !Whole(rest.substr(second + 1), s)) {
+        return false;
+    }
+    if (h < 0 || h > 24 || m < 0 || m > 59 || s < 0 || s > 59 || (h == 24 && (m || s))) return false;
+    seconds = h * 3600.0 + m * 60.0 + s;
+    return true;
+}
+
+// "20:00-04:30": the end may be past 0h UT.
+bool Window(std::string_view text, double& start, double& end) {
+    std::size_t dash = text.find('-');
+    if (dash == std::string_view::npos) return false;
+    return TimeOfDay(platform::TrimView(text.substr(0, dash)), start) &&
+           TimeOfDay(platform::TrimView(text.substr(dash + 1)), end);
+}
+
+bool FilterLetters(std::string_view text, std::string& letters) {
+    letters.clear();
+    for (char c : text) {
+        if (c == ' ' || c == ',') continue;
+        char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::string_view("UBVRI").find(u) == std::string_view::npos) return false;
+        letters += u;
+    }
+    return !letters.empty();
+}
+
+bool SequenceLetters(std::string_view text, std::string& letters) {
+    letters.clear();
+    for (char c : text) {
+        if (c == ' ' || c == ',') continue;
+        char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::string_view("CVKS").find(u) == std::string_view::npos) return false;
+        if (u == 'S' && letters.empty()) return false;     // a sky beside no star
+        letters += u;
+    }
+    return !letters.empty();
+}
+
+// A setting of the plan as a whole.
+bool PlanSetting(const platform::Setting& s, Plan& plan, std::string& what) {
+    auto device = [&](DeviceAddress& into) {
+        auto address = ParseDeviceAddress(s.value);
+        if (!address) what = "expected \"Device name@host:port\"";
+        else into = *address;
+        return address.has_value();
+    };
+    if (s.name == "SKY FILE" || s.name == "STARS") {
+        plan.skyFile = s.value;
+    } else if (s.name == "DATA FILE") {
+        plan.dataFile = s.value;
+    } else if (s.name == "OBSERVER") {
+        plan.observer = s.value;
+    } else if (s.name == "SUN ALTITUDE") {
+        if (!Number(s.value, plan.sunAltitude) || plan.sunAltitude > 0 || plan.sunAltitude < -30) {
+            what = "expected the Sun's altitude for the night, 0 to -30 degrees";
+            return false;
+        }
+    } else if (s.name == "SKY OFFSET") {
+        if (!Number(s.value, plan.skyOffset) || plan.skyOffset < 10 || plan.skyOffset > 3600) {
+            what = "expected the sky's offset in arcseconds, 10 to 3600";
+            return false;
+        }
+    } else if (s.name == "SLEW ALLOWANCE") {
+        if (!Number(s.value, plan.slewAllowance) || plan.slewAllowance < 0 || plan.slewAllowance > 3600) {
+            what = "expected the seconds a slew may take, 0 to 3600";
+            return false;
+        }
+    } else if (s.name == "RETRY") {
+        double minutes = 0;
+        if (!Number(s.value, minutes) || minutes < 1 || minutes > 600) {
+            what = "expected the minutes a broken-off group waits, 1 to 600";
+            return false;
+        }
+        plan.retryAfter = minutes * 60;
+    } else if (s.name == "PHOTOMETER") {
+        return device(plan.photometer);
+    } else if (s.name == "MOUNT") {
+        return device(plan.mount);
+    } else if (s.name == "DOME") {
+        return device(plan.dome);
+    } else if (s.name == "WEATHER") {
+        return device(plan.weather);
+    } else {
+        what = "unknown setting " + s.name;
+        return false;
+    }
+    return true;
+}
+
+bool GroupSetting(const platform::Setting& s, Group& g, std::string& what) {
+    if (s.name == "VARIABLE") {
+        g.variable = s.value;
+    } else if (s.name == "COMPARISON") {
+        g.comparison = s.value;
+    } else if (s.name == "CHECK") {
+        g.check = s.value;
+    } else if (s.name == "SEQUENCE") {
+        if (!SequenceLetters(s.value, g.sequence)) {
+            what = "expected a sequence of C, V, K and S (a sky beside the star before), such as C S V S C V C K S C S";
+            return false;
+        }
+    } else if (s.name == "FILTERS") {
+        if (!FilterLetters(s.value, g.filters)) {
+            what = "expected filter letters of U, B, V, R and I";
+            return false;
+        }
+    } else if (s.name == "INTEGRATION") {
+        if (!Number(s.value, g.integration) || g.integration < 0.001 || g.integration > 3600) {
+            what = "expected an integration of 0.001 to 3600 seconds";
+            return false;
+        }
+    } else if (s.name == "READINGS") {
+        if (!Whole(s.value, g.readings) || g.readings < 1 || g.readings > 99) {
+            what = "expected 1 to 99 readings a filter and visit";
+            return false;
+        }
+    } else if (s.name == "WINDOW") {
+        if (!Window(s.value, g.windowStart, g.windowEnd)) {
+            what = "expected a UT window hh:mm-hh:mm";
+            return false;
+        }
+    } else if (s.name == "AIRMASS") {
+        if (!Number(s.value, g.airmass) || g.airmass < 1 || g.airmass > 10) {
+            what = "expected an airmass limit of 1 to 10";
+            return false;
+        }
+    } else if (s.name == "PRIORITY") {
+        if (!Whole(s.value, g.priority) || g.priority < 1 || g.priority > 99) {
+            what = "expected a priority of 1 (first) to 99";
+            return false;
+        }
+    } else if (s.name == "REPEAT") {
+        if (!Whole(s.value, g.repeat) || g.repeat < 1 || g.repeat > 999) {
+            what = "expected how many times a night, 1 to 999";
+            return false;
+        }
+    } else if (s.name == "EVERY") {
+        double minutes = 0;
+        if (!Number(s.value, minutes) || minutes < 0 || minutes > 1440) {
+            what = "expected minutes between repeats, 0 to 1440";
+            return false;
+        }
+        g.every = minutes * 60;
+    } else if (s.name == "OLIST") {
+        g.olist = s.value;
+    } else {
+        what = "unknown setting " + s.name + " in a group";
+        return false;
+    }
+    return true;
+}
+
+bool IsSkyName(std::string_view name) { return name == "SKY" || name == "SKYNEXT" || name == "SKYLAST"; }
+
+}  // namespace
+
+std::optional<DeviceAddress> ParseDeviceAddress(std::string_view text) {
+    DeviceAddress a;
+    text = platform::TrimView(text);
+    std::size_t at = text.rfind('@');
+    a.device = std::string(platform::Trim(text.substr(0, at)));
+    if (a.device.empty()) return std::nullopt;
+    if (at != std::string_view::npos) {
+        std::string_view where = platform::TrimView(text.substr(at + 1));
+        std::size_t colon = where.rfind(':');
+        a.host = std::string(where.substr(0, colon));
+        if (a.host.empty()) return std::nullopt;
+        if (colon != std::string_view::npos &&
+            (!Whole(where.substr(colon + 1), a.port) || a.port < 1 || a.port > 65535))
+            return std::nullopt;
+    }
+    return a;
+}
+
+std::string DeviceAddressText(const DeviceAddress& a) {
+    return a.device + "@" + a.host + ":" + std::to_string(a.port);
+}
+
+bool ParsePlan(std::string_view text, std::string_view fileName, Plan& plan, std::string& error) {
+    int number = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        platform::Setting s;
+        switch (platform::SplitSettingLine(raw, s)) {
+        case platform::SettingLine::Nothing: continue;
+        case platform::SettingLine::NotASetting:
+            return Fail(error, fileName, number, platform::SettingLineExpected);
+        case platform::SettingLine::Setting: break;
+        }
+        std::string what;
+        if (s.name == "GROUP") {
+            if (s.value.empty()) return Fail(error, fileName, number, "a group needs a name");
+            for (const Group& g : plan.groups)
+                if (platform::Upper(g.name) == s.word)
+                    return Fail(error, fileName, number, "a second group named " + s.value);
+            Group g;
+            g.name = s.value;
+            g.line = number;
+            plan.groups.push_back(std::move(g));
+            continue;
+        }
+        bool ok = plan.groups.empty() ? PlanSetting(s, plan, what) : GroupSetting(s, plan.groups.back(), what);
+        if (!ok) return Fail(error, fileName, number, what);
+    }
+    if (plan.groups.empty()) return Fail(error, fileName, number, "no GROUP in the plan");
+    if (!plan.photometer.Given()) return Fail(error, fileName, number, "no PHOTOMETER in the plan");
+    for (const Group& g : plan.groups) {
+        if (!g.olist.empty()) continue;
+        if (g.variable.empty() || g.comparison.empty())
+            return Fail(error, fileName, g.line, "group " + g.name + " needs a VARIABLE and a COMPARISON, or an OLIST");
+        if (g.check.empty() && g.sequence.find('K') != std::string::npos)
+            return Fail(error, fileName, g.line, "group " + g.name + "'s sequence has K but the group no CHECK");
+    }
+    return true;
+}
+
+bool ResolveRoleVisits(Group& group, const SkyFile& sky, std::string& error) {
+    group.visits.clear();
+    std::string last;
+    for (char role : group.sequence) {
+        if (role == 'S') {
+            group.visits.push_back({last, true, "SKYLAST", group.filters});
+            continue;
+        }
+        const std::string& name = role == 'C' ? group.comparison : role == 'V' ? group.variable : group.check;
+        if (name.empty()) {
+            error = "group " + group.name + "'s sequence has " + std::string(1, role) + " but the group no " +
+                    (role == 'C' ? "COMPARISON" : role == 'V' ? "VARIABLE" : "CHECK");
+            return false;
+        }
+        const platform::astro::Star* star = FindStar(sky, name);
+        if (!star) {
+            error = "group " + group.name + ": " + name + " is not in the star list";
+            return false;
+        }
+        last = star->name;
+        group.visits.push_back({last, false, last, group.filters});
+    }
+    return true;
+}
+
+bool OListVisits(std::string_view text, std::string_view fileName, std::vector<PlanVisit>& visits,
+                 std::string& error) {
+    visits.clear();
+    int number = 0;
+    std::size_t at = 0;
+    bool skyNextPending = false;
+    std::string lastObject;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        // The two title lines, then " c OBJECT     F" entries.
+        if (number <= 2 || platform::Trim(raw).empty()) continue;
+        if (raw.size() < 17 || raw[0] != ' ' || raw[2] != ' ') {
+            error = std::string(fileName) + " line " + std::to_string(number) + ": not an entry of an observing list";
+            return false;
+        }
+        std::string object(platform::Trim(raw.substr(3, 10)));
+        char filter = static_cast<char>(std::toupper(static_cast<unsigned char>(raw[16])));
+        if (object.empty()) continue;
+        bool sky = IsSkyName(object);
+        if (sky && object != "SKYNEXT" && lastObject.empty()) {
+            error = std::string(fileName) + " line " + std::to_string(number) + ": a sky reading before any star";
+            return false;
+        }
+        std::string target = sky ? lastObject : object;
+        if (object == "SKYNEXT") {
+            skyNextPending = true;   // beside the star that follows
+            target.clear();
+        }
+        if (!sky) {
+            lastObject = object;
+            if (skyNextPending) {
+                for (PlanVisit& v : visits)
+                    if (v.sky && v.object.empty()) v.object = object;
+                skyNextPending = false;
+            }
+        }
+        if (!visits.empty() && visits.back().object == target && visits.back().sky == sky &&
+            visits.back().recordAs == object &&
+            visits.back().filters.find(filter) == std::string::npos)
+            visits.back().filters += filter;
+        else
+            visits.push_back({target, sky, object, std::string(1, filter)});
+    }
+    if (skyNextPending) {
+        error = std::string(fileName) + ": SKYNEXT at the end of the list, beside no star";
+        return false;
+    }
+    if (visits.empty()) {
+        error = std::string(fileName) + ": no entries";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> GroupStars(const Group& group) {
+    std::vector<std::string> stars;
+    for (const PlanVisit& v : group.visits) {
+        bool seen = false;
+        for (const std::string& s : stars) seen |= s == v.object;
+        if (!seen && !v.object.empty()) stars.push_back(v.object);
+    }
+    return stars;
+}
+
+std::string ClockText(double secondsOfDay) {
+    long s = std::lround(secondsOfDay);
+    s = ((s % 86400) + 86400) % 86400;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02ld:%02ld", s / 3600, s / 60 % 60);
+    return text;
+}
+
+}  // namespace robot

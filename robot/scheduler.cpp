@@ -1,0 +1,147 @@
+#include "robot/scheduler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "astro/apparent.h"
+
+namespace robot {
+
+namespace {
+
+using platform::astro::AirmassAt;
+using platform::astro::FindStar;
+
+double SecondsOfDay(double jd) {
+    double f = jd + 0.5 - std::floor(jd + 0.5);
+    return f * 86400.0;
+}
+
+bool WholeNight(const Group& g) { return g.windowStart == 0 && g.windowEnd == 0; }
+
+// Seconds from a moment of the day to the window's end, when the moment is
+// inside the window; negative when it is outside.
+double LeftInWindow(const Group& g, double secondsOfDay) {
+    if (WholeNight(g)) return 86400;
+    double start = g.windowStart, end = g.windowEnd;
+    if (end <= start) end += 86400;          // the window spans 0h UT
+    double t = secondsOfDay;
+    if (t < start) t += 86400;
+    if (t > end) return -1;
+    return end - t;
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+}  // namespace
+
+double GroupDuration(const Plan& plan, const Group& group) {
+    double seconds = 0;
+    for (const PlanVisit& v : group.visits)
+        seconds += plan.slewAllowance +
+                   v.filters.size() * (plan.filterAllowance + group.readings * (group.integration + 1.0));
+    return seconds;
+}
+
+std::optional<std::string> GroupRefusal(const Plan& plan, const Group& group, const GroupProgress& progress,
+                                        const platform::astro::SkyFile& sky, double jdUtc,
+                                        double& lowest, double& highest) {
+    lowest = highest = 0;
+    if (progress.taken >= group.repeat)
+        return "done (" + std::to_string(progress.taken) + " of " + std::to_string(group.repeat) + ")";
+    if (progress.taken > 0 && jdUtc < progress.lastEndJd + group.every / 86400.0)
+        return "next not before " + ClockText(SecondsOfDay(progress.lastEndJd + group.every / 86400.0)) + " UT";
+    if (jdUtc < progress.notBeforeJd)
+        return "broken off, again not before " + ClockText(SecondsOfDay(progress.notBeforeJd)) + " UT";
+    double duration = GroupDuration(plan, group);
+    double left = LeftInWindow(group, SecondsOfDay(jdUtc));
+    if (left < 0)
+        return "outside its window " + ClockText(group.windowStart) + "-" + ClockText(group.windowEnd) + " UT";
+    if (left < duration)
+        return "its window closes at " + ClockText(group.windowEnd) + " UT, before the " +
+               std::to_string(static_cast<long>(std::lround(duration / 60))) + " minutes it takes";
+    lowest = 1e9;
+    for (const std::string& name : GroupStars(group)) {
+        const platform::astro::Star* star = FindStar(sky, name);
+        if (!star) return name + " is not in the star list";
+        // At the start, in the middle and at the end: a star that culminates
+        // or sets during the group has its extreme at one of them for
+        // sequences of an hour or less.
+        for (double at : {0.0, 0.5, 1.0}) {
+            auto x = AirmassAt(sky.site, star->position, jdUtc + at * duration / 86400.0);
+            if (!x) return name + " is below the horizon" + (at > 0 ? " before the group would end" : "");
+            if (*x > group.airmass)
+                return name + " at airmass " + Fixed(*x, 2) + (at > 0 ? " by the group's end" : "") +
+                       ", above the limit " + Fixed(group.airmass, 2);
+            lowest = std::min(lowest, *x);
+            highest = std::max(highest, *x);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> FirstPossible(const Plan& plan, const Group& group, const platform::astro::SkyFile& sky,
+                                    double fromJd, double untilJd) {
+    double low = 0, high = 0;
+    for (double jd = fromJd; jd <= untilJd; jd += 10.0 / 1440)
+        if (!GroupRefusal(plan, group, GroupProgress{}, sky, jd, low, high)) return jd;
+    return std::nullopt;
+}
+
+double NightEndAfter(const Plan& plan, const platform::astro::SkyFile& sky, double jdUtc) {
+    for (double jd = jdUtc; jd < jdUtc + 1; jd += 10.0 / 1440)
+        if (platform::astro::SunAltitude(sky.site, jd) >= plan.sunAltitude) return jd;
+    return jdUtc + 1;
+}
+
+Choice ChooseGroup(const Plan& plan, const std::vector<GroupProgress>& progress,
+                   const platform::astro::SkyFile& sky, double jdUtc) {
+    Choice choice;
+    std::string refusals;
+    double bestLeft = 0;
+    double bestLow = 0, bestHigh = 0;
+    for (std::size_t i = 0; i < plan.groups.size(); ++i) {
+        const Group& g = plan.groups[i];
+        double low = 0, high = 0;
+        auto refusal = GroupRefusal(plan, g, progress[i], sky, jdUtc, low, high);
+        if (refusal) {
+            refusals += (refusals.empty() ? "" : "; ") + g.name + " " + *refusal;
+            continue;
+        }
+        double left = LeftInWindow(g, SecondsOfDay(jdUtc));
+        bool better = !choice.group;
+        if (choice.group) {
+            const Group& b = plan.groups[*choice.group];
+            const GroupProgress& bp = progress[*choice.group];
+            if (g.priority != b.priority) better = g.priority < b.priority;
+            else if (left != bestLeft) better = left < bestLeft;
+            else better = progress[i].taken < bp.taken;
+        }
+        if (better) {
+            choice.group = i;
+            bestLeft = left;
+            bestLow = low;
+            bestHigh = high;
+        }
+    }
+    if (choice.group) {
+        const Group& g = plan.groups[*choice.group];
+        choice.reason = g.name + ": priority " + std::to_string(g.priority) + ", airmass " + Fixed(bestLow, 2) +
+                        " to " + Fixed(bestHigh, 2) + ", " + std::to_string(progress[*choice.group].taken + 1) +
+                        " of " + std::to_string(g.repeat) +
+                        (WholeNight(g) ? std::string()
+                                       : ", window " + ClockText(g.windowStart) + "-" + ClockText(g.windowEnd) + " UT");
+        if (!refusals.empty()) choice.reason += " (not now: " + refusals + ")";
+    } else {
+        choice.reason = "no group now: " + refusals;
+        choice.nextCheckJd = jdUtc + 60.0 / 86400.0;
+    }
+    return choice;
+}
+
+}  // namespace robot
