@@ -9,14 +9,16 @@ TEST_BUILD := build-test
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 300
 SITE := $(BUILD)/site
-# The INDI driver and the reducer are built unless turned off
-# (make run INDI=OFF REDUCE=OFF needs only what KORVELIN needs);
+# The INDI driver, the reducer and the robot are built unless turned off
+# (make run INDI=OFF REDUCE=OFF needs only what KORVELIN needs; the robot
+# goes with the driver);
 # WERROR=ON makes every warning an error (the CI build).
 INDI ?= ON
 REDUCE ?= ON
+ROBOT ?= ON
 WERROR ?= OFF
-OPTIONS = -DKM_INDI=$(INDI) -DKM_REDUCE=$(REDUCE) -DKM_WERROR=$(WERROR)
-DEPS = KM_INDI=$(INDI) KM_REDUCE=$(REDUCE) bash scripts/deps.sh
+OPTIONS = -DKM_INDI=$(INDI) -DKM_REDUCE=$(REDUCE) -DKM_ROBOT=$(ROBOT) -DKM_WERROR=$(WERROR)
+DEPS = KM_INDI=$(INDI) KM_REDUCE=$(REDUCE) KM_ROBOT=$(ROBOT) bash scripts/deps.sh
 
 .PHONY: all deps test-deps build run marquel test fuzz install uninstall bench clean
 
