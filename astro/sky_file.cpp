@@ -416,8 +416,8 @@ bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>
     int channel = files.FreeChannel();
     int code = files.Open(channel, fileName, FileMode::Input);
     if (code == FileError::NotFound) return true;
-    auto unreadable = [&](int code) {
-        error = std::string(fileName) + " " + UnreadableText(files, fileName, code);
+    auto unreadable = [&](int failure) {
+        error = std::string(fileName) + " " + UnreadableText(files, fileName, failure);
         return false;
     };
     if (code != FileError::None) return unreadable(code);
