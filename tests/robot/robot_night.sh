@@ -209,5 +209,33 @@ for line in open(f"{site}/ROBOT_AAVSO.TXT"):
 if seen != {"DEL CEP", "BET PER", "GAM CAS"}:
     sys.exit(f"the report has {sorted(seen)}")
 CHECK
+# A wrong pointing is a sky count: the mount beside every star while the
+# photometer is told it is on delta Cephei.
+P="PMX Photometer"
+T="Telescope Simulator"
+eval_until() { indi_eval -p "$port" -t 30 -w "$1" >/dev/null 2>&1 || fail "never true: $1"; }
+indi_setprop -p "$port" "$T.TELESCOPE_PARK.UNPARK=On" >/dev/null
+eval_until "\"$T.TELESCOPE_PARK.UNPARK\"==1"
+indi_setprop -p "$port" "$T.EQUATORIAL_EOD_COORD.RA;DEC=5;80" >/dev/null
+sleep 0.5
+eval_until "\"$T.EQUATORIAL_EOD_COORD._STATE\"==1"
+indi_setprop -p "$port" "$P.OBJECT.OBJECT_NAME=DEL CEP" "$P.FILTER_SLOT.FILTER_SLOT_VALUE=3" >/dev/null
+eval_until "\"$P.FILTER_SLOT._STATE\"==1"
+indi_setprop -p "$port" "$P.PMX_INTEGRATION.INTEGRATION_SECONDS=2" >/dev/null
+sleep 0.5
+eval_until "\"$P.PMX_INTEGRATION._STATE\"==1"
+count=$(indi_getprop -p "$port" -1 -t 2 "$P.PMX_READING.COUNT")
+dec=$(indi_getprop -p "$port" -1 -t 2 "$P.PMX_READING.DEC")
+python3 - "$site" "$count" "$dec" <<'SKY' || fail "a reading beside every star was not the sky alone"
+import sys, re
+site, count, dec = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+sky = [int(l[38:45]) for l in open(f"{site}/ROBOT.RAW", errors="replace")
+       if re.match(r"^ \d\d-", l) and l[26:36].startswith("SKY") and l[37] == "V"]
+if count > 3 * max(sky):
+    sys.exit(f"counted {count:.0f} with the mount at Dec {dec:.3f}; the sky readings were at most {max(sky)}")
+if abs(dec - 80) > 0.5:
+    sys.exit(f"the reading says the mount stood at Dec {dec:.3f}, not near +80")
+print(f"beside every star: {count:.0f} (the night's V sky readings at most {max(sky)}), at Dec {dec:.3f} (J2000)")
+SKY
 echo "---- the night ----"
 cat "$dir/robot.log"
