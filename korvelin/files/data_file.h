@@ -36,6 +36,10 @@ std::string NumberField(long long value, std::size_t width);
 std::vector<std::string> RawHeaderLines(std::string_view dataFileName, int hardwareType,
                                         std::string_view utDate, std::string_view telescope,
                                         std::string_view observer, std::string_view conditions);
+// The INT column (4 wide): whole seconds as " 10", otherwise the seconds to
+// the millisecond without trailing zeros or a zero before the point (".5",
+// "2.4", ".001"), and in full after a "%" when wider.
+std::string IntegrationField(long long integrationMs);
 std::string RawRecordLine(const ReadingRecord& record);   // 96 characters for counts below 10,000,000
 // Stands in a count's column for a gate that overflowed the counter: no
 // reader can take it for a number, and it fits a FastMode point's field.

@@ -40,6 +40,19 @@ std::string NumberField(long long value, std::size_t width) {
     return PadLeft(digits, width);
 }
 
+std::string IntegrationField(long long integrationMs) {
+    if (integrationMs % 1000 == 0) return NumberField(integrationMs / 1000, 4);
+    // The seconds to the millisecond, as short as they can be: "1.5",
+    // ".001", "12.25". A reader takes the column as a decimal number.
+    const long long magnitude = integrationMs < 0 ? -integrationMs : integrationMs;
+    std::string fraction = std::to_string(1000 + magnitude % 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    std::string text = (integrationMs < 0 ? "-" : "") +
+                       (magnitude >= 1000 ? std::to_string(magnitude / 1000) : std::string()) + "." + fraction;
+    if (text.size() > 4) return "%" + text;
+    return PadLeft(text, 4);
+}
+
 std::vector<std::string> RawHeaderLines(std::string_view dataFileName, int hardwareType,
                                         std::string_view utDate, std::string_view telescope,
                                         std::string_view observer, std::string_view conditions) {
@@ -67,9 +80,7 @@ std::string RawRecordLine(const ReadingRecord& record) {
     line += PadRight(record.Filter, 2);
     for (std::size_t i = 0; i < record.Counts.size(); ++i)
         line += record.Overflow[i] ? PadLeft(OverflowMark, 7) : NumberField(record.Counts[i], 7);
-    // Whole seconds, a half rounded up: a half-second integration is not
-    // recorded as none at all.
-    line += NumberField(std::lround(record.IntegrationMs / 1000.0), 4);
+    line += IntegrationField(record.IntegrationMs);
     line += ' ';
     std::string scale = platform::IntegerText(record.Scale < 0 ? -record.Scale : record.Scale);
     if (!scale.empty() && scale.front() == ' ') scale.erase(0, 1);
