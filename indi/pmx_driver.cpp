@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include <eventloop.h>
 #include <indicom.h>
@@ -473,18 +474,28 @@ void PmxPhotometer::StartReading(double seconds) {
     });
 }
 
-// On the event loop, the one thread that reads the server's input, and only
-// after the points are on the disk. The buffers are ordinary memory, sent
-// inline: libindi's shared buffers make IDSetBLOB wait for the server's
-// answer to a ping, an answer that the event loop may take first when the
-// wait is on another thread, and the series then never ends.
+// Called on the event loop, and only after the points are on the disk.
+//
+// libindi waits, before each BLOB it sends, for the server's answer to the
+// ping it sent after the one before. On the event loop's own thread that
+// wait only looks for an answer the loop has already read, and the loop
+// cannot read while it waits: the driver would stand still for good. On
+// any other thread the wait reads standard input itself, and when the event
+// loop reads at the same moment and takes the answer, the wait goes on
+// until some later message comes (a series that never ends). So the BLOBs
+// go out from a thread of their own while the event loop waits for it:
+// then that thread is the only reader of the input, and the answer it
+// waits for comes to it. What else it reads is queued for the event loop.
 void PmxPhotometer::SendSeries(const Series& series) {
     Attach(SeriesB[0], SeriesLines(series));
     Attach(CsvB[0], SeriesCsv(series));
     SeriesBP.s = IPS_OK;
-    IDSetBLOB(&SeriesBP, nullptr);
     CsvBP.s = IPS_OK;
-    IDSetBLOB(&CsvBP, nullptr);
+    std::thread sender([this] {
+        IDSetBLOB(&SeriesBP, nullptr);
+        IDSetBLOB(&CsvBP, nullptr);
+    });
+    sender.join();
 }
 
 void PmxPhotometer::StartSeries(double points, double milliseconds) {
