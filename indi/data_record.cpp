@@ -48,10 +48,11 @@ bool WriteAll(platform::Files& files, const std::string& name, const std::string
 std::string DataFileName(const std::string& typed) { return korvelin::MakeFileName(typed, "RAW"); }
 
 std::optional<std::string> RefuseDataFileName(const platform::Files& files, const std::string& typed) {
-    if (auto refused = RefuseTypedName(typed))
+    if (auto refused = RefuseDirectory(typed))
         return "Data files are written in the observing directory: " + *refused + ".";
     const std::string name = DataFileName(typed);
-    if (auto refused = RefuseTypedName(name)) return "No data file " + name + ": " + *refused + ".";
+    if (auto refused = RefuseSiteFile(typed)) return "No data file " + name + ": " + *refused;
+    if (auto refused = RefuseTypedName(name)) return "No data file " + name + ": " + *refused;
     if (auto refused = RefuseDataFile(files.Resolve(name, true))) return "No data file " + name + ": " + *refused;
     return std::nullopt;
 }

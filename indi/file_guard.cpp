@@ -45,14 +45,23 @@ std::optional<std::string> RefuseEntry(Entry entry) {
 
 }  // namespace
 
-std::optional<std::string> RefuseTypedName(std::string_view typed) {
+std::optional<std::string> RefuseDirectory(std::string_view typed) {
     if (typed.find_first_of("/\\:") != std::string_view::npos || typed == "." || typed == "..")
         return "a name without a directory";
-    const std::string name = platform::Upper(platform::Trim(std::string(typed)));
+    return std::nullopt;
+}
+
+std::optional<std::string> RefuseSiteFile(std::string_view name) {
+    const std::string upper = platform::Upper(platform::Trim(std::string(name)));
     // The site's own files, by name and by kind, in any letter case.
     for (std::string_view kind : {".CFG", ".HLP", ".HLP.SRC", ".OLS"})
-        if (EndsWith(name, kind)) return "it is one of the observing directory's own files";
+        if (EndsWith(upper, kind)) return "it is one of the observing directory's own files.";
     return std::nullopt;
+}
+
+std::optional<std::string> RefuseTypedName(std::string_view typed) {
+    if (auto refused = RefuseDirectory(typed)) return refused;
+    return RefuseSiteFile(typed);
 }
 
 std::optional<std::string> RefuseDataFile(const std::filesystem::path& path) {

@@ -12,8 +12,11 @@
 
 namespace pmx_indi {
 
-// A name without a directory, and none of the observing directory's own
-// files: the configuration and help files, the observing lists.
+// A name without a directory ("a name without a directory"), and none of
+// the observing directory's own files: the configuration and help files,
+// the observing lists. RefuseTypedName is both.
+std::optional<std::string> RefuseDirectory(std::string_view typed);
+std::optional<std::string> RefuseSiteFile(std::string_view name);
 std::optional<std::string> RefuseTypedName(std::string_view typed);
 
 // The data file at path: a new one, an empty one, or a KORVELIN data file

@@ -83,7 +83,9 @@ bool Photometer::OpenLocked(const BoardOptions& options, std::string& error) {
     if (!options.trace.empty()) {
         // Checked again here: the file may have come since the name was set.
         std::filesystem::path trace = files_->Resolve(options.trace, true);
-        std::optional<std::string> refused = RefuseTypedName(options.trace);
+        std::optional<std::string> refused = RefuseDirectory(options.trace);
+        if (refused) *refused += ".";
+        if (!refused) refused = RefuseSiteFile(options.trace);
         if (!refused) refused = RefuseTraceFile(trace);
         if (refused) {
             error = "No board trace " + options.trace + ": " + *refused;

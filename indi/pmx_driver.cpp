@@ -22,6 +22,9 @@ namespace {
 constexpr const char* PhotometryTab = "Photometry";
 constexpr const char* DataTab = "Data File";
 constexpr int MaxSeriesPoints = 10000;
+// Gates shorter than this end before a client's delayed acknowledgement
+// would have let the server send on.
+constexpr int QuietGateMs = 250;
 
 const char* Text(const IText& t) { return t.text ? t.text : ""; }
 
@@ -415,12 +418,25 @@ void PmxPhotometer::StartReading(double seconds) {
         return;
     }
     const int integrationMs = *ms;
+    // Said when the gate is not the time asked: 0.0015 s runs as 0.002 s.
+    const std::string rounded = integrationMs != seconds * 1000.0
+                                    ? "The gate runs " + Shown(integrationMs / 1000.0) + " s, in whole milliseconds."
+                                    : "";
     IntegrationN[0].value = integrationMs / 1000.0;
     IntegrationNP.s = IPS_BUSY;
-    IDSetNumber(&IntegrationNP, nullptr);
+    // A short gate is answered by its reading alone. The server writes to
+    // its clients by Nagle's rule: had it just sent them the Busy state, the
+    // reading would wait behind it for the client's delayed acknowledgement
+    // (40 ms and more) instead of going out at once.
+    if (integrationMs >= QuietGateMs) {
+        if (rounded.empty())
+            IDSetNumber(&IntegrationNP, nullptr);
+        else
+            IDSetNumber(&IntegrationNP, "%s", rounded.c_str());
+    }
     running_ = "a reading is running";
     const DataFileFields fields = Fields();
-    board_.Run([this, integrationMs, fields]() -> std::function<void()> {
+    board_.Run([this, integrationMs, fields, rounded]() -> std::function<void()> {
         Reading reading;
         std::string error, fileError;
         bool ok = false, aborted = false, recorded = false;
@@ -434,7 +450,7 @@ void PmxPhotometer::StartReading(double seconds) {
             platform::Files files(directory_);
             recorded = RecordReading(files, fields, photometer_.Site(), reading, fileError);
         }
-        return [this, reading, error, fileError, fields, ok, aborted, recorded] {
+        return [this, reading, error, fileError, fields, ok, aborted, recorded, rounded] {
             running_.clear();
             if (aborted) {
                 IntegrationNP.s = IPS_IDLE;
@@ -446,15 +462,7 @@ void PmxPhotometer::StartReading(double seconds) {
                 IDSetNumber(&IntegrationNP, "%s", error.c_str());
                 return;
             }
-            if (!recorded) {
-                DataFileTP.s = IPS_ALERT;
-                IDSetText(&DataFileTP, "%s", fileError.c_str());
-            } else if (!platform::Trim(fields.name).empty() && !fields.comments.empty() &&
-                       fields.comments == Text(DataFileT[4])) {
-                // A comment belongs to the one line it was written on.
-                IUSaveText(&DataFileT[4], "");
-                IDSetText(&DataFileTP, nullptr);
-            }
+            // The reading first: it is what the client waits for.
             const ReadingValues values = ValuesOf(reading);
             ReadingN[0].value = values.count;
             ReadingN[1].value = values.rate;
@@ -466,10 +474,20 @@ void PmxPhotometer::StartReading(double seconds) {
             ReadingTimeTP.s = IPS_OK;
             IDSetText(&ReadingTimeTP, nullptr);
             IntegrationNP.s = IPS_OK;
-            if (reading.overflow)
-                IDSetNumber(&IntegrationNP, "%s", std::string(korvelin::OverflowNotice).c_str());
-            else
-                IDSetNumber(&IntegrationNP, "Count %d through filter %d.", reading.count, reading.filter);
+            std::string said = reading.overflow ? std::string(korvelin::OverflowNotice)
+                                                : "Count " + std::to_string(reading.count) + " through filter " +
+                                                      std::to_string(reading.filter) + ".";
+            if (!rounded.empty()) said += " " + rounded;
+            IDSetNumber(&IntegrationNP, "%s", said.c_str());
+            if (!recorded) {
+                DataFileTP.s = IPS_ALERT;
+                IDSetText(&DataFileTP, "%s", fileError.c_str());
+            } else if (!platform::Trim(fields.name).empty() && !fields.comments.empty() &&
+                       fields.comments == Text(DataFileT[4])) {
+                // A comment belongs to the one line it was written on.
+                IUSaveText(&DataFileT[4], "");
+                IDSetText(&DataFileTP, nullptr);
+            }
         };
     });
 }
@@ -791,8 +809,12 @@ bool PmxPhotometer::ISNewText(const char* dev, const char* name, char* texts[], 
         }
         const char* trace = n > 0 && texts[0] ? texts[0] : "";
         if (*trace) {
-            if (auto refused = RefuseTypedName(trace)) {
+            if (auto refused = RefuseDirectory(trace)) {
                 Refuse(TraceTP, "The board trace is a file of the observing directory: " + *refused + ".");
+                return false;
+            }
+            if (auto refused = RefuseSiteFile(trace)) {
+                Refuse(TraceTP, "No board trace " + std::string(trace) + ": " + *refused);
                 return false;
             }
             platform::Files files(directory_);
