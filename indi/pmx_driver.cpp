@@ -795,13 +795,6 @@ bool PmxPhotometer::ISNewText(const char* dev, const char* name, char* texts[], 
 
     if (FilterNameTP && std::strcmp(name, FilterNameTP->name) == 0)
         return INDI::FilterInterface::processText(dev, name, texts, names, n);
-    if (std::strcmp(name, DirectoryTP.name) == 0) {
-        DirectoryTP.s = IPS_ALERT;
-        IDSetText(&DirectoryTP, "The observing directory is the operator's, set where the driver starts: "
-                                "a client cannot change it.");
-        DirectoryTP.s = IPS_OK;
-        return false;
-    }
     if (std::strcmp(name, TraceTP.name) == 0) {
         if (isConnected() || board_.Busy()) {
             Refuse(TraceTP, "Disconnect the photometer first.");

@@ -104,3 +104,16 @@ said() {
   done
   fail "the driver never said \"$text\""
 }
+
+# Sends XML to the server as a client of our own would, where the command-line
+# clients cannot (a read-only property, a text too long for a command line):
+# @LONG@ in it stands for $2 letters.
+send_xml() {
+  python3 - "$port" "$1" "${2:-0}" <<'PY' || fail "cannot send $1"
+import socket, sys, time
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.sendall(sys.argv[2].replace("@LONG@", "x" * int(sys.argv[3])).encode())
+time.sleep(0.3)
+s.close()
+PY
+}
