@@ -7,15 +7,6 @@
 
 start_server
 
-# A request refused: the driver says why, and the property is in Alert.
-alert() {   # request, property, what the driver says
-  local before
-  before=$(times_said "$3")
-  set_prop "$1"
-  said "$3" "$before"
-  wait_until "$(state "$2")==3" 5
-}
-
 # Position 6 so bright that a 1 s gate runs the pulse counter past 65536.
 sed -i 's/^RATE6 = .*/RATE6 = 70000/' "$site/SIMBOARD.CFG"
 

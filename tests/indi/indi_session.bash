@@ -105,6 +105,15 @@ said() {
   fail "the driver never said \"$text\""
 }
 
+# A request refused: the driver says why, and the property is in Alert.
+alert() {   # request, property, what the driver says
+  local before
+  before=$(times_said "$3")
+  set_prop "$1"
+  said "$3" "$before"
+  wait_until "$(state "$2")==3" 5
+}
+
 # Sends XML to the server as a client of our own would, where the command-line
 # clients cannot (a read-only property, a text too long for a command line):
 # @LONG@ in it stands for $2 letters.

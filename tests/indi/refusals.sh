@@ -6,14 +6,6 @@
 # and every file is left as it was. An end signal keeps a series' points.
 . "$(dirname "$0")/indi_session.bash" "$1" "$2" refusals
 
-alert() {   # request, property, what the driver says
-  local before
-  before=$(times_said "$3")
-  set_prop "$1"
-  said "$3" "$before"
-  wait_until "$(state "$2")==3" 5
-}
-
 # A night's data file, notes, and a link to a data file outside.
 printf ' FILENAME=OCCULT.RAW              RAW OUTPUT DATA FILE FROM "PMX3"\r\n' >"$site/OCCULT.RAW"
 echo "my notes" >"$site/NOTES.TXT"
