@@ -55,7 +55,7 @@ set_prop "PMX_DATA_FILE.FILE=occult"
 said "Readings go to OCCULT.RAW."
 set_prop "FILTER_SLOT.FILTER_SLOT_VALUE=3"
 wait_until "$(value FILTER_SLOT.FILTER_SLOT_VALUE)==3 && $(state FILTER_SLOT)==1" 10
-for gate in 0.5:6000:'  .5' 1.5:18000:' 1.5' 0.001:12:'.001'; do
+for gate in 0.5:6000:'  .5' 1.5:18000:' 1.5' 0.001:12:'.001' 0.0015:24:'.002'; do
   IFS=: read -r seconds count column <<<"$gate"
   lines=$(wc -l <"$site/OCCULT.RAW")
   set_prop "PMX_INTEGRATION.INTEGRATION_SECONDS=$seconds"
@@ -65,6 +65,7 @@ for gate in 0.5:6000:'  .5' 1.5:18000:' 1.5' 0.001:12:'.001'; do
   record=$(tail -n 1 "$site/OCCULT.RAW" | tr -d '\r')
   [ "${record:66:4}" = "$column" ] || fail "a $seconds s reading is written with the integration \"${record:66:4}\": $record"
 done
+said "Count 24 through filter 3. The gate runs 0.002 s, in whole milliseconds."
 
 # An end signal in the middle of a series: the points counted so far are
 # in the data file when the driver has ended.
