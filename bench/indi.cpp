@@ -230,9 +230,10 @@ void Figures(Client& client, int port) {
     };
     readings(client, "a client that acknowledges at once");
     {
-        // What a client gets from indiserver as it is: the server writes
-        // to its clients without TCP_NODELAY, so the count, sent within
-        // 40 ms of the Busy state, waits for the client's delayed ACK.
+        // A client as most are (indi_getprop, scripts): it acknowledges
+        // late. The server writes to its clients without TCP_NODELAY, so
+        // anything it sent just before the count, still unacknowledged,
+        // would hold the count back until the client's delayed ACK.
         Client plain(port, false);
         plain.Await("defNumberVector", "PMX_READING", "", 10);
         readings(plain, "a client with the usual delayed ACK");
