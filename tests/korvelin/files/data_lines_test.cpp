@@ -1,6 +1,8 @@
 // The data file's line layouts, byte for byte, and the typed-name rules.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "korvelin/files/data_file.h"
 #include "korvelin/files/fastmode_file.h"
 
@@ -108,13 +110,17 @@ TEST(RawRecordLine, WidensForACountOfTenMillion) {
     EXPECT_EQ(line.size(), 98u);
 }
 
-TEST(RawRecordLine, IntegrationInWholeSeconds) {
+TEST(RawRecordLine, IntegrationInSecondsAsTheGateRan) {
+    // Whole seconds as ever; a fraction to the millisecond, and wider than
+    // the column in full after a "%", the line one or more characters longer.
     struct Case {
         int ms;
         const char* seconds;
-    } cases[] = {{5, "   0"}, {500, "   1"}, {1499, "   1"}, {1500, "   2"}, {2500, "   3"}, {32767, "  33"}};
+    } cases[] = {{1000, "   1 "}, {32000, "  32 "}, {5, ".005 "},       {500, "  .5 "},
+                 {1500, " 1.5 "}, {2400, " 2.4 "}, {1499, "%1.499 "},   {32767, "%32.767 "}};
     for (const Case& c : cases) {
-        EXPECT_EQ(RawRecordLine(Record("A", "M1", {0, 0, 0, 0}, c.ms, 1, "")).substr(66, 4), c.seconds) << c.ms;
+        const std::string line = RawRecordLine(Record("A", "M1", {0, 0, 0, 0}, c.ms, 1, ""));
+        EXPECT_EQ(line.substr(66, std::strlen(c.seconds)), c.seconds) << c.ms;
     }
 }
 
