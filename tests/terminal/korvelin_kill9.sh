@@ -125,7 +125,7 @@ lane() {
         sleep 0.1
       done
       sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
-      kill -KILL "$pid" 2>/dev/null
+      kill -KILL "$pid" 2>/dev/null && echo "$pid" >>"$dir/killed"
     ) &
     drive "$n" "$kind"
     wait
@@ -148,6 +148,13 @@ done
 status=0
 for p in "${pids[@]}"; do wait "$p" || status=1; done
 [ "$status" -eq 0 ] || fail "a lane did not run to its end"
+# The board lock files of the programs killed here: nothing would take them
+# over, the lanes' directories go with the test.
+for lock in /run/lock/pmx-board-sim-*.lock "${XDG_RUNTIME_DIR:-/nonexistent}"/pmx-board-sim-*.lock \
+  /tmp/pmx-board-sim-*.lock; do
+  [ -f "$lock" ] && read -r holder _ <"$lock" && grep -qx "$holder" "$dir/killed" 2>/dev/null &&
+    flock -n "$lock" rm -f "$lock"
+done
 
 # Every line: the four header lines at the start of a file, or a record of
 # 96 characters in the data file's columns, each ended by CR LF.
