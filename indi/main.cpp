@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: indi_pmx_photometer [-v]\n"
+    "Usage: indi_pmx_photometer [-d DIR] [-v]\n"
     "\n"
     "The INDI driver of the PMX photometers. It is not run by hand: the INDI\n"
     "server starts it and serves the device \"PMX Photometer\" to its clients,\n"
