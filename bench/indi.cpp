@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
     }
     if (std::system("command -v indiserver >/dev/null 2>&1") != 0) {
         std::puts("bench_indi: no indiserver (Debian package indi-bin), nothing measured");
-        return 0;
+        return series > 0 ? 77 : 0;   // a test's skip
     }
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path driver = bin / "indi_pmx_photometer";
