@@ -83,8 +83,9 @@ start_server() {
 }
 
 set_prop() { indi_setprop -p "$port" "$P.$1" || fail "indi_setprop $1"; }
-# The value of one element, as the driver last said it.
-get_prop() { indi_getprop -p "$port" -1 -t 2 "$P.$1"; }
+# The value of one element, as the driver last said it. The client ends as
+# soon as it has it; the time is only a bound for a loaded machine.
+get_prop() { indi_getprop -p "$port" -1 -t 10 "$P.$1"; }
 # Waits at most $2 seconds until the expression over elements holds.
 wait_until() {
   indi_eval -p "$port" -t "${2:-10}" -w "$1" >/dev/null 2>&1 || fail "never true within ${2:-10} s: $1"
