@@ -3,6 +3,12 @@
 // TCP. Prints the time from setting a 10 ms integration to the count
 // arriving (median and largest of 200 readings), the slips of a series of
 // 10,000 points of 1 ms, and how long an abort of a 10 s reading takes.
+//
+//   bench_indi --series N [--busy]
+// instead runs N series of 20 x 2 ms in a row, each with its points sent as
+// BLOBs to a client that takes them, and prints how many ended Ok, how many
+// failed and how many never ended (no answer within 10 s); --busy keeps
+// every core busy with a spinning process meanwhile.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -96,6 +102,7 @@ public:
             xml += "<oneNumber name=\"" + std::string(name) + "\">" + std::to_string(value) + "</oneNumber>";
         Send(xml + "</newNumberVector>\n");
     }
+    void EnableBlobs() { Send(std::string("<enableBLOB device=\"") + Device + "\">Also</enableBLOB>\n"); }
     void SetSwitch(const char* property, const char* element) {
         Send(std::string("<newSwitchVector device=\"") + Device + "\" name=\"" + property + "\"><oneSwitch name=\"" +
              element + "\">On</oneSwitch></newSwitchVector>\n");
@@ -156,12 +163,120 @@ double Median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+std::string StateOf(std::string message) {
+    std::replace(message.begin(), message.end(), '\'', '"');
+    std::size_t at = message.find("state=\"");
+    if (at == std::string::npos) return "";
+    at += 7;
+    return message.substr(at, message.find('"', at) - at);
+}
+
+// Series after series, each awaited to its end; a series the driver never
+// ends is counted and the next one is not started (the driver is stuck).
+void SeriesInARow(Client& client, int series, bool busy) {
+    std::vector<pid_t> spinners;
+    if (busy) {
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long i = 0; i < cores; ++i) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                volatile unsigned long n = 0;
+                for (;;) n = n + 1;
+            }
+            if (pid > 0) spinners.push_back(pid);
+        }
+    }
+    int ok = 0, failed = 0, hung = 0;
+    auto start = Clock::now();
+    for (int i = 0; i < series; ++i) {
+        client.SetNumbers("PMX_SERIES", {{"SERIES_POINTS", 20}, {"SERIES_MS", 2}});
+        try {
+            std::string end;
+            do {
+                end = client.Await("setNumberVector", "PMX_SERIES", "", 10);
+            } while (StateOf(end) == "Busy");
+            (StateOf(end) == "Ok" ? ok : failed)++;
+        } catch (const std::exception&) {
+            ++hung;
+            break;
+        }
+    }
+    for (pid_t pid : spinners) kill(pid, SIGKILL);
+    for (pid_t pid : spinners) waitpid(pid, nullptr, 0);
+    std::printf("%d series of 20 x 2 ms in a row%s, BLOBs taken by the client: %d ended Ok, %d failed, "
+                "%d never ended (%.1f s)\n",
+                series, busy ? " with every core busy" : "", ok, failed, hung, Seconds(Clock::now() - start));
+    if (hung > 0 || failed > 0) Fail("not every series ended Ok");
+}
+
+// The latency of a reading for both kinds of client, a long fast series,
+// an abort.
+void Figures(Client& client, int port) {
+    auto readings = [](Client& c, const char* who) {
+        constexpr int Readings = 200;
+        std::vector<double> seen;
+        for (int i = 0; i < Readings; ++i) {
+            auto start = Clock::now();
+            c.SetNumbers("PMX_INTEGRATION", {{"INTEGRATION_SECONDS", 0.010}});
+            std::string reading = c.Await("setNumberVector", "PMX_READING", "", 10);
+            seen.push_back(Seconds(Clock::now() - start));
+            if (ElementValue(reading, "COUNT") != 10) Fail("a 10 ms reading did not count 10");
+            c.Await("setNumberVector", "PMX_INTEGRATION", "Ok", 10);
+        }
+        double median = Median(seen) * 1e3, largest = *std::max_element(seen.begin(), seen.end()) * 1e3;
+        std::printf("setting a 10 ms integration to the count at %s, %d readings: median %.2f ms "
+                    "(%.2f ms over the integration), largest %.2f ms (%.2f ms over)\n",
+                    who, Readings, median, median - 10, largest, largest - 10);
+    };
+    readings(client, "a client that acknowledges at once");
+    {
+        // A client as most are (indi_getprop, scripts): it acknowledges
+        // late. The server writes to its clients without TCP_NODELAY, so
+        // anything it sent just before the count, still unacknowledged,
+        // would hold the count back until the client's delayed ACK.
+        Client plain(port, false);
+        plain.Await("defNumberVector", "PMX_READING", "", 10);
+        readings(plain, "a client with the usual delayed ACK");
+    }
+
+    client.SetNumbers("PMX_SERIES", {{"SERIES_POINTS", 10000}, {"SERIES_MS", 1}});
+    client.Await("setNumberVector", "PMX_SERIES", "Busy", 10);
+    auto start = Clock::now();
+    std::string series = client.Await("setNumberVector", "PMX_SERIES_RESULT", "", 120);
+    double took = Seconds(Clock::now() - start);
+    std::printf("series of 10000 x 1 ms through the driver: %.0f slips, %.3f s (ideal 20.000 s)\n",
+                ElementValue(series, "SLIPS"), took);
+    client.Await("setNumberVector", "PMX_SERIES", "", 10);
+
+    client.SetNumbers("PMX_INTEGRATION", {{"INTEGRATION_SECONDS", 10}});
+    client.Await("setNumberVector", "PMX_INTEGRATION", "Busy", 10);
+    usleep(300000);
+    start = Clock::now();
+    client.SetSwitch("PMX_ABORT", "ABORT");
+    client.Await("setNumberVector", "PMX_INTEGRATION", "Idle", 5);
+    std::printf("aborting a 10 s reading: %.1f ms to the reading's end at the client\n",
+                Seconds(Clock::now() - start) * 1e3);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    int series = 0;
+    bool busy = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--series" && i + 1 < argc) {
+            series = std::atoi(argv[++i]);
+        } else if (a == "--busy") {
+            busy = true;
+        } else {
+            std::fprintf(stderr, "usage: bench_indi [--series N [--busy]]\n");
+            return 2;
+        }
+    }
     if (std::system("command -v indiserver >/dev/null 2>&1") != 0) {
         std::puts("bench_indi: no indiserver (Debian package indi-bin), nothing measured");
-        return 0;
+        return series > 0 ? 77 : 0;   // a test's skip
     }
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path driver = bin / "indi_pmx_photometer";
@@ -192,49 +307,12 @@ int main() {
         client.SetSwitch("CONNECTION", "CONNECT");
         client.Await("setSwitchVector", "CONNECTION", "Ok", 30);
 
-        auto readings = [](Client& c, const char* who) {
-            constexpr int Readings = 200;
-            std::vector<double> seen;
-            for (int i = 0; i < Readings; ++i) {
-                auto start = Clock::now();
-                c.SetNumbers("PMX_INTEGRATION", {{"INTEGRATION_SECONDS", 0.010}});
-                std::string reading = c.Await("setNumberVector", "PMX_READING", "", 10);
-                seen.push_back(Seconds(Clock::now() - start));
-                if (ElementValue(reading, "COUNT") != 10) Fail("a 10 ms reading did not count 10");
-                c.Await("setNumberVector", "PMX_INTEGRATION", "Ok", 10);
-            }
-            double median = Median(seen) * 1e3, largest = *std::max_element(seen.begin(), seen.end()) * 1e3;
-            std::printf("setting a 10 ms integration to the count at %s, %d readings: median %.2f ms "
-                        "(%.2f ms over the integration), largest %.2f ms (%.2f ms over)\n",
-                        who, Readings, median, median - 10, largest, largest - 10);
-        };
-        readings(client, "a client that acknowledges at once");
-        {
-            // What a client gets from indiserver as it is: the server writes
-            // to its clients without TCP_NODELAY, so the count, sent within
-            // 40 ms of the Busy state, waits for the client's delayed ACK.
-            Client plain(port, false);
-            plain.Await("defNumberVector", "PMX_READING", "", 10);
-            readings(plain, "a client with the usual delayed ACK");
+        if (series > 0) {
+            client.EnableBlobs();
+            SeriesInARow(client, series, busy);
+        } else {
+            Figures(client, port);
         }
-
-        client.SetNumbers("PMX_SERIES", {{"SERIES_POINTS", 10000}, {"SERIES_MS", 1}});
-        client.Await("setNumberVector", "PMX_SERIES", "Busy", 10);
-        auto start = Clock::now();
-        std::string series = client.Await("setNumberVector", "PMX_SERIES_RESULT", "", 120);
-        double took = Seconds(Clock::now() - start);
-        std::printf("series of 10000 x 1 ms through the driver: %.0f slips, %.3f s (ideal 20.000 s)\n",
-                    ElementValue(series, "SLIPS"), took);
-        client.Await("setNumberVector", "PMX_SERIES", "", 10);
-
-        client.SetNumbers("PMX_INTEGRATION", {{"INTEGRATION_SECONDS", 10}});
-        client.Await("setNumberVector", "PMX_INTEGRATION", "Busy", 10);
-        usleep(300000);
-        start = Clock::now();
-        client.SetSwitch("PMX_ABORT", "ABORT");
-        client.Await("setNumberVector", "PMX_INTEGRATION", "Idle", 5);
-        std::printf("aborting a 10 s reading: %.1f ms to the reading's end at the client\n",
-                    Seconds(Clock::now() - start) * 1e3);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_indi: %s (server log: %s)\n", e.what(), (dir / "server.log").c_str());
         result = 1;

@@ -47,6 +47,7 @@ void BoardThread::Loop() {
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            running_ = true;
         }
         std::function<void()> result;
         {
@@ -62,11 +63,20 @@ void BoardThread::Loop() {
         {
             std::lock_guard<std::mutex> lock(queue_);
             done_.push_back(std::move(result));
+            running_ = false;
         }
+        ended_.notify_all();
         const char byte = 1;
         while (write(pipe_[1], &byte, 1) < 0 && errno == EINTR) {
         }
     }
+}
+
+void BoardThread::Finish() {
+    std::unique_lock<std::mutex> lock(queue_);
+    pending_ -= static_cast<int>(jobs_.size());
+    jobs_.clear();
+    ended_.wait(lock, [this] { return !running_; });
 }
 
 void BoardThread::Deliver() {

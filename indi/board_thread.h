@@ -28,6 +28,9 @@ public:
     void Run(Job job);
     // A job is queued or running, or its result has not been delivered yet.
     bool Busy() const;
+    // Drops the jobs not started and waits until the one running has ended
+    // (its result is then ready to Deliver).
+    void Finish();
 
     // The descriptor the event loop watches, and what it calls when it is
     // readable: the results of the jobs that have finished.
@@ -39,10 +42,12 @@ private:
 
     mutable std::mutex queue_;
     std::condition_variable wake_;
+    std::condition_variable ended_;   // a job has ended
     std::deque<Job> jobs_;
     std::deque<std::function<void()>> done_;
     int pending_ = 0;         // queued, running or undelivered
     bool stopping_ = false;
+    bool running_ = false;
     std::mutex board_;        // held while a job drives the board
     int pipe_[2] = {-1, -1};
     std::thread thread_;

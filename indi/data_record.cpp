@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "indi/file_guard.h"
 #include "korvelin/lines/data_lines.h"
 #include "korvelin/lines/fastmode_lines.h"
 #include "korvelin/lines/record_fields.h"
@@ -23,7 +24,12 @@ bool Failed(int code, const std::string& name, std::string& error) {
 }
 
 // Opens the data file for appending; fresh tells whether it holds nothing yet.
-bool OpenForAppend(platform::Files& files, const std::string& name, bool& fresh, std::string& error) {
+bool OpenForAppend(platform::Files& files, const std::string& typed, const std::string& name, bool& fresh,
+                   std::string& error) {
+    if (auto refused = RefuseDataFileName(files, typed)) {
+        error = *refused;
+        return false;
+    }
     std::error_code ec;
     std::filesystem::path path = files.Resolve(name, true);
     fresh = !std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0;
@@ -42,12 +48,22 @@ bool WriteAll(platform::Files& files, const std::string& name, const std::string
 
 std::string DataFileName(const std::string& typed) { return korvelin::MakeFileName(typed, "RAW"); }
 
+std::optional<std::string> RefuseDataFileName(const platform::Files& files, const std::string& typed) {
+    if (auto refused = RefuseDirectory(typed))
+        return "Data files are written in the observing directory: " + *refused + ".";
+    const std::string name = DataFileName(typed);
+    if (auto refused = RefuseSiteFile(typed)) return "No data file " + name + ": " + *refused;
+    if (auto refused = RefuseTypedName(name)) return "No data file " + name + ": " + *refused;
+    if (auto refused = RefuseDataFile(files.Resolve(name, true))) return "No data file " + name + ": " + *refused;
+    return std::nullopt;
+}
+
 bool RecordReading(platform::Files& files, const DataFileFields& fields, const SiteFiles& site,
                    const Reading& reading, std::string& error) {
     if (platform::Trim(fields.name).empty()) return true;
     const std::string name = DataFileName(fields.name);
     bool fresh = false;
-    if (!OpenForAppend(files, name, fresh, error)) return false;
+    if (!OpenForAppend(files, fields.name, name, fresh, error)) return false;
 
     korvelin::ReadingRecord record;
     record.Date = reading.end.Date;
@@ -113,7 +129,7 @@ bool RecordSeries(platform::Files& files, const DataFileFields& fields, const Si
     if (platform::Trim(fields.name).empty()) return true;
     const std::string name = DataFileName(fields.name);
     bool fresh = false;
-    if (!OpenForAppend(files, name, fresh, error)) return false;
+    if (!OpenForAppend(files, fields.name, name, fresh, error)) return false;
     // Every series follows a header of its own, appended or not, dated by
     // its first point and saying what its times are good to.
     std::string text = korvelin::JoinLines(korvelin::FastHeaderLines(

@@ -4,6 +4,7 @@
 // own line layouts, every line on the disk before the call returns.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "indi/photometer.h"
@@ -20,7 +21,12 @@ struct DataFileFields {
 // The file name KORVELIN would make of the typed name.
 std::string DataFileName(const std::string& typed);
 
-// False with one line when the file cannot be written.
+// Why the typed name may not be written as a data file (file_guard.h), in a
+// sentence; nothing when it may.
+std::optional<std::string> RefuseDataFileName(const platform::Files& files, const std::string& typed);
+
+// False with one line when the file cannot be written or may not be:
+// nothing is written then.
 bool RecordReading(platform::Files& files, const DataFileFields& fields, const SiteFiles& site,
                    const Reading& reading, std::string& error);
 // Points whose time is bounded more widely than the board's rhythm gives

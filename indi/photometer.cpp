@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
+#include "indi/file_guard.h"
 #include "korvelin/lines/record_fields.h"
 #include "korvelin/instrument/board.h"
 #include "korvelin/instrument/board_protocol.h"
@@ -78,7 +80,20 @@ bool Photometer::OpenLocked(const BoardOptions& options, std::string& error) {
     }
     platform::BoardChoice choice;
     choice.kind = options.backend;
-    if (!options.trace.empty()) choice.traceFile = (std::filesystem::path(options.directory) / options.trace).string();
+    if (!options.trace.empty()) {
+        // Checked again here: the file may have come since the name was set.
+        std::filesystem::path trace = files_->Resolve(options.trace, true);
+        std::optional<std::string> refused = RefuseDirectory(options.trace);
+        if (refused) *refused += ".";
+        if (!refused) refused = RefuseSiteFile(options.trace);
+        if (!refused) refused = RefuseTraceFile(trace);
+        if (refused) {
+            error = "No board trace " + options.trace + ": " + *refused;
+            Close();
+            return false;
+        }
+        choice.traceFile = trace.string();
+    }
     bus_ = platform::MakeBoard(choice, options.basePort, clock_, *files_, error);
     if (!bus_) {
         Close();
@@ -183,7 +198,9 @@ bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::s
     }
     korvelin::Instrument& in = *instrument_;
     if (in.board.IntegrationMs != integrationMs) korvelin::SetIntegration(in, static_cast<float>(integrationMs) / 1000.0f);
-    const std::size_t n = static_cast<std::size_t>(points);
+    std::size_t n = static_cast<std::size_t>(points);
+    series.asked = points;
+    series.aborted = false;
     series.counts.assign(n, 0);
     series.overflow.assign(n, false);
     series.integrationMs = in.board.IntegrationMs;
@@ -200,8 +217,11 @@ bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::s
             try {
                 counted = korvelin::ReadOnce(in, value);
             } catch (const Aborted&) {
+                // The points counted so far are kept, as KORVELIN keeps them.
                 EndGate();
-                throw;
+                series.aborted = true;
+                n = i;
+                break;
             }
             if (in.board.NoResponse) {
                 error = "No response from the photometer interface board.";
@@ -215,6 +235,11 @@ bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::s
             series.overflow[i] = overflow;
         }
     }
+    series.counts.resize(n);
+    series.overflow.resize(n);
+    before.resize(n);
+    triggered.resize(n);
+    seen.resize(n);
     // Each point the time of its own gate's latest end, carried from the
     // monotonic clock onto UT by one reading of both clocks: a gate that
     // slipped leaves a gap and moves no other point. The earliest ends bound

@@ -53,6 +53,8 @@ struct Series {
     std::vector<double> bounds;
     int integrationMs = 0;
     int slips = 0;                      // gates that did not follow in the board's rhythm
+    int asked = 0;                      // points asked for; more than counts holds when aborted
+    bool aborted = false;               // broken off: counts holds the points taken before
     UtStamp end;                        // UT when the last gate was seen ended
     std::string firstDate;              // UT date (MM-DD-YYYY) of the first point
     double PointSeconds(int r) const { return seconds[static_cast<std::size_t>(r - 1)]; }   // r from 1
@@ -82,6 +84,8 @@ public:
     // The simulated board shows what is in the diaphragm where the mount points.
     void PointAtMount(const MountPointing& pointing);
     bool Read(int integrationMs, Reading& reading, std::string& error);
+    // An abort does not throw here: the series ends with the points taken
+    // so far, each with its own time, and aborted set.
     bool RunSeries(int points, int integrationMs, Series& series, std::string& error);
 
     // From any thread: breaks off the wait in progress. Cleared when the

@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include <eventloop.h>
 #include <indicom.h>
-#define INDI_SHARED_BLOB_SUPPORT
-#include <sharedblob.h>
 
+#include "indi/file_guard.h"
+#include "indi/reading_values.h"
 #include "korvelin/instrument/board.h"
 #include "formats/text.h"
 
@@ -20,35 +21,87 @@ namespace {
 
 constexpr const char* PhotometryTab = "Photometry";
 constexpr const char* DataTab = "Data File";
-constexpr int MaxIntegrationMs = 32000;   // the gate timer's longest accepted time
 constexpr int MaxSeriesPoints = 10000;
+// Gates shorter than this end before a client's delayed acknowledgement
+// would have let the server send on.
+constexpr int QuietGateMs = 250;
 
 const char* Text(const IText& t) { return t.text ? t.text : ""; }
 
-// Any client on the network may set the names the driver writes to: they
-// stay inside the observing directory (which connecting insists holds the
-// observing files), so no request can reach a file anywhere else.
-bool PlainFileName(const char* name) {
-    std::string_view text = name ? name : "";
-    return text.find_first_of("/\\:") == std::string_view::npos && text != "." && text != "..";
+std::string ObservingDirectory(const std::string& given) {
+    std::error_code ec;
+    std::filesystem::path path = given.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(given);
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path.string() : absolute.lexically_normal().string();
 }
 
-std::string CurrentDirectory() {
-    std::error_code ec;
-    std::filesystem::path here = std::filesystem::current_path(ec);
-    return ec ? std::string(".") : here.string();
+std::string Shown(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// A request refused while another runs leaves the running one's Busy as
+// it is: to a client, Alert means that the operation itself failed.
+void Refuse(INumberVectorProperty& p, const std::string& why) {
+    if (p.s != IPS_BUSY) p.s = IPS_ALERT;
+    IDSetNumber(&p, "%s", why.c_str());
+}
+void Refuse(ISwitchVectorProperty& p, const std::string& why) {
+    if (p.s != IPS_BUSY) p.s = IPS_ALERT;
+    IDSetSwitch(&p, "%s", why.c_str());
+}
+void Refuse(ITextVectorProperty& p, const std::string& why) {
+    if (p.s != IPS_BUSY) p.s = IPS_ALERT;
+    IDSetText(&p, "%s", why.c_str());
+}
+
+// A BLOB's buffer of our own (not libindi's shared memory): libindi sends it
+// inline, at once, and waits for no answer from the server.
+void Attach(IBLOB& blob, const std::string& data) {
+    void* buffer = std::realloc(blob.blob, std::max<std::size_t>(data.size(), 1));
+    if (!buffer) {
+        blob.bloblen = blob.size = 0;
+        return;
+    }
+    blob.blob = buffer;
+    std::memcpy(blob.blob, data.data(), data.size());
+    blob.bloblen = static_cast<int>(data.size());
+    blob.size = static_cast<int>(data.size());
 }
 
 }  // namespace
 
-PmxPhotometer::PmxPhotometer() : INDI::FilterInterface(this) {
-    setVersion(1, 0);
+PmxPhotometer::PmxPhotometer(const std::string& directory)
+    : INDI::FilterInterface(this), directory_(ObservingDirectory(directory)) {
+    setVersion(1, 1);
     IEAddCallback(board_.ReadyDescriptor(), &PmxPhotometer::BoardReady, this);
+    if (endSignal_.Descriptor() >= 0) IEAddCallback(endSignal_.Descriptor(), &PmxPhotometer::EndSignalled, this);
 }
 
-PmxPhotometer::~PmxPhotometer() { photometer_.Abort(); }
+PmxPhotometer::~PmxPhotometer() {
+    photometer_.Abort();
+    board_.Finish();   // a series broken off records its points on the way out
+    std::free(SeriesB[0].blob);
+    std::free(CsvB[0].blob);
+}
 
 void PmxPhotometer::BoardReady(int, void* self) { static_cast<PmxPhotometer*>(self)->board_.Deliver(); }
+
+void PmxPhotometer::EndSignalled(int, void* self) {
+    auto* device = static_cast<PmxPhotometer*>(self);
+    if (device->endSignal_.Take() != 0) device->End();
+}
+
+void PmxPhotometer::End() {
+    // The job running keeps what it counted and records it; the board's
+    // lock (and its file) goes with the photometer.
+    photometer_.Abort();
+    board_.Finish();
+    board_.Deliver();
+    photometer_.Close();
+    std::exit(0);
+}
 
 bool PmxPhotometer::initProperties() {
     INDI::DefaultDevice::initProperties();
@@ -66,9 +119,10 @@ bool PmxPhotometer::initProperties() {
                        IPS_IDLE);
     IUFillNumber(&PortN[0], "BASE_PORT", "Base port", "%.0f", 0, 0xFFF8, 8, 0x300);
     IUFillNumberVector(&PortNP, PortN, 1, dev, "BOARD_PORT", "Board port", OPTIONS_TAB, IP_RW, 0, IPS_IDLE);
-    IUFillText(&DirectoryT[0], "DIR", "Directory", CurrentDirectory().c_str());
-    IUFillTextVector(&DirectoryTP, DirectoryT, 1, dev, "OBSERVING_DIR", "Observing directory", OPTIONS_TAB, IP_RW, 0,
-                     IPS_IDLE);
+    // Set where the driver starts, by its operator: shown, never changed by a client.
+    IUFillText(&DirectoryT[0], "DIR", "Directory", directory_.c_str());
+    IUFillTextVector(&DirectoryTP, DirectoryT, 1, dev, "OBSERVING_DIR", "Observing directory", OPTIONS_TAB, IP_RO, 0,
+                     IPS_OK);
     IUFillText(&TraceT[0], "FILE", "File", "");
     IUFillTextVector(&TraceTP, TraceT, 1, dev, "BOARD_TRACE", "Board trace", OPTIONS_TAB, IP_RW, 0, IPS_IDLE);
 
@@ -99,10 +153,11 @@ bool PmxPhotometer::initProperties() {
     IUFillNumber(&SeriesResultN[1], "SLIPS", "Slips", "%.0f", 0, MaxSeriesPoints, 0, 0);
     IUFillNumberVector(&SeriesResultNP, SeriesResultN, 2, dev, "PMX_SERIES_RESULT", "Series result", PhotometryTab,
                        IP_RO, 0, IPS_IDLE);
-    IUFillBLOB(&SeriesB[0], "SERIES_LINES", "FastMode lines", ".txt");
+    // Clients name a received BLOB after its label and format.
+    IUFillBLOB(&SeriesB[0], "SERIES_LINES", "PMX_Photometer_series", ".txt");
     IUFillBLOBVector(&SeriesBP, SeriesB, 1, dev, "PMX_SERIES_DATA", "Series points", PhotometryTab, IP_RO, 0,
                      IPS_IDLE);
-    IUFillBLOB(&CsvB[0], "SERIES_CSV", "CSV", ".csv");
+    IUFillBLOB(&CsvB[0], "SERIES_CSV", "PMX_Photometer_series", ".csv");
     IUFillBLOBVector(&CsvBP, CsvB, 1, dev, "PMX_SERIES_CSV", "Series points (CSV)", PhotometryTab, IP_RO, 0,
                      IPS_IDLE);
     IUFillSwitch(&AbortS[0], "ABORT", "Abort", ISS_OFF);
@@ -135,8 +190,7 @@ void PmxPhotometer::ISGetProperties(const char* dev) {
         defineProperty(&DirectoryTP);
         defineProperty(&TraceTP);
         defineProperty(&mount_.Property());
-        for (const char* name : {"SIMULATION", "BOARD_BACKEND", "BOARD_PORT", "OBSERVING_DIR", "BOARD_TRACE",
-                                 "ACTIVE_DEVICES"})
+        for (const char* name : {"SIMULATION", "BOARD_BACKEND", "BOARD_PORT", "BOARD_TRACE", "ACTIVE_DEVICES"})
             loadConfig(true, name);
         mount_.Start();
     }
@@ -175,7 +229,6 @@ bool PmxPhotometer::saveConfigItems(FILE* fp) {
     INDI::DefaultDevice::saveConfigItems(fp);
     IUSaveConfigSwitch(fp, &BackendSP);
     IUSaveConfigNumber(fp, &PortNP);
-    IUSaveConfigText(fp, &DirectoryTP);
     IUSaveConfigText(fp, &TraceTP);
     IUSaveConfigText(fp, &ObjectTP);
     IUSaveConfigText(fp, &DataFileTP);
@@ -202,7 +255,7 @@ BoardOptions PmxPhotometer::Options() const {
     BoardOptions options;
     options.backend = Backend();
     options.basePort = static_cast<int>(PortN[0].value);
-    options.directory = Text(DirectoryT[0]);
+    options.directory = directory_;
     options.trace = Text(TraceT[0]);
     return options;
 }
@@ -223,7 +276,8 @@ void PmxPhotometer::StartConnect() {
         return;
     }
     if (board_.Busy()) {
-        connection.setState(IPS_ALERT);
+        // A second connect while connecting leaves the first one Busy.
+        if (connection.getState() != IPS_BUSY) connection.setState(IPS_ALERT);
         connection.apply("The photometer is busy: %s.", running_.c_str());
         return;
     }
@@ -258,7 +312,6 @@ void PmxPhotometer::Connected(bool ok, const std::string& message) {
         setConnected(false, IPS_ALERT, message.c_str());
         return;
     }
-    dataFiles_ = std::make_unique<platform::Files>(Text(DirectoryT[0]));
     setConnected(true, IPS_OK, "The photometer is connected: the wheel is at position 1.");
     updateProperties();
 }
@@ -272,7 +325,6 @@ void PmxPhotometer::StartDisconnect() {
         photometer_.Close();
         return [this] {
             running_.clear();
-            dataFiles_.reset();
             setConnected(false, IPS_IDLE, "The photometer is disconnected.");
             updateProperties();
         };
@@ -359,31 +411,44 @@ DataFileFields PmxPhotometer::Fields() const {
 
 void PmxPhotometer::StartReading(double seconds) {
     if (!isConnected()) {
-        IntegrationNP.s = IPS_ALERT;
-        IDSetNumber(&IntegrationNP, "Connect the photometer first.");
+        Refuse(IntegrationNP, "Connect the photometer first.");
         return;
     }
-    const double ms = seconds * 1000.0;
-    if (!std::isfinite(ms) || std::lround(ms) < 1 || std::lround(ms) > MaxIntegrationMs) {
-        IntegrationNP.s = IPS_ALERT;
-        IDSetNumber(&IntegrationNP, "The integration time must be 0.001 to 32 s; %g s was asked.", seconds);
+    // One rounding for the check and the gate: what is accepted runs as asked.
+    std::optional<int> ms = IntegrationFromSeconds(seconds);
+    if (!ms) {
+        Refuse(IntegrationNP, "The integration time must be 0.001 to 32 s, in whole milliseconds; " +
+                                  Shown((seconds)) + " s was asked.");
         return;
     }
     if (board_.Busy()) {
-        IntegrationNP.s = IPS_ALERT;
-        IDSetNumber(&IntegrationNP, "No reading now: %s.", running_.c_str());
+        Refuse(IntegrationNP, "No reading now: " + running_ + ".");
         return;
     }
-    const int integrationMs = static_cast<int>(platform::RoundEven(ms));
+    const int integrationMs = *ms;
+    // Said when the gate is not the time asked: 0.0015 s runs as 0.002 s.
+    const std::string rounded = integrationMs != seconds * 1000.0
+                                    ? "The gate runs " + Shown(integrationMs / 1000.0) + " s, in whole milliseconds."
+                                    : "";
     IntegrationN[0].value = integrationMs / 1000.0;
     IntegrationNP.s = IPS_BUSY;
-    IDSetNumber(&IntegrationNP, nullptr);
+    // A short gate is answered by its reading alone. The server writes to
+    // its clients by Nagle's rule: had it just sent them the Busy state, the
+    // reading would wait behind it for the client's delayed acknowledgement
+    // (40 ms and more) instead of going out at once.
+    if (integrationMs >= QuietGateMs) {
+        if (rounded.empty())
+            IDSetNumber(&IntegrationNP, nullptr);
+        else
+            IDSetNumber(&IntegrationNP, "%s", rounded.c_str());
+    }
     running_ = "a reading is running";
+    const DataFileFields fields = Fields();
     const std::optional<MountPointing> pointing = mount_.Pointing();
-    board_.Run([this, integrationMs, pointing]() -> std::function<void()> {
+    board_.Run([this, integrationMs, fields, rounded, pointing]() -> std::function<void()> {
         Reading reading;
-        std::string error;
-        bool ok = false, aborted = false;
+        std::string error, fileError;
+        bool ok = false, aborted = false, recorded = false;
         try {
             if (pointing) photometer_.PointAtMount(*pointing);
             ok = photometer_.Read(integrationMs, reading, error);
@@ -391,7 +456,12 @@ void PmxPhotometer::StartReading(double seconds) {
         } catch (const Aborted&) {
             aborted = true;
         }
-        return [this, reading, error, ok, aborted] {
+        // On the disk before any client hears of it.
+        if (ok) {
+            platform::Files files(directory_);
+            recorded = RecordReading(files, fields, photometer_.Site(), reading, fileError);
+        }
+        return [this, reading, error, fileError, fields, ok, aborted, recorded, rounded] {
             running_.clear();
             if (aborted) {
                 IntegrationNP.s = IPS_IDLE;
@@ -403,137 +473,141 @@ void PmxPhotometer::StartReading(double seconds) {
                 IDSetNumber(&IntegrationNP, "%s", error.c_str());
                 return;
             }
-            // On the disk before any client hears of it.
-            std::string fileError;
-            if (dataFiles_ && !RecordReading(*dataFiles_, Fields(), photometer_.Site(), reading, fileError)) {
-                DataFileTP.s = IPS_ALERT;
-                IDSetText(&DataFileTP, "%s", fileError.c_str());
-            } else if (dataFiles_ && *Text(DataFileT[0]) && *Text(DataFileT[4])) {
-                // A comment belongs to the one line it was written on.
-                IUSaveText(&DataFileT[4], "");
-                IDSetText(&DataFileTP, nullptr);
-            }
-            ReadingN[0].value = reading.count;
-            ReadingN[1].value = reading.count / (reading.integrationMs / 1000.0) / reading.scale;
-            ReadingN[2].value = JulianDate(reading.end);
-            ReadingN[3].value = reading.overflow ? 1 : 0;
+            // The reading first: it is what the client waits for.
+            const ReadingValues values = ValuesOf(reading);
+            ReadingN[0].value = values.count;
+            ReadingN[1].value = values.rate;
+            ReadingN[2].value = values.julianDate;
+            ReadingN[3].value = values.overflow;
             ReadingN[4].value = reading.pointing ? reading.pointing->raHours : 0;
             ReadingN[5].value = reading.pointing ? reading.pointing->decDegrees : 0;
             ReadingNP.s = reading.overflow ? IPS_ALERT : IPS_OK;
             IDSetNumber(&ReadingNP, nullptr);
-            IUSaveText(&ReadingTimeT[0], IsoText(reading.end).c_str());
+            IUSaveText(&ReadingTimeT[0], values.utIso.c_str());
             ReadingTimeTP.s = IPS_OK;
             IDSetText(&ReadingTimeTP, nullptr);
             IntegrationNP.s = IPS_OK;
-            if (reading.overflow)
-                IDSetNumber(&IntegrationNP, "%s", std::string(korvelin::OverflowNotice).c_str());
-            else
-                IDSetNumber(&IntegrationNP, "Count %d through filter %d.", reading.count, reading.filter);
+            std::string said = reading.overflow ? std::string(korvelin::OverflowNotice)
+                                                : "Count " + std::to_string(reading.count) + " through filter " +
+                                                      std::to_string(reading.filter) + ".";
+            if (!rounded.empty()) said += " " + rounded;
+            IDSetNumber(&IntegrationNP, "%s", said.c_str());
+            if (!recorded) {
+                DataFileTP.s = IPS_ALERT;
+                IDSetText(&DataFileTP, "%s", fileError.c_str());
+            } else if (!platform::Trim(fields.name).empty() && !fields.comments.empty() &&
+                       fields.comments == Text(DataFileT[4])) {
+                // A comment belongs to the one line it was written on.
+                IUSaveText(&DataFileT[4], "");
+                IDSetText(&DataFileTP, nullptr);
+            }
         };
     });
 }
 
-// On the board thread: libindi waits for the server's answer to each BLOB
-// before it sends the next, and that answer reaches the driver through the
-// event loop, which must not be the thread that waits.
+// Called on the event loop, and only after the points are on the disk.
+//
+// libindi waits, before each BLOB it sends, for the server's answer to the
+// ping it sent after the one before. On the event loop's own thread that
+// wait only looks for an answer the loop has already read, and the loop
+// cannot read while it waits: the driver would stand still for good. On
+// any other thread the wait reads standard input itself, and when the event
+// loop reads at the same moment and takes the answer, the wait goes on
+// until some later message comes (a series that never ends). So the BLOBs
+// go out from a thread of their own while the event loop waits for it:
+// then that thread is the only reader of the input, and the answer it
+// waits for comes to it. What else it reads is queued for the event loop.
 void PmxPhotometer::SendSeries(const Series& series) {
-    // The buffers are libindi's shared memory, which the server takes from
-    // a local driver without copying the data through the pipe.
-    auto attach = [](IBLOB& blob, const std::string& data) {
-        if (blob.blob) IDSharedBlobFree(blob.blob);
-        blob.blob = IDSharedBlobAlloc(data.size());
-        if (!blob.blob) {
-            blob.bloblen = blob.size = 0;
-            return;
-        }
-        std::memcpy(blob.blob, data.data(), data.size());
-        blob.bloblen = static_cast<int>(data.size());
-        blob.size = static_cast<int>(data.size());
-    };
-    attach(SeriesB[0], SeriesLines(series));
-    attach(CsvB[0], SeriesCsv(series));
-    // One BLOB a vector: this server loses the second shared buffer of a
-    // vector that carries two, and restarts the driver.
+    Attach(SeriesB[0], SeriesLines(series));
+    Attach(CsvB[0], SeriesCsv(series));
     SeriesBP.s = IPS_OK;
-    IDSetBLOB(&SeriesBP, nullptr);
     CsvBP.s = IPS_OK;
-    IDSetBLOB(&CsvBP, nullptr);
+    std::thread sender([this] {
+        IDSetBLOB(&SeriesBP, nullptr);
+        IDSetBLOB(&CsvBP, nullptr);
+    });
+    sender.join();
 }
 
 void PmxPhotometer::StartSeries(double points, double milliseconds) {
     if (!isConnected()) {
-        SeriesNP.s = IPS_ALERT;
-        IDSetNumber(&SeriesNP, "Connect the photometer first.");
+        Refuse(SeriesNP, "Connect the photometer first.");
         return;
     }
     if (!std::isfinite(points) || points < 1 || points > MaxSeriesPoints || points != std::floor(points)) {
-        SeriesNP.s = IPS_ALERT;
-        IDSetNumber(&SeriesNP, "A series has 1 to %d points; %g was asked.", MaxSeriesPoints, points);
+        Refuse(SeriesNP, "A series has 1 to " + std::to_string(MaxSeriesPoints) + " points; " +
+                             Shown((points)) + " was asked.");
         return;
     }
-    if (!std::isfinite(milliseconds) || std::lround(milliseconds) < 1 || std::lround(milliseconds) > MaxIntegrationMs) {
-        SeriesNP.s = IPS_ALERT;
-        IDSetNumber(&SeriesNP, "A series' integration time must be 1 to %d ms; %g was asked.", MaxIntegrationMs,
-                    milliseconds);
+    std::optional<int> ms = IntegrationFromMilliseconds(milliseconds);
+    if (!ms) {
+        Refuse(SeriesNP, "A series' integration time must be 1 to " + std::to_string(MaxIntegrationMs) +
+                             " whole ms; " + Shown((milliseconds)) + " was asked.");
         return;
     }
     if (board_.Busy()) {
-        SeriesNP.s = IPS_ALERT;
-        IDSetNumber(&SeriesNP, "No series now: %s.", running_.c_str());
+        Refuse(SeriesNP, "No series now: " + running_ + ".");
         return;
     }
     const int count = static_cast<int>(points);
-    const int integrationMs = static_cast<int>(platform::RoundEven(milliseconds));
+    const int integrationMs = *ms;
     SeriesN[0].value = count;
     SeriesN[1].value = integrationMs;
     SeriesNP.s = IPS_BUSY;
     IDSetNumber(&SeriesNP, nullptr);
     running_ = "a series is running";
-    board_.Run([this, count, integrationMs]() -> std::function<void()> {
+    const DataFileFields fields = Fields();
+    board_.Run([this, count, integrationMs, fields]() -> std::function<void()> {
         auto series = std::make_shared<Series>();
-        std::string error;
-        bool ok = false, aborted = false;
-        try {
-            ok = photometer_.RunSeries(count, integrationMs, *series, error);
-        } catch (const Aborted&) {
-            aborted = true;
+        std::string error, fileError;
+        const bool ok = photometer_.RunSeries(count, integrationMs, *series, error);
+        // The points reach the disk here, before any BLOB leaves, and also
+        // when the series was broken off (an abort, the driver's end).
+        if (ok && !series->counts.empty()) {
+            platform::Files files(directory_);
+            RecordSeries(files, fields, photometer_.Site(), *series, fileError);
         }
-        if (ok) SendSeries(*series);
-        return [this, series, error, ok, aborted] {
-            running_.clear();
-            if (aborted || !ok) {
-                SeriesNP.s = aborted ? IPS_IDLE : IPS_ALERT;
-                IDSetNumber(&SeriesNP, "%s", aborted ? "The series was aborted." : error.c_str());
-                return;
-            }
-            // On the disk before any client hears of it.
-            std::string fileError;
-            if (dataFiles_ && !RecordSeries(*dataFiles_, Fields(), photometer_.Site(), *series, fileError)) {
-                DataFileTP.s = IPS_ALERT;
-                IDSetText(&DataFileTP, "%s", fileError.c_str());
-            }
-            SeriesResultN[0].value = static_cast<double>(series->counts.size());
-            SeriesResultN[1].value = series->slips;
-            const auto overflows = std::count(series->overflow.begin(), series->overflow.end(), true);
-            SeriesResultNP.s = series->slips > 0 || overflows > 0 ? IPS_ALERT : IPS_OK;
-            IDSetNumber(&SeriesResultNP, nullptr);
-            SeriesNP.s = IPS_OK;
-            if (overflows > 0)
-                IDSetNumber(&SeriesNP, "%ld points overflowed. %s", static_cast<long>(overflows),
-                            std::string(korvelin::OverflowNotice).c_str());
-            else if (series->slips > 0 || WidePoints(*series) > 0)
-                IDSetNumber(&SeriesNP, "%s", SeriesTimingNotice(*series).c_str());
-            else
-                IDSetNumber(&SeriesNP, "%d points of %d ms.", static_cast<int>(series->counts.size()),
-                            series->integrationMs);
-        };
+        return [this, series, ok, error, fileError] { SeriesEnded(*series, ok, error, fileError); };
     });
+}
+
+void PmxPhotometer::SeriesEnded(const Series& series, bool ok, const std::string& error,
+                                const std::string& fileError) {
+    running_.clear();
+    if (!ok) {
+        SeriesNP.s = IPS_ALERT;
+        IDSetNumber(&SeriesNP, "%s", error.c_str());
+        return;
+    }
+    if (!fileError.empty()) {
+        DataFileTP.s = IPS_ALERT;
+        IDSetText(&DataFileTP, "%s", fileError.c_str());
+    }
+    if (!series.counts.empty()) SendSeries(series);
+    SeriesResultN[0].value = static_cast<double>(series.counts.size());
+    SeriesResultN[1].value = series.slips;
+    const auto overflows = std::count(series.overflow.begin(), series.overflow.end(), true);
+    SeriesResultNP.s = series.slips > 0 || overflows > 0 ? IPS_ALERT : IPS_OK;
+    IDSetNumber(&SeriesResultNP, nullptr);
+    if (series.aborted) {
+        SeriesNP.s = IPS_IDLE;
+        IDSetNumber(&SeriesNP, "The series was aborted after %d of %d points.", static_cast<int>(series.counts.size()),
+                    series.asked);
+        return;
+    }
+    SeriesNP.s = IPS_OK;
+    if (overflows > 0)
+        IDSetNumber(&SeriesNP, "%ld points overflowed. %s", static_cast<long>(overflows),
+                    std::string(korvelin::OverflowNotice).c_str());
+    else if (series.slips > 0 || WidePoints(series) > 0)
+        IDSetNumber(&SeriesNP, "%s", SeriesTimingNotice(series).c_str());
+    else
+        IDSetNumber(&SeriesNP, "%d points of %d ms.", static_cast<int>(series.counts.size()), series.integrationMs);
 }
 
 void PmxPhotometer::StartScale(int scale) {
     if (board_.Busy()) {
-        ScaleSP.s = IPS_ALERT;
-        IDSetSwitch(&ScaleSP, "The scale cannot change now: %s.", running_.c_str());
+        Refuse(ScaleSP, "The scale cannot change now: " + running_ + ".");
         return;
     }
     ScaleSP.s = IPS_BUSY;
@@ -574,24 +648,28 @@ void PmxPhotometer::StartPointing() {
     });
 }
 
-bool PmxPhotometer::CheckDataFile(std::string& message) {
-    std::string typed = Text(DataFileT[0]);
+bool PmxPhotometer::CheckDataFile(const std::string& typed, std::string& message) {
     if (platform::Trim(typed).empty()) {
         message = "No data file: readings are not recorded.";
         return true;
     }
-    std::string name = DataFileName(typed);
-    if (!dataFiles_) {
+    const std::string name = DataFileName(typed);
+    platform::Files files(directory_);
+    if (auto refused = RefuseDataFileName(files, typed)) {
+        message = *refused;
+        return false;
+    }
+    if (!isConnected()) {
         message = "Readings will go to " + name + ".";
         return true;
     }
     constexpr int Channel = 1;
-    int code = dataFiles_->Open(Channel, name, platform::FileMode::Append);
+    int code = files.Open(Channel, name, platform::FileMode::Append);
     if (code != platform::FileError::None) {
         message = "File " + name + " cannot be written to!";
         return false;
     }
-    dataFiles_->Close(Channel);
+    files.Close(Channel);
     message = "Readings go to " + name + ".";
     return true;
 }
@@ -606,6 +684,11 @@ bool PmxPhotometer::ISNewNumber(const char* dev, const char* name, double values
         if (!isConnected()) {
             FilterSlotNP.s = IPS_ALERT;
             IDSetNumber(&FilterSlotNP, "Connect the photometer first.");
+            return false;
+        }
+        // Said before the interface announces a move that will not happen.
+        if (board_.Busy()) {
+            Refuse(FilterSlotNP, "The filter cannot move now: " + running_ + ".");
             return false;
         }
         return INDI::FilterInterface::processNumber(dev, name, values, names, n);
@@ -705,23 +788,50 @@ bool PmxPhotometer::ISNewText(const char* dev, const char* name, char* texts[], 
     if (!dev || std::strcmp(dev, getDeviceName()) != 0)
         return INDI::DefaultDevice::ISNewText(dev, name, texts, names, n);
 
+    // A text longer than what it is for is refused before anything (libindi's
+    // own echo included) handles it, and the property keeps its old text.
+    for (int i = 0; i < n; ++i) {
+        const std::size_t limit = TextLimit(name, names[i]) > 0 ? TextLimit(name, names[i]) : MaxAnyText;
+        const std::size_t length = texts[i] ? std::strlen(texts[i]) : 0;
+        if (length <= limit) continue;
+        const std::string why = std::string(names[i]) + " takes at most " + std::to_string(limit) +
+                                " characters; " + std::to_string(length) + " were sent.";
+        INDI::PropertyText property = getText(name);
+        if (property.isValid()) {
+            if (property.getState() != IPS_BUSY) property.setState(IPS_ALERT);
+            property.apply("%s", why.c_str());
+        } else {
+            LOGF_ERROR("%s", why.c_str());
+        }
+        return false;
+    }
+
     if (FilterNameTP && std::strcmp(name, FilterNameTP->name) == 0)
         return INDI::FilterInterface::processText(dev, name, texts, names, n);
-    if (std::strcmp(name, DirectoryTP.name) == 0 || std::strcmp(name, TraceTP.name) == 0) {
-        ITextVectorProperty& property = std::strcmp(name, DirectoryTP.name) == 0 ? DirectoryTP : TraceTP;
+    if (std::strcmp(name, TraceTP.name) == 0) {
         if (isConnected() || board_.Busy()) {
-            property.s = IPS_ALERT;
-            IDSetText(&property, "Disconnect the photometer first.");
+            Refuse(TraceTP, "Disconnect the photometer first.");
             return false;
         }
-        if (&property == &TraceTP && n > 0 && !PlainFileName(texts[0])) {
-            property.s = IPS_ALERT;
-            IDSetText(&property, "The board trace is a file of the observing directory: a name without a directory.");
-            return false;
+        const char* trace = n > 0 && texts[0] ? texts[0] : "";
+        if (*trace) {
+            if (auto refused = RefuseDirectory(trace)) {
+                Refuse(TraceTP, "The board trace is a file of the observing directory: " + *refused + ".");
+                return false;
+            }
+            if (auto refused = RefuseSiteFile(trace)) {
+                Refuse(TraceTP, "No board trace " + std::string(trace) + ": " + *refused);
+                return false;
+            }
+            platform::Files files(directory_);
+            if (auto refused = RefuseTraceFile(files.Resolve(trace, true))) {
+                Refuse(TraceTP, "No board trace " + std::string(trace) + ": " + *refused);
+                return false;
+            }
         }
-        IUUpdateText(&property, texts, names, n);
-        property.s = IPS_OK;
-        IDSetText(&property, nullptr);
+        IUUpdateText(&TraceTP, texts, names, n);
+        TraceTP.s = IPS_OK;
+        IDSetText(&TraceTP, nullptr);
         return true;
     }
     if (std::strcmp(name, mount_.Property().name) == 0) {
@@ -730,8 +840,7 @@ bool PmxPhotometer::ISNewText(const char* dev, const char* name, char* texts[], 
     }
     if (std::strcmp(name, ObjectTP.name) == 0) {
         if (board_.Busy()) {
-            ObjectTP.s = IPS_ALERT;
-            IDSetText(&ObjectTP, "The telescope's object cannot change now: %s.", running_.c_str());
+            Refuse(ObjectTP, "The telescope's object cannot change now: " + running_ + ".");
             return false;
         }
         IUUpdateText(&ObjectTP, texts, names, n);
@@ -739,18 +848,18 @@ bool PmxPhotometer::ISNewText(const char* dev, const char* name, char* texts[], 
         return true;
     }
     if (std::strcmp(name, DataFileTP.name) == 0) {
-        for (int i = 0; i < n; ++i) {
-            if (std::strcmp(names[i], DataFileT[0].name) == 0 && !PlainFileName(texts[i])) {
-                DataFileTP.s = IPS_ALERT;
-                IDSetText(&DataFileTP, "Data files are written in the observing directory: a name without a directory.");
-                return false;
-            }
+        std::string typed = Text(DataFileT[0]);
+        for (int i = 0; i < n; ++i)
+            if (std::strcmp(names[i], DataFileT[0].name) == 0) typed = texts[i] ? texts[i] : "";
+        std::string message;
+        if (!CheckDataFile(typed, message)) {
+            Refuse(DataFileTP, message);
+            return false;
         }
         IUUpdateText(&DataFileTP, texts, names, n);
-        std::string message;
-        DataFileTP.s = CheckDataFile(message) ? IPS_OK : IPS_ALERT;
+        DataFileTP.s = IPS_OK;
         IDSetText(&DataFileTP, "%s", message.c_str());
-        return DataFileTP.s == IPS_OK;
+        return true;
     }
     return INDI::DefaultDevice::ISNewText(dev, name, texts, names, n);
 }

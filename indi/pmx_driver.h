@@ -2,9 +2,10 @@
 // properties, so that any INDI client (KStars/Ekos, scripts, indi_setprop)
 // drives it as KORVELIN does at its keyboard.
 //
-// Before connecting: the board backend, its base port, the observing
-// directory (DPARMS.CFG, FILTERS.CFG, SIMBOARD.CFG and the data files) and
-// an optional board trace. Connecting takes the board's lock, calibrates the
+// Before connecting: the board backend, its base port and an optional board
+// trace. The observing directory (DPARMS.CFG, FILTERS.CFG, SIMBOARD.CFG and
+// the data files) is the operator's, fixed when the driver starts; clients
+// only see it. Connecting takes the board's lock, calibrates the
 // stepper and homes the wheel. Then: the standard filter-wheel properties,
 // the scale, a reading started by setting the integration time, a series of
 // back-to-back integrations delivered as BLOBs, an abort, and the data file
@@ -21,6 +22,7 @@
 #include "indi/data_record.h"
 #include "indi/mount_snoop.h"
 #include "indi/photometer.h"
+#include "platform/end_signal.h"
 
 namespace pmx_indi {
 
@@ -28,7 +30,8 @@ inline constexpr const char* DeviceName = "PMX Photometer";
 
 class PmxPhotometer : public INDI::DefaultDevice, public INDI::FilterInterface {
 public:
-    PmxPhotometer();
+    // directory: the observing directory; empty for the current one.
+    explicit PmxPhotometer(const std::string& directory);
     ~PmxPhotometer() override;
 
     const char* getDefaultName() override { return DeviceName; }
@@ -62,17 +65,24 @@ private:
     void StartScale(int scale);
     void StartPointing();
     void SendSeries(const Series& series);
+    void SeriesEnded(const Series& series, bool ok, const std::string& error, const std::string& fileError);
     DataFileFields Fields() const;
-    bool CheckDataFile(std::string& message);
+    // Whether readings may go to the typed name, and the sentence that says so.
+    bool CheckDataFile(const std::string& typed, std::string& message);
+    // An end signal: what runs is broken off, its readings kept, the board
+    // let go; then the driver ends.
+    void End();
     BoardOptions Options() const;
     int ScaleChosen() const;
     std::string Backend() const;
 
     static void BoardReady(int fd, void* self);
+    static void EndSignalled(int fd, void* self);
 
+    const std::string directory_;                  // the observing directory
+    platform::EndSignal endSignal_;
     Photometer photometer_;
     MountSnoop mount_;                             // the mount followed, if any
-    std::unique_ptr<platform::Files> dataFiles_;   // the observing directory, for the data file
     std::string running_;                          // what the board thread is doing, for refusals
     bool syncingSimulation_ = false;
     bool optionsDefined_ = false;

@@ -86,50 +86,79 @@ std::string BoardLockDirectory() {
     return "/tmp";
 }
 
+namespace {
+
+// The file at the path is still the one the descriptor holds: a holder that
+// ended removed it, and a lock on a removed file locks nothing.
+bool StillAtPath(int fd, const std::string& path) {
+    struct stat held {}, named {};
+    return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
 std::unique_ptr<BoardLock> BoardLock::Take(std::string_view backend, int basePort,
                                            std::string_view observingDirectory, std::string_view program,
                                            std::string& error) {
     std::string path = BoardLockDirectory() + "/" + BoardLockName(backend, basePort, observingDirectory);
-    bool writable = true;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0 && errno == EACCES) {
-        // Another user's lock file: a lock needs no right to write it.
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        writable = false;
-    }
-    if (fd < 0) {
-        error = "cannot take the lock " + path + " for " + Describe(backend, basePort, observingDirectory) +
-                ": " + std::strerror(errno);
-        return nullptr;
-    }
-    int locked;
-    do {
-        locked = flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        int why = errno;
-        if (why == EWOULDBLOCK) {
-            error = Describe(backend, basePort, observingDirectory) + " is in use by " + Holder(fd);
-        } else {
-            error = "cannot take the lock " + path + ": " + std::strerror(why);
+    // A few rounds at most: each one lost means another holder removed or
+    // replaced the file between our open and our lock.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        bool writable = true;
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0 && errno == EACCES) {
+            // Another user's lock file: a lock needs no right to write it.
+            fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            writable = false;
         }
-        close(fd);
-        return nullptr;
-    }
-    if (writable) {
-        std::string line = std::to_string(getpid()) + " " + std::string(program) + "\n";
-        if (ftruncate(fd, 0) == 0) {
-            // The name is only for the refusal someone else may see.
-            [[maybe_unused]] ssize_t written = pwrite(fd, line.data(), line.size(), 0);
+        if (fd < 0) {
+            error = "cannot take the lock " + path + " for " + Describe(backend, basePort, observingDirectory) +
+                    ": " + std::strerror(errno);
+            return nullptr;
         }
+        int locked;
+        do {
+            locked = flock(fd, LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            int why = errno;
+            if (why == EWOULDBLOCK) {
+                error = Describe(backend, basePort, observingDirectory) + " is in use by " + Holder(fd);
+            } else {
+                error = "cannot take the lock " + path + ": " + std::strerror(why);
+            }
+            close(fd);
+            return nullptr;
+        }
+        if (!StillAtPath(fd, path)) {
+            close(fd);
+            continue;
+        }
+        // Locked and still the file of that name: whoever held it before
+        // has ended (the kernel let go of its lock), and it is ours now.
+        if (writable) {
+            std::string line = std::to_string(getpid()) + " " + std::string(program) + "\n";
+            if (ftruncate(fd, 0) == 0) {
+                // The name is only for the refusal someone else may see.
+                [[maybe_unused]] ssize_t written = pwrite(fd, line.data(), line.size(), 0);
+            }
+        }
+        return std::unique_ptr<BoardLock>(new BoardLock(fd, std::move(path)));
     }
-    return std::unique_ptr<BoardLock>(new BoardLock(fd, std::move(path)));
+    error = "cannot take the lock " + path + ": it keeps changing hands";
+    return nullptr;
 }
 
 BoardLock::~BoardLock() {
-    // The file stays: removing it would let a third program lock a new file
-    // of the same name while a second still waits on the old one.
-    if (fd_ >= 0) close(fd_);
+    // Removed while still locked, so that a program which opened the file
+    // before it went sees, once it has the lock, that the name now stands
+    // for another file (or none) and tries again. Another user's file in
+    // the sticky lock directory cannot be removed by us and stays; the next
+    // taker takes it over.
+    if (fd_ < 0) return;
+    if (StillAtPath(fd_, path_)) unlink(path_.c_str());
+    close(fd_);
 }
 
 }  // namespace platform

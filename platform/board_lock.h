@@ -2,6 +2,8 @@
 // programs (KORVELIN and the INDI driver, or two of either) never drive the
 // same registers at once. The lock is a flock on a small file that names its
 // holder; the kernel lets go of it when the holder ends, however it ends.
+// The holder removes the file when it lets go; a file left by a holder that
+// did not end normally is taken over by the next taker without a word.
 #pragma once
 
 #include <memory>

@@ -7,15 +7,6 @@
 
 start_server
 
-# A request refused: the driver says why, and the property is in Alert.
-alert() {   # request, property, what the driver says
-  local before
-  before=$(times_said "$3")
-  set_prop "$1"
-  said "$3" "$before"
-  wait_until "$(state "$2")==3" 5
-}
-
 # Position 6 so bright that a 1 s gate runs the pulse counter past 65536.
 sed -i 's/^RATE6 = .*/RATE6 = 70000/' "$site/SIMBOARD.CFG"
 
@@ -158,14 +149,21 @@ said "The reading was aborted."
 alert "PMX_DATA_FILE.FILE=../escape" PMX_DATA_FILE "Data files are written in the observing directory: a name without a directory."
 alert "FILTER_SLOT.FILTER_SLOT_VALUE=0" FILTER_SLOT "Error: valid range of filter is from 1 to 10"
 alert "FILTER_SLOT.FILTER_SLOT_VALUE=11" FILTER_SLOT "Error: valid range of filter is from 1 to 10"
-alert "PMX_INTEGRATION.INTEGRATION_SECONDS=-1" PMX_INTEGRATION "The integration time must be 0.001 to 32 s; -1 s was asked."
-alert "PMX_INTEGRATION.INTEGRATION_SECONDS=1e9" PMX_INTEGRATION "The integration time must be 0.001 to 32 s; 1e+09 s was asked."
+alert "PMX_INTEGRATION.INTEGRATION_SECONDS=-1" PMX_INTEGRATION "The integration time must be 0.001 to 32 s, in whole milliseconds; -1 s was asked."
+alert "PMX_INTEGRATION.INTEGRATION_SECONDS=1e9" PMX_INTEGRATION "The integration time must be 0.001 to 32 s, in whole milliseconds; 1e+09 s was asked."
+alert "PMX_INTEGRATION.INTEGRATION_SECONDS=0.0005" PMX_INTEGRATION "The integration time must be 0.001 to 32 s, in whole milliseconds; 0.0005 s was asked."
 alert "PMX_SERIES.SERIES_POINTS;SERIES_MS=0;10" PMX_SERIES "A series has 1 to 10000 points; 0 was asked."
 set_prop "PMX_INTEGRATION.INTEGRATION_SECONDS=2"
 wait_until "$(state PMX_INTEGRATION)==2" 5
 alert "PMX_SERIES.SERIES_POINTS;SERIES_MS=10;10" PMX_SERIES "No series now: a reading is running."
 alert "FILTER_SLOT.FILTER_SLOT_VALUE=2" FILTER_SLOT "The filter cannot move now: a reading is running."
+# A second reading asked for is refused, and the one running stays Busy.
+before=$(times_said "No reading now: a reading is running.")
+set_prop "PMX_INTEGRATION.INTEGRATION_SECONDS=1"
+said "No reading now: a reading is running." "$before"
+[ "$(get_prop PMX_INTEGRATION._STATE)" = Busy ] || fail "a refused second reading left the first $(get_prop PMX_INTEGRATION._STATE)"
 wait_until "$(state PMX_INTEGRATION)==1" 10
+grep -q "Setting current filter to slot 2" "$dir/monitor.log" && fail "a refused move was announced"
 [ "$(get_prop PMX_READING.COUNT)" = 24000 ] || fail "the 2 s reading counted $(get_prop PMX_READING.COUNT)"
 [ "$(get_prop FILTER_SLOT.FILTER_SLOT_VALUE)" = 3 ] || fail "a refused move moved the wheel"
 
@@ -231,6 +229,16 @@ mark=$(wc -l <"$site/trace.txt")
 set_prop "PMX_SCALE.SCALE_10=On"
 wait_until "$(value PMX_SCALE.SCALE_10)==1 && $(state PMX_SCALE)==1" 5
 tail -n +"$((mark + 1))" "$site/trace.txt" | grep -q ' out 1 06$' || fail "scale 10 in Auto mode set no gain lines"
+# At scale 10 the rate is the count over the seconds and the scale.
+set_prop "PMX_INTEGRATION.INTEGRATION_SECONDS=1"
+wait_until "$(state PMX_INTEGRATION)==2" 5
+wait_until "$(state PMX_INTEGRATION)==1" 10
+count=$(get_prop PMX_READING.COUNT)
+rate=$(get_prop PMX_READING.RATE)
+python3 -c "import sys; sys.exit(0 if abs($count / 10 - $rate) < 1e-6 and $count > 0 else 1)" ||
+  fail "at scale 10 the count $count gave the rate $rate"
+record=$(tail -n 1 "$site/NIGHT1.RAW" | tr -d '\r')
+[ "${record:66:7}" = "   1 10" ] || fail "integration and scale columns at scale 10: $record"
 
 set_prop "CONNECTION.DISCONNECT=On"
 wait_until "$(value CONNECTION.DISCONNECT)==1 && $(state CONNECTION)==0" 10

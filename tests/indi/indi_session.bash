@@ -83,8 +83,9 @@ start_server() {
 }
 
 set_prop() { indi_setprop -p "$port" "$P.$1" || fail "indi_setprop $1"; }
-# The value of one element, as the driver last said it.
-get_prop() { indi_getprop -p "$port" -1 -t 2 "$P.$1"; }
+# The value of one element, as the driver last said it. The client ends as
+# soon as it has it; the time is only a bound for a loaded machine.
+get_prop() { indi_getprop -p "$port" -1 -t 10 "$P.$1"; }
 # Waits at most $2 seconds until the expression over elements holds.
 wait_until() {
   indi_eval -p "$port" -t "${2:-10}" -w "$1" >/dev/null 2>&1 || fail "never true within ${2:-10} s: $1"
@@ -103,4 +104,26 @@ said() {
     sleep 0.1
   done
   fail "the driver never said \"$text\""
+}
+
+# A request refused: the driver says why, and the property is in Alert.
+alert() {   # request, property, what the driver says
+  local before
+  before=$(times_said "$3")
+  set_prop "$1"
+  said "$3" "$before"
+  wait_until "$(state "$2")==3" 5
+}
+
+# Sends XML to the server as a client of our own would, where the command-line
+# clients cannot (a read-only property, a text too long for a command line):
+# @LONG@ in it stands for $2 letters.
+send_xml() {
+  python3 - "$port" "$1" "${2:-0}" <<'PY' || fail "cannot send $1"
+import socket, sys, time
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.sendall(sys.argv[2].replace("@LONG@", "x" * int(sys.argv[3])).encode())
+time.sleep(0.3)
+s.close()
+PY
 }

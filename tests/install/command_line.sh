@@ -57,6 +57,10 @@ run "$bin/korvelin-mkhelp" only-one
 [ "$status" = 64 ] || fail "korvelin-mkhelp with one argument: status $status, expected 64"
 run "$bin/marquel" extra
 [ "$status" = 64 ] || fail "marquel with an argument: status $status, expected 64"
+if [ -x "$bin/indi_pmx_photometer" ]; then
+  run "$bin/indi_pmx_photometer" -d "$work/none"
+  [ "$status" = 64 ] || fail "indi_pmx_photometer -d with no such directory: status $status, expected 64"
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

@@ -2,6 +2,8 @@
 // goes with its holder, and the names say which programs share a board.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,10 +40,39 @@ TEST(BoardLock, TheSecondTakerIsToldWhoHoldsTheBoard) {
                          " is in use by korvelin (pid " + std::to_string(getpid()) + ")");
 
     first.reset();
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the holder left its lock file behind";
     auto third = BoardLock::Take("sim", 0x300, site.path.string(), "indi_pmx_photometer", error);
     EXPECT_TRUE(third) << error;
     third.reset();
-    std::remove(path.c_str());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(BoardLock, AFileLeftByAHolderThatIsGoneIsTakenOverAndRemoved) {
+    ScratchDirectory site;
+    const std::string path = BoardLockDirectory() + "/" + BoardLockName("sim", 0x300, site.path.string());
+    {
+        std::FILE* stale = std::fopen(path.c_str(), "w");
+        ASSERT_TRUE(stale);
+        std::fputs("999999999 korvelin\n", stale);
+        std::fclose(stale);
+    }
+    std::string error;
+    auto lock = BoardLock::Take("sim", 0x300, site.path.string(), "indi_pmx_photometer", error);
+    ASSERT_TRUE(lock) << error;
+    EXPECT_EQ(error, "");
+    // A program that opened the file before its holder let go, and locks it
+    // only after, holds a file that no longer has the name: the next taker
+    // is not refused because of it.
+    int early = open(path.c_str(), O_RDWR);
+    ASSERT_GE(early, 0);
+    lock.reset();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(flock(early, LOCK_EX | LOCK_NB), 0);
+    auto next = BoardLock::Take("sim", 0x300, site.path.string(), "korvelin", error);
+    EXPECT_TRUE(next) << error;
+    close(early);
+    next.reset();
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(BoardLock, OneRealBoardPerBasePortOneSimulatedBoardPerDirectory) {

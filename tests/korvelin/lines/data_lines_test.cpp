@@ -6,6 +6,7 @@
 #include "korvelin/lines/record_fields.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvelin {
 namespace {
