@@ -2,7 +2,11 @@
 # Fails when a source file includes a header from a layer above its own.
 # The layers, bottom to top:
 #   platform/ -> korvelin/instrument/ -> korvelin/context/ -> korvelin/tui/
-#   -> korvelin/screen/ -> korvelin/files/ -> korvelin/control/ -> korvelin/main.cpp
+#   -> korvelin/screen/ -> korvelin/files/ -> korvelin/mount/ -> korvelin/control/
+#   -> korvelin/main.cpp
+# indiclient/ (the INDI client) stands with the platform: KORVELIN's mount and
+# korvelin-robot both use it; it uses nothing of theirs. KORVELIN uses nothing
+# of robot/.
 # marquel/ stands beside KORVELIN on the platform and uses nothing of korvelin/.
 # indi/ (the INDI driver) and reduce/ (korvelin-reduce) stand above KORVELIN's
 # instrument and beside its screen: each may use the platform, the
@@ -42,10 +46,13 @@ rank() {
         korvelin/tui/* | tests/korvelin/tui/* | tests/korvelin/message_window.h) echo 3 ;;
         korvelin/screen/* | tests/korvelin/screen/*) echo 4 ;;
         korvelin/files/* | tests/korvelin/files/*) echo 5 ;;
-        korvelin/control/* | tests/korvelin/control/*) echo 6 ;;
-        korvelin/main.cpp) echo 7 ;;
+        korvelin/mount/* | tests/korvelin/mount/*) echo 6 ;;
+        korvelin/control/* | tests/korvelin/control/*) echo 7 ;;
+        korvelin/main.cpp) echo 8 ;;
         marquel/*) echo 1 ;;
-        indi/* | reduce/*) echo 8 ;;
+        indiclient/*) echo 0 ;;
+        indi/* | reduce/*) echo 9 ;;
+        robot/*) echo 10 ;;
         *) echo -1 ;;
     esac
 }
@@ -65,12 +72,13 @@ while IFS= read -r file; do
         # MARQUEL and KORVELIN share the platform only.
         case $file in marquel/*) case $header in korvelin/*) bad=1 ;; esac ;; esac
         case $file in korvelin/*) case $header in marquel/*) bad=1 ;; esac ;; esac
+        case $file in indiclient/*) case $header in indiclient/*) ;; *) bad=1 ;; esac ;; esac
         if [ "$bad" -eq 1 ]; then
             echo "upward include: $file -> $header"
             status=1
         fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find platform korvelin marquel indi reduce tests/korvelin -name '*.h' -o -name '*.cpp' | sort)
+done < <(find platform indiclient korvelin marquel indi reduce tests/korvelin -name '*.h' -o -name '*.cpp' | sort)
 
 if [ "$checked" -eq 0 ]; then
     echo "no includes found under $root"

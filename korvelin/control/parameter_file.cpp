@@ -12,6 +12,7 @@
 
 #include "korvelin/control/redraw_screen.h"
 #include "korvelin/control/startup.h"
+#include "korvelin/files/mount_lines.h"
 #include "korvelin/files/parameter_items.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
@@ -85,6 +86,7 @@ void ReadParameterFile(Korvelin& k) {
     s.FilterPositions = p.FilterPositions;
     k.instrument.board.AutoScale = p.AutoScale;
     StoreComments(s, p);
+    k.mountState.settings = ReadMountLines(p.sections[8]);
 }
 
 void WriteParameterFile(Korvelin& k) {
@@ -94,6 +96,7 @@ void WriteParameterFile(Korvelin& k) {
     int openError = 0;
     ParsedParameters current = ParseFile(k.io.files, AcquisitionFiles::ParameterChannel, Items, false, openError);
     if (openError == platform::FileError::None && current.error.empty()) StoreComments(s, current);
+    PutMountLines(s.parameterComments, k.mountState.settings);
 
     const auto& store = s.parameterComments;
     std::string contents;

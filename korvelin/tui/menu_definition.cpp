@@ -57,7 +57,8 @@ const MenuDefinition Definitions[MenuCount] = {
      {{"Toggle Night Mode", 1, 1, 0, 1},
       {"Catalog Error Checking", 9, 0, 1, 1},
       {"Set Time Options", 1, 1, 0, 1},
-      {"Unattended OList", 1, 0, -1, 1}}},
+      {"Unattended OList", 1, 0, -1, 1},
+      {"Mount on INDI", 1, 1, 0, 1}}},
     {12, {{"Help (F1)", 1, 1, 0, 1}, {"About...", 1, 1, 0, 1}}},
 };
 
