@@ -56,7 +56,7 @@ bool SlewForEntry(Korvelin& k, std::string_view object) {
     MountTarget target = TargetFor(*sky, star, beside, m.settings.skyOffsetArcsec, *jd);
     if (!target.ok) return Halt(k, what, target.why);
 
-    if (!k.mount) k.mount = std::make_unique<IndiMount>(m.settings, k.io.clock);
+    if (!k.mount) k.mount = std::make_unique<IndiMount>(m.settings);
     m.pointedAt.clear();
     std::string why;
     if (!k.mount->StartSlew(target.apparent.raHours, target.apparent.decDegrees, why)) return Halt(k, what, why);

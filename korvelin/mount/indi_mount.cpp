@@ -1,5 +1,6 @@
 #include "korvelin/mount/indi_mount.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/astro/apparent.h"
@@ -19,9 +20,14 @@ constexpr double SlewSeconds = 300;
 constexpr double StartSeconds = 5;
 constexpr const char* Coordinates = "EQUATORIAL_EOD_COORD";
 
+// The mount moves in the world's time, whatever clock the program keeps.
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
-IndiMount::IndiMount(MountSettings settings, platform::Clock& clock) : settings_(std::move(settings)), clock_(clock) {}
+IndiMount::IndiMount(MountSettings settings) : settings_(std::move(settings)) {}
 
 IndiMount::~IndiMount() {
     if (link_) link_->Close();
@@ -44,7 +50,7 @@ unsigned long IndiMount::Updates(const std::string& property) const {
 
 void IndiMount::Enter(Phase phase) {
     phase_ = phase;
-    phaseStart_ = clock_.Monotonic();
+    phaseStart_ = Now();
     asked_ = false;
 }
 
@@ -52,7 +58,7 @@ void IndiMount::SendTarget() {
     before_ = Updates(Coordinates);
     seenMoving_ = false;
     ++tries_;
-    phaseStart_ = clock_.Monotonic();
+    phaseStart_ = Now();
     link_->SetNumbers(settings_.device, Coordinates, {{"RA", ra_}, {"DEC", dec_}});
 }
 
@@ -84,7 +90,7 @@ SlewProgress IndiMount::Progress(std::string& why) {
         why = "the INDI server at " + Server() + " is gone";
         return SlewProgress::Failed;
     }
-    const double waited = clock_.Monotonic() - phaseStart_;
+    const double waited = Now() - phaseStart_;
     const std::string& device = settings_.device;
     switch (phase_) {
     case Phase::Connect: {
@@ -128,7 +134,9 @@ SlewProgress IndiMount::Progress(std::string& why) {
             return SlewProgress::Failed;
         }
         if (p->updates > before_ && p->state == PropertyState::Busy) seenMoving_ = true;
-        if (p->updates > before_ && p->state == PropertyState::Alert) {
+        // A mount that will not move (parked, say) answers Alert, or Idle
+        // where it stands.
+        if (p->updates > before_ && (p->state == PropertyState::Alert || p->state == PropertyState::Idle)) {
             why = Refusal("the mount refused the slew");
             return SlewProgress::Failed;
         }

@@ -12,13 +12,12 @@
 
 #include "indiclient/indi_link.h"
 #include "korvelin/context/mount_link.h"
-#include "platform/clock.h"
 
 namespace korvelin {
 
 class IndiMount : public MountLink {
 public:
-    IndiMount(MountSettings settings, platform::Clock& clock);
+    explicit IndiMount(MountSettings settings);
     ~IndiMount() override;
 
     bool StartSlew(double raHours, double decDegrees, std::string& why) override;
@@ -34,7 +33,6 @@ private:
     void Enter(Phase phase);
 
     MountSettings settings_;
-    platform::Clock& clock_;
     std::unique_ptr<indiclient::IndiLink> link_;
     Phase phase_ = Phase::Connect;
     double phaseStart_ = 0;
