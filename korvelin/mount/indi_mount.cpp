@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/astro/apparent.h"
+#include "platform/quiet_stderr.h"
 
 namespace korvelin {
 
@@ -67,7 +68,13 @@ bool IndiMount::StartSlew(double raHours, double decDegrees, std::string& why) {
     if (!link_) {
         auto link = std::make_unique<indiclient::IndiLink>(settings_.host, settings_.port);
         std::string error;
-        if (!link->Open(error)) {
+        bool open = false;
+        {
+            // libindi says on standard error that it connects.
+            platform::QuietStandardError quiet;
+            open = link->Open(error);
+        }
+        if (!open) {
             why = "no INDI server at " + Server();
             return false;
         }
