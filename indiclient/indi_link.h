@@ -53,7 +53,7 @@ public:
     void SetSwitch(const std::string& device, const std::string& name, const std::string& element);
 
     // Waits until the test holds of the snapshot, the server is lost, or the
-    // time (on the clock the robot runs on) has passed; true when it holds.
+    // time (on the steady clock) has passed; true when it holds.
     bool WaitUntil(const std::function<bool()>& test, double seconds);
 
 protected:
