@@ -10,11 +10,14 @@
 #include <string>
 
 #include "astro/sky_file.h"
-#include "robot/indi_link.h"
+#include "indiclient/indi_link.h"
 #include "robot/observatory.h"
 #include "robot/plan.h"
 
 namespace robot {
+
+using indiclient::IndiLink;
+using indiclient::PropertyState;
 
 class IndiObservatory : public Observatory {
 public:

@@ -11,6 +11,7 @@
 #include "korvelin/context/acquisition_files.h"
 #include "korvelin/context/fastmode_state.h"
 #include "korvelin/context/menu_table.h"
+#include "korvelin/context/mount_link.h"
 #include "korvelin/context/observing_state.h"
 #include "korvelin/context/reading_log.h"
 #include "korvelin/context/time_state.h"
@@ -40,6 +41,10 @@ struct Korvelin {
     // what the board sets shows on the status screen, counted gates go to
     // the reading engine and the waits look for ESC.
     std::unique_ptr<InstrumentObserver> instrumentLink;
+    // The GoTo mount, when Setup names one: made at the first slew (tests
+    // put a scripted one here).
+    MountState mountState;
+    std::unique_ptr<MountLink> mount;
     // Where the installation's shared files are (the help file), looked in
     // after the observing directory; main sets it, tests leave it empty.
     std::vector<std::filesystem::path> sharedDirectories;

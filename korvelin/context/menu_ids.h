@@ -28,7 +28,7 @@ constexpr int HomeFilters = 1, SetInterval = 2, SetFInterval = 3, SetInteg = 4, 
 }
 // The Filter menu's items are the wheel positions 1 to 10.
 namespace SetupItem {
-constexpr int ToggleNightMode = 1, CatalogErrorChecking = 2, SetTimeOptions = 3, UnattendedOList = 4;
+constexpr int ToggleNightMode = 1, CatalogErrorChecking = 2, SetTimeOptions = 3, UnattendedOList = 4, MountOnIndi = 5;
 }
 namespace HelpItem {
 constexpr int Help = 1, About = 2;

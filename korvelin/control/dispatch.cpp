@@ -2,6 +2,7 @@
 #include "korvelin/context/menu_ids.h"
 #include "korvelin/control/fastmode.h"
 #include "korvelin/control/help_viewer.h"
+#include "korvelin/control/mount_slew.h"
 #include "korvelin/control/olist_run.h"
 #include "korvelin/control/parameter_file.h"
 #include "korvelin/control/reading_engine.h"
@@ -66,6 +67,7 @@ void DispatchCommand(Korvelin& k, int menu, int item) {
         case SetupItem::CatalogErrorChecking: ToggleCatalogCheck(k); break;
         case SetupItem::SetTimeOptions: SetTimeOptions(k); break;
         case SetupItem::UnattendedOList: ToggleUnattendedOList(k); break;
+        case SetupItem::MountOnIndi: MountCommand(k); break;
         }
         break;
     case MenuId::Help:

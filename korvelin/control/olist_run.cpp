@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "korvelin/control/mount_slew.h"
 #include "korvelin/control/reading_engine.h"
 #include "korvelin/control/settings.h"
 #include "korvelin/control/startup.h"
@@ -70,6 +71,7 @@ void RunOListCommand(Korvelin& k) {
     HaltTrap trap(k);
     k.state.OListRun = true;
     RestartChangedOList(k);
+    ForgetPointing(k);
     RequireOList(k);
     if (k.files.OListOpen && k.files.FileState == FilesOpen::OList) RunReadings(k);
     k.state.OListRun = false;
@@ -82,7 +84,7 @@ void RunOListLoop(Korvelin& k) {
     bool counted = true;
     do {
         OListStep(k);
-        if (!st.OListEnd) counted = TakeEntryInterval(k);
+        if (!st.OListEnd && k.mountState.haltReason.empty()) counted = TakeEntryInterval(k);
         if (st.HaltRequested) break;
     } while (!AtEndOfOList(k));
     // A halt between entries leaves the last interval in the record: it goes
@@ -97,6 +99,8 @@ void RunOListLoop(Korvelin& k) {
         // The observer did not ask for this halt: say why it came.
         if (!counted) MESSAGE(k, "No counts from the photometer. Interval Reading Aborted.");
         if (!k.files.KeptLinesMessage.empty()) MESSAGE(k, k.files.KeptLinesMessage);
+        if (!k.mountState.haltReason.empty()) MESSAGE(k, k.mountState.haltReason);
+        k.mountState.haltReason.clear();
     }
 }
 
@@ -126,6 +130,9 @@ void OListStep(Korvelin& k) {
         WritePendingRecord(k, true);
         return;
     }
+
+    // The mount goes to the entry's object before anything is asked of it.
+    if (!SlewForEntry(k, entry.object)) return;
 
     std::string object = entry.object;
     std::string catalog = entry.catalog;

@@ -13,6 +13,7 @@
 #include "korvelin/control/redraw_screen.h"
 #include "korvelin/control/startup.h"
 #include "korvelin/lines/parameter_items.h"
+#include "korvelin/files/mount_lines.h"
 #include "korvelin/screen/message_line.h"
 #include "korvelin/screen/status_display.h"
 #include "korvelin/tui/display.h"
@@ -95,6 +96,7 @@ void ReadParameterFile(Korvelin& k) {
     s.FilterPositions = p.FilterPositions;
     k.instrument.board.AutoScale = p.AutoScale;
     StoreComments(s, p);
+    k.mountState.settings = ReadMountLines(p.Comments[8]);
 }
 
 void WriteParameterFile(Korvelin& k) {
@@ -104,6 +106,7 @@ void WriteParameterFile(Korvelin& k) {
     int openError = 0;
     ParsedParameters current = ParseFile(k.io.files, AcquisitionFiles::ParameterChannel, Items, false, openError);
     if (openError == platform::FileError::None && current.Error.empty()) StoreComments(s, current);
+    PutMountLines(s.ParameterFileComments, k.mountState.settings);
 
     const auto& store = s.ParameterFileComments;
     std::string contents;

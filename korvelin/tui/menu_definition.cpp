@@ -69,7 +69,8 @@ const MenuDefinition Definitions[MenuCount] = {
      .items = {{.text = "Toggle Night Mode", .hot = 1, .enabled = true},
                {.text = "Catalog Error Checking", .hot = 9, .check = 1},
                {.text = "Set Time Options", .hot = 1, .enabled = true},
-               {.text = "Unattended OList", .hot = 1, .check = -1}}},
+               {.text = "Unattended OList", .hot = 1, .check = -1},
+               {.text = "Mount on INDI", .hot = 1, .enabled = true}}},
     {.width = 12, .items = {{.text = "Help (F1)", .hot = 1, .enabled = true}, {.text = "About...", .hot = 1, .enabled = true}}},
 };
 

@@ -134,7 +134,7 @@ TEST(DispatchCommand, FilterItemsMoveTheWheelAndUnlistedNumbersDoNothing) {
         EXPECT_EQ(k.state.FilterNumber, 4);
         EXPECT_EQ(k.state.FilterName, "R           ");
         std::string before = s.screen().Text();
-        for (auto [menu, item] : {std::pair{5, 0}, {0, 0}, {1, 4}, {2, 4}, {3, 2}, {6, 5}, {7, 3}, {8, 1}})
+        for (auto [menu, item] : {std::pair{5, 0}, {0, 0}, {1, 4}, {2, 4}, {3, 2}, {6, 6}, {7, 3}, {8, 1}})
             DispatchCommand(k, menu, item);
         EXPECT_EQ(board.WheelPosition(), 4);
         EXPECT_EQ(s.screen().Text(), before);

@@ -1,4 +1,4 @@
-#include "robot/indi_link.h"
+#include "indiclient/indi_link.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace robot {
+namespace indiclient {
 
 namespace {
 
@@ -180,4 +180,4 @@ bool IndiLink::WaitUntil(const std::function<bool()>& test, double seconds) {
     }
 }
 
-}  // namespace robot
+}  // namespace indiclient

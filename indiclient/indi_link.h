@@ -1,6 +1,6 @@
-// One indiserver as the robot sees it: libindi's client keeps the
+// One indiserver as a client sees it: libindi's client keeps the
 // connection on its own thread; every property of the devices watched is
-// copied, as it arrives, into a snapshot the robot's loop reads, and a
+// copied, as it arrives, into a snapshot the caller's loop reads, and a
 // request is one message with all the elements it sets. Nothing here
 // blocks in libindi's callbacks.
 #pragma once
@@ -17,7 +17,7 @@
 
 #include <baseclient.h>
 
-namespace robot {
+namespace indiclient {
 
 enum class PropertyState { Idle, Ok, Busy, Alert };
 
@@ -53,7 +53,7 @@ public:
     void SetSwitch(const std::string& device, const std::string& name, const std::string& element);
 
     // Waits until the test holds of the snapshot, the server is lost, or the
-    // time (on the clock the robot runs on) has passed; true when it holds.
+    // time (on the steady clock) has passed; true when it holds.
     bool WaitUntil(const std::function<bool()>& test, double seconds);
 
 protected:
@@ -72,4 +72,4 @@ private:
     bool lost_ = false;
 };
 
-}  // namespace robot
+}  // namespace indiclient
