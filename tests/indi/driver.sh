@@ -111,7 +111,10 @@ assert all(s >= 10 for s in steps), f"points spaced {steps} ms"
 assert sum(s > 12 for s in steps) <= slips, f"points spaced {steps} ms with {slips} slips"
 if slips == 0:
     assert set(steps) <= {10, 11, 12}, f"points spaced {steps} ms"
-    assert (ms[-1] - ms[0]) % 86400000 == 99 * 11, "the points do not span 99 x 11 ms"
+    # No drift: the first and last points bound the run to within the
+    # millisecond each is cut to and the tick its gate began on.
+    span = (ms[-1] - ms[0]) % 86400000
+    assert abs(span - 99 * 11) <= 2, f"the points span {span} ms, not 99 x 11"
 rows = open(sys.argv[2], newline="").read().split("\r\n")[:-1]
 assert rows[0] == "point,ut,count" and len(rows) == 101, rows[:2]
 for r, row in enumerate(rows[1:], 1):
