@@ -48,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvelin::FilterTable table = korvelin::ReadFilterTable(s.files, korvelin::AcquisitionFiles::FiltersChannel);
     if (!table.opened) fuzz::Broken("the table did not open");
     if (!table.error.empty()) {
-        if (table.error.rfind("Line ", 0) != 0 || table.expected.empty()) fuzz::Broken("a refusal without its line");
+        // Every refusal names its line, and what was expected there; an
+        // editor's byte-order mark is named for what it is instead.
+        const bool byteOrderMark = table.error.find("byte-order mark") != std::string::npos;
+        if (table.error.rfind("Line ", 0) != 0 || (table.expected.empty() && !byteOrderMark))
+            fuzz::Broken("a refusal without its line");
         return 0;
     }
     std::vector<korvelin::FilterEntry> literal = ItemByItem(s.files);
