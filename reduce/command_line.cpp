@@ -21,6 +21,10 @@ const char* const UsageText =
     "  --stars FILE   star list, site and coefficients (default REDUCE.CFG, else\n"
     "                 SKY.CFG, in the current directory)\n"
     "  --hjd          dates of the report as Heliocentric Julian Dates\n"
+    "  --gap MINUTES  a gap between readings longer than this ends the sequences\n"
+    "                 before it (default 15)\n"
+    "  --strict       refuse the whole night at the first bad line (otherwise\n"
+    "                 each bad line is told and the rest is reduced)\n"
     "  --run N        draw FastMode run N of the files (1 = the first)\n"
     "  --slowmode     draw the SlowMode readings even when there are FastMode runs\n"
     "  --mag          draw instrumental magnitudes instead of net rates\n"
@@ -31,7 +35,7 @@ const char* const UsageText =
     "\n"
     "Exit status: 0 done; 1 something refused (a bad line, a sequence that\n"
     "cannot be reduced, a star not in the list, an output not written: each\n"
-    "said on the standard error); 64 a wrong option.\n";
+    "said on the standard error, with the rest done); 64 a wrong option.\n";
 
 namespace {
 
@@ -101,6 +105,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             if (!takeValue(o.stars)) return false;
         } else if (arg == "--hjd") {
             if (!flag(o.hjd)) return false;
+        } else if (arg == "--strict") {
+            if (!flag(o.strict)) return false;
+        } else if (arg == "--gap") {
+            if (!takeValue(text)) return false;
+            int minutes = 0;
+            if (!PositiveInt(text, minutes, 24 * 60)) {
+                error = "--gap needs whole minutes from 1 to 1440, not " + text;
+                return false;
+            }
+            o.gapMinutes = minutes;
         } else if (arg == "--slowmode") {
             if (!flag(o.slowMode)) return false;
         } else if (arg == "--mag") {

@@ -13,6 +13,8 @@ struct Options {
     std::string plot;
     std::string stars;           // the star list; empty: REDUCE.CFG, else SKY.CFG
     bool hjd = false;
+    bool strict = false;         // a refused line stops the reading, nothing written
+    double gapMinutes = 15;      // a gap longer than this ends the sequences
     int run = 0;                 // FastMode run to draw, from 1; 0: the last
     bool slowMode = false;       // draw the SlowMode readings even when there are runs
     bool magnitudes = false;

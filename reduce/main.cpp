@@ -1,4 +1,5 @@
 // korvelin-reduce: a night's data files to CSV, an AAVSO report and pictures.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -72,6 +73,56 @@ public:
 private:
     std::vector<NightSink*> sinks_;
 };
+
+// Hands the visits on to a sink set once the builder is made (the
+// reduction needs the builder's names).
+class VisitRelay : public VisitSink {
+public:
+    void OnVisit(const Visit& v) override { to->OnVisit(v); }
+    void OnBreak(const VisitBreak& b) override { to->OnBreak(b); }
+    VisitSink* to = nullptr;
+};
+
+// The reduction's results as they come: the report's lines written, what
+// was refused, noted and questioned said on the standard error, and the
+// results kept for a picture when one is asked.
+class ReportWriter : public ReductionSink {
+public:
+    ReportWriter(OutputFile& out, ReportSettings settings, char delimiter, bool keep)
+        : out_(out), settings_(std::move(settings)), delimiter_(delimiter), keep_(keep) {}
+    void OnSequence(const SequenceResult& s) override {
+        ++sequences;
+        out_.Write(AavsoReportLine(s, settings_, delimiter_));
+        if (s.comparison->chart.empty() && s.variable->chart.empty()) {
+            const astro::Star* key[2] = {s.variable, s.comparison};
+            if (std::find(chartless_.begin(), chartless_.end(), std::make_pair(key[0], key[1])) == chartless_.end()) {
+                chartless_.emplace_back(key[0], key[1]);
+                Complain("warning: " + s.where + ": no CHART for " + s.comparison->name + " or " + s.variable->name +
+                         " in the star list: the report's CHART is na, which AAVSO questions");
+            }
+        }
+        if (keep_) kept.sequences.push_back(s);
+    }
+    void OnRefusal(const std::string& t) override {
+        ++refusals;
+        Complain("not reduced: " + t);
+    }
+    void OnNote(const std::string& t) override { Complain("note: " + t); }
+    void OnWarning(const std::string& t) override { Complain("warning: " + t); }
+
+    long sequences = 0, refusals = 0;
+    Reduction kept;
+
+private:
+    OutputFile& out_;
+    ReportSettings settings_;
+    char delimiter_;
+    bool keep_;
+    std::vector<std::pair<const astro::Star*, const astro::Star*>> chartless_;
+};
+
+// The OBSCODE of the shipped SKY.CFG, which the observer is to replace.
+constexpr const char* TemplateObscode = "XXX";
 
 // The star list named, or REDUCE.CFG, else SKY.CFG, of the current directory.
 bool LoadStars(const std::string& named, platform::astro::SkyFile& stars, std::string& error) {
@@ -178,16 +229,29 @@ int main(int argc, char** argv) {
         csv = std::make_unique<CsvWriter>(csvFile);
         sinks.Add(csv.get());
     }
-    VisitBuilder visits;
+    // The reduction streams: readings to visits, visits to sequences, each
+    // sequence's line to the report as its set is done.
+    VisitRelay relay;
+    VisitBuilder visits(relay, options.gapMinutes);
+    OutputFile reportFile;
+    std::unique_ptr<ReportWriter> report;
+    std::unique_ptr<NightReducer> reducer;
+    ReportSettings reportSettings{stars.obscode, Software, options.hjd};
     if (!options.aavso.empty()) {
-        // About one visit a line at most: a record line is 96 characters.
-        std::uintmax_t bytes = 0;
-        for (const std::string& f : options.dataFiles) {
-            std::error_code ignored;
-            std::uintmax_t size = std::filesystem::file_size(f, ignored);
-            if (!ignored) bytes += size;
+        std::optional<ReportStart> start = AavsoReportStart(stars, reportSettings, error);
+        if (!start || !reportFile.Open(options.aavso, error)) {
+            Complain(error);
+            return Exit::Refused;
         }
-        visits.Reserve(static_cast<std::size_t>(bytes / 96 + 16));
+        if (stars.obscode == TemplateObscode)
+            Complain("warning: OBSCODE = " + stars.obscode +
+                     " is still the example's: put your AAVSO observer code in the star list");
+        reportFile.Write(start->text);
+        report = std::make_unique<ReportWriter>(reportFile, reportSettings, start->delimiter, !options.plot.empty());
+        ReductionSettings settings;
+        settings.gapMinutes = options.gapMinutes;
+        reducer = std::make_unique<NightReducer>(visits.Names(), stars, SiteAirmass(stars.site), *report, settings);
+        relay.to = reducer.get();
         sinks.Add(&visits);
     }
     RunKeeper runs(options.run);
@@ -197,7 +261,15 @@ int main(int argc, char** argv) {
         if (options.aavso.empty()) sinks.Add(&night);
     }
 
-    if (!ReadNight(options.dataFiles, sinks, error)) {
+    long badLines = 0;
+    NightReading how;
+    how.strict = options.strict;
+    how.badLine = [&](const std::string& text) {
+        ++badLines;
+        Complain("bad line: " + text);
+    };
+    how.note = [](const std::string& text) { Complain("warning: " + text); };
+    if (!ReadNight(options.dataFiles, sinks, how, error)) {
         Complain(error);
         return Exit::Refused;
     }
@@ -213,23 +285,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::optional<Reduction> reduction;
-    if (!options.aavso.empty()) {
-        reduction = ReduceNight(visits.Finish(), stars, SiteAirmass(stars.site));
-        for (const std::string& note : reduction->notes) Complain("note: " + note);
-        for (const std::string& refusal : reduction->refusals) Complain("not reduced: " + refusal);
-        if (!reduction->refusals.empty()) status = Exit::Refused;
-        std::optional<std::string> report =
-            AavsoReport(*reduction, ReportSettings{stars.obscode, Software, options.hjd}, error);
-        OutputFile out;
-        if (!report || !out.Open(options.aavso, error) || (out.Write(*report), !out.Commit(error))) {
+    if (badLines > 0) status = Exit::Refused;
+    const Reduction* reduction = nullptr;
+    if (reducer) {
+        visits.Finish();
+        reducer->Finish();
+        if (report->refusals > 0) status = Exit::Refused;
+        if (report->sequences == 0) {
+            Complain("no sequence could be reduced, so there is no report");
+            status = Exit::Refused;
+        } else if (!reportFile.Commit(error)) {
             Complain(error);
             status = Exit::Refused;
         }
+        reduction = &report->kept;
     }
 
     if (!options.plot.empty()) {
-        int drawn = DrawPicture(options, runs, night, reduction ? &*reduction : nullptr);
+        int drawn = DrawPicture(options, runs, night, reduction);
         if (drawn != Exit::Done) status = drawn;
         ReleasePictureLibraries();
     }

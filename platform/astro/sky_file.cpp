@@ -157,7 +157,7 @@ private:
         if (StarSetting(name, value, word, expected)) return expected.empty();
         if (OccultationSetting(name, value, expected)) return expected.empty();
         expected = "one of STAR, OCCULTATION, LATITUDE, LONGITUDE, HEIGHT, OBSCODE, BAND1 to BAND10, "
-                   "SKY_x, EXTINCTION_x, ZEROPOINT_x, COLOUR_x (x one of U, B, V, R, I), SCINTILLATION, "
+                   "SKY_x, EXTINCTION_x, EXTINCTION2_x, ZEROPOINT_x, COLOUR_x (x one of U, B, V, R, I), SCINTILLATION, "
                    "APERTURE, EPSILON, MU";
         return false;
     }
@@ -226,8 +226,8 @@ private:
             else sky_.bandAtPosition[position] = band;
             return true;
         }
-        static constexpr std::string_view Prefixes[] = {"SKY_", "EXTINCTION_", "ZEROPOINT_", "COLOUR_"};
-        for (std::size_t kind = 0; kind < 4; ++kind) {
+        static constexpr std::string_view Prefixes[] = {"SKY_", "EXTINCTION_", "ZEROPOINT_", "COLOUR_", "EXTINCTION2_"};
+        for (std::size_t kind = 0; kind < 5; ++kind) {
             std::string_view prefix = Prefixes[kind];
             if (name.rfind(prefix, 0) != 0) continue;
             std::optional<Band> band = BandOfLetter(std::string_view(name).substr(prefix.size()));
@@ -251,6 +251,10 @@ private:
             case 2:
                 if (!good) expected = name + " = a magnitude";
                 else terms.zeroPoint = number;
+                break;
+            case 4:
+                if (!good) expected = name + " = magnitudes per airmass per magnitude of B-V (a number)";
+                else terms.extinction2 = number;
                 break;
             default:
                 if (!good) expected = name + " = a number (magnitudes per magnitude of B-V)";

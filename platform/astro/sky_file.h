@@ -58,6 +58,7 @@ struct Star {
 struct BandTerms {
     double sky = 0;          // sky background, pulses per second at scale 1
     double extinction = 0;   // first-order extinction, magnitudes per airmass
+    double extinction2 = 0;  // second-order extinction, magnitudes per airmass per magnitude of B-V
     double zeroPoint = 20;   // the magnitude above the air that gives 1 pulse per second
     double colourTerm = 0;   // instrumental minus standard magnitude per magnitude of B-V
 };

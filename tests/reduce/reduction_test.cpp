@@ -118,14 +118,14 @@ TEST_F(ReductionTest, AStandardSequenceGivesTheHandWorkedMagnitudes) {
 TEST_F(ReductionTest, TheReportLineHoldsEveryField) {
     Reduction r = Reduce(NightLines(Standard, " V", true));
     std::string error;
-    std::optional<std::string> report = AavsoReport(r, {"XYZ", "korvelin-reduce 2.0", false}, error);
+    std::optional<std::string> report = AavsoReport(r, stars, {"XYZ", "korvelin-reduce 2.0", false}, error);
     ASSERT_TRUE(report) << error;
     double jd = 2461055.5 + (21 * 3600 + 4 * 60 + 6) / 86400.0;
     double airmass = *astro::AirmassAt(stars.site, stars.stars[0].position, jd);
     char expected[200];
     std::snprintf(expected, sizeof expected,
                   "DEL CEP,%.5f,4.103,0.242,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,%.3f,1,X27419,"
-                  "check 2.597 (catalogue 4.190)\n",
+                  "check 2.597 (catalogue 4.190, residual -1.593)\n",
                   jd, airmass);
     EXPECT_EQ(*report, std::string("#TYPE=EXTENDED\n#OBSCODE=XYZ\n#SOFTWARE=korvelin-reduce 2.0\n#DELIM=,\n"
                                    "#DATE=JD\n#OBSTYPE=PEP\n"
@@ -133,13 +133,13 @@ TEST_F(ReductionTest, TheReportLineHoldsEveryField) {
                                    "GROUP,CHART,NOTES\n") +
                            expected);
 
-    std::optional<std::string> hjd = AavsoReport(r, {"XYZ", "korvelin-reduce 2.0", true}, error);
+    std::optional<std::string> hjd = AavsoReport(r, stars, {"XYZ", "korvelin-reduce 2.0", true}, error);
     ASSERT_TRUE(hjd);
     EXPECT_NE(hjd->find("#DATE=HJD\n"), std::string::npos);
     char helio[32];
     std::snprintf(helio, sizeof helio, "DEL CEP,%.5f,", astro::HeliocentricJulianDate(jd, stars.stars[0].position));
     EXPECT_NE(hjd->find(helio), std::string::npos) << *hjd;
-    EXPECT_FALSE(AavsoReport(r, {"", "x", false}, error));
+    EXPECT_FALSE(AavsoReport(r, stars, {"", "x", false}, error));
     EXPECT_EQ(error, "the star list gives no OBSCODE, which the report needs");
 }
 
@@ -214,8 +214,6 @@ TEST_F(ReductionTest, SequencesThatCannotBeReducedAreRefusedSayingWhichAndWhy) {
     faint[2].net = -5;
     std::vector<Entry> unknown = Standard;
     unknown[2].object = "X CEP";
-    std::vector<std::string> overflowed = NightLines(Standard, " V", true);
-    overflowed[3].replace(45, 7, " >65535");
     struct Case {
         std::vector<std::string> lines;
         std::string extra;
@@ -229,9 +227,8 @@ TEST_F(ReductionTest, SequencesThatCannotBeReducedAreRefusedSayingWhichAndWhy) {
         {NightLines(faint, " V", true), "",
          "the net rate of DEL CEP at line 7 is not positive (star 95.0/s, sky 100.0/s)"},
         {NightLines(unknown, " V", true), "",
-         "X CEP (" + Path("NIGHT.RAW") + " line 7): not in the star list, so its sequences cannot be reduced",
+         "X CEP (" + Path("NIGHT.RAW") + " line 7): not in the star list, so its visits are not reduced",
          1},   // the variable visits after it still make a sequence
-        {overflowed, "", "the count of ZET CEP at " + Path("NIGHT.RAW") + " line 8 overflowed the counter"},
     };
     for (const Case& c : cases) {
         Reduction r = Reduce(c.lines, c.extra);

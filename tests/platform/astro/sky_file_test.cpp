@@ -142,7 +142,7 @@ TEST(SkyFile, BadLinesAreRefusedWithTheLineAndTheExpectedForm) {
         {"LATITUDE = 95", "SKY.CFG line 1: expected LATITUDE = degrees north (+dd:mm:ss or decimal, south negative), found \"LATITUDE = 95\""},
         {"* ok\nLONGITUDE 16", "SKY.CFG line 2: expected a line NAME = value or a \"*\" comment, found \"LONGITUDE 16\""},
         {"COLOR_V = 1", "SKY.CFG line 1: expected one of STAR, OCCULTATION, LATITUDE, LONGITUDE, HEIGHT, OBSCODE, "
-                        "BAND1 to BAND10, SKY_x, EXTINCTION_x, ZEROPOINT_x, COLOUR_x (x one of U, B, V, R, I), "
+                        "BAND1 to BAND10, SKY_x, EXTINCTION_x, EXTINCTION2_x, ZEROPOINT_x, COLOUR_x (x one of U, B, V, R, I), "
                         "SCINTILLATION, APERTURE, EPSILON, MU, found \"COLOR_V = 1\""},
         {"SKY_Q = 1", "SKY.CFG line 1: expected SKY_U, SKY_B, SKY_V, SKY_R or SKY_I, found \"SKY_Q = 1\""},
         {"EXTINCTION_B = -0.1", "SKY.CFG line 1: expected EXTINCTION_B = magnitudes per airmass (0 or more), found \"EXTINCTION_B = -0.1\""},
