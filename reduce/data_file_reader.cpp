@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "korvelin/files/data_file.h"
+
 namespace reduce {
 
 namespace {
@@ -170,7 +172,7 @@ FieldResult ReadNumberField(std::string_view text, std::size_t& pos, std::size_t
     raw = text.substr(pos, width);
     pos += width;
     std::string_view trimmed = TrimBlanks(raw);
-    if (allowOverflow && trimmed == ">65535") {
+    if (allowOverflow && trimmed == korvelin::OverflowMark) {
         out = {Count::Kind::Overflow, 0};
         return FieldResult::Ok;
     }
@@ -273,7 +275,7 @@ bool ParsePoint(std::string_view text, FastPointLine& p, std::string& what) {
     std::string_view count = TrimRightBlanks(text.substr(24));
     std::string_view trimmed = TrimBlanks(count);
     std::int64_t v;
-    if (trimmed == ">65535") {
+    if (trimmed == korvelin::OverflowMark) {
         p.count = {Count::Kind::Overflow, 0};
     } else if (!trimmed.empty() && trimmed.front() == '%' && ReadInteger(trimmed.substr(1), v)) {
         p.count = {Count::Kind::Value, v};
