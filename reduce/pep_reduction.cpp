@@ -29,6 +29,11 @@ std::string Fixed(double value, int decimals) {
 struct Refused {
     std::string why;
 };
+// A variable or check visit with no comparison visit on one side of it
+// (at the start or the end of a sequence): that visit alone is left out.
+struct Unpaired {
+    std::string why;
+};
 
 // A visit in a filter's open sequence. A sky entry knows the star it
 // belongs to; a star entry its instrumental magnitude once worked out.
@@ -433,8 +438,8 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
         ReducedVisit rv = reduced(i, role);
         const Around& a = around[i];
         if (a.comparison[0] == NoEntry || a.comparison[1] == NoEntry)
-            throw Refused{std::string("no comparison reading ") + (a.comparison[0] != NoEntry ? "after" : "before") +
-                          " the " + whose + " reading at " + Lines(w[i].visit)};
+            throw Unpaired{std::string("no comparison reading ") + (a.comparison[0] != NoEntry ? "after" : "before") +
+                           " the " + whose + " reading at " + Lines(w[i].visit)};
         const Visit& b = w[a.comparison[0]].visit;
         const Visit& f = w[a.comparison[1]].visit;
         rv.comparison = *Interpolated(TimedValue{b.jd, magnitude(a.comparison[0])},
@@ -451,6 +456,8 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
     try {
         double comparisonSum = 0, checkSum = 0;
         int comparisons = 0, checks = 0, variables = 0;
+        std::string unpairedWhy;
+        std::vector<std::string> leftOut;
         for (std::size_t i = 0; i < n; ++i) {
             const Entry& e = w[i];
             if (!e.member) continue;
@@ -460,8 +467,13 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
                 comparisonSum += r.visits.back().instrumental;
                 ++comparisons;
             } else if (object == s.variable) {
-                r.visits.push_back(differential(i, ReducedVisit::Role::Variable, "variable"));
-                ++variables;
+                try {
+                    r.visits.push_back(differential(i, ReducedVisit::Role::Variable, "variable"));
+                    ++variables;
+                } catch (const Unpaired& unpaired) {
+                    if (unpairedWhy.empty()) unpairedWhy = unpaired.why;
+                    leftOut.push_back(unpaired.why);
+                }
             } else if (object == check) {
                 // The check is the night's own test: a failure there leaves
                 // the variable's result standing.
@@ -472,10 +484,16 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
                     ++checks;
                 } catch (const Refused& refused) {
                     out_.OnNote(r.where + ": no check value: " + refused.why);
+                } catch (const Unpaired& unpaired) {
+                    out_.OnNote(r.where + ": " + unpaired.why + ": left out");
                 }
             }
         }
-        if (variables == 0) return;
+        if (variables == 0) {
+            if (!unpairedWhy.empty()) throw Refused{unpairedWhy};
+            return;
+        }
+        for (const std::string& why : leftOut) out_.OnNote(r.where + ": " + why + ": left out");
         if (comparisons == 0) throw Refused{"no comparison reading among the sequence's own"};
         r.comparisonInstrumental = comparisonSum / comparisons;
         if (checks > 0) {

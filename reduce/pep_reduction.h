@@ -22,7 +22,10 @@
 //
 // Each variable (and check) visit takes the comparison interpolated between
 // the comparison visits before and after it, then the first- and second-
-// order extinction by the airmasses and the catalogue colours. Sequences
+// order extinction by the airmasses and the catalogue colours. A variable
+// visit with no comparison visit on one side (where a header or a gap cut
+// the sequence) is left out, and the sequence is refused only when none is
+// left. Sequences
 // of one variable through different filters that overlap in time are one
 // set (the report's GROUP): with B and V both there and epsilon and mu
 // given, the colour comes from the observed b and v; with V alone, from the

@@ -10,6 +10,7 @@
 //   V  = 3.35 + 0.752575 = 4.102575, check 3.35 - 0.752575 = 2.597425.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "reduce/aavso_report.h"
@@ -38,6 +39,7 @@ struct Entry {
     char catalog;
     std::string object;
     double net;          // counts per second at scale 1 above the sky; the sky's own for SKY
+    double sky = SkyRate;   // the sky under a star
 };
 
 const std::vector<Entry> Standard = {
@@ -49,11 +51,12 @@ const std::vector<Entry> Standard = {
 // The lines of a night: each entry one visit of three integrations, a
 // minute apart from 21:00:00, packed on one line or one count a line.
 std::vector<std::string> NightLines(const std::vector<Entry>& entries, const std::string& filter, bool packed,
-                                    int start = 21 * 3600, int spacing = 60) {
+                                    int start = 21 * 3600, int spacing = 60, int holeAfter = -1, int hole = 0) {
     std::vector<std::string> lines;
     int t = start;
     for (const Entry& e : entries) {
-        double rate = IsSkyName(e.object) ? e.net : e.net + SkyRate;
+        if (static_cast<int>(&e - entries.data()) == holeAfter + 1) t += hole;
+        double rate = IsSkyName(e.object) ? e.net : e.net + e.sky;
         std::string count = std::to_string(std::lround(rate * 10));
         auto clock = [](int s) {
             char text[16];
@@ -144,8 +147,8 @@ TEST_F(ReductionTest, TheReportLineHoldsEveryField) {
 }
 
 TEST_F(ReductionTest, ExtinctionCorrectsByTheDifferentialAirmass) {
-    // Given airmasses: the variable at 1.5, the comparison at 1.2; k' = 0.2:
-    // V = 4.102575 - 0.2 x 0.3 = 4.042575. The check is not corrected.
+    // Given airmasses: the variable at 1.5, the comparison and the check at
+    // 1.2; k' = 0.2: V = 4.102575 - 0.2 x 0.3 = 4.042575.
     AirmassOf fixed = [](const astro::Star& star, double) -> std::optional<double> {
         return star.name == "DEL CEP" ? 1.5 : 1.2;
     };
@@ -221,8 +224,8 @@ TEST_F(ReductionTest, SequencesThatCannotBeReducedAreRefusedSayingWhichAndWhy) {
         std::size_t reduced = 0;
     } cases[] = {
         // C V C V C V and the sky: the last variable visit has no comparison after it.
-        {NightLines(without(Standard, 7), " V", true), "",
-         "DEL CEP in V, " + Path("NIGHT.RAW") + " lines 6-11: no comparison reading after the variable reading at line 11"},
+        {NightLines(without(Standard, 3), " V", true), "",
+         "DEL CEP in V, " + Path("NIGHT.RAW") + " lines 6-7: no comparison reading after the variable reading at line 7"},
         {NightLines(noSky, " V", true), "", "no sky reading next to ZET CEP at line 5"},
         {NightLines(faint, " V", true), "",
          "the net rate of DEL CEP at line 7 is not positive (star 95.0/s, sky 100.0/s)"},
@@ -284,6 +287,112 @@ TEST_F(ReductionTest, TwoSequencesInARowAreReducedApart) {
     EXPECT_NEAR(r.sequences[0].magnitude, 4.102575, 1e-6);
     EXPECT_NEAR(r.sequences[1].magnitude, 3.35, 1e-6);
     EXPECT_NE(r.sequences[0].group, r.sequences[1].group);
+}
+
+TEST_F(ReductionTest, EachStarTakesItsOwnSky) {
+    // The sky beside the variable 30 % brighter than beside the others: each
+    // star's own sky readings, however they are named, give the hand-worked
+    // values, where sky interpolated in time across the stars would not.
+    struct Layout {
+        const char* name;
+        bool before;   // the sky reading comes before its star
+    } layouts[] = {{"SKYLAST", false}, {"SKY", false}, {"SKYNEXT", true}};
+    for (const Layout& layout : layouts) {
+        std::vector<Entry> entries;
+        for (const Entry& e : Standard) {
+            if (IsSkyName(e.object)) continue;
+            Entry star = e;
+            star.sky = e.object == "DEL CEP" ? 1.3 * SkyRate : SkyRate;
+            Entry sky{' ', layout.name, star.sky};
+            if (layout.before) entries.push_back(sky);
+            entries.push_back(star);
+            if (!layout.before) entries.push_back(sky);
+        }
+        Reduction r = Reduce(NightLines(entries, " V", true));
+        ASSERT_EQ(r.sequences.size(), 1u) << layout.name << (r.refusals.empty() ? "" : r.refusals[0]);
+        const SequenceResult& s = r.sequences[0];
+        EXPECT_NEAR(s.magnitude, 4.102575, 1e-6) << layout.name;
+        EXPECT_NEAR(*s.checkMagnitude, 2.597425, 1e-6) << layout.name;
+        for (const ReducedVisit& v : s.visits) {
+            EXPECT_TRUE(v.ownSky) << layout.name << " line " << v.firstLine;
+            EXPECT_NEAR(v.sky, v.star->name == "DEL CEP" ? 130 : 100, 1e-9) << layout.name;
+        }
+        EXPECT_TRUE(r.notes.empty()) << r.notes[0];
+    }
+}
+
+TEST_F(ReductionTest, TheCheckIsReducedAsTheVariableWithSecondOrderExtinction) {
+    // Airmasses: the variable 1.5, the comparison 1.2, the check 1.4;
+    // k' = 0.2, k'' = -0.03, epsilon = -0.03, catalogue colours.
+    //   V     = 4.102575 - 0.2 x 0.3 + 0.03 (0.60 x 1.5 - 1.57 x 1.2) - 0.03 (0.60 - 1.57) = 4.042155
+    //   check = 2.597425 - 0.2 x 0.2 + 0.03 (0.28 x 1.4 - 1.57 x 1.2) - 0.03 (0.28 - 1.57) = 2.551365
+    AirmassOf fixed = [](const astro::Star& star, double) -> std::optional<double> {
+        return star.name == "DEL CEP" ? 1.5 : star.name == "EPS CEP" ? 1.4 : 1.2;
+    };
+    Reduction r = Reduce(NightLines(Standard, " V", true), "EXTINCTION_V = 0.20\nEXTINCTION2_V = -0.03\nEPSILON = -0.030\n",
+                         &fixed);
+    ASSERT_EQ(r.sequences.size(), 1u);
+    const SequenceResult& s = r.sequences[0];
+    EXPECT_NEAR(s.magnitude, 4.042155, 1e-6);
+    EXPECT_NEAR(*s.checkMagnitude, 2.551365, 1e-6);
+    EXPECT_NEAR(*s.checkResidual, 2.551365 - 4.19, 1e-6);
+    const ReducedVisit& check = *std::find_if(s.visits.begin(), s.visits.end(), [](const ReducedVisit& v) {
+        return v.role == ReducedVisit::Role::Check;
+    });
+    EXPECT_NEAR(check.extinction, 0.04, 1e-9);
+    EXPECT_NEAR(check.secondOrder, -0.03 * (0.28 * 1.4 - 1.57 * 1.2), 1e-9);
+    EXPECT_NEAR(check.transformation, -0.03 * (0.28 - 1.57), 1e-9);
+    std::string error;
+    std::optional<std::string> report = AavsoReport(r, stars, {"XYZ", "korvelin-reduce 2.0", false}, error);
+    ASSERT_TRUE(report) << error;
+    EXPECT_NE(report->find(",4.042,0.242,V,YES,STD,"), std::string::npos) << *report;
+    EXPECT_NE(report->find("check 2.551 (catalogue 4.190, residual -1.639)"), std::string::npos) << *report;
+}
+
+TEST_F(ReductionTest, AHeaderOrALongGapEndsASequenceAndAnOverflowOnlyItsIntegration) {
+    // A second observer's part appended, with a telescope that counts twice
+    // the light, begins with a variable visit: that visit has no comparison
+    // of its own part before it and is left out, not set against the first
+    // part's comparison.
+    std::vector<Entry> doubled(Standard.begin() + 2, Standard.end());
+    for (Entry& e : doubled)
+        if (!IsSkyName(e.object)) e.net *= 2;
+    std::vector<std::string> appended = NightLines(Standard, " V", true);
+    std::vector<std::string> header = RawHeader();
+    header[1].replace(header[1].find("OBSERVER= ME"), 12, "OBSERVER= YOU");
+    appended.insert(appended.end(), header.begin(), header.end());
+    for (const std::string& l : NightLines(doubled, " V", true, 21 * 3600 + 720)) appended.push_back(l);
+    Reduction r = Reduce(appended);
+    ASSERT_EQ(r.sequences.size(), 2u) << (r.refusals.empty() ? "" : r.refusals[0]);
+    EXPECT_NEAR(r.sequences[0].magnitude, 4.102575, 1e-6);
+    EXPECT_NEAR(r.sequences[1].magnitude, 3.35 + (0.752575 + 0.510300) / 2, 1e-6);
+    auto has = [](const std::vector<std::string>& texts, const std::string& part) {
+        for (const std::string& t : texts)
+            if (t.find(part) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(r.notes, "no comparison reading before the variable reading at line 20: left out"));
+    EXPECT_TRUE(has(r.warnings, "line 17: observer \"YOU\", telescope \"C14\" after observer \"ME\""));
+
+    // A 45-minute hole after the second variable visit: the two sides are
+    // reduced apart, and no result is dated in the hole.
+    Reduction gap = Reduce(NightLines(Standard, " V", true, 21 * 3600, 60, 4, 45 * 60));
+    ASSERT_EQ(gap.sequences.size(), 2u) << (gap.refusals.empty() ? "" : gap.refusals[0]);
+    double from = 2461055.5 + (21 * 3600 + 5 * 60) / 86400.0, to = from + 45 / 1440.0;
+    for (const SequenceResult& s : gap.sequences) EXPECT_TRUE(s.jd < from || s.jd > to) << s.where;
+    EXPECT_NEAR(gap.sequences[0].magnitude, 3.35 + 0.994850, 1e-6);
+    EXPECT_NEAR(gap.sequences[1].magnitude, 3.35 + 0.510300, 1e-6);
+    EXPECT_TRUE(has(gap.warnings, "line 10: a gap of 46 minutes (more than 15) ends the sequences before it"));
+
+    // One overflowed integration of a variable visit: the visit keeps its
+    // other two, and the sequence stands.
+    std::vector<std::string> overflowed = NightLines(Standard, " V", false);
+    overflowed[7].replace(45, 7, " >65535");
+    Reduction o = Reduce(overflowed);
+    ASSERT_EQ(o.sequences.size(), 1u) << (o.refusals.empty() ? "" : o.refusals[0]);
+    EXPECT_NEAR(o.sequences[0].magnitude, 4.102575, 1e-6);
+    EXPECT_TRUE(has(o.notes, "DEL CEP in V: the integration at " + Path("NIGHT.RAW") +
+                                 " line 12 overflowed the counter: left out of its visit"));
 }
 
 }  // namespace
