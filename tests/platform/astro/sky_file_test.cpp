@@ -143,9 +143,10 @@ TEST(SkyFile, BadLinesAreRefusedWithTheLineAndTheExpectedForm) {
         {"* ok\nLONGITUDE 16", "SKY.CFG line 2: expected a line NAME = value or a \"*\" comment, found \"LONGITUDE 16\""},
         {"COLOR_V = 1", "SKY.CFG line 1: expected one of STAR, OCCULTATION, LATITUDE, LONGITUDE, HEIGHT, OBSCODE, "
                         "BAND1 to BAND10, SKY_x, EXTINCTION_x, EXTINCTION2_x, ZEROPOINT_x, COLOUR_x (x one of U, B, V, R, I), "
-                        "SCINTILLATION, APERTURE, EPSILON, MU, found \"COLOR_V = 1\""},
+                        "SCINTILLATION, APERTURE, EPSILON, MU, GRADIENT, GRADIENT_RA, GRADIENT_DEC, found \"COLOR_V = 1\""},
         {"SKY_Q = 1", "SKY.CFG line 1: expected SKY_U, SKY_B, SKY_V, SKY_R or SKY_I, found \"SKY_Q = 1\""},
         {"EXTINCTION_B = -0.1", "SKY.CFG line 1: expected EXTINCTION_B = magnitudes per airmass (0 or more), found \"EXTINCTION_B = -0.1\""},
+        {"GRADIENT = -1", "SKY.CFG line 1: expected GRADIENT = percent of the sky per degree nearer GRADIENT_RA, GRADIENT_DEC (0 to 100), found \"GRADIENT = -1\""},
         {"BAND11 = V", "SKY.CFG line 1: expected BAND1 to BAND10, found \"BAND11 = V\""},
         {"BAND3 = Q", "SKY.CFG line 1: expected BAND3 = U, B, V, R, I or NONE, found \"BAND3 = Q\""},
         {"SCINTILLATION = yes", "SKY.CFG line 1: expected SCINTILLATION = ON or OFF, found \"SCINTILLATION = yes\""},
