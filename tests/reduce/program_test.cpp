@@ -107,6 +107,18 @@ TEST_F(ProgramTest, ANightBecomesAReportWithOneCommand) {
         << report;
     std::string csv = ReadText("night.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 11 * 3);
+
+    // The example's OBSCODE left in is questioned, with the report still made.
+    std::string list = StarList;
+    list.replace(list.find("OBSCODE = XYZ"), 13, "OBSCODE = XXX");
+    WriteText("REDUCE.CFG", list);
+    r = Run("--aavso report.txt NIGHT.RAW");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("korvelin-reduce: warning: OBSCODE = XXX is still the example's: put your AAVSO observer "
+                          "code in the star list\n",
+                          0),
+              0u)
+        << r.err;
 }
 
 TEST_F(ProgramTest, RefusalsSayWhichAndWhyAndNothingIsHalfWritten) {

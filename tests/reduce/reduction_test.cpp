@@ -395,5 +395,21 @@ TEST_F(ReductionTest, AHeaderOrALongGapEndsASequenceAndAnOverflowOnlyItsIntegrat
                                  " line 12 overflowed the counter: left out of its visit"));
 }
 
+TEST_F(ReductionTest, ASequenceTooLongOrTooLowIsQuestioned) {
+    // Visits 3 minutes apart: no gap ends the sequence, but it spans 27
+    // minutes from its first star visit to its last sky reading; and a
+    // variable at airmass 3.2.
+    AirmassOf low = [](const astro::Star& star, double) -> std::optional<double> {
+        return star.name == "DEL CEP" ? 3.2 : 3.1;
+    };
+    Reduction r = Reduce(NightLines(Standard, " V", true, 21 * 3600, 180), "", &low);
+    ASSERT_EQ(r.sequences.size(), 1u);
+    EXPECT_EQ(r.warnings,
+              (std::vector<std::string>{"DEL CEP in V, " + Path("NIGHT.RAW") +
+                                            " lines 6-14: the sequence spans 27 minutes, more than the gap setting (15)",
+                                        "DEL CEP in V, " + Path("NIGHT.RAW") + " lines 6-14: airmass 3.20, above 3.0"}));
+    EXPECT_TRUE(Reduce(NightLines(Standard, " V", true)).warnings.empty());
+}
+
 }  // namespace
 }  // namespace reduce
