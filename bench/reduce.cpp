@@ -96,6 +96,7 @@ long Generate(const std::filesystem::path& path, long lines, int run) {
 struct Measured {
     bool ok = false;
     double seconds = 0;
+    double cpu = 0;      // the child's user and system time
     double peakMb = 0;
     std::string out;
 };
@@ -123,6 +124,8 @@ Measured Run(const std::vector<std::string>& argv, const std::filesystem::path& 
     wait4(pid, &status, 0, &usage);
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.peakMb = usage.ru_maxrss / 1024.0;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    m.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::ifstream in(output);
     std::getline(in, m.out, '\0');
@@ -157,14 +160,16 @@ int main(int argc, char** argv) {
         {"runs of 1000 variable visits", 1'000'000, 1000, false},
         {"runs of 10000 variable visits", 1'000'000, 10000, false},
     };
-    std::printf("%-30s %9s  %-14s %7s %8s %8s\n", "file", "lines", "command", "seconds", "peak MB", "x wc -l");
+    // Wall time and processor time: on a busy machine the second is the steadier.
+    std::printf("%-30s %9s  %-16s %7s %7s %8s %8s\n", "file", "lines", "command", "seconds", "cpu s", "peak MB",
+                "x wc -l");
     for (const Shape& shape : shapes) {
         std::filesystem::path data = dir / "BENCH.RAW";
         long lines = Generate(data, shape.lines, shape.run);
         std::string file = data.string();
         Measured wc = Run({"/usr/bin/wc", "-l", file}, dir / "wc.txt");
         auto row = [&](const char* command, const Measured& m) {
-            std::printf("%-30s %9ld  %-14s %7.2f %8.0f %8.1f%s\n", shape.name, lines, command, m.seconds,
+            std::printf("%-30s %9ld  %-16s %7.2f %7.2f %8.0f %8.1f%s\n", shape.name, lines, command, m.seconds, m.cpu,
                         m.peakMb, m.seconds / wc.seconds, m.ok ? "" : " (FAILED)");
         };
         row("wc -l", wc);
