@@ -217,6 +217,8 @@ TEST_F(ReductionTest, SequencesThatCannotBeReducedAreRefusedSayingWhichAndWhy) {
     faint[2].net = -5;
     std::vector<Entry> unknown = Standard;
     unknown[2].object = "X CEP";
+    std::vector<Entry> unknownCheck = Standard;
+    unknownCheck[8].object = "Y CEP";
     struct Case {
         std::vector<std::string> lines;
         std::string extra;
@@ -232,6 +234,10 @@ TEST_F(ReductionTest, SequencesThatCannotBeReducedAreRefusedSayingWhichAndWhy) {
         {NightLines(unknown, " V", true), "",
          "X CEP (" + Path("NIGHT.RAW") + " line 7): not in the star list, so its visits are not reduced",
          1},   // the variable visits after it still make a sequence
+        {NightLines(unknownCheck, " V", true), "",
+         "Y CEP (" + Path("NIGHT.RAW") + " line 13): not in the star list, so it is neither comparison nor check: the "
+                                         "sequences beside it are reduced without it",
+         1},
     };
     for (const Case& c : cases) {
         Reduction r = Reduce(c.lines, c.extra);
