@@ -32,7 +32,9 @@
 // catalogue. The check is reduced exactly as the variable, so its residual
 // against the catalogue tests the night.
 //
-// Only the open sequences are held: memory does not grow with the night.
+// Only the open sequences are held: memory does not grow with the night,
+// only with the longest sequence (one without a check star runs on to the
+// next break).
 #pragma once
 
 #include <functional>
