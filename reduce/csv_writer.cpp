@@ -1,7 +1,9 @@
 // The CSV rows.
 #include "reduce/csv_writer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "korvelin/files/data_file.h"
 #include "platform/text.h"
@@ -10,61 +12,129 @@ namespace reduce {
 
 namespace {
 
-// The row is made with to_chars, not printf: a million rows must be
-// written in well under a second.
-void Fixed(std::string& row, double value, int decimals) {
-    char text[48];
-    auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
-    row.append(text, end);
-}
+// A row is written into a small buffer of its own and added to the text in
+// a few pieces, in whole numbers and not with printf: a million rows must
+// be written in well under a second.
+class RowWriter {
+public:
+    explicit RowWriter(std::string& text) : text_(text) {}
+    ~RowWriter() { Flush(); }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
 
-// Up to three decimals, the trailing zeros dropped: "10", "0.5", "2.25".
-void Seconds(std::string& row, double value) {
-    char text[48];
-    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3).ptr;
-    while (end[-1] == '0') --end;
-    if (end[-1] == '.') --end;
-    row.append(text, end);
-}
+    void Put(char c) {
+        Room(1);
+        *at_++ = c;
+    }
+    void Put(std::string_view s) {
+        if (s.size() > 128) {
+            Flush();
+            text_.append(s);
+            return;
+        }
+        Room(s.size());
+        at_ = std::copy(s.begin(), s.end(), at_);
+    }
+    void Whole(long long value) {
+        Room(24);
+        at_ = std::to_chars(at_, at_ + 24, value).ptr;
+    }
+    void Digits(long long value, int width) {
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        Room(static_cast<std::size_t>(width) + 24);
+        for (long n = end - digits; n < width; ++n) *at_++ = '0';
+        at_ = std::copy(digits, end, at_);
+    }
+    // The whole part is split off first (the fraction left is exact), so
+    // the rounding of the last decimal is that of the value itself, as
+    // printf has it; a value of 10^15 or more is written by to_chars.
+    void Fixed(double value, int decimals) {
+        static constexpr long long Scale[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+        double size = std::fabs(value);
+        if (!(size < 1e15)) {
+            Room(400);
+            at_ = std::to_chars(at_, at_ + 400, value, std::chars_format::fixed, decimals).ptr;
+            return;
+        }
+        double whole = std::floor(size);
+        auto units = static_cast<long long>(whole);
+        long long fraction = std::llround((size - whole) * static_cast<double>(Scale[decimals]));
+        if (fraction == Scale[decimals]) ++units, fraction = 0;
+        if (std::signbit(value)) Put('-');
+        Whole(units);
+        if (decimals == 0) return;
+        Put('.');
+        Digits(fraction, decimals);
+    }
+    // Up to three decimals, the trailing zeros dropped: "10", "0.5", "2.25".
+    void Seconds(double value) {
+        Flush();
+        Fixed(value, 3);
+        char* start = buffer_;
+        while (at_ > start + 1 && at_[-1] == '0') --at_;
+        if (at_[-1] == '.') --at_;
+    }
+    // Quoted when it holds a comma, a quote, a line end or edge blanks.
+    void Field(std::string_view text) {
+        bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+        for (char c : text)
+            if (c == ',' || c == '"' || c == '\n' || c == '\r') quote = true;
+        if (!quote) {
+            Put(text);
+            return;
+        }
+        Put('"');
+        for (char c : text) {
+            if (c == '"') Put('"');
+            Put(c);
+        }
+        Put('"');
+    }
 
-void Whole(std::string& row, long long value) {
-    char text[24];
-    row.append(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+private:
+    void Room(std::size_t n) {
+        if (at_ + n > buffer_ + sizeof buffer_) Flush();
+    }
+    void Flush() {
+        text_.append(buffer_, at_);
+        at_ = buffer_;
+    }
 
-void Digits(std::string& row, long long value, int width) {
-    char text[24];
-    char* end = std::to_chars(text, text + sizeof text, value).ptr;
-    for (long n = end - text; n < width; ++n) row += '0';
-    row.append(text, end);
-}
+    std::string& text_;
+    char buffer_[1024];
+    char* at_ = buffer_;
+};
 
 // 2026-01-15T21:00:00Z, with the milliseconds for FastMode.
-void Iso(std::string& row, const UtInstant& t, bool milliseconds, CsvDay& day) {
+void Iso(RowWriter& row, const UtInstant& t, bool milliseconds, CsvDay& day) {
     if (day.mjd != t.mjd) {
         CalendarDate d = DateOfDay(t.mjd);
         std::string text;
-        Digits(text, d.year, 4);
-        text += '-';
-        Digits(text, d.month, 2);
-        text += '-';
-        Digits(text, d.day, 2);
+        {
+            RowWriter date(text);
+            date.Digits(d.year, 4);
+            date.Put('-');
+            date.Digits(d.month, 2);
+            date.Put('-');
+            date.Digits(d.day, 2);
+        }
         text.resize(sizeof day.text, ' ');
         text.copy(day.text, sizeof day.text);
         day.mjd = t.mjd;
     }
-    row.append(day.text, sizeof day.text);
-    row += 'T';
-    Digits(row, t.ms / 3'600'000, 2);
-    row += ':';
-    Digits(row, t.ms / 60'000 % 60, 2);
-    row += ':';
-    Digits(row, t.ms / 1000 % 60, 2);
+    row.Put(std::string_view(day.text, sizeof day.text));
+    row.Put('T');
+    row.Digits(t.ms / 3'600'000, 2);
+    row.Put(':');
+    row.Digits(t.ms / 60'000 % 60, 2);
+    row.Put(':');
+    row.Digits(t.ms / 1000 % 60, 2);
     if (milliseconds) {
-        row += '.';
-        Digits(row, t.ms % 1000, 3);
+        row.Put('.');
+        row.Digits(t.ms % 1000, 3);
     }
-    row += 'Z';
+    row.Put('Z');
 }
 
 }  // namespace
@@ -74,19 +144,8 @@ std::string CsvHeader() {
 }
 
 void AppendCsvField(std::string& row, std::string_view text) {
-    bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
-    for (char c : text)
-        if (c == ',' || c == '"' || c == '\n' || c == '\r') quote = true;
-    if (!quote) {
-        row.append(text);
-        return;
-    }
-    row += '"';
-    for (char c : text) {
-        if (c == '"') row += '"';
-        row += c;
-    }
-    row += '"';
+    RowWriter out(row);
+    out.Field(text);
 }
 
 std::string CsvField(std::string_view text) {
@@ -95,37 +154,38 @@ std::string CsvField(std::string_view text) {
     return field;
 }
 
-void AppendCsvRow(std::string& row, const Reading& r, CsvDay& day) {
+void AppendCsvRow(std::string& text, const Reading& r, CsvDay& day) {
+    RowWriter row(text);
     Iso(row, r.end, r.fastMode, day);
-    row += ',';
-    Fixed(row, r.jdMiddle, 8);
-    row += r.fastMode ? ",FastMode," : ",SlowMode,";
-    AppendCsvField(row, r.object);
-    row += ',';
-    if (r.catalog != ' ') AppendCsvField(row, std::string_view(&r.catalog, 1));
-    row += ',';
-    AppendCsvField(row, platform::TrimView(r.filter));
-    row += ',';
-    if (r.count.Overflowed()) row += korvelin::OverflowMark;
-    else Whole(row, r.count.value);
-    row += ',';
+    row.Put(',');
+    row.Fixed(r.jdMiddle, 8);
+    row.Put(r.fastMode ? ",FastMode," : ",SlowMode,");
+    row.Field(r.object);
+    row.Put(',');
+    if (r.catalog != ' ') row.Field(std::string_view(&r.catalog, 1));
+    row.Put(',');
+    row.Field(platform::TrimView(r.filter));
+    row.Put(',');
+    if (r.count.Overflowed()) row.Put(korvelin::OverflowMark);
+    else row.Whole(r.count.value);
+    row.Put(',');
     if (r.integration > 0) {
-        if (r.fastMode) Fixed(row, r.integration, 3);
-        else Seconds(row, r.integration);
+        if (r.fastMode) row.Fixed(r.integration, 3);
+        else row.Seconds(r.integration);
     }
-    row += ',';
-    if (r.scale > 0) Whole(row, r.scale);
-    row += ',';
-    if (r.HasRate()) Fixed(row, r.rate, 4);
-    row += ',';
-    AppendCsvField(row, r.comments);
-    row += ',';
-    AppendCsvField(row, r.file);
-    row += ',';
-    Whole(row, r.line);
-    row += ',';
-    Whole(row, r.position);
-    row += '\n';
+    row.Put(',');
+    if (r.scale > 0) row.Whole(r.scale);
+    row.Put(',');
+    if (r.HasRate()) row.Fixed(r.rate, 4);
+    row.Put(',');
+    row.Field(r.comments);
+    row.Put(',');
+    row.Field(r.file);
+    row.Put(',');
+    row.Whole(r.line);
+    row.Put(',');
+    row.Whole(r.position);
+    row.Put('\n');
 }
 
 std::string CsvRow(const Reading& r) {
