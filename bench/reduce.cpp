@@ -5,8 +5,9 @@
 // sequences of delta Cephei with sky readings, one and ten million lines
 // (memory must not grow with the file), and long runs of variable visits
 // between two comparisons (the time must grow with the file's length
-// alone, whatever its shape). Printed for each: the time and peak memory of
-// --aavso, of --csv and of the reading alone, and their ratios to wc -l.
+// alone, whatever its shape). Printed for each: the time (the best of three
+// runs for the smaller files) and peak memory of --aavso, of --csv and of
+// the reading alone, and their ratios to wc -l.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,6 +135,17 @@ Measured Run(const std::vector<std::string>& argv, const std::filesystem::path& 
 
 }  // namespace
 
+// The best of `times` runs: on a machine shared with other work the least
+// time is the one least disturbed.
+Measured Best(int times, const std::vector<std::string>& argv, const std::filesystem::path& output) {
+    Measured best = Run(argv, output);
+    for (int i = 1; i < times; ++i) {
+        Measured m = Run(argv, output);
+        if (m.seconds < best.seconds) best = m;
+    }
+    return best;
+}
+
 struct Shape {
     const char* name;
     long lines;
@@ -167,21 +179,22 @@ int main(int argc, char** argv) {
         std::filesystem::path data = dir / "BENCH.RAW";
         long lines = Generate(data, shape.lines, shape.run);
         std::string file = data.string();
-        Measured wc = Run({"/usr/bin/wc", "-l", file}, dir / "wc.txt");
+        int times = shape.lines > 2'000'000 ? 1 : 3;
+        Measured wc = Best(times, {"/usr/bin/wc", "-l", file}, dir / "wc.txt");
         auto row = [&](const char* command, const Measured& m) {
             std::printf("%-30s %9ld  %-16s %7.2f %7.2f %8.0f %8.1f%s\n", shape.name, lines, command, m.seconds, m.cpu,
                         m.peakMb, m.seconds / wc.seconds, m.ok ? "" : " (FAILED)");
         };
         row("wc -l", wc);
-        Measured aavso = Run({program, "--stars", stars, "--aavso", (dir / "report.txt").string(), file}, dir / "out.txt");
+        Measured aavso = Best(times, {program, "--stars", stars, "--aavso", (dir / "report.txt").string(), file}, dir / "out.txt");
         // The generated night has no chart and goes past airmass 3: warnings, not refusals.
         ok &= aavso.ok;
         row("--aavso", aavso);
         if (!shape.all) continue;
-        Measured csv = Run({program, "--csv", (dir / "night.csv").string(), file}, dir / "out.txt");
+        Measured csv = Best(times, {program, "--csv", (dir / "night.csv").string(), file}, dir / "out.txt");
         ok &= csv.ok;
         row("--csv", csv);
-        Measured reading = Run({program, file}, dir / "summary.txt");
+        Measured reading = Best(times, {program, file}, dir / "summary.txt");
         row("read alone", reading);
         Measured pandas = Run({"/usr/bin/python3", (dir / "read.py").string(), file}, dir / "pandas.txt");
         long rows = 0;
