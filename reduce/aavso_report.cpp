@@ -4,6 +4,8 @@
 #include "reduce/aavso_report.h"
 
 #include <charconv>
+
+#include "platform/astro/barycentric.h"
 #include <vector>
 
 namespace reduce {
@@ -22,13 +24,17 @@ std::string Cut(std::string text, std::size_t width) {
     return text.empty() ? "na" : text;
 }
 
-std::vector<std::string> Fields(const SequenceResult& s, bool heliocentric) {
-    double date = heliocentric ? astro::HeliocentricJulianDate(s.jd, s.variable->position) : s.jd;
-    std::string notes = "na";
+std::vector<std::string> Fields(const SequenceResult& s, const ReportSettings& settings) {
+    double date = settings.heliocentric ? astro::HeliocentricJulianDate(s.jd, s.variable->position) : s.jd;
+    std::string notes;
+    if (settings.barycentric)
+        notes = "BJD_TDB " + Fixed(astro::BarycentricJulianDateTdb(s.jd, s.variable->position), 6);
     if (s.checkMagnitude) {
-        notes = "check " + Fixed(*s.checkMagnitude, 3);
+        if (!notes.empty()) notes += " ";
+        notes += "check " + Fixed(*s.checkMagnitude, 3);
         if (s.checkCatalogue) notes += " (catalogue " + Fixed(*s.checkCatalogue, 3) + ")";
     }
+    if (notes.empty()) notes = "na";
     std::string chart = !s.comparison->chart.empty() ? s.comparison->chart : s.variable->chart;
     return {
         Cut(s.variable->name, 30),
@@ -87,7 +93,7 @@ std::optional<std::string> AavsoReport(const Reduction& reduction, const ReportS
             "CNAME" + d + "CMAG" + d + "KNAME" + d + "KMAG" + d + "AMASS" + d + "GROUP" + d + "CHART" + d +
             "NOTES\n";
     for (const SequenceResult& s : reduction.sequences) {
-        std::vector<std::string> fields = Fields(s, settings.heliocentric);
+        std::vector<std::string> fields = Fields(s, settings);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i) text += d;
             text += fields[i];

@@ -14,6 +14,7 @@ struct ReportSettings {
     std::string obscode;
     std::string software;        // program name and version
     bool heliocentric = false;   // DATE as HJD
+    bool barycentric = false;    // BJD_TDB in the notes (the format's DATE has no BJD)
 };
 
 // The whole report text. Nothing (with the reason) when it cannot be made.

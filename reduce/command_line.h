@@ -13,6 +13,13 @@ struct Options {
     std::string plot;
     std::string stars;           // the star list; empty: REDUCE.CFG, else SKY.CFG
     bool hjd = false;
+    std::string visits;          // the table of visits
+    bool bjd = false;            // BJD_TDB in the report's notes
+    bool extinction = false;     // fit and print the night's extinction
+    bool useNightExtinction = false;   // and reduce with it
+    bool transformation = false; // fit and print the transformation from standard stars
+    bool allSky = false;         // all-sky magnitudes of the stars read
+    bool hardie = false;         // airmass by Hardie's formula instead of Young's
     int run = 0;                 // FastMode run to draw, from 1; 0: the last
     bool slowMode = false;       // draw the SlowMode readings even when there are runs
     bool magnitudes = false;

@@ -19,6 +19,11 @@ double MagnitudeVariance(double netRate, double starVariance, double skyVariance
     return k * k * (starVariance + skyVariance);
 }
 
+std::pair<double, double> TransformedErrors(double errorV, double errorB, double epsilon, double mu) {
+    double a = epsilon * mu, c = (1 + epsilon) * mu - 1;
+    return {std::hypot((1 - a) * errorV, a * errorB), std::hypot((1 + c) * errorB, c * errorV)};
+}
+
 double ChiSquare95PerDegree(int degrees) {
     static constexpr double Table[] = {3.841, 5.991, 7.815, 9.488, 11.070, 12.592, 14.067, 15.507, 16.919, 18.307};
     if (degrees < 1) return 1;

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace reduce {
@@ -57,6 +58,11 @@ struct SequenceError {
 };
 
 SequenceError CombineErrors(const std::vector<DifferentialValue>& values, const std::vector<double>& comparisonVariances);
+
+// The errors of V and B transformed together from the observed b and v
+// (pep_steps.h): dV = dv0 + epsilon mu d(b-v)0 and dB = db0 + ((1 +
+// epsilon) mu - 1) d(b-v)0, the errors of v and b taken as independent.
+std::pair<double, double> TransformedErrors(double errorV, double errorB, double epsilon, double mu);
 
 // The 95 % point of chi-square over its degrees of freedom.
 double ChiSquare95PerDegree(int degrees);

@@ -15,10 +15,14 @@
 #include "reduce/command_line.h"
 #include "reduce/csv_writer.h"
 #include "reduce/fastmode_plot.h"
+#include "reduce/night_coefficients.h"
+#include "reduce/night_extinction.h"
 #include "reduce/night_plot.h"
 #include "reduce/night_reader.h"
 #include "reduce/output_file.h"
 #include "reduce/pep_reduction.h"
+#include "reduce/star_readings.h"
+#include "reduce/visit_table.h"
 #include "reduce/visits.h"
 
 namespace {
@@ -148,7 +152,7 @@ int main(int argc, char** argv) {
     }
 
     // An output never replaces a data file it reads, whatever name it is given.
-    for (const std::string* output : {&options.csv, &options.aavso, &options.plot}) {
+    for (const std::string* output : {&options.csv, &options.aavso, &options.plot, &options.visits}) {
         if (output->empty() || *output == "-") continue;
         for (const std::string& input : options.dataFiles) {
             std::error_code ignored;
@@ -159,8 +163,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Everything that reduces the night's visits needs the star list.
+    const bool reducing = !options.aavso.empty() || !options.visits.empty() || options.extinction ||
+                          options.useNightExtinction || options.transformation || options.allSky;
     platform::astro::SkyFile stars;
-    if (!options.aavso.empty() && !LoadStars(options.stars, stars, error)) {
+    if (reducing && !LoadStars(options.stars, stars, error)) {
         Complain(error);
         return Exit::Refused;
     }
@@ -179,7 +186,7 @@ int main(int argc, char** argv) {
         sinks.Add(csv.get());
     }
     VisitBuilder visits;
-    if (!options.aavso.empty()) {
+    if (reducing) {
         // About one visit a line at most: a record line is 96 characters.
         std::uintmax_t bytes = 0;
         for (const std::string& f : options.dataFiles) {
@@ -214,17 +221,60 @@ int main(int argc, char** argv) {
     }
 
     std::optional<Reduction> reduction;
-    if (!options.aavso.empty()) {
-        reduction = ReduceNight(visits.Finish(), stars, SiteAirmass(stars.site));
+    VisitLog log;   // the reduction's rows point into it
+    if (reducing) {
+        log = visits.Finish();
+        AirmassOf airmass = SiteAirmass(stars.site, options.hardie ? platform::astro::AirmassFormula::Hardie
+                                                                   : platform::astro::AirmassFormula::Young);
+        // The fits go beside an output that goes to the standard output.
+        std::FILE* said =
+            options.csv == "-" || options.aavso == "-" || options.visits == "-" ? stderr : stdout;
+        reduction = ReduceNight(log, stars, airmass);
+        auto isStandard = [](const platform::astro::Star& s) {
+            return s.role == platform::astro::StarRole::Standard;
+        };
+        StarReadings standards = ReadStars(log, stars, airmass, isStandard);
+        for (const std::string& note : standards.notes) Complain("note: standard " + note);
+        std::vector<BandExtinction> night;
+        if (options.extinction || options.useNightExtinction) {
+            night = NightExtinction(*reduction, standards.readings);
+            std::fputs(DescribeExtinction(night).c_str(), said);
+            if (options.useNightExtinction) {
+                for (const std::string& note : UseNightExtinction(night, stars)) Complain("note: " + note);
+                reduction = ReduceNight(log, stars, airmass);
+            }
+        }
+        if (options.transformation || options.allSky) {
+            TransformationFit fit =
+                FitTransformation(AsStandards(TakenAboveAtmosphere(standards.readings, stars, night)));
+            if (options.transformation) std::fputs(DescribeTransformation(fit).c_str(), said);
+            if (options.allSky) {
+                StarReadings programme =
+                    ReadStars(log, stars, airmass, [&](const platform::astro::Star& s) { return !isStandard(s); });
+                std::fputs(DescribeAllSky(fit, TakenAboveAtmosphere(programme.readings, stars, night)).c_str(),
+                           said);
+            }
+        }
+        const bool sequencesAsked = !options.aavso.empty() || !options.visits.empty();
         for (const std::string& note : reduction->notes) Complain("note: " + note);
         for (const std::string& refusal : reduction->refusals) Complain("not reduced: " + refusal);
-        if (!reduction->refusals.empty()) status = Exit::Refused;
-        std::optional<std::string> report =
-            AavsoReport(*reduction, ReportSettings{stars.obscode, Software, options.hjd}, error);
-        OutputFile out;
-        if (!report || !out.Open(options.aavso, error) || (out.Write(*report), !out.Commit(error))) {
-            Complain(error);
-            status = Exit::Refused;
+        if (!reduction->refusals.empty() && sequencesAsked) status = Exit::Refused;
+        if (!options.aavso.empty()) {
+            std::optional<std::string> report = AavsoReport(
+                *reduction, ReportSettings{stars.obscode, Software, options.hjd, options.bjd}, error);
+            OutputFile out;
+            if (!report || !out.Open(options.aavso, error) || (out.Write(*report), !out.Commit(error))) {
+                Complain(error);
+                status = Exit::Refused;
+            }
+        }
+        if (!options.visits.empty()) {
+            OutputFile out;
+            if (!out.Open(options.visits, error) ||
+                (out.Write(VisitTable(*reduction, log, standards.readings)), !out.Commit(error))) {
+                Complain(error);
+                status = Exit::Refused;
+            }
         }
     }
 
@@ -234,7 +284,7 @@ int main(int argc, char** argv) {
         ReleasePictureLibraries();
     }
 
-    if (options.csv.empty() && options.aavso.empty() && options.plot.empty()) {
+    if (options.csv.empty() && options.plot.empty() && !reducing) {
         std::printf("%ld readings (%ld overflowed), %ld FastMode runs of %zu points\n", summary.readings,
                     summary.overflows, summary.runs, summary.points);
     }

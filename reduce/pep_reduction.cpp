@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 
+#include "reduce/magnitude_errors.h"
+
 namespace reduce {
 
 namespace {
@@ -60,7 +62,13 @@ private:
     std::optional<std::uint32_t> Nearest(const Draft& d, std::uint32_t at, int direction, Wanted wanted) const;
     bool Allowed(const Draft& d, const Visit& v) const;
     double Magnitude(const Draft& d, std::uint32_t at);
-    double ComparisonAt(const Draft& d, std::uint32_t at, const char* whose);
+    // The comparison readings it came from, by position, and the share of the one before.
+    struct Between {
+        std::uint32_t before = 0, after = 0;
+        double weightBefore = 1;
+    };
+    double ComparisonAt(const Draft& d, std::uint32_t at, const char* whose, Between* between = nullptr);
+    VisitRow Row(const Draft& d, std::uint32_t at, VisitRow::Part part);
     double Airmass(const astro::Star& star, double jd, const Visit& v);
     void FormSetsAndTransform();
 
@@ -72,6 +80,11 @@ private:
     std::vector<std::vector<std::uint32_t>> order_;  // by filter: visit indices in time order
     std::vector<std::optional<astro::Band>> bandOf_;  // by filter
     std::vector<double> magnitudes_;               // by visit; NaN until worked out
+    struct Worked {
+        float sky = 0;                             // the sky taken off
+        float variance = 0;                        // of the magnitude, from the counts
+    };
+    std::vector<Worked> worked_;                   // by visit, with its magnitude
     Draft part_;                                   // the part of a draft being reduced
 };
 
@@ -83,6 +96,7 @@ Part NightReduction::PartOf(const Visit& v) const {
     case astro::StarRole::Variable: return Part::Variable;
     case astro::StarRole::Comparison: return Part::Comparison;
     case astro::StarRole::Check: return Part::Check;
+    case astro::StarRole::Standard: return Part::Foreign;
     default: break;
     }
     if (v.catalog == 'V') return Part::Variable;
@@ -224,18 +238,27 @@ double NightReduction::Magnitude(const Draft& d, std::uint32_t at) {
         return TimedValue{s.jd, s.rate};
     };
     double sky = *Interpolated(skyValue(before), skyValue(after), v.jd);
+    double skyVariance = 0;
+    if (before || after) {
+        const Visit& b = log_.visits[order_[d.filter][before ? *before : *after]];
+        const Visit& a = log_.visits[order_[d.filter][after ? *after : *before]];
+        double w = InterpolationWeight(b.jd, a.jd, v.jd);
+        skyVariance = w * w * RateVariance(b.rate, b.seconds) + (1 - w) * (1 - w) * RateVariance(a.rate, a.seconds);
+    }
     double net = NetRate(v.rate, sky);
     std::optional<double> m = InstrumentalMagnitude(net);
     if (!m)
         throw Refused{"the net rate of " + Name(v.object) + " at " + Lines(v) + " is not positive (star " +
                       Fixed(v.rate, 1) + "/s, sky " + Fixed(sky, 1) + "/s)"};
     magnitudes_[index] = *m;
+    worked_[index] = {static_cast<float>(sky),
+                      static_cast<float>(MagnitudeVariance(net, RateVariance(v.rate, v.seconds), skyVariance))};
     return *m;
 }
 
 // Step 3's comparison: its instrumental magnitude at the moment of the
 // visit at `at`, between the comparison visits around it.
-double NightReduction::ComparisonAt(const Draft& d, std::uint32_t at, const char* whose) {
+double NightReduction::ComparisonAt(const Draft& d, std::uint32_t at, const char* whose, Between* between) {
     const Visit& v = log_.visits[order_[d.filter][at]];
     auto isComparison = [&](const Visit& u) { return u.object == d.comparison; };
     std::optional<std::uint32_t> before = Nearest(d, at, -1, isComparison);
@@ -245,6 +268,7 @@ double NightReduction::ComparisonAt(const Draft& d, std::uint32_t at, const char
                       " reading at " + Lines(v)};
     const Visit& b = log_.visits[order_[d.filter][*before]];
     const Visit& a = log_.visits[order_[d.filter][*after]];
+    if (between) *between = {*before, *after, InterpolationWeight(b.jd, a.jd, v.jd)};
     return *Interpolated(TimedValue{b.jd, Magnitude(d, *before)}, TimedValue{a.jd, Magnitude(d, *after)}, v.jd);
 }
 
@@ -252,6 +276,22 @@ double NightReduction::Airmass(const astro::Star& star, double jd, const Visit& 
     std::optional<double> x = airmass_(star, jd);
     if (!x) throw Refused{star.name + " is below the horizon at " + Lines(v) + " (check the site and its position)"};
     return *x;
+}
+
+VisitRow NightReduction::Row(const Draft& d, std::uint32_t at, VisitRow::Part part) {
+    std::uint32_t index = order_[d.filter][at];
+    const Visit& v = log_.visits[index];
+    VisitRow row;
+    row.part = part;
+    row.visit = &v;
+    row.jd = v.jd;
+    row.rate = v.rate;
+    row.instrumental = Magnitude(d, at);
+    row.sky = worked_[index].sky;
+    row.error = std::sqrt(worked_[index].variance);
+    std::optional<double> x = airmass_(*starOf_[v.object], v.jd);
+    row.airmass = x ? *x : std::numeric_limits<double>::quiet_NaN();
+    return row;
 }
 
 void NightReduction::ReduceSequence(const Draft& d) {
@@ -271,16 +311,37 @@ void NightReduction::ReduceSequence(const Draft& d) {
         double comparisonSum = 0, checkSum = 0;
         int comparisons = 0, checks = 0;
         std::vector<double> checkDifferential;
+        // The photon error of the mean: each value with the comparison
+        // readings it leant on, these by their position.
+        std::vector<DifferentialValue> photon;
+        std::vector<double> comparisonVariances;
+        std::vector<std::uint32_t> comparisonAt;
+        auto comparisonIndex = [&](std::uint32_t q) {
+            auto found = std::find(comparisonAt.begin(), comparisonAt.end(), q);
+            if (found != comparisonAt.end()) return static_cast<std::size_t>(found - comparisonAt.begin());
+            Magnitude(d, q);
+            comparisonAt.push_back(q);
+            comparisonVariances.push_back(worked_[order[q]].variance);
+            return comparisonAt.size() - 1;
+        };
         for (std::uint32_t at : d.members) {
             const Visit& v = log_.visits[order[at]];
             if (v.object == d.comparison) {
                 comparisonSum += Magnitude(d, at);
+                r.rows.push_back(Row(d, at, VisitRow::Part::Comparison));
                 ++comparisons;
             } else if (v.object == d.variable) {
-                double dm = DifferentialMagnitude(Magnitude(d, at), ComparisonAt(d, at, "variable"));
+                Between between;
+                double dm = DifferentialMagnitude(Magnitude(d, at), ComparisonAt(d, at, "variable", &between));
                 double dm0 = ExtinctionCorrected(dm, extinction, Airmass(*r.variable, v.jd, v),
                                                  Airmass(*r.comparison, v.jd, v));
                 r.values.push_back({v.jd, dm0});
+                VisitRow row = Row(d, at, VisitRow::Part::Variable);
+                row.differential = dm;
+                row.extinctionTerm = dm - dm0;
+                r.rows.push_back(row);
+                photon.push_back({dm0, worked_[order[at]].variance, comparisonIndex(between.before),
+                                  comparisonIndex(between.after), between.weightBefore});
             } else if (v.object == d.check) {
                 r.check = starOf_[d.check];
                 // The check is the night's own test: a failure there leaves
@@ -291,12 +352,18 @@ void NightReduction::ReduceSequence(const Draft& d) {
                     ++checks;
                     checkDifferential.push_back(dk);
                     r.checkValues.push_back({v.jd, dk});
+                    VisitRow row = Row(d, at, VisitRow::Part::Check);
+                    row.differential = dk;
+                    r.rows.push_back(row);
                 } catch (const Refused& refused) {
                     result_.notes.push_back(Where(d) + ": no check value: " + refused.why);
                 }
             }
         }
         if (r.values.empty()) return;
+        SequenceError e = CombineErrors(photon, comparisonVariances);
+        r.error = e.quoted;
+        r.photonError = e.photon;
         if (comparisons == 0) throw Refused{"no comparison reading among the sequence's own"};
         r.comparisonInstrumental = comparisonSum / comparisons;
         if (checks > 0) {
@@ -388,6 +455,9 @@ void NightReduction::FormSetsAndTransform() {
             for (std::size_t i = 0; i < b->values.size(); ++i)
                 b->values[i].value = TransformedB(b->values[i].value, *epsilon, *mu, dbv0);
             b->transformed = true;
+            auto [errorV, errorB] = TransformedErrors(*v->error, *b->error, *epsilon, *mu);
+            v->error = errorV;
+            b->error = errorB;
         }
     }
     for (SequenceResult& s : all) {
@@ -399,7 +469,7 @@ void NightReduction::FormSetsAndTransform() {
         }
         Combined c = Combine(values);
         s.magnitude = c.mean + standard;
-        s.error = c.scatter;
+        s.scatter = c.scatter;
     }
 }
 
@@ -421,6 +491,7 @@ Reduction NightReduction::Run() {
     bandOf_.resize(log_.filters.size());
     for (std::uint32_t i = 0; i < log_.visits.size(); ++i) order_[log_.visits[i].filter].push_back(i);
     magnitudes_.assign(log_.visits.size(), std::numeric_limits<double>::quiet_NaN());
+    worked_.assign(log_.visits.size(), Worked{});
     for (std::uint16_t f = 0; f < log_.filters.size(); ++f) {
         bandOf_[f] = BandOfFilter(log_.filters[f]);
         if (!bandOf_[f]) {
@@ -449,8 +520,8 @@ std::optional<astro::Band> BandOfFilter(std::string_view code) {
     return static_cast<astro::Band>(at);
 }
 
-AirmassOf SiteAirmass(const astro::Site& site) {
-    auto frame = std::make_shared<astro::AirmassFrame>(site);
+AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula) {
+    auto frame = std::make_shared<astro::AirmassFrame>(site, formula);
     return [frame](const astro::Star& star, double jd) { return frame->AirmassAt(star.position, jd); };
 }
 

@@ -31,6 +31,20 @@ namespace reduce {
 
 namespace astro = platform::astro;
 
+// A star visit of a sequence as the reduction took it.
+struct VisitRow {
+    enum class Part : char { Variable = 'V', Comparison = 'C', Check = 'K' };
+    Part part = Part::Variable;
+    const Visit* visit = nullptr;          // its file and lines
+    double jd = 0;
+    double airmass = 0;
+    double rate = 0, sky = 0;              // per second at scale 1: the star's and the sky taken off
+    double instrumental = 0;               // -2.5 log10 of the net rate
+    double error = 0;                      // of the instrumental magnitude, from the counts
+    std::optional<double> differential;    // v-c or k-c, before extinction
+    double extinctionTerm = 0;             // taken off the differential value
+};
+
 struct SequenceResult {
     const astro::Star* variable = nullptr;
     const astro::Star* comparison = nullptr;
@@ -44,11 +58,14 @@ struct SequenceResult {
     std::vector<TimedValue> values;
     double jd = 0;                         // mean of the variable visits
     double magnitude = 0;
-    std::optional<double> error;           // scatter of the values
+    std::optional<double> error;           // the quoted error of the magnitude (magnitude_errors.h)
+    std::optional<double> scatter;         // the values' sample standard deviation
+    double photonError = 0;                // of the magnitude, from the counts alone
     double airmass = 0;                    // of the variable at jd
     bool transformed = false;
     bool extinctionKnown = false;          // a coefficient for the band was given
     double comparisonInstrumental = 0;     // mean instrumental magnitude of its visits
+    std::vector<VisitRow> rows;            // its star visits in time order
     // The check, reduced without extinction or transformation.
     std::vector<TimedValue> checkValues;
     std::optional<double> checkInstrumental;
@@ -64,8 +81,8 @@ struct Reduction {
 
 // The airmass of a star at a moment; nothing below the horizon.
 using AirmassOf = std::function<std::optional<double>(const astro::Star&, double jd)>;
-// From the site of the star list, by Young's formula.
-AirmassOf SiteAirmass(const astro::Site& site);
+// From the site of the star list, by Young's formula or the one given.
+AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula = astro::AirmassFormula::Young);
 
 Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass);
 

@@ -97,7 +97,7 @@ TEST_F(ProgramTest, ANightBecomesAReportWithOneCommand) {
     EXPECT_EQ(r.err, "");
     std::string report = ReadText("report.txt");
     EXPECT_EQ(report.rfind("#TYPE=EXTENDED\n#OBSCODE=XYZ\n#SOFTWARE=korvelin-reduce 2.0\n", 0), 0u) << report;
-    EXPECT_NE(report.find("\nDEL CEP,2461056.37785,4.103,0.242,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,"),
+    EXPECT_NE(report.find("\nDEL CEP,2461056.37785,4.103,0.164,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,"),
               std::string::npos)
         << report;
     std::string csv = ReadText("night.csv");

@@ -105,7 +105,12 @@ TEST_F(ReductionTest, AStandardSequenceGivesTheHandWorkedMagnitudes) {
         const double each[] = {3.35 + 0.994850, 3.35 + 0.752575, 3.35 + 0.510300};
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(s.values[i].value, each[i], 1e-6);
         EXPECT_NEAR(s.magnitude, 4.102575, 1e-6);
-        EXPECT_NEAR(*s.error, 0.242275, 1e-6);
+        EXPECT_NEAR(*s.scatter, 0.242275, 1e-6);
+        // The values spread far beyond the counts' noise: the excess, taken
+        // as the same noise in every reading, with the comparisons shared
+        // between neighbouring values (weights 1/2, 1, 1, 1/2):
+        // var(mean) = s^2 / ((3 x 1.5 - 5.5 / 3) / 2) x 5.5 / 9.
+        EXPECT_NEAR(*s.error, std::sqrt(0.242275 * 0.242275 / (4.0 / 3.0) * 5.5 / 9), 2e-4);
         EXPECT_NEAR(s.comparisonInstrumental, -7.5, 1e-9);
         EXPECT_NEAR(*s.checkInstrumental, -8.252575, 1e-6);
         EXPECT_NEAR(*s.checkMagnitude, 2.597425, 1e-6);
@@ -124,7 +129,7 @@ TEST_F(ReductionTest, TheReportLineHoldsEveryField) {
     double airmass = *astro::AirmassAt(stars.site, stars.stars[0].position, jd);
     char expected[200];
     std::snprintf(expected, sizeof expected,
-                  "DEL CEP,%.5f,4.103,0.242,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,%.3f,1,X27419,"
+                  "DEL CEP,%.5f,4.103,0.164,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,%.3f,1,X27419,"
                   "check 2.597 (catalogue 4.190)\n",
                   jd, airmass);
     EXPECT_EQ(*report, std::string("#TYPE=EXTENDED\n#OBSCODE=XYZ\n#SOFTWARE=korvelin-reduce 2.0\n#DELIM=,\n"
@@ -152,7 +157,7 @@ TEST_F(ReductionTest, ExtinctionCorrectsByTheDifferentialAirmass) {
     Reduction r = Reduce(NightLines(Standard, " V", true), "EXTINCTION_V = 0.20\n", &fixed);
     ASSERT_EQ(r.sequences.size(), 1u);
     EXPECT_NEAR(r.sequences[0].magnitude, 4.042575, 1e-6);
-    EXPECT_NEAR(*r.sequences[0].error, 0.242275, 1e-6);
+    EXPECT_NEAR(*r.sequences[0].scatter, 0.242275, 1e-6);
     EXPECT_NEAR(*r.sequences[0].checkMagnitude, 2.597425, 1e-6);
     EXPECT_DOUBLE_EQ(r.sequences[0].airmass, 1.5);
 
