@@ -79,9 +79,13 @@ ExtinctionFit FitExtinction(const std::vector<ExtinctionPoint>& points, const Ex
         std::size_t column = secondOrder ? 2 : 1;
         for (auto& entry : stars) entry.second.column = column++;
 
+        // Weighed by the photon errors when every point has one.
+        bool weighted = std::all_of(points.begin(), points.end(), [](const ExtinctionPoint& p) { return p.error > 0; });
+        double magnitudeRms = 0;
         std::vector<std::vector<double>> rows;
         std::vector<double> observed;
         std::vector<std::size_t> index;
+        std::vector<double> weight;
         for (std::size_t i = 0; i < points.size(); ++i) {
             if (!used[i]) continue;
             auto it = stars.find(points[i].star);
@@ -92,11 +96,23 @@ ExtinctionFit FitExtinction(const std::vector<ExtinctionPoint>& points, const Ex
             row[0] = p.airmass;
             if (secondOrder) row[1] = c * p.airmass;
             row[it->second.column] = 1;
+            double w = weighted ? 1 / std::hypot(p.error, settings.leastError) : 1;
+            for (double& x : row) x *= w;
             rows.push_back(std::move(row));
-            observed.push_back(p.magnitude - held * c * p.airmass);
+            observed.push_back(w * (p.magnitude - held * c * p.airmass));
             index.push_back(i);
+            weight.push_back(w);
         }
         std::optional<LinearFit> line = FitLinear(rows, observed);
+        if (line) {
+            // Back from the weighted rows to magnitudes, whose rms is the one told.
+            double squares = 0;
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                line->residuals[r] /= weight[r];
+                squares += line->residuals[r] * line->residuals[r];
+            }
+            magnitudeRms = std::sqrt(squares / static_cast<double>(rows.size() - columns));
+        }
         if (!line) {
             fit.refusal = "the readings do not fix the line (" + std::to_string(rows.size()) + " readings of " +
                           std::to_string(stars.size()) + (stars.size() == 1 ? " star)" : " stars)");
@@ -105,9 +121,10 @@ ExtinctionFit FitExtinction(const std::vector<ExtinctionPoint>& points, const Ex
         // The worst point goes when it is far off and enough remain.
         std::size_t worst = 0;
         for (std::size_t r = 1; r < rows.size(); ++r)
-            if (std::fabs(line->residuals[r]) > std::fabs(line->residuals[worst])) worst = r;
+            if (std::fabs(line->residuals[r] * weight[r]) > std::fabs(line->residuals[worst] * weight[worst])) worst = r;
         bool roomToReject = rows.size() > columns + 3 && fit.rejected.size() < points.size() / 5;
-        if (roomToReject && line->rms > 0 && std::fabs(line->residuals[worst]) > settings.rejection * line->rms) {
+        if (roomToReject && std::fabs(line->residuals[worst] * weight[worst]) > settings.rejection * line->rms &&
+            std::fabs(line->residuals[worst]) > settings.leastRejected) {
             used[index[worst]] = false;
             fit.rejected.push_back(index[worst]);
             continue;
@@ -118,7 +135,7 @@ ExtinctionFit FitExtinction(const std::vector<ExtinctionPoint>& points, const Ex
         fit.firstOrderError = line->errors[0];
         fit.secondOrder = secondOrder ? line->values[1] : held;
         if (secondOrder) fit.secondOrderError = line->errors[1];
-        fit.rms = line->rms;
+        fit.rms = magnitudeRms;
         fit.airmassFrom = std::numeric_limits<double>::infinity();
         fit.airmassTo = -fit.airmassFrom;
         for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -4,8 +4,8 @@
 //   m = z(star) + k' X + k'' c X,
 // each star with its own zero z, c its catalogue colour index. k'' is
 // fitted where stars of different colour cover the airmass; otherwise it is
-// held at the value given (0 when none). Points far off the line are left
-// out one at a time and named; a fit over too short an airmass range is
+// held at the value given (0 when none). Points far off the line (three
+// times the rms and 0.01 mag) are left out one at a time and named; a fit over too short an airmass range is
 // refused with the range.
 #pragma once
 
@@ -22,12 +22,15 @@ struct ExtinctionPoint {
     double airmass = 0;
     double magnitude = 0;            // instrumental
     std::optional<double> colour;    // catalogue colour index (B-V for B and V)
+    double error = 0;                // from the counts; 0 when not known
 };
 
 struct ExtinctionSettings {
     double minimumRange = 0.5;       // airmass one star must cover
     double minimumColourSpread = 0.5;   // between stars, to fit k''
     double rejection = 3.0;          // a point further off than this many rms is left out
+    double leastRejected = 0.01;     // and further off than this (mag): a clean night keeps its points
+    double leastError = 0.002;       // added to each point's error when they are weighed
     std::optional<double> secondOrder;  // k'' held when it is not fitted
 };
 

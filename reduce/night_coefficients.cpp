@@ -1,5 +1,6 @@
 #include "reduce/night_coefficients.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace reduce {
@@ -30,7 +31,10 @@ std::vector<StarAboveAir> TakenAboveAtmosphere(const std::vector<StarReading>& r
         if (!e.fit.fitted) continue;
         auto b = static_cast<std::size_t>(e.band);
         firstOrder[b] = e.fit.firstOrder;
-        secondOrder[b] = e.fit.secondOrder;
+        // A k'' the night cannot tell from nothing would only carry its
+        // noise into the colours of the transformation.
+        if (e.fit.secondOrderError && std::fabs(e.fit.secondOrder) > 2 * *e.fit.secondOrderError)
+            secondOrder[b] = e.fit.secondOrder;
     }
     std::vector<StarAboveAir> result;
     std::vector<double> sums;   // by result and band

@@ -1,7 +1,8 @@
 // The night's transformation and all-sky magnitudes from the readings of
 // stars outside the differential sequences, each taken above the atmosphere
 // with the extinction of its band (the night's fit where there is one, else
-// the star list's k', and k'' where it was fitted).
+// the star list's k', and k'' where the night's fit sets it more than twice
+// its error from nothing).
 #pragma once
 
 #include <string>

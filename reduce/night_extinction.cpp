@@ -42,11 +42,12 @@ std::vector<BandExtinction> NightExtinction(const Reduction& reduction, const st
             if (row.part != VisitRow::Part::Comparison || !seen.insert(row.visit).second) continue;
             if (!std::isfinite(row.airmass)) continue;
             band.points.push_back({s.comparison->name, row.jd, row.airmass, row.instrumental,
-                                   ColourFor(*s.comparison, s.band)});
+                                   ColourFor(*s.comparison, s.band), row.error});
         }
     }
     for (const StarReading& r : standards)
-        bandOf(r.band).points.push_back({r.star->name, r.jd, r.airmass, r.instrumental, ColourFor(*r.star, r.band)});
+        bandOf(r.band).points.push_back(
+            {r.star->name, r.jd, r.airmass, r.instrumental, ColourFor(*r.star, r.band), r.error});
     std::sort(bands.begin(), bands.end(), [](const BandExtinction& a, const BandExtinction& b) { return a.band < b.band; });
     for (BandExtinction& e : bands) e.fit = FitExtinction(e.points, {});
     return bands;

@@ -26,13 +26,13 @@ StarReadings ReadStars(const VisitLog& log, const astro::SkyFile& stars, const A
         std::vector<std::uint32_t>& list = order[f];
         std::stable_sort(list.begin(), list.end(),
                          [&](std::uint32_t a, std::uint32_t b) { return log.visits[a].jd < log.visits[b].jd; });
-        // The sky next to position `at`, one way.
+        // The nearest sky to position `at`, one way.
         auto skyBeside = [&](std::size_t at, int direction) -> const Visit* {
             for (auto q = static_cast<std::int64_t>(at) + direction;
                  q >= 0 && q < static_cast<std::int64_t>(list.size()); q += direction) {
                 const Visit& v = log.visits[list[static_cast<std::size_t>(q)]];
-                if (!log.objectIsSky[v.object]) return nullptr;
-                if (!v.bad) return &v;
+                if (std::fabs(v.jd - log.visits[list[at]].jd) > FarthestSky) return nullptr;
+                if (log.objectIsSky[v.object] && !v.bad) return &v;
             }
             return nullptr;
         };

@@ -1,8 +1,9 @@
 // Every visit of a star of the list outside the differential sequences (the
 // standard stars, and any star for all-sky magnitudes), reduced to its own
-// instrumental magnitude: the sky taken off is the sky readings around it
-// in its filter, interpolated in time, looking no further than the next
-// visit of another star either way.
+// instrumental magnitude: the sky taken off is the sky readings nearest
+// before and after it in its filter, interpolated in time, the visits of
+// other stars between them passed over, but none further off than
+// FarthestSky.
 #pragma once
 
 #include <string>
@@ -13,6 +14,8 @@
 #include "reduce/visits.h"
 
 namespace reduce {
+
+constexpr double FarthestSky = 30.0 / 1440;   // days
 
 struct StarReading {
     const astro::Star* star = nullptr;

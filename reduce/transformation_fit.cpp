@@ -93,7 +93,8 @@ TransformationFit FitTransformation(const std::vector<StandardStar>& standards) 
         }
         fit.rmsBV = Rms(residuals);
     }
-    if (std::optional<LinearFit> line = FitLine(ubLine, "psi", "U-B", fit.refusals)) {
+    // Without U readings there is no psi to ask for.
+    if (std::optional<LinearFit> line = ubLine.empty() ? std::nullopt : FitLine(ubLine, "psi", "U-B", fit.refusals)) {
         fit.psi = InverseSlope(*line, static_cast<int>(ubLine.size()));
         std::vector<double> residuals;
         for (std::size_t r = 0; r < ubLine.size(); ++r) {
