@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
         }
         if (options.transformation || options.allSky) {
             TransformationFit fit =
-                FitTransformation(AsStandards(TakenAboveAtmosphere(standards.readings, stars, night)));
+                NightTransformation(standards.readings, stars, night);
             if (options.transformation) std::fputs(DescribeTransformation(fit).c_str(), said);
             if (options.allSky) {
                 StarReadings programme =

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace reduce {
 
@@ -20,6 +21,16 @@ std::string Signed(const std::optional<double>& value) {
     return text;
 }
 
+// k' of a band's fit with k'' held.
+double HeldLine(const BandExtinction& e, double secondOrder) {
+    if (!e.fit.secondOrderError) return e.fit.firstOrder;
+    ExtinctionSettings held;
+    held.minimumColourSpread = std::numeric_limits<double>::infinity();
+    held.secondOrder = secondOrder;
+    ExtinctionFit line = FitExtinction(e.points, held);
+    return line.fitted ? line.firstOrder : e.fit.firstOrder;
+}
+
 }  // namespace
 
 std::vector<StarAboveAir> TakenAboveAtmosphere(const std::vector<StarReading>& readings,
@@ -30,11 +41,12 @@ std::vector<StarAboveAir> TakenAboveAtmosphere(const std::vector<StarReading>& r
     for (const BandExtinction& e : night) {
         if (!e.fit.fitted) continue;
         auto b = static_cast<std::size_t>(e.band);
-        firstOrder[b] = e.fit.firstOrder;
-        // A k'' the night cannot tell from nothing would only carry its
-        // noise into the colours of the transformation.
-        if (e.fit.secondOrderError && std::fabs(e.fit.secondOrder) > 2 * *e.fit.secondOrderError)
-            secondOrder[b] = e.fit.secondOrder;
+        // k'' stays as held, and k' is the night's line with k'' so held:
+        // a colour term of the night's own fit moves every standard's
+        // colour by its error times the airmass, which the scatter of five
+        // or ten standards about the line cannot show, so it would leave
+        // epsilon and mu with errors far too small.
+        firstOrder[b] = HeldLine(e, secondOrder[b]);
     }
     std::vector<StarAboveAir> result;
     std::vector<double> sums;   // by result and band
@@ -50,10 +62,14 @@ std::vector<StarAboveAir> TakenAboveAtmosphere(const std::vector<StarReading>& r
         sums[at * astro::BandCount + b] +=
             AboveAtmosphere(r.instrumental, r.airmass, colour, firstOrder[b], secondOrder[b]);
         ++result[at].readings[b];
+        result[at].airmass[b] += r.airmass;
     }
     for (std::size_t at = 0; at < result.size(); ++at)
         for (std::size_t b = 0; b < astro::BandCount; ++b)
-            if (result[at].readings[b] > 0) result[at].m0[b] = sums[at * astro::BandCount + b] / result[at].readings[b];
+            if (result[at].readings[b] > 0) {
+                result[at].m0[b] = sums[at * astro::BandCount + b] / result[at].readings[b];
+                result[at].airmass[b] /= result[at].readings[b];
+            }
     return result;
 }
 
@@ -71,6 +87,57 @@ std::vector<StandardStar> AsStandards(const std::vector<StarAboveAir>& stars) {
         standards.push_back(t);
     }
     return standards;
+}
+
+namespace {
+
+// The slope of the standards' mean airmass in a band against a colour.
+double AirmassSlope(const std::vector<StarAboveAir>& stars, astro::Band band, bool ub) {
+    auto b = static_cast<std::size_t>(band);
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const StarAboveAir& s : stars) {
+        std::optional<double> c = ub ? s.star->ub : std::optional<double>(s.star->bv);
+        if (!s.m0[b] || !c) continue;
+        n += 1;
+        sx += *c;
+        sy += s.airmass[b];
+        sxx += *c * *c;
+        sxy += *c * s.airmass[b];
+    }
+    double d = n * sxx - sx * sx;
+    return n >= 2 && d > 0 ? (n * sxy - sx * sy) / d : 0;
+}
+
+}  // namespace
+
+TransformationFit NightTransformation(const std::vector<StarReading>& standards, const astro::SkyFile& stars,
+                                      const std::vector<BandExtinction>& night) {
+    std::vector<StarAboveAir> above = TakenAboveAtmosphere(standards, stars, night);
+    TransformationFit fit = FitTransformation(AsStandards(above));
+    double kError[astro::BandCount] = {};
+    for (const BandExtinction& e : night)
+        // The free fit's error: the held line's is smaller by what holding
+        // k'' hides.
+        if (e.fit.fitted) kError[static_cast<std::size_t>(e.band)] = e.fit.firstOrderError;
+    auto widen = [](Coefficient& c, double slopeError, bool inverse) {
+        // For mu and psi the line's slope is the coefficient's inverse.
+        double error = inverse ? slopeError * c.value * c.value : slopeError;
+        c.error = std::hypot(c.error, error);
+    };
+    const auto U = static_cast<std::size_t>(astro::Band::U), B = static_cast<std::size_t>(astro::Band::B),
+               V = static_cast<std::size_t>(astro::Band::V);
+    if (fit.epsilon) widen(*fit.epsilon, kError[V] * AirmassSlope(above, astro::Band::V, false), false);
+    if (fit.mu)
+        widen(*fit.mu,
+              std::hypot(kError[B] * AirmassSlope(above, astro::Band::B, false),
+                         kError[V] * AirmassSlope(above, astro::Band::V, false)),
+              true);
+    if (fit.psi)
+        widen(*fit.psi,
+              std::hypot(kError[U] * AirmassSlope(above, astro::Band::U, true),
+                         kError[B] * AirmassSlope(above, astro::Band::B, true)),
+              true);
+    return fit;
 }
 
 std::string DescribeTransformation(const TransformationFit& fit) {

@@ -1,8 +1,7 @@
 // The night's transformation and all-sky magnitudes from the readings of
 // stars outside the differential sequences, each taken above the atmosphere
 // with the extinction of its band (the night's fit where there is one, else
-// the star list's k', and k'' where the night's fit sets it more than twice
-// its error from nothing).
+// the star list's k'; k'' as the star list holds it, 0 without one).
 #pragma once
 
 #include <string>
@@ -20,12 +19,21 @@ struct StarAboveAir {
     const astro::Star* star = nullptr;
     std::optional<double> m0[astro::BandCount];
     int readings[astro::BandCount] = {};
+    double airmass[astro::BandCount] = {};   // the mean of its readings
 };
 std::vector<StarAboveAir> TakenAboveAtmosphere(const std::vector<StarReading>& readings,
                                                   const astro::SkyFile& stars,
                                                   const std::vector<BandExtinction>& night);
 
 std::vector<StandardStar> AsStandards(const std::vector<StarAboveAir>& stars);
+
+// The transformation of the night from its standards. Each coefficient's
+// error takes, beside the scatter of the standards about its line, what
+// the error of the night's k' moves it by: the standards are read at their
+// own airmasses, and where those go with their colours an error in k'
+// tilts the line, unseen in its residuals.
+TransformationFit NightTransformation(const std::vector<StarReading>& standards, const astro::SkyFile& stars,
+                                      const std::vector<BandExtinction>& night);
 
 // What --transformation prints: each coefficient with its error and zero
 // point, the residual of each standard, the refusals, and the lines for the

@@ -47,7 +47,7 @@ protected:
                                 [](const astro::Star& s) { return s.role == astro::StarRole::Standard; });
         n.extinction = NightExtinction(n.reduction, n.standards.readings);
         n.transformation =
-            FitTransformation(AsStandards(TakenAboveAtmosphere(n.standards.readings, sky, n.extinction)));
+            NightTransformation(n.standards.readings, sky, n.extinction);
         return n;
     }
 
