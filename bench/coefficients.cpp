@@ -5,7 +5,9 @@
 // reduces them. Prints, per coefficient, the value put into the simulated
 // sky, the mean of the nights' fits, the true scatter of the fits, the rms
 // of their quoted errors, the ratio of the two, and how many nights had the
-// fit within two quoted errors of the truth.
+// fit within two quoted errors of the truth; and the same of the reported
+// magnitudes of delta Cephei (less the simulated sky's) against their
+// MAGERR.
 #include <stdlib.h>
 
 #include <cmath>
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
     AirmassOf airmass = SiteAirmass(sky.site);
     Tally kV{"k' V", 0.20, {}, {}}, kB{"k' B", 0.32, {}, {}}, k2V{"k'' V", 0, {}, {}}, k2B{"k'' B", 0, {}, {}};
     Tally epsilon{"epsilon", -0.03, {}, {}}, mu{"mu", 1 / 1.02, {}, {}};
+    // Each reported magnitude less the simulated sky's at its moment, with its MAGERR.
+    Tally magV{"V - true", 0, {}, {}}, magB{"B - true", 0, {}, {}};
     for (int night = 0; night < nights; ++night) {
         std::ofstream(file, std::ios::binary) << testing::CoefficientNight(sky, 1000u + static_cast<unsigned>(night), true);
         VisitBuilder visits;
@@ -72,6 +76,12 @@ int main(int argc, char** argv) {
         StarReadings standards = ReadStars(log, sky, airmass, [](const platform::astro::Star& s) {
             return s.role == platform::astro::StarRole::Standard;
         });
+        for (const SequenceResult& s : reduction.sequences) {
+            if (!s.error) continue;
+            Tally& t = s.band == platform::astro::Band::V ? magV : magB;
+            t.values.push_back(s.magnitude - *platform::astro::MagnitudeAt(*s.variable, s.band, s.jd));
+            t.errors.push_back(*s.error);
+        }
         std::vector<BandExtinction> bands = NightExtinction(reduction, standards.readings);
         for (const BandExtinction& b : bands) {
             if (!b.fit.fitted) continue;
@@ -96,6 +106,6 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     std::printf("%d simulated nights with photon noise\n", nights);
     std::printf("%-8s %8s %8s %8s %8s %7s %9s\n", "", "put in", "mean", "scatter", "quoted", "ratio", "within 2e");
-    for (const Tally* t : {&kV, &kB, &k2V, &k2B, &epsilon, &mu}) t->Print();
+    for (const Tally* t : {&kV, &kB, &k2V, &k2B, &epsilon, &mu, &magV, &magB}) t->Print();
     return 0;
 }

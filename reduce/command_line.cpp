@@ -17,7 +17,8 @@ const char* const UsageText =
     "                 Format report (needs the star list)\n"
     "  --plot FILE    a picture: PNG, SVG or PDF by the name's extension. The last\n"
     "                 FastMode run of the files, else the SlowMode readings; with\n"
-    "                 --aavso, the reduced magnitudes\n"
+    "                 --aavso, the reduced magnitudes; with --extinction alone,\n"
+    "                 the Bouguer line of each filter\n"
     "  --stars FILE   star list, site and coefficients (default REDUCE.CFG, else\n"
     "                 SKY.CFG, in the current directory)\n"
     "  --hjd          dates of the report as Heliocentric Julian Dates\n"
@@ -38,6 +39,8 @@ const char* const UsageText =
     "  --run N        draw FastMode run N of the files (1 = the first)\n"
     "  --slowmode     draw the SlowMode readings even when there are FastMode runs\n"
     "  --mag          draw instrumental magnitudes instead of net rates\n"
+    "  --differential with --aavso, draw v-c and k-c of each sequence with their\n"
+    "                 errors instead of the magnitudes\n"
     "  --night        draw red on black, for the telescope\n"
     "  --size WxH     picture size in pixels (default 1000x600)\n"
     "  -h, --help     this text\n"
@@ -136,6 +139,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             o.hardie = text == "hardie";
         } else if (arg == "--slowmode") {
             if (!flag(o.slowMode)) return false;
+        } else if (arg == "--differential") {
+            if (!flag(o.differential)) return false;
         } else if (arg == "--mag") {
             if (!flag(o.magnitudes)) return false;
         } else if (arg == "--night") {

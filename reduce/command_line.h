@@ -23,6 +23,7 @@ struct Options {
     int run = 0;                 // FastMode run to draw, from 1; 0: the last
     bool slowMode = false;       // draw the SlowMode readings even when there are runs
     bool magnitudes = false;
+    bool differential = false;   // draw v-c and k-c instead of the reduced magnitudes
     bool night = false;
     int width = 1000, height = 600;
     bool help = false, version = false;

@@ -21,6 +21,7 @@
 #include "reduce/night_reader.h"
 #include "reduce/output_file.h"
 #include "reduce/pep_reduction.h"
+#include "reduce/reduction_plots.h"
 #include "reduce/star_readings.h"
 #include "reduce/visit_table.h"
 #include "reduce/visits.h"
@@ -102,7 +103,8 @@ bool LoadStars(const std::string& named, platform::astro::SkyFile& stars, std::s
     return false;
 }
 
-int DrawPicture(const Options& o, RunKeeper& runs, const NightCollector& night, const Reduction* reduction) {
+int DrawPicture(const Options& o, RunKeeper& runs, const NightCollector& night, const Reduction* reduction,
+                const std::vector<BandExtinction>& extinction) {
     PictureStyle style{o.width, o.height, o.night};
     std::string error;
     bool drawn;
@@ -117,6 +119,10 @@ int DrawPicture(const Options& o, RunKeeper& runs, const NightCollector& night, 
         std::vector<FastEvent> events = level ? FindEvents(run.counts, *level) : std::vector<FastEvent>{};
         for (const std::string& line : DescribeRun(run, level, events)) std::printf("%s\n", line.c_str());
         drawn = DrawFastRun(run, level, events, style, o.plot, error);
+    } else if (o.extinction && o.aavso.empty()) {
+        drawn = DrawBouguerLines(extinction, style, o.plot, error);
+    } else if (reduction && o.differential) {
+        drawn = DrawDifferentials(*reduction, style, o.plot, error);
     } else if (reduction) {
         drawn = DrawReduced(*reduction, o.dataFiles, style, o.plot, error);
     } else {
@@ -198,10 +204,10 @@ int main(int argc, char** argv) {
         sinks.Add(&visits);
     }
     RunKeeper runs(options.run);
-    NightCollector night;
+    NightCollector readings;
     if (!options.plot.empty()) {
         sinks.Add(&runs);
-        if (options.aavso.empty()) sinks.Add(&night);
+        if (!reducing) sinks.Add(&readings);
     }
 
     if (!ReadNight(options.dataFiles, sinks, error)) {
@@ -221,6 +227,7 @@ int main(int argc, char** argv) {
     }
 
     std::optional<Reduction> reduction;
+    std::vector<BandExtinction> night;
     VisitLog log;   // the reduction's rows point into it
     if (reducing) {
         log = visits.Finish();
@@ -235,7 +242,6 @@ int main(int argc, char** argv) {
         };
         StarReadings standards = ReadStars(log, stars, airmass, isStandard);
         for (const std::string& note : standards.notes) Complain("note: standard " + note);
-        std::vector<BandExtinction> night;
         if (options.extinction || options.useNightExtinction) {
             night = NightExtinction(*reduction, standards.readings);
             std::fputs(DescribeExtinction(night).c_str(), said);
@@ -279,7 +285,7 @@ int main(int argc, char** argv) {
     }
 
     if (!options.plot.empty()) {
-        int drawn = DrawPicture(options, runs, night, reduction ? &*reduction : nullptr);
+        int drawn = DrawPicture(options, runs, readings, reduction ? &*reduction : nullptr, night);
         if (drawn != Exit::Done) status = drawn;
         ReleasePictureLibraries();
     }

@@ -172,6 +172,15 @@ TEST_F(NightCoefficientsTest, TheProgramPrintsTheFitsAndWritesTheTableOfVisits) 
     }
     EXPECT_EQ(rows, 15 * 2 * 9 + 15 * 5 * 2);
     EXPECT_EQ(variables, 15 * 2 * 3);
+
+    // The pictures of the fits: the Bouguer lines, and v-c and k-c in time.
+    for (const char* args : {"--extinction --plot bouguer.png", "--aavso r.txt --differential --plot diff.png"}) {
+        std::string draw = "cd '" + dir.string() + "' && '" KM_BIN_DIR "/korvelin-reduce' " + args +
+                           " NIGHT.RAW >stdout.txt 2>stderr.txt";
+        EXPECT_EQ(std::system(draw.c_str()), 0) << args << ": " << ReadText("stderr.txt");
+    }
+    EXPECT_EQ(ReadText("bouguer.png").substr(1, 3), "PNG");
+    EXPECT_EQ(ReadText("diff.png").substr(1, 3), "PNG");
 }
 
 }  // namespace
