@@ -88,6 +88,32 @@ TEST_F(NightCoefficientsTest, ExtinctionAndTransformationComeBackFromTheNight) {
     }
 }
 
+// One night's k' may fall within its error by luck; over twenty nights
+// the quoted errors must be true ones: a bright comparison read 75 times
+// must not make the pooled scatter, and so the errors, far too small, and
+// the transformation must carry what the error of k' does to it.
+TEST_F(NightCoefficientsTest, QuotedErrorsOfTheCoefficientsHoldOverManyNights) {
+    int within[2] = {}, transformation[2] = {}, nights = 20;
+    for (int night = 0; night < nights; ++night) {
+        Night n = Observe(100u + static_cast<unsigned>(night), true);
+        for (const BandExtinction& e : n.extinction) {
+            ASSERT_TRUE(e.fit.fitted);
+            int b = e.band == astro::Band::B ? 0 : 1;
+            within[b] += std::fabs(e.fit.firstOrder - (b == 0 ? 0.32 : 0.20)) <= 2 * e.fit.firstOrderError;
+        }
+        const TransformationFit& t = n.transformation;
+        ASSERT_TRUE(t.epsilon && t.mu);
+        transformation[0] += std::fabs(t.epsilon->value + 0.03) <= 2 * t.epsilon->error;
+        transformation[1] += std::fabs(t.mu->value - 1 / 1.02) <= 2 * t.mu->error;
+    }
+    // 95 % expected: 18 of 20 leaves room for chance, and errors a fifth
+    // too small fall below it.
+    EXPECT_GE(within[0], 18) << "k' B";
+    EXPECT_GE(within[1], 18) << "k' V";
+    EXPECT_GE(transformation[0], 18) << "epsilon";
+    EXPECT_GE(transformation[1], 18) << "mu";
+}
+
 TEST_F(NightCoefficientsTest, AllSkyMagnitudesAndTheNightsExtinctionInTheReduction) {
     Night n = Observe(7, false);
     AirmassOf airmass = SiteAirmass(sky.site);
