@@ -30,7 +30,7 @@ std::vector<std::string> Fields(const SequenceResult& s, const ReportSettings& s
     if (settings.barycentric)
         notes = "BJD_TDB " + Fixed(astro::BarycentricJulianDateTdb(s.jd, s.variable->position), 6);
     if (s.checkMagnitude) {
-        if (!notes.empty()) notes += " ";
+        if (!notes.empty()) notes += "; ";
         notes += "check " + Fixed(*s.checkMagnitude, 3);
         if (s.checkCatalogue) notes += " (catalogue " + Fixed(*s.checkCatalogue, 3) + ")";
     }

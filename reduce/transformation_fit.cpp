@@ -25,6 +25,10 @@ struct LinePoint {
 // points cannot give it.
 std::optional<LinearFit> FitLine(const std::vector<LinePoint>& points, const char* what, const char* colour,
                                  std::vector<std::string>& refusals) {
+    if (points.empty()) {
+        refusals.push_back(std::string(what) + ": no standard star (ROLE = STANDARD) was read");
+        return std::nullopt;
+    }
     if (points.size() < 3) {
         refusals.push_back(std::string(what) + ": " + std::to_string(points.size()) +
                            " standard stars read, 3 at least are needed");
