@@ -236,7 +236,8 @@ int main(int argc, char** argv) {
         // The fits go beside an output that goes to the standard output.
         std::FILE* said =
             options.csv == "-" || options.aavso == "-" || options.visits == "-" ? stderr : stdout;
-        reduction = ReduceNight(log, stars, airmass);
+        const bool rows = !options.visits.empty() || options.extinction || options.useNightExtinction;
+        reduction = ReduceNight(log, stars, airmass, rows);
         auto isStandard = [](const platform::astro::Star& s) {
             return s.role == platform::astro::StarRole::Standard;
         };
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
             std::fputs(DescribeExtinction(night).c_str(), said);
             if (options.useNightExtinction) {
                 for (const std::string& note : UseNightExtinction(night, stars)) Complain("note: " + note);
-                reduction = ReduceNight(log, stars, airmass);
+                reduction = ReduceNight(log, stars, airmass, rows);
             }
         }
         if (options.transformation || options.allSky) {

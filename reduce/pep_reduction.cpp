@@ -41,8 +41,8 @@ struct Refused {
 
 class NightReduction {
 public:
-    NightReduction(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass)
-        : log_(log), stars_(stars), airmass_(airmass) {}
+    NightReduction(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass, bool rows)
+        : log_(log), stars_(stars), airmass_(airmass), rows_(rows) {}
 
     Reduction Run();
 
@@ -75,6 +75,7 @@ private:
     const VisitLog& log_;
     const astro::SkyFile& stars_;
     const AirmassOf& airmass_;
+    bool rows_;
     Reduction result_;
     std::vector<const astro::Star*> starOf_;       // by object
     std::vector<std::vector<std::uint32_t>> order_;  // by filter: visit indices in time order
@@ -328,7 +329,7 @@ void NightReduction::ReduceSequence(const Draft& d) {
             const Visit& v = log_.visits[order[at]];
             if (v.object == d.comparison) {
                 comparisonSum += Magnitude(d, at);
-                r.rows.push_back(Row(d, at, VisitRow::Part::Comparison));
+                if (rows_) r.rows.push_back(Row(d, at, VisitRow::Part::Comparison));
                 ++comparisons;
             } else if (v.object == d.variable) {
                 Between between;
@@ -336,10 +337,12 @@ void NightReduction::ReduceSequence(const Draft& d) {
                 double dm0 = ExtinctionCorrected(dm, extinction, Airmass(*r.variable, v.jd, v),
                                                  Airmass(*r.comparison, v.jd, v));
                 r.values.push_back({v.jd, dm0});
-                VisitRow row = Row(d, at, VisitRow::Part::Variable);
-                row.differential = dm;
-                row.extinctionTerm = dm - dm0;
-                r.rows.push_back(row);
+                if (rows_) {
+                    VisitRow row = Row(d, at, VisitRow::Part::Variable);
+                    row.differential = dm;
+                    row.extinctionTerm = dm - dm0;
+                    r.rows.push_back(row);
+                }
                 photon.push_back({dm0, worked_[order[at]].variance, comparisonIndex(between.before),
                                   comparisonIndex(between.after), between.weightBefore});
             } else if (v.object == d.check) {
@@ -352,9 +355,11 @@ void NightReduction::ReduceSequence(const Draft& d) {
                     ++checks;
                     checkDifferential.push_back(dk);
                     r.checkValues.push_back({v.jd, dk});
-                    VisitRow row = Row(d, at, VisitRow::Part::Check);
-                    row.differential = dk;
-                    r.rows.push_back(row);
+                    if (rows_) {
+                        VisitRow row = Row(d, at, VisitRow::Part::Check);
+                        row.differential = dk;
+                        r.rows.push_back(row);
+                    }
                 } catch (const Refused& refused) {
                     result_.notes.push_back(Where(d) + ": no check value: " + refused.why);
                 }
@@ -525,8 +530,8 @@ AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula) {
     return [frame](const astro::Star& star, double jd) { return frame->AirmassAt(star.position, jd); };
 }
 
-Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass) {
-    return NightReduction(log, stars, airmass).Run();
+Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass, bool rows) {
+    return NightReduction(log, stars, airmass, rows).Run();
 }
 
 }  // namespace reduce

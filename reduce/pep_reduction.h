@@ -65,7 +65,7 @@ struct SequenceResult {
     bool transformed = false;
     bool extinctionKnown = false;          // a coefficient for the band was given
     double comparisonInstrumental = 0;     // mean instrumental magnitude of its visits
-    std::vector<VisitRow> rows;            // its star visits in time order
+    std::vector<VisitRow> rows;            // its star visits in time order, when asked for
     // The check, reduced without extinction or transformation.
     std::vector<TimedValue> checkValues;
     std::optional<double> checkInstrumental;
@@ -84,7 +84,10 @@ using AirmassOf = std::function<std::optional<double>(const astro::Star&, double
 // From the site of the star list, by Young's formula or the one given.
 AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula = astro::AirmassFormula::Young);
 
-Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass);
+// With `rows`, each sequence keeps its visit rows (for the table of visits
+// and the night's extinction); they point into the log, which must outlast
+// them.
+Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass, bool rows = true);
 
 // Band of a filter code ("V", "B"); nothing for another filter.
 std::optional<astro::Band> BandOfFilter(std::string_view code);
