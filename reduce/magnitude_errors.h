@@ -2,7 +2,8 @@
 // count used, weighed against the scatter of the sequence's values.
 //
 // A count of N pulses has the Poisson variance N, so a rate r (pulses per
-// second at scale 1) taken over t seconds has the variance r / t; a net
+// second at scale 1) taken over t seconds at scale s, N = r t s, has the
+// variance r / (t s); a net
 // rate (star less its sky, the sky interpolated between its readings) adds
 // the variances of both, and the magnitude's is (1.0857 / net)^2 times
 // that. A differential value v - c takes the variable's variance and the
@@ -30,7 +31,7 @@ namespace reduce {
 // 2.5 / ln 10: magnitudes per relative error.
 constexpr double MagnitudesPerRelativeError = 1.0857362047581294;
 
-// The variance of a rate over its integration (seconds).
+// The variance of a rate over its exposure (seconds times scale).
 double RateVariance(double rate, double seconds);
 
 // The interpolation weights of the reading before and after a moment: the

@@ -244,7 +244,7 @@ double NightReduction::Magnitude(const Draft& d, std::uint32_t at) {
         const Visit& b = log_.visits[order_[d.filter][before ? *before : *after]];
         const Visit& a = log_.visits[order_[d.filter][after ? *after : *before]];
         double w = InterpolationWeight(b.jd, a.jd, v.jd);
-        skyVariance = w * w * RateVariance(b.rate, b.seconds) + (1 - w) * (1 - w) * RateVariance(a.rate, a.seconds);
+        skyVariance = w * w * RateVariance(b.rate, b.exposure) + (1 - w) * (1 - w) * RateVariance(a.rate, a.exposure);
     }
     double net = NetRate(v.rate, sky);
     std::optional<double> m = InstrumentalMagnitude(net);
@@ -253,7 +253,7 @@ double NightReduction::Magnitude(const Draft& d, std::uint32_t at) {
                       Fixed(v.rate, 1) + "/s, sky " + Fixed(sky, 1) + "/s)"};
     magnitudes_[index] = *m;
     worked_[index] = {static_cast<float>(sky),
-                      static_cast<float>(MagnitudeVariance(net, RateVariance(v.rate, v.seconds), skyVariance))};
+                      static_cast<float>(MagnitudeVariance(net, RateVariance(v.rate, v.exposure), skyVariance))};
     return *m;
 }
 

@@ -54,8 +54,8 @@ StarReadings ReadStars(const VisitLog& log, const astro::SkyFile& stars, const A
             if (!after) after = before;
             double w = InterpolationWeight(before->jd, after->jd, v.jd);
             double sky = w * before->rate + (1 - w) * after->rate;
-            double skyVariance = w * w * RateVariance(before->rate, before->seconds) +
-                                 (1 - w) * (1 - w) * RateVariance(after->rate, after->seconds);
+            double skyVariance = w * w * RateVariance(before->rate, before->exposure) +
+                                 (1 - w) * (1 - w) * RateVariance(after->rate, after->exposure);
             double net = NetRate(v.rate, sky);
             std::optional<double> m = InstrumentalMagnitude(net);
             std::optional<double> x = airmass(*star, v.jd);
@@ -64,7 +64,7 @@ StarReadings ReadStars(const VisitLog& log, const astro::SkyFile& stars, const A
                                        ", the visit left out");
                 continue;
             }
-            double variance = MagnitudeVariance(net, RateVariance(v.rate, v.seconds), skyVariance);
+            double variance = MagnitudeVariance(net, RateVariance(v.rate, v.exposure), skyVariance);
             result.readings.push_back({star, *band, &v, v.jd, *x, *m, std::sqrt(variance)});
         }
     }

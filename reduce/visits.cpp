@@ -74,7 +74,7 @@ void VisitBuilder::OnReading(const Reading& r) {
     open.jdSum += r.jdMiddle;
     if (r.HasRate()) {
         open.rateSum += r.rate;
-        v.seconds += static_cast<float>(r.integration);
+        v.exposure += static_cast<float>(r.integration * r.scale);
     } else if (!v.bad) {
         v.bad = static_cast<std::uint16_t>(distance + 1);
         v.overflow = r.count.Overflowed();

@@ -21,7 +21,9 @@ namespace reduce {
 struct Visit {
     double jd = 0;               // mean of the middles of its integrations
     float rate = 0;              // mean counts per second at scale 1
-    float seconds = 0;           // integration of its usable readings, together
+    // Integration times scale of its usable readings, together: the
+    // Poisson variance of its rate is rate / exposure.
+    float exposure = 0;
     std::uint32_t object = 0;    // index into VisitLog::objects
     std::uint32_t firstLine = 0;
     std::uint16_t lines = 0;     // lastLine - firstLine

@@ -49,22 +49,22 @@ const std::vector<Entry> Standard = {
 // The lines of a night: each entry one visit of three integrations, a
 // minute apart from 21:00:00, packed on one line or one count a line.
 std::vector<std::string> NightLines(const std::vector<Entry>& entries, const std::string& filter, bool packed,
-                                    int start = 21 * 3600, int spacing = 60) {
+                                    int start = 21 * 3600, int spacing = 60, int scale = 1) {
     std::vector<std::string> lines;
     int t = start;
     for (const Entry& e : entries) {
         double rate = IsSkyName(e.object) ? e.net : e.net + SkyRate;
-        std::string count = std::to_string(std::lround(rate * 10));
+        std::string count = std::to_string(std::lround(rate * 10 * scale));
         auto clock = [](int s) {
             char text[16];
             std::snprintf(text, sizeof text, "%02d:%02d:%02d", s / 3600 % 24, s / 60 % 60, s % 60);
             return std::string(text);
         };
         if (packed) {
-            lines.push_back(Record("01-15-2026", clock(t), e.catalog, e.object, filter, {count, count, count}));
+            lines.push_back(Record("01-15-2026", clock(t), e.catalog, e.object, filter, {count, count, count}, 10, scale));
         } else {
             for (int k = 0; k < 3; ++k)
-                lines.push_back(Record("01-15-2026", clock(t + 11 * k), e.catalog, e.object, filter, {count}));
+                lines.push_back(Record("01-15-2026", clock(t + 11 * k), e.catalog, e.object, filter, {count}, 10, scale));
         }
         t += spacing;
     }
@@ -118,6 +118,18 @@ TEST_F(ReductionTest, AStandardSequenceGivesTheHandWorkedMagnitudes) {
         // The middle of the variable visits: 21:02, 21:04 and 21:06 and 6 s.
         EXPECT_NEAR(s.jd, 2461055.5 + (21 * 3600 + 4 * 60 + 6) / 86400.0, 1e-9);
     }
+}
+
+TEST_F(ReductionTest, ThePhotonErrorCountsThePulsesAtTheScaleTheyWereTaken) {
+    // The same light at scale 10 is ten times the pulses: the same
+    // magnitudes, a photon error smaller by the root of ten.
+    Reduction one = Reduce(NightLines(Standard, " V", true));
+    Reduction ten = Reduce(NightLines(Standard, " V", true, 21 * 3600, 60, 10));
+    ASSERT_EQ(one.sequences.size(), 1u);
+    ASSERT_EQ(ten.sequences.size(), 1u);
+    EXPECT_NEAR(ten.sequences[0].magnitude, one.sequences[0].magnitude, 1e-9);
+    EXPECT_GT(one.sequences[0].photonError, 1e-4);
+    EXPECT_NEAR(ten.sequences[0].photonError * std::sqrt(10.0), one.sequences[0].photonError, 1e-7);
 }
 
 TEST_F(ReductionTest, TheReportLineHoldsEveryField) {
