@@ -317,9 +317,11 @@ void NightReduction::ReduceSequence(const Draft& d) {
         std::vector<DifferentialValue> photon;
         std::vector<double> comparisonVariances;
         std::vector<std::uint32_t> comparisonAt;
+        // The variables come in time order, so the readings they lean on
+        // only move on: a reading asked for again is one of the last two.
         auto comparisonIndex = [&](std::uint32_t q) {
-            auto found = std::find(comparisonAt.begin(), comparisonAt.end(), q);
-            if (found != comparisonAt.end()) return static_cast<std::size_t>(found - comparisonAt.begin());
+            for (std::size_t back = 1; back <= 2 && back <= comparisonAt.size(); ++back)
+                if (comparisonAt[comparisonAt.size() - back] == q) return comparisonAt.size() - back;
             Magnitude(d, q);
             comparisonAt.push_back(q);
             comparisonVariances.push_back(worked_[order[q]].variance);
