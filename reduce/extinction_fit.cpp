@@ -6,17 +6,12 @@
 #include <limits>
 #include <map>
 
+#include "reduce/fixed_text.h"
 #include "reduce/least_squares.h"
 
 namespace reduce {
 
 namespace {
-
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 
 struct StarSpan {
     std::size_t column = 0;

@@ -4,15 +4,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "reduce/fixed_text.h"
+
 namespace reduce {
 
 namespace {
-
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 
 std::string Signed(const std::optional<double>& value) {
     if (!value) return "    na";

@@ -6,17 +6,9 @@
 #include <set>
 #include <utility>
 
+#include "reduce/fixed_text.h"
+
 namespace reduce {
-
-namespace {
-
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-}  // namespace
 
 std::optional<double> ColourFor(const astro::Star& star, astro::Band band) {
     switch (band) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "reduce/fixed_text.h"
 #include "reduce/plot_layout.h"
 #include "reduce/reading_times.h"
 
@@ -101,12 +102,6 @@ bool Draw(const std::vector<std::string>& title, const std::string& xName, const
     cairo_restore(cr);
     picture.LegendBeside(f, legend);
     return picture.Finish(error);
-}
-
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
 }
 
 }  // namespace

@@ -4,17 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "reduce/fixed_text.h"
 #include "reduce/least_squares.h"
 
 namespace reduce {
 
 namespace {
-
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 
 struct LinePoint {
     std::size_t star;
@@ -85,30 +80,26 @@ TransformationFit FitTransformation(const std::vector<StandardStar>& standards) 
         for (std::size_t r = 0; r < vLine.size(); ++r) fit.residuals[vLine[r].star].v = line->residuals[r];
         fit.rmsV = Rms(line->residuals);
     }
-    if (std::optional<LinearFit> line = FitLine(bvLine, "mu", "B-V", fit.refusals)) {
-        fit.mu = InverseSlope(*line, static_cast<int>(bvLine.size()));
+    // A colour's coefficient, and each standard's residual in the
+    // catalogue's colour: its colour less coefficient ((b-v)0 - zeta).
+    auto colourLine = [&](const std::vector<LinePoint>& points, std::optional<LinearFit> line,
+                          std::optional<Coefficient>& coefficient, std::optional<double> TransformationFit::Residual::*of,
+                          std::optional<double>& rms) {
+        if (!line) return;
+        coefficient = InverseSlope(*line, static_cast<int>(points.size()));
         std::vector<double> residuals;
-        // In the catalogue's colour: B-V less mu ((b-v)0 - zeta).
-        for (std::size_t r = 0; r < bvLine.size(); ++r) {
-            const LinePoint& p = bvLine[r];
-            double residual = p.x - fit.mu->value * (p.y - fit.mu->zero);
-            fit.residuals[p.star].bv = residual;
+        for (const LinePoint& p : points) {
+            double residual = p.x - coefficient->value * (p.y - coefficient->zero);
+            fit.residuals[p.star].*of = residual;
             residuals.push_back(residual);
         }
-        fit.rmsBV = Rms(residuals);
-    }
+        rms = Rms(residuals);
+    };
+    colourLine(bvLine, FitLine(bvLine, "mu", "B-V", fit.refusals), fit.mu, &TransformationFit::Residual::bv, fit.rmsBV);
     // Without U readings there is no psi to ask for.
-    if (std::optional<LinearFit> line = ubLine.empty() ? std::nullopt : FitLine(ubLine, "psi", "U-B", fit.refusals)) {
-        fit.psi = InverseSlope(*line, static_cast<int>(ubLine.size()));
-        std::vector<double> residuals;
-        for (std::size_t r = 0; r < ubLine.size(); ++r) {
-            const LinePoint& p = ubLine[r];
-            double residual = p.x - fit.psi->value * (p.y - fit.psi->zero);
-            fit.residuals[p.star].ub = residual;
-            residuals.push_back(residual);
-        }
-        fit.rmsUB = Rms(residuals);
-    }
+    if (!ubLine.empty())
+        colourLine(ubLine, FitLine(ubLine, "psi", "U-B", fit.refusals), fit.psi, &TransformationFit::Residual::ub,
+                   fit.rmsUB);
     return fit;
 }
 
