@@ -6,6 +6,8 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/astro/barycentric.h"
+
 namespace reduce {
 
 namespace {
@@ -22,17 +24,21 @@ std::string Cut(std::string text, std::size_t width) {
     return text.empty() ? "na" : text;
 }
 
-std::vector<std::string> Fields(const SequenceResult& s, bool heliocentric) {
-    double date = heliocentric ? astro::HeliocentricJulianDate(s.jd, s.variable->position) : s.jd;
-    std::string notes = "na";
+std::vector<std::string> Fields(const SequenceResult& s, const ReportSettings& settings) {
+    double date = settings.heliocentric ? astro::HeliocentricJulianDate(s.jd, s.variable->position) : s.jd;
+    std::string notes;
+    if (settings.barycentric)
+        notes = "BJD_TDB " + Fixed(astro::BarycentricJulianDateTdb(s.jd, s.variable->position), 6);
     if (s.checkMagnitude) {
-        notes = "check " + Fixed(*s.checkMagnitude, 3);
+        if (!notes.empty()) notes += "; ";
+        notes += "check " + Fixed(*s.checkMagnitude, 3);
         if (s.checkCatalogue) {
             double residual = *s.checkResidual;
             notes += " (catalogue " + Fixed(*s.checkCatalogue, 3) + ", residual " + (residual < 0 ? "" : "+") +
                      Fixed(residual, 3) + ")";
         }
     }
+    if (notes.empty()) notes = "na";
     std::string chart = !s.comparison->chart.empty() ? s.comparison->chart : s.variable->chart;
     return {
         Cut(s.variable->name, 30),
@@ -88,7 +94,7 @@ std::optional<ReportStart> AavsoReportStart(const astro::SkyFile& stars, const R
 }
 
 std::string AavsoReportLine(const SequenceResult& s, const ReportSettings& settings, char delimiter) {
-    std::vector<std::string> fields = Fields(s, settings.heliocentric);
+    std::vector<std::string> fields = Fields(s, settings);
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i) line += delimiter;

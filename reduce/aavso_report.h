@@ -14,6 +14,7 @@ struct ReportSettings {
     std::string obscode;
     std::string software;        // program name and version
     bool heliocentric = false;   // DATE as HJD
+    bool barycentric = false;    // BJD_TDB in the notes (the format's DATE has no BJD)
 };
 
 // The report's first lines, with the delimiter chosen so that no star name

@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+#include "reduce/magnitude_errors.h"
+
 namespace reduce {
 
 namespace {
@@ -43,6 +45,7 @@ struct Entry {
     bool member = false;         // of this sequence (else read before it, kept for the interpolations)
     double magnitude = NaN;
     double sky = NaN;
+    double variance = 0;         // of the magnitude, from the counts
     bool ownSky = true;
 };
 
@@ -147,6 +150,7 @@ Part NightReducer::State::PartOf(const Visit& v) {
     case astro::StarRole::Variable: return Part::Variable;
     case astro::StarRole::Comparison: return Part::Comparison;
     case astro::StarRole::Check: return Part::Check;
+    case astro::StarRole::Standard: return Part::Foreign;
     default: break;
     }
     if (v.catalog == 'V') return Part::Variable;
@@ -407,10 +411,18 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
                             "wherever that happens)");
             }
         }
-        std::optional<double> m = InstrumentalMagnitude(NetRate(e.visit.rate, *sky));
+        double net = NetRate(e.visit.rate, *sky);
+        std::optional<double> m = InstrumentalMagnitude(net);
         if (!m)
             throw Refused{"the net rate of " + Name(e.visit.object) + " at " + Lines(e.visit) +
                           " is not positive (star " + Fixed(e.visit.rate, 1) + "/s, sky " + Fixed(*sky, 1) + "/s)"};
+        // The sky's photon variance, through the same interpolation.
+        const Visit& b = w[use[0] != NoEntry ? use[0] : use[1]].visit;
+        const Visit& f = w[use[1] != NoEntry ? use[1] : use[0]].visit;
+        double share = InterpolationWeight(b.jd, f.jd, e.visit.jd);
+        double skyVariance = share * share * RateVariance(b.rate, b.exposure) +
+                             (1 - share) * (1 - share) * RateVariance(f.rate, f.exposure);
+        e.variance = MagnitudeVariance(net, RateVariance(e.visit.rate, e.visit.exposure), skyVariance);
         e.sky = *sky;
         e.ownSky = own;
         e.magnitude = *m;
@@ -429,6 +441,7 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
         rv.rate = e.visit.rate;
         rv.instrumental = magnitude(i);
         rv.sky = e.sky;
+        rv.error = std::sqrt(e.variance);
         rv.ownSky = e.ownSky;
         rv.airmass = Airmass(*rv.star, rv.jd, e.visit);
         return rv;
@@ -458,6 +471,18 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
         int comparisons = 0, checks = 0, variables = 0;
         std::string unpairedWhy;
         std::vector<std::string> leftOut;
+        // The photon error of the mean: each value with the comparison
+        // readings it leant on, these once each.
+        std::vector<DifferentialValue> photon;
+        std::vector<double> comparisonVariances;
+        std::vector<std::size_t> comparisonIndex(n, NoEntry);
+        auto comparisonAt = [&](std::size_t k) {
+            if (comparisonIndex[k] == NoEntry) {
+                comparisonIndex[k] = comparisonVariances.size();
+                comparisonVariances.push_back(w[k].variance);
+            }
+            return comparisonIndex[k];
+        };
         for (std::size_t i = 0; i < n; ++i) {
             const Entry& e = w[i];
             if (!e.member) continue;
@@ -470,6 +495,11 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
                 try {
                     r.visits.push_back(differential(i, ReducedVisit::Role::Variable, "variable"));
                     ++variables;
+                    const Around& a = around[i];
+                    photon.push_back({r.visits.back().value, e.variance, comparisonAt(a.comparison[0]),
+                                      comparisonAt(a.comparison[1]),
+                                      InterpolationWeight(w[a.comparison[0]].visit.jd, w[a.comparison[1]].visit.jd,
+                                                          e.visit.jd)});
                 } catch (const Unpaired& unpaired) {
                     if (unpairedWhy.empty()) unpairedWhy = unpaired.why;
                     leftOut.push_back(unpaired.why);
@@ -494,6 +524,9 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
             return;
         }
         for (const std::string& why : leftOut) out_.OnNote(r.where + ": " + why + ": left out");
+        SequenceError errors = CombineErrors(photon, comparisonVariances);
+        r.error = errors.quoted;
+        r.photonError = errors.photon;
         if (comparisons == 0) throw Refused{"no comparison reading among the sequence's own"};
         r.comparisonInstrumental = comparisonSum / comparisons;
         if (checks > 0) {
@@ -595,7 +628,12 @@ void NightReducer::State::Transform(PendingSet& set) {
                 rv.transformation = TransformedB(rv.value, *epsilon, *mu, dbv0) - rv.value;
                 rv.value += rv.transformation;
             }
-            if (role == ReducedVisit::Role::Variable) b->transformed = true;
+            if (role == ReducedVisit::Role::Variable) {
+                b->transformed = true;
+                auto [errorV, errorB] = TransformedErrors(v->error.value_or(0), b->error.value_or(0), *epsilon, *mu);
+                v->error = errorV;
+                b->error = errorB;
+            }
         }
     }
 }
@@ -615,7 +653,7 @@ void NightReducer::State::Finalise(SequenceResult& s) {
     }
     Combined c = Combine(values);
     s.magnitude = c.mean + standard;
-    s.error = c.scatter;
+    s.scatter = c.scatter;
     if (!checks.empty()) {
         s.checkMagnitude = Combine(checks).mean + standard;
         if (s.checkCatalogue) s.checkResidual = *s.checkMagnitude - *s.checkCatalogue;
@@ -654,14 +692,19 @@ void NightReducer::Finish() { state_->Finish(); }
 Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass,
                       ReductionSettings settings) {
     ReductionCollector collected;
-    NightReducer reducer(log.names, stars, airmass, collected, settings);
+    ReduceNight(log, stars, airmass, collected, settings);
+    return std::move(collected.reduction);
+}
+
+void ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass, ReductionSink& out,
+                 ReductionSettings settings) {
+    NightReducer reducer(log.names, stars, airmass, out, settings);
     std::size_t b = 0;
     for (std::size_t i = 0; i <= log.visits.size(); ++i) {
         for (; b < log.breaks.size() && log.breaks[b].first == i; ++b) reducer.OnBreak(log.breaks[b].second);
         if (i < log.visits.size()) reducer.OnVisit(log.visits[i]);
     }
     reducer.Finish();
-    return std::move(collected.reduction);
 }
 
 std::optional<astro::Band> BandOfFilter(std::string_view code) {
@@ -672,8 +715,8 @@ std::optional<astro::Band> BandOfFilter(std::string_view code) {
     return static_cast<astro::Band>(at);
 }
 
-AirmassOf SiteAirmass(const astro::Site& site) {
-    auto frame = std::make_shared<astro::AirmassFrame>(site);
+AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula) {
+    auto frame = std::make_shared<astro::AirmassFrame>(site, formula);
     return [frame](const astro::Star& star, double jd) { return frame->AirmassAt(star.position, jd); };
 }
 

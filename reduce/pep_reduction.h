@@ -63,7 +63,9 @@ struct SequenceResult {
     std::vector<TimedValue> values;
     double jd = 0;                         // mean of the variable visits
     double magnitude = 0;
-    std::optional<double> error;           // scatter of the values
+    std::optional<double> error;           // the quoted error of the magnitude (magnitude_errors.h)
+    std::optional<double> scatter;         // the values' sample standard deviation
+    double photonError = 0;                // of the magnitude, from the counts alone
     double airmass = 0;                    // of the variable at jd
     bool transformed = false;
     bool extinctionKnown = false;          // a coefficient for the band was given
@@ -90,8 +92,8 @@ public:
 
 // The airmass of a star at a moment; nothing below the horizon.
 using AirmassOf = std::function<std::optional<double>(const astro::Star&, double jd)>;
-// From the site of the star list, by Young's formula.
-AirmassOf SiteAirmass(const astro::Site& site);
+// From the site of the star list, by Young's formula or the one given.
+AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula = astro::AirmassFormula::Young);
 
 struct ReductionSettings {
     double gapMinutes = DefaultGapMinutes;   // a sequence spanning more is questioned
@@ -131,6 +133,9 @@ public:
 };
 Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass,
                       ReductionSettings settings = {});
+// A night held whole, reduced into a sink as if it streamed.
+void ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass, ReductionSink& out,
+                 ReductionSettings settings = {});
 
 // Band of a filter code ("V", "B"); nothing for another filter.
 std::optional<astro::Band> BandOfFilter(std::string_view code);

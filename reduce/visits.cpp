@@ -115,6 +115,7 @@ void VisitBuilder::OnReading(const Reading& r) {
     if (r.HasRate()) {
         open.rateSum += r.rate;
         ++v.usable;
+        v.exposure += r.integration * r.scale;
     } else if (!v.leftOutLine) {
         v.leftOutLine = static_cast<std::uint32_t>(r.line);
         v.leftOutOverflow = r.count.Overflowed();

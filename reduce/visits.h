@@ -31,6 +31,9 @@ namespace reduce {
 struct Visit {
     double jd = 0;               // mean of the middles of its integrations
     double rate = 0;             // mean counts per second at scale 1 of the usable ones
+    // Integration times scale of its usable readings, together: the
+    // Poisson variance of its rate is rate / exposure.
+    double exposure = 0;
     std::uint32_t object = 0;    // index into VisitNames::objects
     std::uint32_t firstLine = 0;
     std::uint32_t lastLine = 0;
@@ -148,6 +151,7 @@ struct ReducedVisit {
     double sky = 0;              // the sky taken off, per second at scale 1
     bool ownSky = true;          // from the star's own sky readings (else: the sky beside others)
     double instrumental = 0;     // -2.5 log10(rate - sky)
+    double error = 0;            // of the instrumental magnitude, from the counts
     // The variable and the check only:
     double comparison = 0;       // the comparison's instrumental magnitude interpolated to jd
     double comparisonAirmass = 0;

@@ -323,7 +323,8 @@ private:
             if (word == "VARIABLE") star.role = StarRole::Variable;
             else if (word == "COMPARISON") star.role = StarRole::Comparison;
             else if (word == "CHECK") star.role = StarRole::Check;
-            else expected = "ROLE = VARIABLE, COMPARISON or CHECK";
+            else if (word == "STANDARD") star.role = StarRole::Standard;
+            else expected = "ROLE = VARIABLE, COMPARISON, CHECK or STANDARD";
         } else if (name == "CHART") {
             if (value.empty()) expected = "CHART = the chart or sequence name";
             else star.chart = value;

@@ -38,6 +38,7 @@ std::string_view RoleName(StarRole role) {
     case StarRole::Variable: return "VARIABLE";
     case StarRole::Comparison: return "COMPARISON";
     case StarRole::Check: return "CHECK";
+    case StarRole::Standard: return "STANDARD";
     default: return "";
     }
 }

@@ -20,8 +20,10 @@ enum class Band { U, B, V, R, I };
 constexpr int BandCount = 5;
 char BandLetter(Band band);
 
-enum class StarRole { Unspecified, Variable, Comparison, Check };
-std::string_view RoleName(StarRole role);   // "VARIABLE", "COMPARISON", "CHECK" or ""
+// A standard star (of known V and colours) serves the night's transformation
+// and all-sky zero points; it is in no differential sequence.
+enum class StarRole { Unspecified, Variable, Comparison, Check, Standard };
+std::string_view RoleName(StarRole role);   // "VARIABLE", "COMPARISON", "CHECK", "STANDARD" or ""
 
 struct LightCurve {
     enum class Shape { Constant, Sine, Eclipse };

@@ -80,6 +80,8 @@ TEST_F(ProgramTest, HelpVersionAndWrongOptions) {
         {"--size 10x10 N.RAW", "korvelin-reduce: --size needs WIDTHxHEIGHT in pixels, from 200x150 to 8000x8000, not 10x10 (try 'korvelin-reduce --help')\n"},
         {"--plot night.gif N.RAW", "korvelin-reduce: --plot night.gif: a picture is a .png, .svg or .pdf file (try 'korvelin-reduce --help')\n"},
         {"--night=yes N.RAW", "korvelin-reduce: option --night takes no value (try 'korvelin-reduce --help')\n"},
+        {"--airmass sec N.RAW", "korvelin-reduce: --airmass needs young or hardie, not sec (try 'korvelin-reduce --help')\n"},
+        {"--visits - --csv - N.RAW", "korvelin-reduce: only one output can go to the standard output (try 'korvelin-reduce --help')\n"},
         {"--csv a.txt --aavso a.txt N.RAW", "korvelin-reduce: two outputs are both named a.txt (try 'korvelin-reduce --help')\n"},
     };
     for (const Case& c : cases) {
@@ -102,7 +104,7 @@ TEST_F(ProgramTest, ANightBecomesAReportWithOneCommand) {
     EXPECT_NE(r.err.find("warning: DEL CEP in V, NIGHT.RAW lines 6-14: no CHART"), std::string::npos) << r.err;
     std::string report = ReadText("report.txt");
     EXPECT_EQ(report.rfind("#TYPE=EXTENDED\n#OBSCODE=XYZ\n#SOFTWARE=korvelin-reduce 2.0\n", 0), 0u) << report;
-    EXPECT_NE(report.find("\nDEL CEP,2461056.37785,4.103,0.242,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,"),
+    EXPECT_NE(report.find("\nDEL CEP,2461056.37785,4.103,0.164,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,"),
               std::string::npos)
         << report;
     std::string csv = ReadText("night.csv");

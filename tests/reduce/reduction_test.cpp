@@ -51,23 +51,23 @@ const std::vector<Entry> Standard = {
 // The lines of a night: each entry one visit of three integrations, a
 // minute apart from 21:00:00, packed on one line or one count a line.
 std::vector<std::string> NightLines(const std::vector<Entry>& entries, const std::string& filter, bool packed,
-                                    int start = 21 * 3600, int spacing = 60, int holeAfter = -1, int hole = 0) {
+                                    int start = 21 * 3600, int spacing = 60, int holeAfter = -1, int hole = 0, int scale = 1) {
     std::vector<std::string> lines;
     int t = start;
     for (const Entry& e : entries) {
         if (static_cast<int>(&e - entries.data()) == holeAfter + 1) t += hole;
         double rate = IsSkyName(e.object) ? e.net : e.net + e.sky;
-        std::string count = std::to_string(std::lround(rate * 10));
+        std::string count = std::to_string(std::lround(rate * 10 * scale));
         auto clock = [](int s) {
             char text[16];
             std::snprintf(text, sizeof text, "%02d:%02d:%02d", s / 3600 % 24, s / 60 % 60, s % 60);
             return std::string(text);
         };
         if (packed) {
-            lines.push_back(Record("01-15-2026", clock(t), e.catalog, e.object, filter, {count, count, count}));
+            lines.push_back(Record("01-15-2026", clock(t), e.catalog, e.object, filter, {count, count, count}, 10, scale));
         } else {
             for (int k = 0; k < 3; ++k)
-                lines.push_back(Record("01-15-2026", clock(t + 11 * k), e.catalog, e.object, filter, {count}));
+                lines.push_back(Record("01-15-2026", clock(t + 11 * k), e.catalog, e.object, filter, {count}, 10, scale));
         }
         t += spacing;
     }
@@ -108,7 +108,12 @@ TEST_F(ReductionTest, AStandardSequenceGivesTheHandWorkedMagnitudes) {
         const double each[] = {3.35 + 0.994850, 3.35 + 0.752575, 3.35 + 0.510300};
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(s.values[i].value, each[i], 1e-6);
         EXPECT_NEAR(s.magnitude, 4.102575, 1e-6);
-        EXPECT_NEAR(*s.error, 0.242275, 1e-6);
+        EXPECT_NEAR(*s.scatter, 0.242275, 1e-6);
+        // The values spread far beyond the counts' noise: the excess, taken
+        // as the same noise in every reading, with the comparisons shared
+        // between neighbouring values (weights 1/2, 1, 1, 1/2):
+        // var(mean) = s^2 / ((3 x 1.5 - 5.5 / 3) / 2) x 5.5 / 9.
+        EXPECT_NEAR(*s.error, std::sqrt(0.242275 * 0.242275 / (4.0 / 3.0) * 5.5 / 9), 2e-4);
         EXPECT_NEAR(s.comparisonInstrumental, -7.5, 1e-9);
         EXPECT_NEAR(*s.checkInstrumental, -8.252575, 1e-6);
         EXPECT_NEAR(*s.checkMagnitude, 2.597425, 1e-6);
@@ -116,6 +121,22 @@ TEST_F(ReductionTest, AStandardSequenceGivesTheHandWorkedMagnitudes) {
         // The middle of the variable visits: 21:02, 21:04 and 21:06 and 6 s.
         EXPECT_NEAR(s.jd, 2461055.5 + (21 * 3600 + 4 * 60 + 6) / 86400.0, 1e-9);
     }
+}
+
+TEST_F(ReductionTest, ThePhotonErrorCountsThePulsesAtTheScaleTheyWereTaken) {
+    // The same light at scale 10 is ten times the pulses: the same
+    // magnitudes, a photon error smaller by the root of ten.
+    // (A tenth of the light, so that the counts at scale 10 stay within
+    // what the counter holds.)
+    std::vector<Entry> dim = Standard;
+    for (Entry& e : dim) e.net /= 10, e.sky /= 10;
+    Reduction one = Reduce(NightLines(dim, " V", true));
+    Reduction ten = Reduce(NightLines(dim, " V", true, 21 * 3600, 60, -1, 0, 10));
+    ASSERT_EQ(one.sequences.size(), 1u);
+    ASSERT_EQ(ten.sequences.size(), 1u);
+    EXPECT_NEAR(ten.sequences[0].magnitude, one.sequences[0].magnitude, 1e-9);
+    EXPECT_GT(one.sequences[0].photonError, 1e-4);
+    EXPECT_NEAR(ten.sequences[0].photonError * std::sqrt(10.0), one.sequences[0].photonError, 1e-7);
 }
 
 TEST_F(ReductionTest, TheReportLineHoldsEveryField) {
@@ -127,7 +148,7 @@ TEST_F(ReductionTest, TheReportLineHoldsEveryField) {
     double airmass = *astro::AirmassAt(stars.site, stars.stars[0].position, jd);
     char expected[200];
     std::snprintf(expected, sizeof expected,
-                  "DEL CEP,%.5f,4.103,0.242,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,%.3f,1,X27419,"
+                  "DEL CEP,%.5f,4.103,0.164,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,%.3f,1,X27419,"
                   "check 2.597 (catalogue 4.190, residual -1.593)\n",
                   jd, airmass);
     EXPECT_EQ(*report, std::string("#TYPE=EXTENDED\n#OBSCODE=XYZ\n#SOFTWARE=korvelin-reduce 2.0\n#DELIM=,\n"
@@ -155,7 +176,7 @@ TEST_F(ReductionTest, ExtinctionCorrectsByTheDifferentialAirmass) {
     Reduction r = Reduce(NightLines(Standard, " V", true), "EXTINCTION_V = 0.20\n", &fixed);
     ASSERT_EQ(r.sequences.size(), 1u);
     EXPECT_NEAR(r.sequences[0].magnitude, 4.042575, 1e-6);
-    EXPECT_NEAR(*r.sequences[0].error, 0.242275, 1e-6);
+    EXPECT_NEAR(*r.sequences[0].scatter, 0.242275, 1e-6);
     EXPECT_NEAR(*r.sequences[0].checkMagnitude, 2.597425, 1e-6);
     EXPECT_DOUBLE_EQ(r.sequences[0].airmass, 1.5);
 
@@ -351,7 +372,7 @@ TEST_F(ReductionTest, TheCheckIsReducedAsTheVariableWithSecondOrderExtinction) {
     std::string error;
     std::optional<std::string> report = AavsoReport(r, stars, {"XYZ", "korvelin-reduce 2.0", false}, error);
     ASSERT_TRUE(report) << error;
-    EXPECT_NE(report->find(",4.042,0.242,V,YES,STD,"), std::string::npos) << *report;
+    EXPECT_NE(report->find(",4.042,0.164,V,YES,STD,"), std::string::npos) << *report;
     EXPECT_NE(report->find("check 2.551 (catalogue 4.190, residual -1.639)"), std::string::npos) << *report;
 }
 

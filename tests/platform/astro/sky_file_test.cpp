@@ -154,7 +154,7 @@ TEST(SkyFile, BadLinesAreRefusedWithTheLineAndTheExpectedForm) {
         {"DATE = 2025-01-01", "SKY.CFG line 1: expected an OCCULTATION = star line before its DATE, found \"DATE = 2025-01-01\""},
         {"STAR = A\nRA = 25:00:00", "SKY.CFG line 2: expected RA = hh:mm:ss.s or decimal hours (J2000), found \"RA = 25:00:00\""},
         {"STAR = A\nV = bright", "SKY.CFG line 2: expected V = a magnitude, found \"V = bright\""},
-        {"STAR = A\nROLE = target", "SKY.CFG line 2: expected ROLE = VARIABLE, COMPARISON or CHECK, found \"ROLE = target\""},
+        {"STAR = A\nROLE = target", "SKY.CFG line 2: expected ROLE = VARIABLE, COMPARISON, CHECK or STANDARD, found \"ROLE = target\""},
         {"STAR = A\nWIDTH = 1.5", "SKY.CFG line 2: expected WIDTH = a fraction of the period (0 to 1), found \"WIDTH = 1.5\""},
         {"STAR = A\nRA = 1\nDEC = 2\nV = 3\nBV = 0\nSTAR = a ", "SKY.CFG line 6: expected a star name not used before (line 1), found \"STAR = a\""},
         {"STAR =", "SKY.CFG line 1: expected STAR = a star name, found \"STAR =\""},

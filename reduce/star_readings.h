@@ -1,0 +1,39 @@
+// Every visit of a star of the list outside the differential sequences (the
+// standard stars, and any star for all-sky magnitudes), reduced to its own
+// instrumental magnitude: the sky taken off is the sky readings nearest
+// before and after it in its filter, interpolated in time, the visits of
+// other stars between them passed over, but none further off than
+// FarthestSky.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/astro/sky_file.h"
+#include "reduce/pep_reduction.h"
+#include "reduce/visits.h"
+
+namespace reduce {
+
+constexpr double FarthestSky = 30.0 / 1440;   // days
+
+struct StarReading {
+    const astro::Star* star = nullptr;
+    astro::Band band = astro::Band::V;
+    const Visit* visit = nullptr;
+    double jd = 0;
+    double airmass = 0;
+    double instrumental = 0;
+    double error = 0;        // from the counts
+};
+
+struct StarReadings {
+    std::vector<StarReading> readings;
+    std::vector<std::string> notes;   // visits that gave no magnitude, and why
+};
+
+// The visits of the stars `wanted` accepts.
+StarReadings ReadStars(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass,
+                       const std::function<bool(const astro::Star&)>& wanted);
+
+}  // namespace reduce
