@@ -154,6 +154,37 @@ TEST_F(NightCoefficientsTest, AllSkyMagnitudesAndTheNightsExtinctionInTheReducti
     EXPECT_LT(worst, 0.002);
 }
 
+// With k'' in B, the night's fit finds it, the standards go above the air
+// with the star list's, and the night's k' and k'' put right a star list
+// that lacks both.
+TEST_F(NightCoefficientsTest, SecondOrderExtinctionGoesIntoTheStandardsAndTheReduction) {
+    std::string error;
+    sky = {};
+    ASSERT_TRUE(astro::ParseSkyFile(std::string("EXTINCTION2_B = -0.03\n") + testing::CoefficientNightSky(), "SKY.CFG",
+                                    sky, error))
+        << error;
+    Night n = Observe(7, false);
+    ASSERT_EQ(n.extinction.size(), 2u);
+    const ExtinctionFit& b = n.extinction[0].fit;
+    ASSERT_TRUE(b.fitted && b.secondOrderError) << b.refusal;
+    EXPECT_NEAR(b.firstOrder, 0.32, 2e-4);
+    EXPECT_NEAR(b.secondOrder, -0.03, 2e-4);
+    const TransformationFit& t = n.transformation;
+    ASSERT_TRUE(t.epsilon && t.mu);
+    EXPECT_NEAR(t.epsilon->value, -0.03, 2e-4);
+    EXPECT_NEAR(t.mu->value, 1 / 1.02, 2e-4);
+
+    astro::SkyFile without = sky;
+    without.bands[1].extinction = without.bands[2].extinction = 0.05;
+    without.bands[1].extinction2 = 0;
+    UseNightExtinction(n.extinction, without);
+    EXPECT_NEAR(without.bands[1].extinction2, -0.03, 2e-4);
+    Reduction r = ReduceNight(n.log, without, SiteAirmass(sky.site));
+    ASSERT_FALSE(r.sequences.empty());
+    for (const SequenceResult& s : r.sequences)
+        EXPECT_NEAR(s.magnitude, *astro::MagnitudeAt(*s.variable, s.band, s.jd), 2e-3) << s.where;
+}
+
 TEST_F(NightCoefficientsTest, TheProgramPrintsTheFitsAndWritesTheTableOfVisits) {
     WriteText("NIGHT.RAW", testing::CoefficientNight(sky, 7, false));
     WriteText("REDUCE.CFG", testing::CoefficientNightSky());
