@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "reduce/magnitude_errors.h"
@@ -26,13 +27,36 @@ StarReadings ReadStars(const VisitLog& log, const astro::SkyFile& stars, const A
         std::vector<std::uint32_t>& list = order[f];
         std::stable_sort(list.begin(), list.end(),
                          [&](std::uint32_t a, std::uint32_t b) { return log.visits[a].jd < log.visits[b].jd; });
-        // The nearest sky to position `at`, one way.
-        auto skyBeside = [&](std::size_t at, int direction) -> const Visit* {
+        // The star each sky reading belongs to: SKYNEXT to the star visit
+        // after it, SKY and SKYLAST to the one before it (after it when
+        // none is before), as in the sequences.
+        constexpr std::uint32_t Nobody = UINT32_MAX;
+        std::vector<std::uint32_t> owner(list.size(), Nobody);
+        std::vector<std::size_t> awaiting;
+        std::uint32_t lastStar = Nobody;
+        for (std::size_t q = 0; q < list.size(); ++q) {
+            const Visit& v = log.visits[list[q]];
+            if (!log.names.objectIsSky[v.object]) {
+                for (std::size_t k : awaiting) owner[k] = v.object;
+                awaiting.clear();
+                lastStar = v.object;
+            } else if (log.names.objects[v.object] == "SKYNEXT" || lastStar == Nobody) {
+                awaiting.push_back(q);
+            } else {
+                owner[q] = lastStar;
+            }
+        }
+        // The nearest sky to position `at`, one way: the star's own, or
+        // with `anyOwner` whichever star's.
+        auto skyBeside = [&](std::size_t at, int direction, bool anyOwner) -> const Visit* {
+            const Visit& star = log.visits[list[at]];
             for (auto q = static_cast<std::int64_t>(at) + direction;
                  q >= 0 && q < static_cast<std::int64_t>(list.size()); q += direction) {
                 const Visit& v = log.visits[list[static_cast<std::size_t>(q)]];
-                if (std::fabs(v.jd - log.visits[list[at]].jd) > FarthestSky) return nullptr;
-                if (log.names.objectIsSky[v.object] && v.Usable()) return &v;
+                if (std::fabs(v.jd - star.jd) > FarthestSky) return nullptr;
+                if (log.names.objectIsSky[v.object] && v.Usable() &&
+                    (anyOwner || owner[static_cast<std::size_t>(q)] == star.object))
+                    return &v;
             }
             return nullptr;
         };
@@ -44,8 +68,14 @@ StarReadings ReadStars(const VisitLog& log, const astro::SkyFile& stars, const A
                 result.notes.push_back(where(v) + ": a count that cannot be used, the visit left out");
                 continue;
             }
-            const Visit* before = skyBeside(at, -1);
-            const Visit* after = skyBeside(at, +1);
+            const Visit* before = skyBeside(at, -1, false);
+            const Visit* after = skyBeside(at, +1, false);
+            if (!before && !after) {
+                before = skyBeside(at, -1, true);
+                after = skyBeside(at, +1, true);
+                if (before || after)
+                    result.notes.push_back(where(v) + ": no sky reading of its own, the sky read beside others used");
+            }
             if (!before && !after) {
                 result.notes.push_back(where(v) + ": no sky reading beside it, the visit left out");
                 continue;

@@ -1,9 +1,10 @@
 // Every visit of a star of the list outside the differential sequences (the
 // standard stars, and any star for all-sky magnitudes), reduced to its own
-// instrumental magnitude: the sky taken off is the sky readings nearest
-// before and after it in its filter, interpolated in time, the visits of
-// other stars between them passed over, but none further off than
-// FarthestSky.
+// instrumental magnitude: the sky taken off is the star's own sky readings
+// (a sky reading belongs to a star as in the sequences) nearest before and
+// after it in its filter, interpolated in time, but none further off than
+// FarthestSky; without one of its own, the nearest sky readings of others,
+// with a note.
 #pragma once
 
 #include <string>

@@ -15,6 +15,7 @@
 
 #include "reduce/aavso_report.h"
 #include "reduce/pep_reduction.h"
+#include "reduce/star_readings.h"
 #include "reduce/visits.h"
 #include "reduce_fixture.h"
 
@@ -137,6 +138,25 @@ TEST_F(ReductionTest, ThePhotonErrorCountsThePulsesAtTheScaleTheyWereTaken) {
     EXPECT_NEAR(ten.sequences[0].magnitude, one.sequences[0].magnitude, 1e-9);
     EXPECT_GT(one.sequences[0].photonError, 1e-4);
     EXPECT_NEAR(ten.sequences[0].photonError * std::sqrt(10.0), one.sequences[0].photonError, 1e-7);
+}
+
+TEST_F(ReductionTest, AStandardStarTakesItsOwnSky) {
+    // Each standard under a sky of its own: A's the SKY after it, B's the
+    // SKYNEXT before it, C's the SKYLAST after it. The nearest sky readings
+    // whoever's they are would give B and C the mean of 10 and 50.
+    const std::vector<Entry> night = {
+        {' ', "STD A", 1000, 100}, {' ', "SKY", 100}, {' ', "SKYNEXT", 10},
+        {' ', "STD B", 1000, 10},  {' ', "STD C", 1000, 50}, {' ', "SKYLAST", 50},
+    };
+    std::string standards;
+    for (const char* name : {"STD A", "STD B", "STD C"})
+        standards += std::string("STAR = ") + name + "\nRA = 22:29:10\nDEC = +58:24:54\nV = 5\nBV = 0.5\nROLE = STANDARD\n";
+    Reduce(NightLines(night, " V", true), standards);
+    StarReadings read = ReadStars(log, stars, SiteAirmass(stars.site),
+                                  [](const astro::Star& s) { return s.role == astro::StarRole::Standard; });
+    EXPECT_TRUE(read.notes.empty()) << read.notes.front();
+    ASSERT_EQ(read.readings.size(), 3u);
+    for (const StarReading& r : read.readings) EXPECT_NEAR(r.instrumental, -7.5, 1e-9) << r.star->name;
 }
 
 TEST_F(ReductionTest, TheReportLineHoldsEveryField) {
