@@ -9,6 +9,8 @@ namespace {
 
 void Number(std::string& line, double value, int decimals) {
     char text[48];
+    // A term that rounds to nothing is written 0, not -0.
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;
     if (std::isfinite(value)) std::snprintf(text, sizeof text, ",%.*f", decimals, value);
     else std::snprintf(text, sizeof text, ",");
     line += text;
