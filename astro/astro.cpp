@@ -97,10 +97,23 @@ std::optional<double> AirmassOfCosine(double c) {
     return (1.002432 * c2 + 0.148386 * c + 0.0096467) / (c3 + 0.149864 * c2 + 0.0102963 * c + 0.000303978);
 }
 
+// Hardie's polynomial of the cosine of the zenith distance.
+std::optional<double> HardieOfCosine(double c) {
+    constexpr double Limit = 0.08715574274765817;   // cos 85 degrees
+    if (!(c >= Limit - 1e-12)) return std::nullopt;
+    double s = 1.0 / std::min(c, 1.0) - 1.0;
+    return 1.0 + s - 0.0018167 * s - 0.002875 * s * s - 0.0008083 * s * s * s;
+}
+
+std::optional<double> AirmassOfCosine(double c, AirmassFormula formula) {
+    return formula == AirmassFormula::Hardie ? HardieOfCosine(c) : AirmassOfCosine(c);
+}
+
 }  // namespace
 
-AirmassFrame::AirmassFrame(const Site& site)
+AirmassFrame::AirmassFrame(const Site& site, AirmassFormula formula)
     : site_(site),
+      formula_(formula),
       sinLatitude_(std::sin(site.latitude * DegToRad)),
       cosLatitude_(std::cos(site.latitude * DegToRad)) {}
 
@@ -154,6 +167,15 @@ std::optional<double> AirmassYoung(double zenithDegrees) {
     return AirmassOfCosine(std::cos(std::fabs(zenithDegrees) * DegToRad));
 }
 
+std::optional<double> AirmassHardie(double zenithDegrees) {
+    if (!std::isfinite(zenithDegrees)) return std::nullopt;
+    return HardieOfCosine(std::cos(std::fabs(zenithDegrees) * DegToRad));
+}
+
+std::string_view AirmassFormulaName(AirmassFormula formula) {
+    return formula == AirmassFormula::Hardie ? "Hardie (1962)" : "Young (1994)";
+}
+
 std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double jdUtc) {
     return AirmassYoung(90.0 - HorizontalAt(site, star, jdUtc).altitude);
 }
@@ -194,9 +216,9 @@ std::optional<double> AirmassFrame::AirmassAt(const Equatorial& star, double jdU
     constexpr double SiderealRate = ERFA_D2PI * 1.00273781191135448;
     double hourAngle = siderealAtFrame_ + SiderealRate * (jdUtc - frameJd_) - seen->ra;
     // The cosine of the zenith distance, straight from the hour-angle
-    // triangle, is all Young's formula needs.
+    // triangle, is all either formula needs.
     double cosZ = sinLatitude_ * seen->sinDec + cosLatitude_ * seen->cosDec * std::cos(hourAngle);
-    return AirmassOfCosine(cosZ);
+    return AirmassOfCosine(cosZ, formula_);
 }
 
 double HeliocentricJulianDate(double jdUtc, const Equatorial& star) {

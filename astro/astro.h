@@ -48,6 +48,14 @@ Horizontal HorizontalAt(const Site& site, const Equatorial& star, double jdUtc);
 // which holds all the way to the horizon. Nothing at or below the horizon.
 std::optional<double> AirmassYoung(double zenithDegrees);
 
+// Airmass by Hardie's polynomial in sec z (1962), the formula of the older
+// reductions. It holds to a zenith distance of 85 degrees and gives nothing
+// beyond, where it turns away from the true airmass.
+std::optional<double> AirmassHardie(double zenithDegrees);
+
+enum class AirmassFormula { Young, Hardie };
+std::string_view AirmassFormulaName(AirmassFormula formula);   // "Young (1994)", "Hardie (1962)"
+
 // The airmass of a star at a moment: Young's formula at its zenith distance.
 std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double jdUtc);
 
@@ -60,13 +68,14 @@ std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double
 // part in a million, at a small part of its cost.
 class AirmassFrame {
 public:
-    explicit AirmassFrame(const Site& site);
+    explicit AirmassFrame(const Site& site, AirmassFormula formula = AirmassFormula::Young);
     std::optional<double> AirmassAt(const Equatorial& star, double jdUtc);
 
 private:
     void Refresh(double jdUtc);
 
     Site site_;
+    AirmassFormula formula_;
     double sinLatitude_, cosLatitude_;
     // The stars of the frame at the date (the few of one sequence).
     struct Apparent {

@@ -12,8 +12,6 @@ namespace platform::astro {
 
 namespace {
 
-constexpr std::string_view BandLetters = "UBVRI";
-
 bool Number(std::string_view text, double& value) { return ParseNumber(text, value); }
 bool WholeNumber(std::string_view text, int& value) { return ParseWholeNumber(text, value); }
 
@@ -142,8 +140,8 @@ private:
         if (StarSetting(name, value, word, expected)) return expected.empty();
         if (OccultationSetting(name, value, expected)) return expected.empty();
         expected = "one of STAR, OCCULTATION, LATITUDE, LONGITUDE, HEIGHT, OBSCODE, BAND1 to BAND10, "
-                   "SKY_x, EXTINCTION_x, ZEROPOINT_x, COLOUR_x (x one of U, B, V, R, I), SCINTILLATION, "
-                   "APERTURE, EPSILON, MU";
+                   "SKY_x, EXTINCTION_x, EXTINCTION2_x, ZEROPOINT_x, COLOUR_x (x one of U, B, V, R, I), SCINTILLATION, "
+                   "APERTURE, EPSILON, MU, GRADIENT, GRADIENT_RA, GRADIENT_DEC";
         return false;
     }
 
@@ -186,6 +184,24 @@ private:
             else sky_.aperture = number;
             return true;
         }
+        if (name == "GRADIENT") {
+            if (!Number(value, number) || number < 0 || number > 100)
+                expected = "GRADIENT = percent of the sky per degree nearer GRADIENT_RA, GRADIENT_DEC (0 to 100)";
+            else sky_.gradient.percentPerDegree = number;
+            return true;
+        }
+        if (name == "GRADIENT_RA") {
+            std::optional<double> ra = ParseRightAscension(value);
+            if (!ra) expected = "GRADIENT_RA = hh:mm:ss.s or decimal hours (J2000)";
+            else sky_.gradient.toward.raHours = *ra;
+            return true;
+        }
+        if (name == "GRADIENT_DEC") {
+            std::optional<double> dec = ParseDeclination(value);
+            if (!dec) expected = "GRADIENT_DEC = +dd:mm:ss or decimal degrees (J2000)";
+            else sky_.gradient.toward.decDegrees = *dec;
+            return true;
+        }
         if (name == "EPSILON" || name == "MU") {
             if (!Number(value, number) || (name == "MU" && number <= 0))
                 expected = name == "MU" ? "MU = a number above 0" : "EPSILON = a number";
@@ -211,8 +227,8 @@ private:
             else sky_.bandAtPosition[position] = band;
             return true;
         }
-        static constexpr std::string_view Prefixes[] = {"SKY_", "EXTINCTION_", "ZEROPOINT_", "COLOUR_"};
-        for (std::size_t kind = 0; kind < 4; ++kind) {
+        static constexpr std::string_view Prefixes[] = {"SKY_", "EXTINCTION_", "ZEROPOINT_", "COLOUR_", "EXTINCTION2_"};
+        for (std::size_t kind = 0; kind < 5; ++kind) {
             std::string_view prefix = Prefixes[kind];
             if (name.rfind(prefix, 0) != 0) continue;
             std::optional<Band> band = BandOfLetter(std::string_view(name).substr(prefix.size()));
@@ -236,6 +252,10 @@ private:
             case 2:
                 if (!good) expected = name + " = a magnitude";
                 else terms.zeroPoint = number;
+                break;
+            case 4:
+                if (!good) expected = name + " = magnitudes per airmass per magnitude of B-V (a number)";
+                else terms.extinction2 = number;
                 break;
             default:
                 if (!good) expected = name + " = a number (magnitudes per magnitude of B-V)";
@@ -286,7 +306,8 @@ private:
             if (word == "VARIABLE") star.role = StarRole::Variable;
             else if (word == "COMPARISON") star.role = StarRole::Comparison;
             else if (word == "CHECK") star.role = StarRole::Check;
-            else expected = "ROLE = VARIABLE, COMPARISON or CHECK";
+            else if (word == "STANDARD") star.role = StarRole::Standard;
+            else expected = "ROLE = VARIABLE, COMPARISON, CHECK or STANDARD";
         } else if (name == "CHART") {
             if (value.empty()) expected = "CHART = the chart or sequence name";
             else star.chart = value;
@@ -363,33 +384,7 @@ private:
     bool hasDate_ = false, hasDisappear_ = false, hasReappear_ = false;
 };
 
-// Upper case without any blanks.
-std::string NameKey(std::string_view name) {
-    std::string key;
-    for (char c : Upper(name))
-        if (c != ' ' && c != '\t') key += c;
-    return key;
-}
-
 }  // namespace
-
-char BandLetter(Band band) { return BandLetters[static_cast<int>(band)]; }
-
-std::optional<Band> BandOfLetter(std::string_view word) {
-    if (word.size() != 1) return std::nullopt;
-    std::size_t at = BandLetters.find(word[0]);
-    if (at == std::string_view::npos) return std::nullopt;
-    return static_cast<Band>(at);
-}
-
-std::string_view RoleName(StarRole role) {
-    switch (role) {
-    case StarRole::Variable: return "VARIABLE";
-    case StarRole::Comparison: return "COMPARISON";
-    case StarRole::Check: return "CHECK";
-    default: return "";
-    }
-}
 
 bool ParseSkyFile(std::string_view text, std::string_view fileName, SkyFile& sky, std::string& error) {
     SkyFile read;
@@ -445,73 +440,6 @@ bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>
     if (!parser.Finish(error)) return false;
     sky = std::move(read);
     return true;
-}
-
-bool SameStarName(std::string_view a, std::string_view b) { return NameKey(a) == NameKey(b); }
-
-const Star* FindStar(const SkyFile& sky, std::string_view name) {
-    std::string key = NameKey(name);
-    if (key.empty()) return nullptr;
-    for (const Star& star : sky.stars)
-        if (NameKey(star.name) == key) return &star;
-    // The data file keeps object names upper-cased in 10 characters.
-    const Star* found = nullptr;
-    for (const Star& star : sky.stars) {
-        if (NameKey(PadRight(Upper(star.name), 10)) != key) continue;
-        if (found) return nullptr;
-        found = &star;
-    }
-    return found;
-}
-
-std::optional<double> CatalogueMagnitude(const Star& star, Band band) {
-    switch (band) {
-    case Band::V: return star.v;
-    case Band::B: return star.v + star.bv;
-    case Band::U:
-        if (!star.ub) return std::nullopt;
-        return star.v + star.bv + *star.ub;
-    case Band::R:
-        if (!star.vr) return std::nullopt;
-        return star.v - *star.vr;
-    case Band::I:
-        if (!star.vi) return std::nullopt;
-        return star.v - *star.vi;
-    }
-    return std::nullopt;
-}
-
-double LightCurveChange(const LightCurve& curve, double jd) {
-    if (curve.shape == LightCurve::Shape::Constant || curve.period <= 0) return 0;
-    double phase = (jd - curve.epoch) / curve.period;
-    phase -= std::floor(phase);
-    if (curve.shape == LightCurve::Shape::Sine)
-        return curve.amplitude * 0.5 * (1 - std::cos(2 * M_PI * phase));
-    // An eclipse centred on the epoch: a smooth dip, deepest in the middle.
-    double fromMiddle = phase > 0.5 ? phase - 1 : phase;
-    double half = curve.width / 2;
-    if (std::fabs(fromMiddle) >= half) return 0;
-    double shape = std::cos(M_PI / 2 * fromMiddle / half);
-    return curve.depth * shape * shape;
-}
-
-std::optional<double> MagnitudeAt(const Star& star, Band band, double jd) {
-    std::optional<double> m = CatalogueMagnitude(star, band);
-    if (!m) return std::nullopt;
-    return *m + LightCurveChange(star.curve, jd);
-}
-
-bool Occulted(const SkyFile& sky, const Star& star, double jdUtc) {
-    for (const Occultation& event : sky.occultations) {
-        if (!SameStarName(event.star, star.name) && FindStar(sky, event.star) != &star) continue;
-        std::optional<double> day = JulianDateUtc(event.year, event.month, event.day, 0);
-        if (!day) continue;
-        double gone = *day + event.disappear / 86400.0;
-        double back = *day + event.reappear / 86400.0;
-        if (back < gone) back += 1;
-        if (jdUtc >= gone && jdUtc < back) return true;
-    }
-    return false;
 }
 
 }  // namespace platform::astro

@@ -1,6 +1,5 @@
-// The sky file: the site, the stars with their catalogue magnitudes, roles
-// and light curves, the photometer's terms per band, the transformation
-// coefficients and occultation events. The simulated board reads it as
+// The sky file read from its text (what it holds: sky_model.h). The
+// simulated board reads it as
 // SKY.CFG beside SIMBOARD.CFG; the reducer's star file is the same format.
 //
 // The conventions are those of the other configuration files: "*" starts a
@@ -12,83 +11,14 @@
 // anywhere. site/SKY.CFG explains every setting to the observer.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "astro/astro.h"
+#include "astro/sky_model.h"
 #include "platform/files.h"
 
 namespace platform::astro {
-
-enum class Band { U, B, V, R, I };
-constexpr int BandCount = 5;
-char BandLetter(Band band);
-// The band of a one-letter word ("V"), none for any other word.
-std::optional<Band> BandOfLetter(std::string_view word);
-
-enum class StarRole { Unspecified, Variable, Comparison, Check };
-std::string_view RoleName(StarRole role);   // "VARIABLE", "COMPARISON", "CHECK" or ""
-
-struct LightCurve {
-    enum class Shape { Constant, Sine, Eclipse };
-    Shape shape = Shape::Constant;
-    double period = 0;      // days
-    double epoch = 0;       // JD: a maximum (sine) or the middle of an eclipse
-    double amplitude = 0;   // magnitudes from maximum to minimum (sine)
-    double depth = 0;       // magnitudes at the middle of the eclipse
-    double width = 0;       // the whole eclipse, as a fraction of the period
-};
-
-// The magnitudes are those at maximum light (outside eclipse); the light
-// curve makes the star fainter from there.
-struct Star {
-    std::string name;       // as written in the file
-    Equatorial position;    // J2000
-    double v = 0;
-    double bv = 0;
-    std::optional<double> ub, vr, vi;
-    StarRole role = StarRole::Unspecified;
-    std::string chart;      // the chart or sequence the magnitudes come from
-    LightCurve curve;
-    int line = 0;           // of its STAR line, for messages
-};
-
-// What the photometer and the sky do in one band.
-struct BandTerms {
-    double sky = 0;          // sky background, pulses per second at scale 1
-    double extinction = 0;   // first-order extinction, magnitudes per airmass
-    double zeroPoint = 20;   // the magnitude above the air that gives 1 pulse per second
-    double colourTerm = 0;   // instrumental minus standard magnitude per magnitude of B-V
-};
-
-// A star's light gone between two moments of one UT date (the reappearance
-// falls on the next day when its time of day is earlier).
-struct Occultation {
-    std::string star;
-    int year = 0, month = 0, day = 0;
-    double disappear = 0;    // seconds of the UT day
-    double reappear = 0;
-    int line = 0;
-};
-
-struct SkyFile {
-    Site site;
-    std::string obscode;
-    std::vector<Star> stars;
-    std::array<BandTerms, BandCount> bands{};
-    // The band of each filter position 1 to 10 (index 0 unused); positions
-    // without one show the board's own rates.
-    std::array<std::optional<Band>, 11> bandAtPosition{
-        std::nullopt, Band::U, Band::B, Band::V, Band::R, Band::I};
-    bool scintillation = false;
-    double aperture = 20;            // cm, for the size of the scintillation
-    std::optional<double> epsilon;   // V transformation: dV = dv0 + epsilon d(B-V)
-    std::optional<double> mu;        // colour transformation: d(B-V) = mu d(b-v)0
-    std::vector<Occultation> occultations;
-};
 
 constexpr std::string_view SkyFileName = "SKY.CFG";
 
@@ -99,28 +29,5 @@ bool ParseSkyFile(std::string_view text, std::string_view fileName, SkyFile& sky
 // Reads the named file of the observing directory. True with nothing in sky
 // when there is no such file.
 bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>& sky, std::string& error);
-
-// Star names compare without regard to letter case and blanks ("del Cep" is
-// "DEL CEP" is "DELCEP").
-bool SameStarName(std::string_view a, std::string_view b);
-
-// The star of a name as typed, or as the data file holds it (upper case, cut
-// to 10 characters): an exact match first, then the one star whose name cut
-// to 10 characters matches. Nothing when no star (or more than one) fits.
-const Star* FindStar(const SkyFile& sky, std::string_view name);
-
-// The catalogue magnitude in a band: V, B = V + (B-V), U = B + (U-B),
-// R = V - (V-R), I = V - (V-I). Nothing when the star lacks that colour.
-std::optional<double> CatalogueMagnitude(const Star& star, Band band);
-
-// How much fainter the light curve makes the star at a moment (magnitudes,
-// 0 at maximum light for a sine, 0 outside eclipse). The same in every band.
-double LightCurveChange(const LightCurve& curve, double jd);
-
-// The catalogue magnitude with the light curve applied.
-std::optional<double> MagnitudeAt(const Star& star, Band band, double jd);
-
-// Whether an occultation event of the file hides the star at a moment (UTC).
-bool Occulted(const SkyFile& sky, const Star& star, double jdUtc);
 
 }  // namespace platform::astro

@@ -1,13 +1,13 @@
-// korvelin-reduce against a plain pandas reading of the same file: a
-// generated night of one million record lines (C V C V C V C K C sequences
-// of delta Cephei with sky readings, three 5 s counts a line, 20 s apart)
-// is read and reduced to an AAVSO report by the built program, and read
-// with pandas.read_fwf by the system's Python (Debian's python3-pandas),
-// which then works out the rates of all the count columns. Printed: the
-// time and peak memory of each and the ratio of the times (and the
-// program's reading alone, for comparison). The pandas
-// figure is its reading alone (not the interpreter's start or the import),
-// and it does less than the reduction does, so the ratio is on its side.
+// korvelin-reduce beside `wc -l` of the same file (the time it takes just
+// to find the lines) and, where the system's Python has pandas (Debian's
+// python3-pandas), pandas.read_fwf of it. Generated nights of record lines
+// (three 5 s counts a line, 20 s apart) in two shapes: C V C V C V C K C
+// sequences of delta Cephei with sky readings, one and ten million lines
+// (memory must not grow with the file), and long runs of variable visits
+// between two comparisons (the time must grow with the file's length
+// alone, whatever its shape). Printed for each: the time (the best of three
+// runs for the smaller files) and peak memory of --aavso, of --csv and of
+// the reading alone, and their ratios to wc -l.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,12 +20,12 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "reduce/reading_times.h"
 
 namespace {
 
-constexpr long Lines = 1'000'000;
 
 const char* const StarList =
     "LATITUDE = +49:54:38\nLONGITUDE = +14:47:01\nOBSCODE = XXX\nEXTINCTION_V = 0.20\nEPSILON = -0.030\n"
@@ -45,25 +45,42 @@ for c in ['c1', 'c2', 'c3', 'c4']:
 print(len(df), time.perf_counter() - start)
 )";
 
-void Generate(const std::filesystem::path& path) {
+struct Entry {
+    char catalog;
+    const char* object;
+    double rate;
+};
+
+// About `lines` record lines, whole sequences; with `run` above 0, each
+// sequence is a comparison, `run` variable visits each with its sky
+// reading, the comparison, the check and the comparison again. The lines
+// written.
+long Generate(const std::filesystem::path& path, long lines, int run) {
     std::ofstream out(path, std::ios::binary);
     out << " FILENAME=BENCH.RAW              RAW OUTPUT DATA FILE FROM \"PMX3\"\r\n"
            " UT DATE= JAN 15 2026   TELESCOPE= C14              OBSERVER= BENCH\r\n"
            " CONDITIONS=GENERATED\r\n"
            " MO-DY-YEAR    UT    CAT  OBJECT     F  ----------COUNTS---------- INT SCLE COMMENTS\r\n";
-    struct Entry {
-        char catalog;
-        const char* object;
-        double rate;
-    } sequence[] = {{' ', "SKY", 30},       {'C', "ZET CEP", 5000}, {'V', "DEL CEP", 4000}, {'C', "ZET CEP", 5000},
+    std::vector<Entry> sequence;
+    if (run == 0) {
+        sequence = {{' ', "SKY", 30},       {'C', "ZET CEP", 5000}, {'V', "DEL CEP", 4000}, {'C', "ZET CEP", 5000},
                     {'V', "DEL CEP", 3900}, {'C', "ZET CEP", 5000}, {'V', "DEL CEP", 3800}, {'C', "ZET CEP", 5000},
                     {'C', "EPS CEP", 2200}, {'C', "ZET CEP", 5000}, {' ', "SKY", 30}};
+    } else {
+        sequence = {{' ', "SKY", 30}, {'C', "ZET CEP", 5000}};
+        for (int i = 0; i < run; ++i) {
+            sequence.push_back({'V', "DEL CEP", 4000});
+            sequence.push_back({' ', "SKY", 30});
+        }
+        sequence.insert(sequence.end(), {{'C', "ZET CEP", 5000}, {'C', "EPS CEP", 2200}, {'C', "ZET CEP", 5000}});
+    }
+    lines -= lines % static_cast<long>(sequence.size());
     std::mt19937 random(1);
     std::int32_t day = reduce::ModifiedJulianDay({2026, 1, 15});
     long long seconds = 18 * 3600;
     char line[128];
-    for (long i = 0; i < Lines; ++i) {
-        const Entry& e = sequence[static_cast<std::size_t>(i % 11)];
+    for (long i = 0; i < lines; ++i) {
+        const Entry& e = sequence[static_cast<std::size_t>(i) % sequence.size()];
         reduce::UtInstant t = reduce::Normalised(day, seconds * 1000);
         reduce::CalendarDate d = reduce::DateOfDay(t.mjd);
         long long s = t.ms / 1000;
@@ -74,11 +91,13 @@ void Generate(const std::filesystem::path& path) {
         out << line;
         seconds += 20;
     }
+    return lines;
 }
 
 struct Measured {
     bool ok = false;
     double seconds = 0;
+    double cpu = 0;      // the child's user and system time
     double peakMb = 0;
     std::string out;
 };
@@ -92,7 +111,9 @@ Measured Run(const std::vector<std::string>& argv, const std::filesystem::path& 
     pid_t pid = fork();
     if (pid == 0) {
         std::FILE* f = std::freopen(output.c_str(), "w", stdout);
+        std::FILE* g = std::freopen("/dev/null", "w", stderr);   // the reduction's notes and warnings
         (void)f;
+        (void)g;
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -104,6 +125,8 @@ Measured Run(const std::vector<std::string>& argv, const std::filesystem::path& 
     wait4(pid, &status, 0, &usage);
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.peakMb = usage.ru_maxrss / 1024.0;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    m.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::ifstream in(output);
     std::getline(in, m.out, '\0');
@@ -112,6 +135,24 @@ Measured Run(const std::vector<std::string>& argv, const std::filesystem::path& 
 
 }  // namespace
 
+// The best of `times` runs: on a machine shared with other work the least
+// time is the one least disturbed.
+Measured Best(int times, const std::vector<std::string>& argv, const std::filesystem::path& output) {
+    Measured best = Run(argv, output);
+    for (int i = 1; i < times; ++i) {
+        Measured m = Run(argv, output);
+        if (m.seconds < best.seconds) best = m;
+    }
+    return best;
+}
+
+struct Shape {
+    const char* name;
+    long lines;
+    int run;
+    bool all;   // --csv, the reading alone and pandas too
+};
+
 // With a directory argument the generated files are left there.
 int main(int argc, char** argv) {
     bool keep = argc > 1;
@@ -119,41 +160,54 @@ int main(int argc, char** argv) {
         keep ? std::filesystem::path(argv[1])
              : std::filesystem::temp_directory_path() / ("km-bench-reduce-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    std::filesystem::path data = dir / "BENCH.RAW";
-    Generate(data);
     std::ofstream(dir / "REDUCE.CFG") << StarList;
-    std::printf("data file: %ld record lines, %.0f MB\n", Lines, std::filesystem::file_size(data) / 1e6);
-
-    std::string program = KM_BIN_DIR "/korvelin-reduce";
-    Measured ours = Run({program, "--stars", (dir / "REDUCE.CFG").string(), "--aavso", (dir / "report.txt").string(),
-                         data.string()},
-                        dir / "ours.txt");
-    long reported = 0;
-    {
-        std::ifstream report(dir / "report.txt");
-        std::string line;
-        while (std::getline(report, line)) reported += !line.empty() && line[0] != '#';
-    }
-    std::printf("korvelin-reduce (read, reduce, report): %.2f s, peak memory %.0f MB, %ld report lines%s\n",
-                ours.seconds, ours.peakMb, reported, ours.ok ? "" : " (FAILED)");
-    Measured reading = Run({program, data.string()}, dir / "summary.txt");
-    std::printf("korvelin-reduce (read alone): %.2f s, peak memory %.0f MB\n", reading.seconds, reading.peakMb);
-
     std::ofstream(dir / "read.py") << PandasScript;
-    Measured pandas = Run({"/usr/bin/python3", (dir / "read.py").string(), data.string()}, dir / "pandas.txt");
-    if (!pandas.ok) {
-        std::printf("pandas.read_fwf: not run (is python3-pandas installed for /usr/bin/python3?)\n");
-    } else {
+    std::string program = KM_BIN_DIR "/korvelin-reduce";
+    std::string stars = (dir / "REDUCE.CFG").string();
+    bool ok = true;
+    bool pandasMissing = false;
+    const Shape shapes[] = {
+        {"sequences", 1'000'000, 0, true},
+        {"sequences", 10'000'000, 0, false},
+        {"runs of 1000 variable visits", 1'000'000, 1000, false},
+        {"runs of 10000 variable visits", 1'000'000, 10000, false},
+    };
+    // Wall time and processor time: on a busy machine the second is the steadier.
+    std::printf("%-30s %9s  %-16s %7s %7s %8s %8s\n", "file", "lines", "command", "seconds", "cpu s", "peak MB",
+                "x wc -l");
+    for (const Shape& shape : shapes) {
+        std::filesystem::path data = dir / "BENCH.RAW";
+        long lines = Generate(data, shape.lines, shape.run);
+        std::string file = data.string();
+        int times = shape.lines > 2'000'000 ? 1 : 3;
+        Measured wc = Best(times, {"/usr/bin/wc", "-l", file}, dir / "wc.txt");
+        auto row = [&](const char* command, const Measured& m) {
+            std::printf("%-30s %9ld  %-16s %7.2f %7.2f %8.0f %8.1f%s\n", shape.name, lines, command, m.seconds, m.cpu,
+                        m.peakMb, m.seconds / wc.seconds, m.ok ? "" : " (FAILED)");
+        };
+        row("wc -l", wc);
+        Measured aavso = Best(times, {program, "--stars", stars, "--aavso", (dir / "report.txt").string(), file}, dir / "out.txt");
+        // The generated night has no chart and goes past airmass 3: warnings, not refusals.
+        ok &= aavso.ok;
+        row("--aavso", aavso);
+        if (!shape.all) continue;
+        Measured csv = Best(times, {program, "--csv", (dir / "night.csv").string(), file}, dir / "out.txt");
+        ok &= csv.ok;
+        row("--csv", csv);
+        Measured reading = Best(times, {program, file}, dir / "summary.txt");
+        row("read alone", reading);
+        Measured pandas = Run({"/usr/bin/python3", (dir / "read.py").string(), file}, dir / "pandas.txt");
         long rows = 0;
         double readSeconds = 0;
-        std::sscanf(pandas.out.c_str(), "%ld %lf", &rows, &readSeconds);
-        std::printf("pandas.read_fwf (read and rates): %.2f s (%.2f s with the interpreter), peak memory %.0f MB, "
-                    "%ld rows\n",
-                    readSeconds, pandas.seconds, pandas.peakMb, rows);
-        std::printf("ratio: reading and reducing %.1f times faster than pandas reading (target: at least 10), "
-                    "reading alone %.1f times; memory target: at most 100 MB\n",
-                    readSeconds / ours.seconds, readSeconds / reading.seconds);
+        if (pandas.ok && std::sscanf(pandas.out.c_str(), "%ld %lf", &rows, &readSeconds) == 2) {
+            pandas.seconds = readSeconds;
+            row("pandas.read_fwf", pandas);
+        } else {
+            pandasMissing = true;
+        }
     }
+    if (pandasMissing) std::printf("pandas.read_fwf: not measured, /usr/bin/python3 has no pandas (python3-pandas)\n");
+    std::printf("goals: --aavso within 10 x wc -l, --csv of a million lines within 1 s, memory at most 50 MB\n");
     if (!keep) std::filesystem::remove_all(dir);
-    return ours.ok ? 0 : 1;
+    return ok ? 0 : 1;
 }

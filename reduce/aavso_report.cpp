@@ -6,6 +6,7 @@
 #include <charconv>
 #include <vector>
 
+#include "astro/barycentric.h"
 #include "formats/numbers.h"
 
 namespace reduce {
@@ -19,13 +20,21 @@ std::string Cut(std::string text, std::size_t width) {
     return text.empty() ? "na" : text;
 }
 
-std::vector<std::string> Fields(const SequenceResult& s, bool heliocentric) {
-    double date = heliocentric ? astro::HeliocentricJulianDate(s.jd, s.variable->position) : s.jd;
-    std::string notes = "na";
+std::vector<std::string> Fields(const SequenceResult& s, const ReportSettings& settings) {
+    double date = settings.heliocentric ? astro::HeliocentricJulianDate(s.jd, s.variable->position) : s.jd;
+    std::string notes;
+    if (settings.barycentric)
+        notes = "BJD_TDB " + Fixed(astro::BarycentricJulianDateTdb(s.jd, s.variable->position), 6);
     if (s.checkMagnitude) {
-        notes = "check " + Fixed(*s.checkMagnitude, 3);
-        if (s.checkCatalogue) notes += " (catalogue " + Fixed(*s.checkCatalogue, 3) + ")";
+        if (!notes.empty()) notes += "; ";
+        notes += "check " + Fixed(*s.checkMagnitude, 3);
+        if (s.checkCatalogue) {
+            double residual = *s.checkResidual;
+            notes += " (catalogue " + Fixed(*s.checkCatalogue, 3) + ", residual " + (residual < 0 ? "" : "+") +
+                     Fixed(residual, 3) + ")";
+        }
     }
+    if (notes.empty()) notes = "na";
     std::string chart = !s.comparison->chart.empty() ? s.comparison->chart : s.variable->chart;
     return {
         Cut(s.variable->name, 30),
@@ -48,27 +57,20 @@ std::vector<std::string> Fields(const SequenceResult& s, bool heliocentric) {
 
 }  // namespace
 
-std::optional<std::string> AavsoReport(const Reduction& reduction, const ReportSettings& settings,
-                                       std::string& error) {
+std::optional<ReportStart> AavsoReportStart(const astro::SkyFile& stars, const ReportSettings& settings,
+                                            std::string& error) {
     if (settings.obscode.empty()) {
         error = "the star list gives no OBSCODE, which the report needs";
-        return std::nullopt;
-    }
-    if (reduction.sequences.empty()) {
-        error = "no sequence could be reduced, so there is no report";
         return std::nullopt;
     }
     // The delimiter may appear in no field; only the names and the chart can
     // hold one (the numbers and notes are made here).
     bool used[4] = {};
     const char candidates[4] = {',', ';', '|', '!'};
-    for (const SequenceResult& s : reduction.sequences)
-        for (const astro::Star* star : {s.variable, s.comparison, s.check}) {
-            if (!star) continue;
-            for (int c = 0; c < 4; ++c)
-                used[c] |= star->name.find(candidates[c]) != std::string::npos ||
-                           star->chart.find(candidates[c]) != std::string::npos;
-        }
+    for (const astro::Star& star : stars.stars)
+        for (int c = 0; c < 4; ++c)
+            used[c] |= star.name.find(candidates[c]) != std::string::npos ||
+                       star.chart.find(candidates[c]) != std::string::npos;
     char delimiter = 0;
     for (int c = 3; c >= 0; --c)
         if (!used[c]) delimiter = candidates[c];
@@ -77,20 +79,37 @@ std::optional<std::string> AavsoReport(const Reduction& reduction, const ReportS
         return std::nullopt;
     }
     std::string d(1, delimiter);
-    std::string text = "#TYPE=EXTENDED\n#OBSCODE=" + settings.obscode + "\n#SOFTWARE=" + Cut(settings.software, 255) +
-                       "\n#DELIM=" + d + "\n#DATE=" +
-                       (settings.heliocentric ? "HJD" : "JD") + "\n#OBSTYPE=PEP\n";
-    text += "#STARID" + d + "DATE" + d + "MAGNITUDE" + d + "MAGERR" + d + "FILTER" + d + "TRANS" + d + "MTYPE" + d +
-            "CNAME" + d + "CMAG" + d + "KNAME" + d + "KMAG" + d + "AMASS" + d + "GROUP" + d + "CHART" + d +
-            "NOTES\n";
-    for (const SequenceResult& s : reduction.sequences) {
-        std::vector<std::string> fields = Fields(s, settings.heliocentric);
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i) text += d;
-            text += fields[i];
-        }
-        text += '\n';
+    ReportStart start;
+    start.delimiter = delimiter;
+    start.text = "#TYPE=EXTENDED\n#OBSCODE=" + settings.obscode + "\n#SOFTWARE=" + Cut(settings.software, 255) +
+                 "\n#DELIM=" + d + "\n#DATE=" + (settings.heliocentric ? "HJD" : "JD") + "\n#OBSTYPE=PEP\n";
+    start.text += "#STARID" + d + "DATE" + d + "MAGNITUDE" + d + "MAGERR" + d + "FILTER" + d + "TRANS" + d + "MTYPE" +
+                  d + "CNAME" + d + "CMAG" + d + "KNAME" + d + "KMAG" + d + "AMASS" + d + "GROUP" + d + "CHART" + d +
+                  "NOTES\n";
+    return start;
+}
+
+std::string AavsoReportLine(const SequenceResult& s, const ReportSettings& settings, char delimiter) {
+    std::vector<std::string> fields = Fields(s, settings);
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) line += delimiter;
+        line += fields[i];
     }
+    line += '\n';
+    return line;
+}
+
+std::optional<std::string> AavsoReport(const Reduction& reduction, const astro::SkyFile& stars,
+                                       const ReportSettings& settings, std::string& error) {
+    std::optional<ReportStart> start = AavsoReportStart(stars, settings, error);
+    if (!start) return std::nullopt;
+    if (reduction.sequences.empty()) {
+        error = "no sequence could be reduced, so there is no report";
+        return std::nullopt;
+    }
+    std::string text = std::move(start->text);
+    for (const SequenceResult& s : reduction.sequences) text += AavsoReportLine(s, settings, start->delimiter);
     return text;
 }
 

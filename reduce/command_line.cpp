@@ -17,13 +17,34 @@ const char* const UsageText =
     "                 Format report (needs the star list)\n"
     "  --plot FILE    a picture: PNG, SVG or PDF by the name's extension. The last\n"
     "                 FastMode run of the files, else the SlowMode readings; with\n"
-    "                 --aavso, the reduced magnitudes\n"
+    "                 --aavso, the reduced magnitudes; with --extinction alone,\n"
+    "                 the Bouguer line of each filter\n"
     "  --stars FILE   star list, site and coefficients (default REDUCE.CFG, else\n"
     "                 SKY.CFG, in the current directory)\n"
     "  --hjd          dates of the report as Heliocentric Julian Dates\n"
+    "  --gap MINUTES  a gap between readings longer than this ends the sequences\n"
+    "                 before it (default 15)\n"
+    "  --strict       refuse the whole night at the first bad line (otherwise\n"
+    "                 each bad line is told and the rest is reduced)\n"
+    "  --bjd          add each date as BJD_TDB to the report's notes\n"
+    "  --extinction   fit k' (and k'' where the colours allow) in each filter to\n"
+    "                 the comparison and standard readings over the night's\n"
+    "                 airmass, and print it with its errors\n"
+    "  --use-night-extinction  reduce with the fitted k' (and k'') instead of\n"
+    "                 the star list's\n"
+    "  --transformation  fit epsilon, mu (and psi) to the standard stars\n"
+    "                 (ROLE = STANDARD) and print them as star-list lines\n"
+    "  --all-sky      standard magnitudes of every star read, from the night's\n"
+    "                 zero points, extinction and transformation\n"
+    "  --visits FILE  every visit of the reduced sequences as CSV ('-' for the\n"
+    "                 standard output)\n"
+    "  --airmass F    airmass by F = young (Young 1994, the default) or hardie\n"
+    "                 (Hardie 1962, to 85 degrees from the zenith)\n"
     "  --run N        draw FastMode run N of the files (1 = the first)\n"
     "  --slowmode     draw the SlowMode readings even when there are FastMode runs\n"
     "  --mag          draw instrumental magnitudes instead of net rates\n"
+    "  --differential with --aavso, draw v-c and k-c of each sequence with their\n"
+    "                 errors instead of the magnitudes\n"
     "  --night        draw red on black, for the telescope\n"
     "  --size WxH     picture size in pixels (default 1000x600)\n"
     "  -h, --help     this text\n"
@@ -31,7 +52,7 @@ const char* const UsageText =
     "\n"
     "Exit status: 0 done; 1 something refused (a bad line, a sequence that\n"
     "cannot be reduced, a star not in the list, an output not written: each\n"
-    "said on the standard error); 64 a wrong option.\n";
+    "said on the standard error, with the rest done); 64 a wrong option.\n";
 
 namespace {
 
@@ -101,8 +122,39 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             if (!takeValue(o.stars)) return false;
         } else if (arg == "--hjd") {
             if (!flag(o.hjd)) return false;
+        } else if (arg == "--strict") {
+            if (!flag(o.strict)) return false;
+        } else if (arg == "--gap") {
+            if (!takeValue(text)) return false;
+            int minutes = 0;
+            if (!PositiveInt(text, minutes, 24 * 60)) {
+                error = "--gap needs whole minutes from 1 to 1440, not " + text;
+                return false;
+            }
+            o.gapMinutes = minutes;
+        } else if (arg == "--extinction") {
+            if (!flag(o.extinction)) return false;
+        } else if (arg == "--use-night-extinction") {
+            if (!flag(o.useNightExtinction)) return false;
+        } else if (arg == "--transformation") {
+            if (!flag(o.transformation)) return false;
+        } else if (arg == "--all-sky") {
+            if (!flag(o.allSky)) return false;
+        } else if (arg == "--bjd") {
+            if (!flag(o.bjd)) return false;
+        } else if (arg == "--visits") {
+            if (!takeValue(o.visits)) return false;
+        } else if (arg == "--airmass") {
+            if (!takeValue(text)) return false;
+            if (text != "young" && text != "hardie") {
+                error = "--airmass needs young or hardie, not " + text;
+                return false;
+            }
+            o.hardie = text == "hardie";
         } else if (arg == "--slowmode") {
             if (!flag(o.slowMode)) return false;
+        } else if (arg == "--differential") {
+            if (!flag(o.differential)) return false;
         } else if (arg == "--mag") {
             if (!flag(o.magnitudes)) return false;
         } else if (arg == "--night") {
@@ -131,15 +183,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
         error = "no data file given";
         return false;
     }
-    int toStandardOutput = (o.csv == "-") + (o.aavso == "-");
+    int toStandardOutput = (o.csv == "-") + (o.aavso == "-") + (o.visits == "-");
     if (toStandardOutput > 1) {
         error = "only one output can go to the standard output";
         return false;
     }
     // Two outputs under one name would leave only the last.
-    const std::string* outputs[] = {&o.csv, &o.aavso, &o.plot};
-    for (int i = 0; i < 3; ++i)
-        for (int j = i + 1; j < 3; ++j)
+    const std::string* outputs[] = {&o.csv, &o.aavso, &o.plot, &o.visits};
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
             if (!outputs[i]->empty() && *outputs[i] == *outputs[j] && *outputs[i] != "-") {
                 error = "two outputs are both named " + *outputs[i];
                 return false;

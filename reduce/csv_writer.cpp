@@ -1,18 +1,140 @@
 // The CSV rows.
 #include "reduce/csv_writer.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 
+#include "korvelin/lines/data_lines.h"
 #include "formats/text.h"
 
 namespace reduce {
 
 namespace {
 
-std::string Number(const char* format, double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+// A row is written into a small buffer of its own and added to the text in
+// a few pieces, in whole numbers and not with printf: a million rows must
+// be written in well under a second.
+class RowWriter {
+public:
+    explicit RowWriter(std::string& text) : text_(text) {}
+    ~RowWriter() { Flush(); }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    void Put(char c) {
+        Room(1);
+        *at_++ = c;
+    }
+    void Put(std::string_view s) {
+        if (s.size() > 128) {
+            Flush();
+            text_.append(s);
+            return;
+        }
+        Room(s.size());
+        at_ = std::copy(s.begin(), s.end(), at_);
+    }
+    void Whole(long long value) {
+        Room(24);
+        at_ = std::to_chars(at_, at_ + 24, value).ptr;
+    }
+    void Digits(long long value, int width) {
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        Room(static_cast<std::size_t>(width) + 24);
+        for (long n = end - digits; n < width; ++n) *at_++ = '0';
+        at_ = std::copy(digits, end, at_);
+    }
+    // The whole part is split off first (the fraction left is exact), so
+    // the rounding of the last decimal is that of the value itself, as
+    // printf has it; a value of 10^15 or more is written by to_chars.
+    void Fixed(double value, int decimals) {
+        static constexpr long long Scale[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+        double size = std::fabs(value);
+        if (!(size < 1e15)) {
+            Room(400);
+            at_ = std::to_chars(at_, at_ + 400, value, std::chars_format::fixed, decimals).ptr;
+            return;
+        }
+        double whole = std::floor(size);
+        auto units = static_cast<long long>(whole);
+        long long fraction = std::llround((size - whole) * static_cast<double>(Scale[decimals]));
+        if (fraction == Scale[decimals]) ++units, fraction = 0;
+        if (std::signbit(value)) Put('-');
+        Whole(units);
+        if (decimals == 0) return;
+        Put('.');
+        Digits(fraction, decimals);
+    }
+    // Up to three decimals, the trailing zeros dropped: "10", "0.5", "2.25".
+    void Seconds(double value) {
+        Flush();
+        Fixed(value, 3);
+        char* start = buffer_;
+        while (at_ > start + 1 && at_[-1] == '0') --at_;
+        if (at_[-1] == '.') --at_;
+    }
+    // Quoted when it holds a comma, a quote, a line end or edge blanks.
+    void Field(std::string_view text) {
+        bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+        for (char c : text)
+            if (c == ',' || c == '"' || c == '\n' || c == '\r') quote = true;
+        if (!quote) {
+            Put(text);
+            return;
+        }
+        Put('"');
+        for (char c : text) {
+            if (c == '"') Put('"');
+            Put(c);
+        }
+        Put('"');
+    }
+
+private:
+    void Room(std::size_t n) {
+        if (at_ + n > buffer_ + sizeof buffer_) Flush();
+    }
+    void Flush() {
+        text_.append(buffer_, at_);
+        at_ = buffer_;
+    }
+
+    std::string& text_;
+    char buffer_[1024];
+    char* at_ = buffer_;
+};
+
+// 2026-01-15T21:00:00Z, with the milliseconds for FastMode.
+void Iso(RowWriter& row, const UtInstant& t, bool milliseconds, CsvDay& day) {
+    if (day.mjd != t.mjd) {
+        CalendarDate d = DateOfDay(t.mjd);
+        std::string text;
+        {
+            RowWriter date(text);
+            date.Digits(d.year, 4);
+            date.Put('-');
+            date.Digits(d.month, 2);
+            date.Put('-');
+            date.Digits(d.day, 2);
+        }
+        text.resize(sizeof day.text, ' ');
+        text.copy(day.text, sizeof day.text);
+        day.mjd = t.mjd;
+    }
+    row.Put(std::string_view(day.text, sizeof day.text));
+    row.Put('T');
+    row.Digits(t.ms / 3'600'000, 2);
+    row.Put(':');
+    row.Digits(t.ms / 60'000 % 60, 2);
+    row.Put(':');
+    row.Digits(t.ms / 1000 % 60, 2);
+    if (milliseconds) {
+        row.Put('.');
+        row.Digits(t.ms % 1000, 3);
+    }
+    row.Put('Z');
 }
 
 }  // namespace
@@ -21,55 +143,65 @@ std::string CsvHeader() {
     return "ut_end,jd_mid,mode,object,catalog,filter,count,integration_s,scale,rate,comment,file,line,position\n";
 }
 
+void AppendCsvField(std::string& row, std::string_view text) {
+    RowWriter out(row);
+    out.Field(text);
+}
+
 std::string CsvField(std::string_view text) {
-    bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
-    for (char c : text)
-        if (c == ',' || c == '"' || c == '\n' || c == '\r') quote = true;
-    if (!quote) return std::string(text);
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
+    std::string field;
+    AppendCsvField(field, text);
+    return field;
+}
+
+void AppendCsvRow(std::string& text, const Reading& r, CsvDay& day) {
+    RowWriter row(text);
+    Iso(row, r.end, r.fastMode, day);
+    row.Put(',');
+    row.Fixed(r.jdMiddle, 8);
+    row.Put(r.fastMode ? ",FastMode," : ",SlowMode,");
+    row.Field(r.object);
+    row.Put(',');
+    if (r.catalog != ' ') row.Field(std::string_view(&r.catalog, 1));
+    row.Put(',');
+    row.Field(platform::TrimView(r.filter));
+    row.Put(',');
+    if (r.count.Overflowed()) row.Put(korvelin::OverflowMark);
+    else row.Whole(r.count.value);
+    row.Put(',');
+    if (r.integration > 0) {
+        if (r.fastMode) row.Fixed(r.integration, 3);
+        else row.Seconds(r.integration);
     }
-    return out + "\"";
+    row.Put(',');
+    if (r.scale > 0) row.Whole(r.scale);
+    row.Put(',');
+    if (r.HasRate()) row.Fixed(r.rate, 4);
+    row.Put(',');
+    row.Field(r.comments);
+    row.Put(',');
+    row.Field(r.file);
+    row.Put(',');
+    row.Whole(r.line);
+    row.Put(',');
+    row.Whole(r.position);
+    row.Put('\n');
 }
 
 std::string CsvRow(const Reading& r) {
     std::string row;
-    row.reserve(160);
-    row += IsoTime(r.end, r.fastMode);
-    row += ',';
-    row += Number("%.8f", r.jdMiddle);
-    row += r.fastMode ? ",FastMode," : ",SlowMode,";
-    row += CsvField(r.object);
-    row += ',';
-    if (r.catalog != ' ') row += CsvField(std::string_view(&r.catalog, 1));
-    row += ',';
-    row += CsvField(platform::TrimView(r.filter));
-    row += ',';
-    row += r.count.Overflowed() ? std::string(">65535") : std::to_string(r.count.value);
-    row += ',';
-    if (r.integration > 0) row += r.fastMode ? Number("%.3f", r.integration) : Number("%.0f", r.integration);
-    row += ',';
-    if (r.scale > 0) row += std::to_string(r.scale);
-    row += ',';
-    if (r.HasRate()) row += Number("%.4f", r.rate);
-    row += ',';
-    row += CsvField(r.comments);
-    row += ',';
-    row += CsvField(r.file);
-    row += ',';
-    row += std::to_string(r.line);
-    row += ',';
-    row += std::to_string(r.position);
-    row += '\n';
+    CsvDay day;
+    AppendCsvRow(row, r, day);
     return row;
 }
 
 CsvWriter::CsvWriter(OutputFile& out) : out_(out) { out_.Write(CsvHeader()); }
 
 void CsvWriter::OnReading(const Reading& r) {
-    if (error_.empty()) out_.Write(CsvRow(r));
+    if (!error_.empty()) return;
+    row_.clear();
+    AppendCsvRow(row_, r, day_);
+    out_.Write(row_);
 }
 
 void CsvWriter::OnRun(const FastRun& run) {
@@ -79,7 +211,11 @@ void CsvWriter::OnRun(const FastRun& run) {
                  ": a FastMode run with no UT date before it (no header or record line in the file gives one)";
         return;
     }
-    for (std::size_t i = 0; i < run.Points(); ++i) out_.Write(CsvRow(FastRunReading(run, i)));
+    for (std::size_t i = 0; i < run.Points(); ++i) {
+        row_.clear();
+        AppendCsvRow(row_, FastRunReading(run, i), day_);
+        out_.Write(row_);
+    }
 }
 
 }  // namespace reduce

@@ -13,6 +13,8 @@
 //   position       the count column 1-4 of its line, or the FastMode point number
 #pragma once
 
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "reduce/night_reader.h"
@@ -21,10 +23,18 @@
 namespace reduce {
 
 std::string CsvHeader();
-// One row, with its line end.
+// The "YYYY-MM-DD" of the last day asked, kept: the rows of a night share
+// a few days.
+struct CsvDay {
+    std::int32_t mjd = INT32_MIN;
+    char text[10] = {};
+};
+// One row, with its line end, added to `row`.
+void AppendCsvRow(std::string& row, const Reading& r, CsvDay& day);
 std::string CsvRow(const Reading& r);
 // A field quoted when it holds a comma, a quote, a line end or edge blanks.
 std::string CsvField(std::string_view text);
+void AppendCsvField(std::string& row, std::string_view text);
 
 class CsvWriter : public NightSink {
 public:
@@ -37,6 +47,8 @@ public:
 private:
     OutputFile& out_;
     std::string error_;
+    std::string row_;
+    CsvDay day_;
 };
 
 }  // namespace reduce

@@ -1,8 +1,9 @@
 // The data file's lines taken apart by their columns. The layouts are
 // KORVELIN's own: a record line holds the date in columns 2-11, the time in
 // 13-20, the catalog letter in 22, the object in 27-36, the filter code in
-// 37-38, four counts of seven columns from 39, the integration in whole
-// seconds in four columns, the scale and the comments; a FastMode point line
+// 37-38, four counts of seven columns from 39, the integration in seconds in
+// four columns (whole, or with up to three decimals and no zero before the
+// point: " 10", "  .5", " 2.4"), the scale and the comments; a FastMode point line
 // holds the point number in columns 4-8, the time HH:MM:SS.mmm in 11-22 and
 // the count from column 25. A number too wide for its columns is written in
 // full after a "%" and pushes the rest of the line to the right.
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "korvelin/lines/data_lines.h"
 
 namespace reduce {
 
@@ -70,6 +73,30 @@ bool ReadDigits(std::string_view text, std::size_t at, std::size_t count, int& v
         v = v * 10 + (text[i] - '0');
     }
     value = v;
+    return true;
+}
+
+// Seconds with at most three decimals ("10", ".5", "2.4", "12.25", ".001")
+// as whole milliseconds; no sign.
+bool ReadSeconds(std::string_view field, std::int64_t& ms) {
+    field = TrimBlanks(field);
+    std::size_t point = field.find('.');
+    std::string_view whole = field.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : field.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return false;
+    if (whole.size() > 9 || fraction.size() > 3 || (point != std::string_view::npos && fraction.empty())) return false;
+    std::int64_t v = 0;
+    for (char c : whole) {
+        if (!IsDigit(c)) return false;
+        v = v * 10 + (c - '0');
+    }
+    std::int64_t f = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        char c = i < fraction.size() ? fraction[i] : '0';
+        if (!IsDigit(c)) return false;
+        f = f * 10 + (c - '0');
+    }
+    ms = v * 1000 + f;
     return true;
 }
 
@@ -145,7 +172,7 @@ FieldResult ReadNumberField(std::string_view text, std::size_t& pos, std::size_t
     raw = text.substr(pos, width);
     pos += width;
     std::string_view trimmed = TrimBlanks(raw);
-    if (allowOverflow && trimmed == ">65535") {
+    if (allowOverflow && trimmed == korvelin::OverflowMark) {
         out = {Count::Kind::Overflow, 0};
         return FieldResult::Ok;
     }
@@ -185,14 +212,31 @@ bool ParseRecord(std::string_view text, RecordLine& r, std::string& what) {
         if (got != FieldResult::Ok)
             return expected("count " + std::to_string(i + 1) + " (a whole number or >65535)", from,
                             from + (got == FieldResult::Missing || raw.empty() ? 7 : raw.size()));
+        // The counter holds 0 to 65535, and more is written ">65535": any
+        // other number is no count it gave.
+        const Count& c = r.counts[static_cast<std::size_t>(i)];
+        if (!c.Overflowed() && (c.value < 0 || c.value > MostCounted)) {
+            what = "count " + std::to_string(i + 1) + " in " + Columns(from, pos) + " is " + std::to_string(c.value) +
+                   (c.value < 0 ? ": a count is never negative" : ": more than the counter holds (an overflow is written >65535)");
+            return false;
+        }
     }
     {
+        // Four columns, or "%" and the seconds in full when they do not fit.
         std::size_t from = pos;
-        std::string_view raw;
-        Count integration;
-        if (ReadNumberField(text, pos, 4, false, integration, raw) != FieldResult::Ok || integration.value < 0)
-            return expected("the integration in whole seconds", from, from + 4);
-        r.integration = static_cast<int>(integration.value);
+        std::string_view field;
+        if (pos < text.size() && text[pos] == '%') {
+            std::size_t end = pos + 1;
+            while (end < text.size() && (IsDigit(text[end]) || text[end] == '.')) ++end;
+            field = text.substr(pos + 1, end - pos - 1);
+            pos = end;
+        } else if (pos + 4 <= text.size() && text[pos + 3] != ' ') {
+            field = text.substr(pos, 4);
+            pos += 4;
+        }
+        if (field.empty() || !ReadSeconds(field, r.integrationMs))
+            return expected("the integration in seconds", from, from + 4);
+        r.integration = static_cast<double>(r.integrationMs) / 1000.0;
     }
     if (pos >= text.size() || text[pos] != ' ') return expected("a blank", pos, pos + 1);
     ++pos;
@@ -231,7 +275,7 @@ bool ParsePoint(std::string_view text, FastPointLine& p, std::string& what) {
     std::string_view count = TrimRightBlanks(text.substr(24));
     std::string_view trimmed = TrimBlanks(count);
     std::int64_t v;
-    if (trimmed == ">65535") {
+    if (trimmed == korvelin::OverflowMark) {
         p.count = {Count::Kind::Overflow, 0};
     } else if (!trimmed.empty() && trimmed.front() == '%' && ReadInteger(trimmed.substr(1), v)) {
         p.count = {Count::Kind::Value, v};
@@ -245,6 +289,20 @@ bool ParsePoint(std::string_view text, FastPointLine& p, std::string& what) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// The text after "NAME=" up to the next "NAME=" of the line (or its end).
+std::string_view HeaderItem(std::string_view text, std::string_view name) {
+    std::size_t at = text.find(name);
+    if (at == std::string_view::npos) return {};
+    std::string_view rest = text.substr(at + name.size());
+    std::size_t next = rest.find('=');
+    if (next != std::string_view::npos) {
+        // Back to the blank before the next item's name.
+        std::size_t blank = rest.rfind(' ', next);
+        rest = rest.substr(0, blank == std::string_view::npos ? 0 : blank);
+    }
+    return TrimBlanks(rest);
+}
+
 }  // namespace
 
 int DaysInMonth(int year, int month) {
@@ -257,6 +315,7 @@ int DaysInMonth(int year, int month) {
 bool ParseDataLine(std::string_view text, DataLine& out, std::string& what) {
     out.date = {};
     out.timingKnown = false;
+    out.telescope = out.observer = {};
     // Record lines first: they are nearly all of a night's lines.
     if (text.size() >= 11 && text[0] == ' ' && IsDigit(text[1]) && text[3] == '-') {
         out.kind = DataLine::Kind::Record;
@@ -278,6 +337,8 @@ bool ParseDataLine(std::string_view text, DataLine& out, std::string& what) {
                    Quoted(text.substr(10, 11));
             return false;
         }
+        out.telescope = HeaderItem(text, "TELESCOPE=");
+        out.observer = HeaderItem(text, "OBSERVER=");
         return true;
     }
     if (StartsWith(text, " CONDITIONS=") || StartsWith(text, " MO-DY-YEAR ")) {
@@ -407,6 +468,7 @@ bool DataFileReader::Next(DataLine& line) {
             return true;
         }
         error_ = name_ + ":" + std::to_string(lineNumber_) + ": " + what;
+        lineRefused_ = true;
         return false;
     }
     return false;

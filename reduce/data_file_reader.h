@@ -16,16 +16,20 @@
 
 namespace reduce {
 
+// The most the 16-bit counter holds; a gate of more pulses is written as
+// ">65535".
+inline constexpr std::int64_t MostCounted = 65535;
+
 // A count column as written. A count the 16-bit counter could not hold is
-// written as ">65535" and stays marked: it is never a number.
+// written as ">65535" and stays marked: it is never a number. A count of 0
+// is a real reading (a gate without pulses) unless the line says it is
+// not: see RecordLine::Readings.
 struct Count {
     enum class Kind : std::uint8_t { Value, Overflow };
     Kind kind = Kind::Value;
     std::int64_t value = 0;
     bool Overflowed() const { return kind == Kind::Overflow; }
-    // A zero column is one the interval did not fill: a gate that counted
-    // nothing gives no reading at all.
-    bool Empty() const { return kind == Kind::Value && value == 0; }
+    bool Zero() const { return kind == Kind::Value && value == 0; }
 };
 
 struct CalendarDate {
@@ -43,9 +47,20 @@ struct RecordLine {
     std::string_view object;         // without the trailing blanks
     std::string_view filter;         // the two characters as written (" V", "Cl", " d")
     std::array<Count, 4> counts;
-    int integration = 0;             // seconds
+    double integration = 0;          // seconds (".5", "2.4" and "10" as written)
+    std::int64_t integrationMs = 0;  // the same, in whole milliseconds
     int scale = 1;                   // 1, 10 or 100
     std::string_view comments;       // without the trailing blanks
+
+    // How many of the count columns are readings: the first always (a
+    // line of one reading holds 0 in the other three), and the others up to
+    // the last that is not 0 (a packed line's columns after its last
+    // reading hold 0).
+    int Readings() const {
+        int n = 4;
+        while (n > 1 && counts[static_cast<std::size_t>(n - 1)].Zero()) --n;
+        return n;
+    }
 };
 
 struct FastPointLine {
@@ -69,6 +84,9 @@ struct DataLine {
     // to, when the line says (files written before it did not).
     bool timingKnown = false;
     korvelin::FastTiming timing;
+    // On the UT DATE line of a SlowMode header: what it says after
+    // TELESCOPE= and OBSERVER=, without edge blanks.
+    std::string_view telescope, observer;
     RecordLine record;
     FastPointLine point;
 };
@@ -98,6 +116,14 @@ public:
     bool Next(DataLine& line);
     // "FILE:LINE: expected ...", or the reason the file could not be read.
     const std::string& Error() const { return error_; }
+    // Whether Next stopped at a line it refused (not at a failed read).
+    bool LineRefused() const { return lineRefused_; }
+    // Goes on past the refused line: the next Next reads the line after it.
+    void SkipRefused() {
+        if (!lineRefused_) return;
+        lineRefused_ = false;
+        error_.clear();
+    }
     const std::string& Name() const { return name_; }
 
 private:
@@ -110,6 +136,7 @@ private:
     std::size_t start_ = 0;          // start of the next line in buffer_
     bool atEnd_ = false;
     long lineNumber_ = 0;
+    bool lineRefused_ = false;
 };
 
 }  // namespace reduce

@@ -1,4 +1,5 @@
 // korvelin-reduce: a night's data files to CSV, an AAVSO report and pictures.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,10 +17,15 @@
 #include "reduce/command_line.h"
 #include "reduce/csv_writer.h"
 #include "reduce/fastmode_plot.h"
+#include "reduce/night_coefficients.h"
+#include "reduce/night_extinction.h"
 #include "reduce/night_plot.h"
 #include "reduce/night_reader.h"
 #include "reduce/output_file.h"
 #include "reduce/pep_reduction.h"
+#include "reduce/reduction_plots.h"
+#include "reduce/star_readings.h"
+#include "reduce/visit_table.h"
 #include "reduce/visits.h"
 
 namespace {
@@ -74,6 +80,65 @@ private:
     std::vector<NightSink*> sinks_;
 };
 
+// Hands the visits on to a sink set once the builder is made (the
+// reduction needs the builder's names).
+class VisitRelay : public VisitSink {
+public:
+    void OnVisit(const Visit& v) override { to->OnVisit(v); }
+    void OnBreak(const VisitBreak& b) override { to->OnBreak(b); }
+    VisitSink* to = nullptr;
+};
+
+// The visits held whole, for what needs the night more than once (the
+// night's coefficients, the table of visits).
+class VisitKeeper : public VisitSink {
+public:
+    void OnVisit(const Visit& v) override { log.visits.push_back(v); }
+    void OnBreak(const VisitBreak& b) override { log.breaks.emplace_back(log.visits.size(), b); }
+    VisitLog log;
+};
+
+// The reduction's results as they come: the report's lines written (when
+// there is a report), what was refused, noted and questioned said on the
+// standard error, and the results kept when a picture or a table asks.
+class ReportWriter : public ReductionSink {
+public:
+    ReportWriter(OutputFile* out, ReportSettings settings, char delimiter, bool keep)
+        : out_(out), settings_(std::move(settings)), delimiter_(delimiter), keep_(keep) {}
+    void OnSequence(const SequenceResult& s) override {
+        ++sequences;
+        if (out_) out_->Write(AavsoReportLine(s, settings_, delimiter_));
+        if (s.comparison->chart.empty() && s.variable->chart.empty()) {
+            const astro::Star* key[2] = {s.variable, s.comparison};
+            if (std::find(chartless_.begin(), chartless_.end(), std::make_pair(key[0], key[1])) == chartless_.end()) {
+                chartless_.emplace_back(key[0], key[1]);
+                Complain("warning: " + s.where + ": no CHART for " + s.comparison->name + " or " + s.variable->name +
+                         " in the star list: the report's CHART is na, which AAVSO questions");
+            }
+        }
+        if (keep_) kept.sequences.push_back(s);
+    }
+    void OnRefusal(const std::string& t) override {
+        ++refusals;
+        Complain("not reduced: " + t);
+    }
+    void OnNote(const std::string& t) override { Complain("note: " + t); }
+    void OnWarning(const std::string& t) override { Complain("warning: " + t); }
+
+    long sequences = 0, refusals = 0;
+    Reduction kept;
+
+private:
+    OutputFile* out_;
+    ReportSettings settings_;
+    char delimiter_;
+    bool keep_;
+    std::vector<std::pair<const astro::Star*, const astro::Star*>> chartless_;
+};
+
+// The OBSCODE of the shipped SKY.CFG, which the observer is to replace.
+constexpr const char* TemplateObscode = "XXX";
+
 // The star list named, or REDUCE.CFG, else SKY.CFG, of the current directory.
 bool LoadStars(const std::string& named, platform::astro::SkyFile& stars, std::string& error) {
     if (!named.empty()) {
@@ -99,7 +164,8 @@ bool LoadStars(const std::string& named, platform::astro::SkyFile& stars, std::s
     return false;
 }
 
-int DrawPicture(const Options& o, RunKeeper& runs, const NightCollector& night, const Reduction* reduction) {
+int DrawPicture(const Options& o, RunKeeper& runs, const NightCollector& night, const Reduction* reduction,
+                const std::vector<BandExtinction>& extinction) {
     PictureStyle style{o.width, o.height, o.night};
     std::string error;
     bool drawn;
@@ -114,6 +180,10 @@ int DrawPicture(const Options& o, RunKeeper& runs, const NightCollector& night, 
         std::vector<FastEvent> events = level ? FindEvents(run, *level) : std::vector<FastEvent>{};
         for (const std::string& line : DescribeRun(run, level, events)) std::printf("%s\n", line.c_str());
         drawn = DrawFastRun(run, level, events, style, o.plot, error);
+    } else if (o.extinction && o.aavso.empty()) {
+        drawn = DrawBouguerLines(extinction, style, o.plot, error);
+    } else if (reduction && o.differential) {
+        drawn = DrawDifferentials(*reduction, style, o.plot, error);
     } else if (reduction) {
         drawn = DrawReduced(*reduction, o.dataFiles, style, o.plot, error);
     } else {
@@ -149,7 +219,7 @@ int main(int argc, char** argv) {
     }
 
     // An output never replaces a data file it reads, whatever name it is given.
-    for (const std::string* output : {&options.csv, &options.aavso, &options.plot}) {
+    for (const std::string* output : {&options.csv, &options.aavso, &options.plot, &options.visits}) {
         if (output->empty() || *output == "-") continue;
         for (const std::string& input : options.dataFiles) {
             std::error_code ignored;
@@ -160,8 +230,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The night's coefficients and the table of visits hold the night's
+    // visits whole; the report alone streams them.
+    const bool coefficients =
+        options.extinction || options.useNightExtinction || options.transformation || options.allSky;
+    const bool holdNight = coefficients || !options.visits.empty();
+    const bool reducing = !options.aavso.empty() || holdNight;
     platform::astro::SkyFile stars;
-    if (!options.aavso.empty() && !LoadStars(options.stars, stars, error)) {
+    if (reducing && !LoadStars(options.stars, stars, error)) {
         Complain(error);
         return Exit::Refused;
     }
@@ -179,26 +255,59 @@ int main(int argc, char** argv) {
         csv = std::make_unique<CsvWriter>(csvFile);
         sinks.Add(csv.get());
     }
-    VisitBuilder visits;
-    if (!options.aavso.empty()) {
-        // About one visit a line at most: a record line is 96 characters.
-        std::uintmax_t bytes = 0;
-        for (const std::string& f : options.dataFiles) {
-            std::error_code ignored;
-            std::uintmax_t size = std::filesystem::file_size(f, ignored);
-            if (!ignored) bytes += size;
+    // The reduction streams: readings to visits, visits to sequences, each
+    // sequence's line to the report as its set is done.
+    VisitRelay relay;
+    VisitBuilder visits(relay, options.gapMinutes);
+    VisitKeeper keeper;
+    OutputFile reportFile;
+    std::unique_ptr<ReportWriter> report;
+    std::unique_ptr<NightReducer> reducer;
+    ReportSettings reportSettings{stars.obscode, Software, options.hjd, options.bjd};
+    ReductionSettings settings;
+    settings.gapMinutes = options.gapMinutes;
+    AirmassOf airmass = SiteAirmass(stars.site, options.hardie ? platform::astro::AirmassFormula::Hardie
+                                                               : platform::astro::AirmassFormula::Young);
+    if (reducing) {
+        char delimiter = ',';
+        if (!options.aavso.empty()) {
+            std::optional<ReportStart> start = AavsoReportStart(stars, reportSettings, error);
+            if (!start || !reportFile.Open(options.aavso, error)) {
+                Complain(error);
+                return Exit::Refused;
+            }
+            if (stars.obscode == TemplateObscode)
+                Complain("warning: OBSCODE = " + stars.obscode +
+                         " is still the example's: put your AAVSO observer code in the star list");
+            reportFile.Write(start->text);
+            delimiter = start->delimiter;
         }
-        visits.Reserve(static_cast<std::size_t>(bytes / 96 + 16));
+        report = std::make_unique<ReportWriter>(options.aavso.empty() ? nullptr : &reportFile, reportSettings,
+                                                delimiter, !options.plot.empty() || holdNight);
+        if (holdNight) {
+            relay.to = &keeper;
+        } else {
+            reducer = std::make_unique<NightReducer>(visits.Names(), stars, airmass, *report, settings);
+            relay.to = reducer.get();
+        }
         sinks.Add(&visits);
     }
     RunKeeper runs(options.run);
     NightCollector night;
     if (!options.plot.empty()) {
         sinks.Add(&runs);
-        if (options.aavso.empty()) sinks.Add(&night);
+        if (!reducing) sinks.Add(&night);
     }
 
-    if (!ReadNight(options.dataFiles, sinks, error)) {
+    long badLines = 0;
+    NightReading how;
+    how.strict = options.strict;
+    how.badLine = [&](const std::string& text) {
+        ++badLines;
+        Complain("bad line: " + text);
+    };
+    how.note = [](const std::string& text) { Complain("warning: " + text); };
+    if (!ReadNight(options.dataFiles, sinks, how, error)) {
         Complain(error);
         return Exit::Refused;
     }
@@ -214,28 +323,77 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::optional<Reduction> reduction;
-    if (!options.aavso.empty()) {
-        reduction = ReduceNight(visits.Finish(), stars, SiteAirmass(stars.site));
-        for (const std::string& note : reduction->notes) Complain("note: " + note);
-        for (const std::string& refusal : reduction->refusals) Complain("not reduced: " + refusal);
-        if (!reduction->refusals.empty()) status = Exit::Refused;
-        std::optional<std::string> report =
-            AavsoReport(*reduction, ReportSettings{stars.obscode, Software, options.hjd}, error);
-        OutputFile out;
-        if (!report || !out.Open(options.aavso, error) || (out.Write(*report), !out.Commit(error))) {
-            Complain(error);
-            status = Exit::Refused;
+    if (badLines > 0) status = Exit::Refused;
+    const Reduction* reduction = nullptr;
+    std::vector<BandExtinction> extinction;
+    StarReadings standards;
+    if (report) {
+        visits.Finish();
+        if (reducer) {
+            reducer->Finish();
+        } else {
+            VisitLog& log = keeper.log;
+            log.names = visits.Names();
+            // The fits go beside an output that goes to the standard output.
+            std::FILE* said = options.csv == "-" || options.aavso == "-" || options.visits == "-" ? stderr : stdout;
+            auto isStandard = [](const platform::astro::Star& s) {
+                return s.role == platform::astro::StarRole::Standard;
+            };
+            if (coefficients) {
+                standards = ReadStars(log, stars, airmass, isStandard);
+                for (const std::string& note : standards.notes) Complain("note: standard " + note);
+            }
+            if (options.extinction || options.useNightExtinction) {
+                // The comparisons' readings as the star list's coefficients
+                // reduce them; their instrumental magnitudes do not depend
+                // on the coefficients.
+                extinction = NightExtinction(ReduceNight(log, stars, airmass, settings), standards.readings, stars);
+                std::fputs(DescribeExtinction(extinction).c_str(), said);
+                if (options.useNightExtinction)
+                    for (const std::string& note : UseNightExtinction(extinction, stars)) Complain("note: " + note);
+            }
+            if (options.transformation || options.allSky) {
+                TransformationFit fit = NightTransformation(standards.readings, stars, extinction);
+                if (options.transformation) std::fputs(DescribeTransformation(fit).c_str(), said);
+                if (options.allSky) {
+                    StarReadings programme = ReadStars(log, stars, airmass, [&](const platform::astro::Star& s) {
+                        return !isStandard(s);
+                    });
+                    std::fputs(DescribeAllSky(fit, TakenAboveAtmosphere(programme.readings, stars, extinction)).c_str(),
+                               said);
+                }
+            }
+            ReduceNight(log, stars, airmass, *report, settings);
         }
+        const bool sequencesAsked = !options.aavso.empty() || !options.visits.empty();
+        if (report->refusals > 0 && sequencesAsked) status = Exit::Refused;
+        if (!options.aavso.empty()) {
+            if (report->sequences == 0) {
+                Complain("no sequence could be reduced, so there is no report");
+                status = Exit::Refused;
+            } else if (!reportFile.Commit(error)) {
+                Complain(error);
+                status = Exit::Refused;
+            }
+        }
+        if (!options.visits.empty()) {
+            OutputFile out;
+            if (!out.Open(options.visits, error) ||
+                (out.Write(VisitTable(report->kept, keeper.log, standards.readings)), !out.Commit(error))) {
+                Complain(error);
+                status = Exit::Refused;
+            }
+        }
+        reduction = &report->kept;
     }
 
     if (!options.plot.empty()) {
-        int drawn = DrawPicture(options, runs, night, reduction ? &*reduction : nullptr);
+        int drawn = DrawPicture(options, runs, night, reduction, extinction);
         if (drawn != Exit::Done) status = drawn;
         ReleasePictureLibraries();
     }
 
-    if (options.csv.empty() && options.aavso.empty() && options.plot.empty()) {
+    if (options.csv.empty() && options.plot.empty() && !reducing) {
         std::printf("%ld readings (%ld overflowed), %ld FastMode runs of %zu points\n", summary.readings,
                     summary.overflows, summary.runs, summary.points);
     }

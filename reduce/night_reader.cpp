@@ -2,6 +2,7 @@
 // together point by point, and each count made a reading with its time.
 #include "reduce/night_reader.h"
 
+#include <filesystem>
 #include <optional>
 
 namespace reduce {
@@ -89,9 +90,9 @@ void HandRecord(const std::string& file, const DataLine& line, NightSink& sink) 
     reading.integration = r.integration;
     reading.scale = r.scale;
     std::int32_t day = ModifiedJulianDay(r.date);
-    for (int column = 0; column < 4; ++column) {
+    int readings = r.Readings();
+    for (int column = 0; column < readings; ++column) {
         const Count& c = r.counts[static_cast<std::size_t>(column)];
-        if (c.Empty()) continue;
         reading.position = column + 1;
         reading.count = c;
         reading.end = ReadingEnd(r, day, column);
@@ -121,7 +122,19 @@ Reading FastRunReading(const FastRun& run, std::size_t i) {
 }
 
 bool ReadNight(const std::vector<std::string>& files, NightSink& sink, std::string& error) {
-    for (const std::string& file : files) {
+    return ReadNight(files, sink, NightReading{}, error);
+}
+
+bool ReadNight(const std::vector<std::string>& files, NightSink& sink, const NightReading& how, std::string& error) {
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const std::string& file = files[f];
+        bool again = false;
+        for (std::size_t earlier = 0; earlier < f && !again; ++earlier) {
+            std::error_code ignored;
+            again = files[earlier] == file || std::filesystem::equivalent(files[earlier], file, ignored);
+            if (again && how.note) how.note(file + ": given twice (as " + files[earlier] + "): read once");
+        }
+        if (again) continue;
         DataFileReader reader;
         if (!reader.Open(file)) {
             error = reader.Error();
@@ -132,7 +145,13 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, std::stri
         std::optional<korvelin::FastTiming> timing;
         int runs = 0;
         DataLine line;
-        while (reader.Next(line)) {
+        for (;;) {
+            if (!reader.Next(line)) {
+                if (!reader.LineRefused() || how.strict) break;
+                if (how.badLine) how.badLine(reader.Error());
+                reader.SkipRefused();
+                continue;
+            }
             if (line.kind == DataLine::Kind::FastPoint) {
                 const FastPointLine& p = line.point;
                 if (p.number == 1) {
@@ -157,6 +176,8 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, std::stri
                 HandRecord(file, line, sink);
             } else if (line.date.Known()) {
                 calendar.Header(line.date);
+                if (line.kind == DataLine::Kind::RawHeader)
+                    sink.OnHeader(HeaderSeen{file, line.number, line.telescope, line.observer});
             }
             // The timing a FastMode header gives holds for the run after it.
             if (line.kind == DataLine::Kind::FastHeader && line.timingKnown) timing = line.timing;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -62,16 +63,37 @@ struct FastRun {
 // The reading of point i (from 0) of a run.
 Reading FastRunReading(const FastRun& run, std::size_t i);
 
+// The UT DATE line of a SlowMode header: a new observing run begins (a
+// file's first, or one appended to it, perhaps by another observer).
+struct HeaderSeen {
+    std::string_view file;
+    long line = 0;
+    std::string_view telescope, observer;
+};
+
 class NightSink {
 public:
     virtual ~NightSink() = default;
     virtual void OnReading(const Reading&) {}
     virtual void OnRun(const FastRun&) {}
+    virtual void OnHeader(const HeaderSeen&) {}
+};
+
+// How the files are read.
+struct NightReading {
+    // Stop at the first line refused; otherwise each refused line is told
+    // to `badLine` and the lines after it are read on.
+    bool strict = true;
+    std::function<void(const std::string&)> badLine;   // "FILE:LINE: expected ..."
+    std::function<void(const std::string&)> note;      // a file given twice, read once
 };
 
 // Reads the files in order. False with "FILE:LINE: expected ..." (or why a
-// file could not be read) in `error` at the first line refused; what came
-// before it has been handed on.
+// file could not be read) in `error` at the first line refused when strict,
+// or at a file that cannot be read; what came before it has been handed
+// on. A file given again (by any name) is read only the first time.
+bool ReadNight(const std::vector<std::string>& files, NightSink& sink, const NightReading& how, std::string& error);
+// Strict.
 bool ReadNight(const std::vector<std::string>& files, NightSink& sink, std::string& error);
 
 }  // namespace reduce

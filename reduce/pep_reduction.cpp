@@ -1,12 +1,14 @@
-// Sequences found among the visits and reduced step by step.
+// Sequences found among the visits as they come, and reduced step by step
+// when they end.
 #include "reduce/pep_reduction.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <memory>
-#include <set>
+#include <utility>
+
+#include "reduce/magnitude_errors.h"
 
 #include "formats/numbers.h"
 
@@ -15,72 +17,138 @@ namespace reduce {
 namespace {
 
 constexpr std::uint32_t None = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t NoEntry = std::numeric_limits<std::size_t>::max();
+const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-enum class Part : std::uint8_t { Sky, Foreign, Variable, Comparison, Check, Either };
+enum class Part : std::uint8_t { Sky, Foreign, Ignored, Variable, Comparison, Check, Either };
 
 std::string Fixed(double value, int decimals) { return platform::FixedText(value, decimals); }
-
-// A sequence found: the positions of its star visits in its filter's
-// time-ordered list, and its stars by object index.
-struct Draft {
-    std::uint16_t filter = 0;
-    std::vector<std::uint32_t> members;
-    std::uint32_t variable = None, comparison = None, check = None;
-    std::vector<std::uint32_t> cStars;    // the comparison-like stars seen, at most two
-};
 
 // One refusal ends the sequence's reduction: thrown inside it, caught at
 // its end.
 struct Refused {
     std::string why;
 };
-
-class NightReduction {
-public:
-    NightReduction(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass)
-        : log_(log), stars_(stars), airmass_(airmass) {}
-
-    Reduction Run();
-
-private:
-    Part PartOf(const Visit& v) const;
-    void FindSequences(std::uint16_t filter);
-    void CloseDraft(Draft& d);
-    void ReduceSequence(const Draft& d);
-    std::string Where(const Draft& d) const;
-    std::string Lines(const Visit& v) const;
-    const std::string& Name(std::uint32_t object) const { return log_.objects[object]; }
-
-    // Searches from position `at` of the filter's list in one direction
-    // (-1, +1) for a visit `wanted` accepts, stopping at a visit of a star
-    // that is not one of the sequence's.
-    template <class Wanted>
-    std::optional<std::uint32_t> Nearest(const Draft& d, std::uint32_t at, int direction, Wanted wanted) const;
-    bool Allowed(const Draft& d, const Visit& v) const;
-    double Magnitude(const Draft& d, std::uint32_t at);
-    double ComparisonAt(const Draft& d, std::uint32_t at, const char* whose);
-    double Airmass(const astro::Star& star, double jd, const Visit& v);
-    void FormSetsAndTransform();
-
-    const VisitLog& log_;
-    const astro::SkyFile& stars_;
-    const AirmassOf& airmass_;
-    Reduction result_;
-    std::vector<const astro::Star*> starOf_;       // by object
-    std::vector<std::vector<std::uint32_t>> order_;  // by filter: visit indices in time order
-    std::vector<std::optional<astro::Band>> bandOf_;  // by filter
-    std::vector<double> magnitudes_;               // by visit; NaN until worked out
-    Draft part_;                                   // the part of a draft being reduced
+// A variable or check visit with no comparison visit on one side of it
+// (at the start or the end of a sequence): that visit alone is left out.
+struct Unpaired {
+    std::string why;
 };
 
-Part NightReduction::PartOf(const Visit& v) const {
-    if (log_.objectIsSky[v.object]) return Part::Sky;
-    const astro::Star* star = starOf_[v.object];
-    if (!star) return Part::Foreign;
+// A visit in a filter's open sequence. A sky entry knows the star it
+// belongs to; a star entry its instrumental magnitude once worked out.
+struct Entry {
+    Visit visit;
+    std::uint32_t owner = None;
+    bool member = false;         // of this sequence (else read before it, kept for the interpolations)
+    double magnitude = NaN;
+    double sky = NaN;
+    double variance = 0;         // of the magnitude, from the counts
+    bool ownSky = true;
+};
+
+// The open sequence of one filter.
+struct Stream {
+    std::vector<Entry> window;
+    std::uint32_t variable = None;
+    std::vector<std::uint32_t> cStars;   // the comparison-like stars seen, at most two
+    bool checkSeen = false;
+    std::vector<std::size_t> awaitingStar;   // sky entries that belong to the next star visit
+    std::size_t lastStar = NoEntry;          // the last star entry
+    std::size_t members = 0;
+    double firstJd = 0;                      // of the first member
+};
+
+struct PendingSet {
+    const astro::Star* variable = nullptr;
+    double from = 0, to = 0;
+    int group = 0;
+    std::vector<SequenceResult> members;
+};
+
+}  // namespace
+
+class NightReducer::State {
+public:
+    State(const VisitNames& names, const astro::SkyFile& stars, AirmassOf airmass, ReductionSink& out,
+          ReductionSettings settings)
+        : names_(names), stars_(stars), airmass_(std::move(airmass)), out_(out), settings_(settings) {}
+
+    void OnVisit(const Visit& v);
+    void OnBreak(const VisitBreak& b);
+    void Finish() {
+        CloseAll();
+        FlushSets(std::numeric_limits<double>::infinity());
+    }
+
+private:
+    const astro::Star* StarOf(std::uint32_t object);
+    Part PartOf(const Visit& v);
+    const std::string& Name(std::uint32_t object) const { return names_.objects[object]; }
+    std::string Lines(const Visit& v) const;
+    std::string Where(const Stream& s, std::uint16_t filter) const;
+    bool IsCheck(const Stream& s, std::uint32_t object) const;
+    void Close(std::uint16_t filter, bool carry);
+    void CloseAll();
+    void Reduce(Stream& s, std::uint16_t filter, std::uint32_t comparison, std::uint32_t check);
+    void AddResult(SequenceResult r);
+    void FlushSets(double before);
+    void Transform(PendingSet& set);
+    void Finalise(SequenceResult& s);
+    double Airmass(const astro::Star& star, double jd, const Visit& v);
+
+    const VisitNames& names_;
+    const astro::SkyFile& stars_;
+    AirmassOf airmass_;
+    ReductionSink& out_;
+    ReductionSettings settings_;
+    std::vector<const astro::Star*> starOf_;   // by object; filled as objects appear
+    std::vector<bool> looked_, told_;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> toldOwnSky_;   // (object, filter) told once
+    std::vector<Stream> streams_;              // by filter
+    std::vector<bool> filterTold_;
+    std::vector<PendingSet> sets_;
+    int groups_ = 0;
+    std::string lastObserver_, lastTelescope_;
+    bool seenHeader_ = false;
+};
+
+const astro::Star* NightReducer::State::StarOf(std::uint32_t object) {
+    if (object >= starOf_.size()) {
+        starOf_.resize(object + 1, nullptr);
+        looked_.resize(object + 1, false);
+        told_.resize(object + 1, false);
+    }
+    if (!looked_[object]) {
+        looked_[object] = true;
+        if (!names_.objectIsSky[object]) starOf_[object] = astro::FindStar(stars_, names_.objects[object]);
+    }
+    return starOf_[object];
+}
+
+Part NightReducer::State::PartOf(const Visit& v) {
+    if (names_.objectIsSky[v.object]) return Part::Sky;
+    const astro::Star* star = StarOf(v.object);
+    if (!star) {
+        if (!told_[v.object]) {
+            told_[v.object] = true;
+            std::string text = Name(v.object) + " (" + names_.files[v.file] + " " + Lines(v) + ")";
+            if (v.catalog == 'V')
+                out_.OnRefusal(text + ": not in the star list, so its visits are not reduced");
+            else if (v.catalog == 'C')
+                out_.OnRefusal(text + ": not in the star list, so it is neither comparison nor check: the "
+                                      "sequences beside it are reduced without it");
+            else
+                out_.OnNote(text + ": not in the star list, not reduced");
+        }
+        // A C star the list lacks is passed over; any other star ends the sequence.
+        return v.catalog == 'C' ? Part::Ignored : Part::Foreign;
+    }
     switch (star->role) {
     case astro::StarRole::Variable: return Part::Variable;
     case astro::StarRole::Comparison: return Part::Comparison;
     case astro::StarRole::Check: return Part::Check;
+    case astro::StarRole::Standard: return Part::Foreign;
     default: break;
     }
     if (v.catalog == 'V') return Part::Variable;
@@ -88,368 +156,562 @@ Part NightReduction::PartOf(const Visit& v) const {
     return Part::Foreign;
 }
 
-std::string NightReduction::Lines(const Visit& v) const {
-    return v.lines == 0 ? "line " + std::to_string(v.firstLine)
-                        : "lines " + std::to_string(v.firstLine) + "-" + std::to_string(v.LastLine());
+std::string NightReducer::State::Lines(const Visit& v) const {
+    return v.firstLine == v.lastLine ? "line " + std::to_string(v.firstLine)
+                                     : "lines " + std::to_string(v.firstLine) + "-" + std::to_string(v.lastLine);
 }
 
-std::string NightReduction::Where(const Draft& d) const {
-    const std::vector<std::uint32_t>& order = order_[d.filter];
-    const Visit& first = log_.visits[order[d.members.front()]];
-    const Visit& last = log_.visits[order[d.members.back()]];
-    std::string where = Name(d.variable) + " in " + log_.filters[d.filter] + ", " + log_.files[first.file];
-    if (first.file != last.file)
-        return where + " line " + std::to_string(first.firstLine) + " to " + log_.files[last.file] + " line " +
-               std::to_string(last.LastLine());
-    return where + " lines " + std::to_string(first.firstLine) + "-" + std::to_string(last.LastLine());
+std::string NightReducer::State::Where(const Stream& s, std::uint16_t filter) const {
+    const Visit* first = nullptr;
+    const Visit* last = nullptr;
+    for (const Entry& e : s.window) {
+        if (!e.member) continue;
+        if (!first) first = &e.visit;
+        last = &e.visit;
+    }
+    std::string where = Name(s.variable) + " in " + names_.filters[filter] + ", " + names_.files[first->file];
+    return where + " lines " + std::to_string(first->firstLine) + "-" + std::to_string(last->lastLine);
 }
 
-void NightReduction::FindSequences(std::uint16_t filter) {
-    const std::vector<std::uint32_t>& order = order_[filter];
-    Draft d;
-    d.filter = filter;
-    auto restart = [&] {
-        CloseDraft(d);
-        d.members.clear();   // kept, with their room, for the next
-        d.cStars.clear();
-        d.variable = d.comparison = d.check = None;
-    };
-    for (std::uint32_t at = 0; at < order.size(); ++at) {
-        const Visit& v = log_.visits[order[at]];
-        Part part = PartOf(v);
-        if (part == Part::Sky) continue;
-        if (part == Part::Foreign) {
-            restart();
-            continue;
+// Whether a comparison-like star is the sequence's check, as far as the
+// roles can be told yet.
+bool NightReducer::State::IsCheck(const Stream& s, std::uint32_t object) const {
+    const astro::Star* star = starOf_[object];
+    if (star->role == astro::StarRole::Check) return true;
+    if (star->role == astro::StarRole::Comparison) return false;
+    for (std::uint32_t other : s.cStars)
+        if (other != object && starOf_[other]->role == astro::StarRole::Comparison) return true;
+    // Two unnamed: the first seen is taken for the comparison until the
+    // sequence ends, where the two cannot be told apart and are refused.
+    return s.cStars.size() == 2 && s.cStars[1] == object && starOf_[s.cStars[0]]->role != astro::StarRole::Check;
+}
+
+void NightReducer::State::OnVisit(const Visit& v) {
+    if (v.filter >= streams_.size()) {
+        streams_.resize(v.filter + 1u);
+        filterTold_.resize(v.filter + 1u, false);
+    }
+    if (!BandOfFilter(names_.filters[v.filter])) {
+        if (!filterTold_[v.filter]) {
+            filterTold_[v.filter] = true;
+            out_.OnNote("filter \"" + names_.filters[v.filter] + "\" is not one of U, B, V, R, I: not reduced");
         }
-        if (part == Part::Variable) {
-            if (d.variable != None && d.variable != v.object) restart();
-            d.variable = v.object;
-        } else if (std::find(d.cStars.begin(), d.cStars.end(), v.object) == d.cStars.end()) {
-            // A third comparison-like star, or a second one named for the
-            // same part, belongs to another sequence.
-            bool clash = d.cStars.size() == 2;
-            for (std::uint32_t s : d.cStars) {
-                const astro::Star* other = starOf_[s];
-                if (part != Part::Either && other->role == starOf_[v.object]->role) clash = true;
+        return;
+    }
+    Stream& s = streams_[v.filter];
+    Part part = PartOf(v);
+    if (part == Part::Ignored) return;
+    if (part == Part::Foreign) {
+        Close(v.filter, false);
+        return;
+    }
+    if (part == Part::Variable) {
+        if (s.variable != None && s.variable != v.object) Close(v.filter, false);
+        else if (s.checkSeen) Close(v.filter, true);
+        s.variable = v.object;
+    } else if (part != Part::Sky && std::find(s.cStars.begin(), s.cStars.end(), v.object) == s.cStars.end()) {
+        // A third comparison-like star, or a second one named for the
+        // same part, belongs to another sequence.
+        bool clash = s.cStars.size() == 2;
+        for (std::uint32_t other : s.cStars)
+            if (part != Part::Either && starOf_[other]->role == starOf_[v.object]->role) clash = true;
+        if (clash) Close(v.filter, false);
+        s.cStars.push_back(v.object);
+    }
+    if (!v.Usable()) {
+        out_.OnNote(Name(v.object) + " in " + names_.filters[v.filter] + " at " + names_.files[v.file] + " " + Lines(v) +
+                    ": no integration can be used (" +
+                    (v.leftOutOverflow ? "the counter overflowed" : "no integration time") + "): visit left out");
+        return;
+    }
+    if (v.leftOutLine)
+        out_.OnNote(Name(v.object) + " in " + names_.filters[v.filter] + ": the integration at " + names_.files[v.file] +
+                    " line " + std::to_string(v.leftOutLine) + " " +
+                    (v.leftOutOverflow ? "overflowed the counter" : "has no integration time") +
+                    ": left out of its visit");
+    Entry e;
+    e.visit = v;
+    std::size_t at = s.window.size();
+    if (part == Part::Sky) {
+        bool next = Name(v.object) == "SKYNEXT" || s.lastStar == NoEntry;
+        if (next) s.awaitingStar.push_back(at);
+        else e.owner = s.window[s.lastStar].visit.object;
+    } else {
+        if (part != Part::Variable && IsCheck(s, v.object)) s.checkSeen = true;
+        e.member = true;
+        if (s.members++ == 0) s.firstJd = v.jd;
+        for (std::size_t k : s.awaitingStar) s.window[k].owner = v.object;
+        s.awaitingStar.clear();
+        s.lastStar = at;
+    }
+    s.window.push_back(e);
+}
+
+void NightReducer::State::OnBreak(const VisitBreak& b) {
+    bool open = false;
+    for (const Stream& s : streams_) open |= s.members > 0 && s.variable != None;
+    if (b.kind == VisitBreak::Kind::Gap && open)
+        out_.OnWarning(names_.files[b.file] + " line " + std::to_string(b.line) + ": a gap of " + Fixed(b.gapMinutes, 0) +
+                       " minutes (more than " + Fixed(settings_.gapMinutes, 0) + ") ends the sequences before it");
+    if (b.kind != VisitBreak::Kind::Gap) {
+        if (seenHeader_ && (b.observer != lastObserver_ || b.telescope != lastTelescope_))
+            out_.OnWarning(names_.files[b.file] + " line " + std::to_string(b.line) + ": observer \"" + b.observer +
+                           "\", telescope \"" + b.telescope + "\" after observer \"" + lastObserver_ +
+                           "\", telescope \"" + lastTelescope_ +
+                           "\": the report gives both under the star list's one OBSCODE");
+        seenHeader_ = true;
+        lastObserver_ = b.observer;
+        lastTelescope_ = b.telescope;
+    }
+    CloseAll();
+    FlushSets(std::numeric_limits<double>::infinity());
+}
+
+void NightReducer::State::CloseAll() {
+    for (std::uint16_t f = 0; f < streams_.size(); ++f) Close(f, false);
+}
+
+// Ends a filter's sequence; with `carry`, the next one keeps the
+// comparison visit it ended on and what came after it, with each star's
+// last sky reading.
+void NightReducer::State::Close(std::uint16_t filter, bool carry) {
+    Stream& s = streams_[filter];
+    std::uint32_t comparison = None, check = None;
+    bool reduced = false;
+    if (s.members > 0 && s.variable != None) {
+        // Which comparison-like star is which.
+        std::vector<std::uint32_t> unnamed;
+        for (std::uint32_t c : s.cStars) {
+            astro::StarRole role = starOf_[c]->role;
+            if (role == astro::StarRole::Comparison) comparison = c;
+            else if (role == astro::StarRole::Check) check = c;
+            else unnamed.push_back(c);
+        }
+        if (unnamed.size() == 2 && comparison == None && check == None) {
+            out_.OnRefusal(Where(s, filter) + ": cannot tell the comparison from the check among " + Name(unnamed[0]) +
+                           " and " + Name(unnamed[1]) +
+                           " (give one of them ROLE = COMPARISON or ROLE = CHECK in the star list)");
+            carry = false;
+        } else {
+            for (std::uint32_t c : unnamed) (comparison == None ? comparison : check) = c;
+            if (comparison == None) {
+                out_.OnRefusal(Where(s, filter) + ": no comparison star was taken");
+                carry = false;
+            } else {
+                Reduce(s, filter, comparison, check);
+                reduced = true;
             }
-            if (clash) restart();
-            d.cStars.push_back(v.object);
         }
-        d.members.push_back(at);
     }
-    CloseDraft(d);
-}
-
-void NightReduction::CloseDraft(Draft& d) {
-    if (d.members.empty() || d.variable == None) return;   // no variable: nothing to report
-    // Which comparison-like star is which.
-    std::vector<std::uint32_t> unnamed;
-    for (std::uint32_t s : d.cStars) {
-        astro::StarRole role = starOf_[s]->role;
-        if (role == astro::StarRole::Comparison) d.comparison = s;
-        else if (role == astro::StarRole::Check) d.check = s;
-        else unnamed.push_back(s);
-    }
-    if (unnamed.size() == 2 && d.comparison == None && d.check == None) {
-        result_.refusals.push_back(Where(d) + ": cannot tell the comparison from the check among " +
-                                   Name(unnamed[0]) + " and " + Name(unnamed[1]) +
-                                   " (give one of them ROLE = COMPARISON or ROLE = CHECK in the star list)");
-        return;
-    }
-    for (std::uint32_t s : unnamed) (d.comparison == None ? d.comparison : d.check) = s;
-    if (d.comparison == None) {
-        result_.refusals.push_back(Where(d) + ": no comparison star was taken");
-        return;
-    }
-    // A variable visit after the check star's begins the next sequence.
-    const std::vector<std::uint32_t>& order = order_[d.filter];
-    Draft& part = part_;
-    part.filter = d.filter;
-    part.variable = d.variable;
-    part.comparison = d.comparison;
-    part.check = d.check;
-    part.members.clear();
-    bool checkSeen = false;
-    for (std::uint32_t at : d.members) {
-        std::uint32_t object = log_.visits[order[at]].object;
-        if (object == d.variable && checkSeen) {
-            ReduceSequence(part);
-            part.members.clear();
-            checkSeen = false;
+    Stream next;
+    if (carry && reduced) {
+        std::size_t from = NoEntry;
+        for (std::size_t i = s.window.size(); i-- > 0;)
+            if (s.window[i].visit.object == comparison) {
+                from = i;
+                break;
+            }
+        if (from != NoEntry) {
+            // Each star's last own sky reading before that point.
+            for (std::uint32_t star : {s.variable, comparison, check}) {
+                if (star == None) continue;
+                for (std::size_t i = from; i-- > 0;)
+                    if (s.window[i].owner == star) {
+                        next.window.push_back(s.window[i]);
+                        break;
+                    }
+            }
+            std::sort(next.window.begin(), next.window.end(),
+                      [](const Entry& a, const Entry& b) { return a.visit.jd < b.visit.jd; });
+            for (std::size_t i = from; i < s.window.size(); ++i) {
+                next.window.push_back(s.window[i]);
+                next.window.back().member = false;
+                if (!names_.objectIsSky[s.window[i].visit.object]) next.lastStar = next.window.size() - 1;
+            }
+            for (std::size_t i = 0; i < next.window.size(); ++i)
+                if (next.window[i].owner == None && names_.objectIsSky[next.window[i].visit.object])
+                    next.awaitingStar.push_back(i);
+            next.cStars = s.cStars;
         }
-        if (object == d.check) checkSeen = true;
-        part.members.push_back(at);
     }
-    ReduceSequence(part);
+    s = std::move(next);
+    // Sets no open sequence can join any more are done with.
+    double horizon = std::numeric_limits<double>::infinity();
+    for (const Stream& other : streams_)
+        if (other.members > 0) horizon = std::min(horizon, other.firstJd);
+    FlushSets(horizon);
 }
 
-bool NightReduction::Allowed(const Draft& d, const Visit& v) const {
-    return log_.objectIsSky[v.object] || v.object == d.variable || v.object == d.comparison || v.object == d.check;
-}
-
-template <class Wanted>
-std::optional<std::uint32_t> NightReduction::Nearest(const Draft& d, std::uint32_t at, int direction,
-                                                     Wanted wanted) const {
-    const std::vector<std::uint32_t>& order = order_[d.filter];
-    for (std::int64_t q = static_cast<std::int64_t>(at) + direction; q >= 0 && q < static_cast<std::int64_t>(order.size());
-         q += direction) {
-        const Visit& v = log_.visits[order[static_cast<std::size_t>(q)]];
-        if (!Allowed(d, v)) return std::nullopt;
-        if (wanted(v)) return static_cast<std::uint32_t>(q);
-    }
-    return std::nullopt;
-}
-
-// Steps 1 and 2 for the star visit at a position of the filter's list.
-double NightReduction::Magnitude(const Draft& d, std::uint32_t at) {
-    std::uint32_t index = order_[d.filter][at];
-    if (!std::isnan(magnitudes_[index])) return magnitudes_[index];
-    const Visit& v = log_.visits[index];
-    auto unusable = [&](const Visit& u, const std::string& what) {
-        return Refused{what + " at " + log_.files[u.file] + " line " + std::to_string(u.BadLine()) +
-                       (u.overflow ? " overflowed the counter" : " has no integration time")};
-    };
-    if (v.bad) throw unusable(v, "the count of " + Name(v.object));
-    auto isSky = [&](const Visit& u) { return static_cast<bool>(log_.objectIsSky[u.object]); };
-    std::optional<std::uint32_t> before = Nearest(d, at, -1, isSky);
-    std::optional<std::uint32_t> after = Nearest(d, at, +1, isSky);
-    if (!before && !after) throw Refused{"no sky reading next to " + Name(v.object) + " at " + Lines(v)};
-    auto skyValue = [&](std::optional<std::uint32_t> q) -> std::optional<TimedValue> {
-        if (!q) return std::nullopt;
-        const Visit& s = log_.visits[order_[d.filter][*q]];
-        if (s.bad) throw unusable(s, "the sky count");
-        return TimedValue{s.jd, s.rate};
-    };
-    double sky = *Interpolated(skyValue(before), skyValue(after), v.jd);
-    double net = NetRate(v.rate, sky);
-    std::optional<double> m = InstrumentalMagnitude(net);
-    if (!m)
-        throw Refused{"the net rate of " + Name(v.object) + " at " + Lines(v) + " is not positive (star " +
-                      Fixed(v.rate, 1) + "/s, sky " + Fixed(sky, 1) + "/s)"};
-    magnitudes_[index] = *m;
-    return *m;
-}
-
-// Step 3's comparison: its instrumental magnitude at the moment of the
-// visit at `at`, between the comparison visits around it.
-double NightReduction::ComparisonAt(const Draft& d, std::uint32_t at, const char* whose) {
-    const Visit& v = log_.visits[order_[d.filter][at]];
-    auto isComparison = [&](const Visit& u) { return u.object == d.comparison; };
-    std::optional<std::uint32_t> before = Nearest(d, at, -1, isComparison);
-    std::optional<std::uint32_t> after = Nearest(d, at, +1, isComparison);
-    if (!before || !after)
-        throw Refused{std::string("no comparison reading ") + (before ? "after" : "before") + " the " + whose +
-                      " reading at " + Lines(v)};
-    const Visit& b = log_.visits[order_[d.filter][*before]];
-    const Visit& a = log_.visits[order_[d.filter][*after]];
-    return *Interpolated(TimedValue{b.jd, Magnitude(d, *before)}, TimedValue{a.jd, Magnitude(d, *after)}, v.jd);
-}
-
-double NightReduction::Airmass(const astro::Star& star, double jd, const Visit& v) {
+double NightReducer::State::Airmass(const astro::Star& star, double jd, const Visit& v) {
     std::optional<double> x = airmass_(star, jd);
     if (!x) throw Refused{star.name + " is below the horizon at " + Lines(v) + " (check the site and its position)"};
     return *x;
 }
 
-void NightReduction::ReduceSequence(const Draft& d) {
-    if (d.members.empty()) return;
-    const std::vector<std::uint32_t>& order = order_[d.filter];
+// Steps 1 to 4 for every star visit of the sequence.
+void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t comparison, std::uint32_t check) {
+    std::vector<Entry>& w = s.window;
+    const std::size_t n = w.size();
     SequenceResult r;
-    r.variable = starOf_[d.variable];
-    r.comparison = starOf_[d.comparison];
+    r.variable = starOf_[s.variable];
+    r.comparison = starOf_[comparison];
+    r.band = *BandOfFilter(names_.filters[filter]);
+    r.where = Where(s, filter);
+    const astro::BandTerms& terms = stars_.bands[static_cast<std::size_t>(r.band)];
+    r.extinctionKnown = terms.extinction != 0 || terms.extinction2 != 0;
+
+    // The neighbours of each entry, in two passes: its own star's sky
+    // readings, any sky reading, and the comparison visits, before and after.
+    struct Around {
+        std::size_t ownSky[2] = {NoEntry, NoEntry}, anySky[2] = {NoEntry, NoEntry}, comparison[2] = {NoEntry, NoEntry};
+    };
+    std::vector<Around> around(n);
+    const std::uint32_t stars[3] = {s.variable, comparison, check};
+    for (int pass = 0; pass < 2; ++pass) {
+        std::size_t lastOwn[3] = {NoEntry, NoEntry, NoEntry}, lastSky = NoEntry, lastComparison = NoEntry;
+        for (std::size_t k = 0; k < n; ++k) {
+            std::size_t i = pass == 0 ? k : n - 1 - k;
+            const Entry& e = w[i];
+            bool sky = names_.objectIsSky[e.visit.object];
+            if (!sky) {
+                for (int j = 0; j < 3; ++j)
+                    if (stars[j] == e.visit.object) around[i].ownSky[pass] = lastOwn[j];
+                around[i].anySky[pass] = lastSky;
+                around[i].comparison[pass] = lastComparison;
+                if (e.visit.object == comparison) lastComparison = i;
+            } else {
+                lastSky = i;
+                for (int j = 0; j < 3; ++j)
+                    if (stars[j] != None && stars[j] == e.owner) lastOwn[j] = i;
+            }
+        }
+    }
+
+    auto magnitude = [&](std::size_t i) {
+        Entry& e = w[i];
+        if (!std::isnan(e.magnitude)) return e.magnitude;
+        const Around& a = around[i];
+        bool own = a.ownSky[0] != NoEntry || a.ownSky[1] != NoEntry;
+        const std::size_t* use = own ? a.ownSky : a.anySky;
+        auto value = [&](std::size_t k) -> std::optional<TimedValue> {
+            if (k == NoEntry) return std::nullopt;
+            return TimedValue{w[k].visit.jd, w[k].visit.rate};
+        };
+        std::optional<double> sky = Interpolated(value(use[0]), value(use[1]), e.visit.jd);
+        if (!sky) throw Refused{"no sky reading next to " + Name(e.visit.object) + " at " + Lines(e.visit)};
+        if (!own) {
+            std::pair<std::uint32_t, std::uint16_t> key{e.visit.object, filter};
+            if (std::find(toldOwnSky_.begin(), toldOwnSky_.end(), key) == toldOwnSky_.end()) {
+                toldOwnSky_.push_back(key);
+                out_.OnNote(Name(e.visit.object) + " in " + names_.filters[filter] + " at " +
+                            names_.files[e.visit.file] + " " + Lines(e.visit) +
+                            ": no sky reading of its own; the sky read beside the other stars is used (and so on "
+                            "wherever that happens)");
+            }
+        }
+        double net = NetRate(e.visit.rate, *sky);
+        std::optional<double> m = InstrumentalMagnitude(net);
+        if (!m)
+            throw Refused{"the net rate of " + Name(e.visit.object) + " at " + Lines(e.visit) +
+                          " is not positive (star " + Fixed(e.visit.rate, 1) + "/s, sky " + Fixed(*sky, 1) + "/s)"};
+        // The sky's photon variance, through the same interpolation.
+        const Visit& b = w[use[0] != NoEntry ? use[0] : use[1]].visit;
+        const Visit& f = w[use[1] != NoEntry ? use[1] : use[0]].visit;
+        double share = InterpolationWeight(b.jd, f.jd, e.visit.jd);
+        double skyVariance = share * share * RateVariance(b.rate, b.exposure) +
+                             (1 - share) * (1 - share) * RateVariance(f.rate, f.exposure);
+        e.variance = MagnitudeVariance(net, RateVariance(e.visit.rate, e.visit.exposure), skyVariance);
+        e.sky = *sky;
+        e.ownSky = own;
+        e.magnitude = *m;
+        return *m;
+    };
+    auto reduced = [&](std::size_t i, ReducedVisit::Role role) {
+        const Entry& e = w[i];
+        ReducedVisit rv;
+        rv.role = role;
+        rv.star = starOf_[e.visit.object];
+        rv.band = r.band;
+        rv.file = e.visit.file;
+        rv.firstLine = e.visit.firstLine;
+        rv.lastLine = e.visit.lastLine;
+        rv.jd = e.visit.jd;
+        rv.rate = e.visit.rate;
+        rv.instrumental = magnitude(i);
+        rv.sky = e.sky;
+        rv.error = std::sqrt(e.variance);
+        rv.ownSky = e.ownSky;
+        rv.airmass = Airmass(*rv.star, rv.jd, e.visit);
+        return rv;
+    };
+    // Steps 3 and 4 for a variable or check visit.
+    auto differential = [&](std::size_t i, ReducedVisit::Role role, const char* whose) {
+        ReducedVisit rv = reduced(i, role);
+        const Around& a = around[i];
+        if (a.comparison[0] == NoEntry || a.comparison[1] == NoEntry)
+            throw Unpaired{std::string("no comparison reading ") + (a.comparison[0] != NoEntry ? "after" : "before") +
+                           " the " + whose + " reading at " + Lines(w[i].visit)};
+        const Visit& b = w[a.comparison[0]].visit;
+        const Visit& f = w[a.comparison[1]].visit;
+        rv.comparison = *Interpolated(TimedValue{b.jd, magnitude(a.comparison[0])},
+                                      TimedValue{f.jd, magnitude(a.comparison[1])}, rv.jd);
+        rv.comparisonAirmass = Airmass(*r.comparison, rv.jd, w[i].visit);
+        rv.differential = DifferentialMagnitude(rv.instrumental, rv.comparison);
+        rv.extinction = terms.extinction * (rv.airmass - rv.comparisonAirmass);
+        rv.secondOrder =
+            SecondOrderTerm(terms.extinction2, rv.star->bv, rv.airmass, r.comparison->bv, rv.comparisonAirmass);
+        rv.value = rv.differential - rv.extinction - rv.secondOrder;
+        return rv;
+    };
+
     try {
-        std::optional<astro::Band> band = bandOf_[d.filter];
-        r.band = *band;
-        double extinction = stars_.bands[static_cast<std::size_t>(r.band)].extinction;
-        r.extinctionKnown = extinction != 0;
-        std::size_t variables = 0;
-        for (std::uint32_t at : d.members) variables += log_.visits[order[at]].object == d.variable;
-        r.values.reserve(variables);
         double comparisonSum = 0, checkSum = 0;
-        int comparisons = 0, checks = 0;
-        std::vector<double> checkDifferential;
-        for (std::uint32_t at : d.members) {
-            const Visit& v = log_.visits[order[at]];
-            if (v.object == d.comparison) {
-                comparisonSum += Magnitude(d, at);
+        int comparisons = 0, checks = 0, variables = 0;
+        std::string unpairedWhy;
+        std::vector<std::string> leftOut;
+        // The photon error of the mean: each value with the comparison
+        // readings it leant on, these once each.
+        std::vector<DifferentialValue> photon;
+        std::vector<double> comparisonVariances;
+        std::vector<std::size_t> comparisonIndex(n, NoEntry);
+        auto comparisonAt = [&](std::size_t k) {
+            if (comparisonIndex[k] == NoEntry) {
+                comparisonIndex[k] = comparisonVariances.size();
+                comparisonVariances.push_back(w[k].variance);
+            }
+            return comparisonIndex[k];
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const Entry& e = w[i];
+            if (!e.member) continue;
+            std::uint32_t object = e.visit.object;
+            if (object == comparison) {
+                r.visits.push_back(reduced(i, ReducedVisit::Role::Comparison));
+                comparisonSum += r.visits.back().instrumental;
                 ++comparisons;
-            } else if (v.object == d.variable) {
-                double dm = DifferentialMagnitude(Magnitude(d, at), ComparisonAt(d, at, "variable"));
-                double dm0 = ExtinctionCorrected(dm, extinction, Airmass(*r.variable, v.jd, v),
-                                                 Airmass(*r.comparison, v.jd, v));
-                r.values.push_back({v.jd, dm0});
-            } else if (v.object == d.check) {
-                r.check = starOf_[d.check];
+            } else if (object == s.variable) {
+                try {
+                    r.visits.push_back(differential(i, ReducedVisit::Role::Variable, "variable"));
+                    ++variables;
+                    const Around& a = around[i];
+                    photon.push_back({r.visits.back().value, e.variance, comparisonAt(a.comparison[0]),
+                                      comparisonAt(a.comparison[1]),
+                                      InterpolationWeight(w[a.comparison[0]].visit.jd, w[a.comparison[1]].visit.jd,
+                                                          e.visit.jd)});
+                } catch (const Unpaired& unpaired) {
+                    if (unpairedWhy.empty()) unpairedWhy = unpaired.why;
+                    leftOut.push_back(unpaired.why);
+                }
+            } else if (object == check) {
                 // The check is the night's own test: a failure there leaves
                 // the variable's result standing.
                 try {
-                    double dk = DifferentialMagnitude(Magnitude(d, at), ComparisonAt(d, at, "check"));
-                    checkSum += Magnitude(d, at);
+                    r.visits.push_back(differential(i, ReducedVisit::Role::Check, "check"));
+                    r.check = starOf_[check];
+                    checkSum += r.visits.back().instrumental;
                     ++checks;
-                    checkDifferential.push_back(dk);
-                    r.checkValues.push_back({v.jd, dk});
                 } catch (const Refused& refused) {
-                    result_.notes.push_back(Where(d) + ": no check value: " + refused.why);
+                    out_.OnNote(r.where + ": no check value: " + refused.why);
+                } catch (const Unpaired& unpaired) {
+                    out_.OnNote(r.where + ": " + unpaired.why + ": left out");
                 }
             }
         }
-        if (r.values.empty()) return;
+        if (variables == 0) {
+            if (!unpairedWhy.empty()) throw Refused{unpairedWhy};
+            return;
+        }
+        for (const std::string& why : leftOut) out_.OnNote(r.where + ": " + why + ": left out");
+        SequenceError errors = CombineErrors(photon, comparisonVariances);
+        r.error = errors.quoted;
+        r.photonError = errors.photon;
         if (comparisons == 0) throw Refused{"no comparison reading among the sequence's own"};
         r.comparisonInstrumental = comparisonSum / comparisons;
         if (checks > 0) {
             r.checkInstrumental = checkSum / checks;
             r.checkCatalogue = astro::CatalogueMagnitude(*r.check, r.band);
         }
-        std::optional<double> standard = astro::CatalogueMagnitude(*r.comparison, r.band);
-        if (!standard)
+        if (!astro::CatalogueMagnitude(*r.comparison, r.band))
             throw Refused{"the comparison " + r.comparison->name + " has no catalogue magnitude in " +
                           std::string(1, astro::BandLetter(r.band)) + " in the star list"};
-        if (checks > 0) {
-            r.checkMagnitude = Combine(checkDifferential).mean + *standard;
-            for (TimedValue& k : r.checkValues) k.value += *standard;
-        }
-        r.jd = 0;
-        for (const TimedValue& t : r.values) r.jd += t.jd;
-        r.jd /= static_cast<double>(r.values.size());
-        r.airmass = Airmass(*r.variable, r.jd, log_.visits[order[d.members.front()]]);
-        result_.sequences.push_back(std::move(r));
+        double sum = 0;
+        for (const ReducedVisit& v : r.visits)
+            if (v.role == ReducedVisit::Role::Variable) sum += v.jd;
+        r.jd = sum / variables;
+        r.airmass = Airmass(*r.variable, r.jd, w[0].visit);
+        double span = (w.back().visit.jd - s.firstJd) * 1440.0;
+        if (span > settings_.gapMinutes)
+            out_.OnWarning(r.where + ": the sequence spans " + Fixed(span, 0) + " minutes, more than the gap setting (" +
+                           Fixed(settings_.gapMinutes, 0) + ")");
+        if (r.airmass > settings_.largestAirmass)
+            out_.OnWarning(r.where + ": airmass " + Fixed(r.airmass, 2) + ", above " +
+                           Fixed(settings_.largestAirmass, 1));
+        AddResult(std::move(r));
     } catch (const Refused& refused) {
-        result_.refusals.push_back(Where(d) + ": " + refused.why);
+        out_.OnRefusal(r.where + ": " + refused.why);
     }
 }
 
-// Step 5 for each set, then step 6.
-void NightReduction::FormSetsAndTransform() {
-    std::vector<SequenceResult>& all = result_.sequences;
-    struct Set {
-        const astro::Star* variable;
-        double from, to;
-        std::vector<std::size_t> members;
-    };
-    std::vector<Set> sets;
-    std::vector<std::size_t> byStart(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i) byStart[i] = i;
-    std::stable_sort(byStart.begin(), byStart.end(),
-                     [&](std::size_t a, std::size_t b) { return all[a].values.front().jd < all[b].values.front().jd; });
-    // Taken by their start, a sequence can only join a set that has not
-    // ended before it begins: the others are done with.
-    std::vector<std::size_t> open;
-    for (std::size_t i : byStart) {
-        SequenceResult& s = all[i];
-        double from = s.values.front().jd, to = s.values.back().jd;
-        open.erase(std::remove_if(open.begin(), open.end(), [&](std::size_t k) { return sets[k].to < from; }),
-                   open.end());
-        std::optional<std::size_t> joined;
-        for (std::size_t k : open) {
-            const Set& set = sets[k];
-            if (set.variable != s.variable) continue;
-            bool bandTaken = false;
-            for (std::size_t m : set.members) bandTaken |= all[m].band == s.band;
-            if (!bandTaken) joined = k;
-        }
-        if (!joined) {
-            sets.push_back({s.variable, from, to, {}});
-            joined = sets.size() - 1;
-            open.push_back(*joined);
-        }
-        Set& set = sets[*joined];
+void NightReducer::State::AddResult(SequenceResult r) {
+    double from = 0, to = 0;
+    for (const ReducedVisit& v : r.visits) {
+        if (v.role != ReducedVisit::Role::Variable) continue;
+        if (from == 0) from = v.jd;
+        to = v.jd;
+    }
+    for (PendingSet& set : sets_) {
+        if (set.variable != r.variable || from > set.to || to < set.from) continue;
+        bool bandTaken = false;
+        for (const SequenceResult& m : set.members) bandTaken |= m.band == r.band;
+        if (bandTaken) continue;
         set.from = std::min(set.from, from);
         set.to = std::max(set.to, to);
-        set.members.push_back(i);
-        s.group = static_cast<int>(*joined) + 1;
+        r.group = set.group;
+        set.members.push_back(std::move(r));
+        return;
     }
+    PendingSet set;
+    set.variable = r.variable;
+    set.from = from;
+    set.to = to;
+    set.group = r.group = ++groups_;
+    set.members.push_back(std::move(r));
+    sets_.push_back(std::move(set));
+}
 
+// Step 5 for a set: the variable and the check through V (and B) to the
+// standard system.
+void NightReducer::State::Transform(PendingSet& set) {
+    SequenceResult* v = nullptr;
+    SequenceResult* b = nullptr;
+    for (SequenceResult& m : set.members) {
+        if (m.band == astro::Band::V) v = &m;
+        if (m.band == astro::Band::B) b = &m;
+    }
     const std::optional<double>& epsilon = stars_.epsilon;
     const std::optional<double>& mu = stars_.mu;
-    auto mean = [](const std::vector<TimedValue>& values) {
+    bool both = v && b && v->comparison == b->comparison;
+    auto mean = [](const SequenceResult& s, ReducedVisit::Role role) -> std::optional<double> {
         double sum = 0;
-        for (const TimedValue& t : values) sum += t.value;
-        return sum / static_cast<double>(values.size());
+        int n = 0;
+        for (const ReducedVisit& rv : s.visits)
+            if (rv.role == role) sum += rv.value, ++n;
+        if (n == 0) return std::nullopt;
+        return sum / n;
     };
-    for (const Set& set : sets) {
-        SequenceResult* v = nullptr;
-        SequenceResult* b = nullptr;
-        for (std::size_t m : set.members) {
-            if (all[m].band == astro::Band::V) v = &all[m];
-            if (all[m].band == astro::Band::B) b = &all[m];
+    for (ReducedVisit::Role role : {ReducedVisit::Role::Variable, ReducedVisit::Role::Check}) {
+        const astro::Star* star = role == ReducedVisit::Role::Variable ? (v ? v : b)->variable : nullptr;
+        if (role == ReducedVisit::Role::Check) {
+            if (v && v->check) star = v->check;
+            else if (b && b->check) star = b->check;
+            if (!star) continue;
         }
-        bool both = v && b && v->comparison == b->comparison;
-        double dbv0 = both ? mean(b->values) - mean(v->values) : 0;
+        std::optional<double> meanB = both ? mean(*b, role) : std::nullopt;
+        std::optional<double> meanV = both ? mean(*v, role) : std::nullopt;
+        bool observed = meanB && meanV;
+        double dbv0 = observed ? *meanB - *meanV : 0;
         if (v && epsilon) {
-            double dBV = both && mu ? TransformedColour(dbv0, *mu) : v->variable->bv - v->comparison->bv;
-            for (std::size_t i = 0; i < v->values.size(); ++i)
-                v->values[i].value = TransformedV(v->values[i].value, *epsilon, dBV);
-            v->transformed = true;
+            const astro::Star* comparison = v->comparison;
+            double dBV = observed && mu ? TransformedColour(dbv0, *mu) : star->bv - comparison->bv;
+            for (ReducedVisit& rv : v->visits) {
+                if (rv.role != role) continue;
+                rv.transformation = TransformedV(rv.value, *epsilon, dBV) - rv.value;
+                rv.value += rv.transformation;
+            }
+            if (role == ReducedVisit::Role::Variable) v->transformed = true;
         }
-        if (both && epsilon && mu) {
-            for (std::size_t i = 0; i < b->values.size(); ++i)
-                b->values[i].value = TransformedB(b->values[i].value, *epsilon, *mu, dbv0);
-            b->transformed = true;
+        if (observed && epsilon && mu) {
+            for (ReducedVisit& rv : b->visits) {
+                if (rv.role != role) continue;
+                rv.transformation = TransformedB(rv.value, *epsilon, *mu, dbv0) - rv.value;
+                rv.value += rv.transformation;
+            }
+            if (role == ReducedVisit::Role::Variable) {
+                b->transformed = true;
+                auto [errorV, errorB] = TransformedErrors(v->error.value_or(0), b->error.value_or(0), *epsilon, *mu);
+                v->error = errorV;
+                b->error = errorB;
+            }
         }
-    }
-    for (SequenceResult& s : all) {
-        double standard = *astro::CatalogueMagnitude(*s.comparison, s.band);
-        std::vector<double> values;
-        for (TimedValue& t : s.values) {
-            values.push_back(t.value);
-            t.value += standard;
-        }
-        Combined c = Combine(values);
-        s.magnitude = c.mean + standard;
-        s.error = c.scatter;
     }
 }
 
-Reduction NightReduction::Run() {
-    starOf_.resize(log_.objects.size(), nullptr);
-    std::set<std::uint32_t> told;
-    for (std::uint32_t o = 0; o < log_.objects.size(); ++o)
-        if (!log_.objectIsSky[o]) starOf_[o] = astro::FindStar(stars_, log_.objects[o]);
-    for (const Visit& v : log_.visits) {
-        if (log_.objectIsSky[v.object] || starOf_[v.object] || !told.insert(v.object).second) continue;
-        std::string text = Name(v.object) + " (" + log_.files[v.file] + " " + Lines(v) + ")";
-        if (v.catalog == 'V' || v.catalog == 'C')
-            result_.refusals.push_back(text + ": not in the star list, so its sequences cannot be reduced");
-        else
-            result_.notes.push_back(text + ": not in the star list, not reduced");
+// Step 6.
+void NightReducer::State::Finalise(SequenceResult& s) {
+    double standard = *astro::CatalogueMagnitude(*s.comparison, s.band);
+    std::vector<double> values, checks;
+    for (const ReducedVisit& rv : s.visits) {
+        if (rv.role == ReducedVisit::Role::Variable) {
+            values.push_back(rv.value);
+            s.values.push_back({rv.jd, rv.value + standard});
+        } else if (rv.role == ReducedVisit::Role::Check) {
+            checks.push_back(rv.value);
+            s.checkValues.push_back({rv.jd, rv.value + standard});
+        }
     }
+    Combined c = Combine(values);
+    s.magnitude = c.mean + standard;
+    s.scatter = c.scatter;
+    if (!checks.empty()) {
+        s.checkMagnitude = Combine(checks).mean + standard;
+        if (s.checkCatalogue) s.checkResidual = *s.checkMagnitude - *s.checkCatalogue;
+    }
+}
 
-    order_.resize(log_.filters.size());
-    bandOf_.resize(log_.filters.size());
-    for (std::uint32_t i = 0; i < log_.visits.size(); ++i) order_[log_.visits[i].filter].push_back(i);
-    magnitudes_.assign(log_.visits.size(), std::numeric_limits<double>::quiet_NaN());
-    for (std::uint16_t f = 0; f < log_.filters.size(); ++f) {
-        bandOf_[f] = BandOfFilter(log_.filters[f]);
-        if (!bandOf_[f]) {
-            result_.notes.push_back("filter \"" + log_.filters[f] + "\" is not one of U, B, V, R, I: not reduced");
+void NightReducer::State::FlushSets(double before) {
+    std::vector<SequenceResult> done;
+    std::vector<PendingSet> kept;
+    for (PendingSet& set : sets_) {
+        if (set.to >= before) {
+            kept.push_back(std::move(set));
             continue;
         }
-        std::vector<std::uint32_t>& order = order_[f];
-        auto earlier = [&](std::uint32_t a, std::uint32_t b) { return log_.visits[a].jd < log_.visits[b].jd; };
-        // One file's visits come in time order already.
-        if (!std::is_sorted(order.begin(), order.end(), earlier)) std::stable_sort(order.begin(), order.end(), earlier);
-        FindSequences(f);
+        Transform(set);
+        for (SequenceResult& m : set.members) {
+            Finalise(m);
+            done.push_back(std::move(m));
+        }
     }
-    FormSetsAndTransform();
-    std::stable_sort(result_.sequences.begin(), result_.sequences.end(),
-                     [](const SequenceResult& a, const SequenceResult& b) { return a.jd < b.jd; });
-    return std::move(result_);
+    sets_ = std::move(kept);
+    std::stable_sort(done.begin(), done.end(), [](const SequenceResult& a, const SequenceResult& b) { return a.jd < b.jd; });
+    for (const SequenceResult& s : done) out_.OnSequence(s);
 }
 
-}  // namespace
+NightReducer::NightReducer(const VisitNames& names, const astro::SkyFile& stars, AirmassOf airmass,
+                           ReductionSink& out, ReductionSettings settings)
+    : state_(std::make_unique<State>(names, stars, std::move(airmass), out, settings)) {}
+
+NightReducer::~NightReducer() = default;
+
+void NightReducer::OnVisit(const Visit& v) { state_->OnVisit(v); }
+void NightReducer::OnBreak(const VisitBreak& b) { state_->OnBreak(b); }
+void NightReducer::Finish() { state_->Finish(); }
+
+Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass,
+                      ReductionSettings settings) {
+    ReductionCollector collected;
+    ReduceNight(log, stars, airmass, collected, settings);
+    return std::move(collected.reduction);
+}
+
+void ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass, ReductionSink& out,
+                 ReductionSettings settings) {
+    NightReducer reducer(log.names, stars, airmass, out, settings);
+    std::size_t b = 0;
+    for (std::size_t i = 0; i <= log.visits.size(); ++i) {
+        for (; b < log.breaks.size() && log.breaks[b].first == i; ++b) reducer.OnBreak(log.breaks[b].second);
+        if (i < log.visits.size()) reducer.OnVisit(log.visits[i]);
+    }
+    reducer.Finish();
+}
 
 std::optional<astro::Band> BandOfFilter(std::string_view code) {
     return astro::BandOfLetter(code);
 }
 
-AirmassOf SiteAirmass(const astro::Site& site) {
-    auto frame = std::make_shared<astro::AirmassFrame>(site);
+AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula) {
+    auto frame = std::make_shared<astro::AirmassFrame>(site, formula);
     return [frame](const astro::Star& star, double jd) { return frame->AirmassAt(star.position, jd); };
-}
-
-Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass) {
-    return NightReduction(log, stars, airmass).Run();
 }
 
 }  // namespace reduce

@@ -28,6 +28,11 @@ double ExtinctionCorrected(double differential, double extinction, double airmas
     return differential - extinction * (airmassVariable - airmassComparison);
 }
 
+double SecondOrderTerm(double extinction2, double colour, double airmass, double colourComparison,
+                       double airmassComparison) {
+    return extinction2 * (colour * airmass - colourComparison * airmassComparison);
+}
+
 double TransformedV(double dv0, double epsilon, double dBV) { return dv0 + epsilon * dBV; }
 
 double TransformedColour(double dbv0, double mu) { return mu * dbv0; }

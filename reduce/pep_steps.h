@@ -5,7 +5,8 @@
 //   2. instrumental magnitude -2.5 log10(net rate);
 //   3. differential magnitude: the variable's less the comparison's, the
 //      comparison interpolated in time between its readings around it;
-//   4. first-order extinction with the differential airmass;
+//   4. first-order extinction with the differential airmass, and the
+//      second-order term with the stars' colours;
 //   5. transformation to the standard system (V with epsilon, B-V with mu);
 //   6. the values of a sequence averaged, with their scatter.
 #pragma once
@@ -36,6 +37,10 @@ double DifferentialMagnitude(double variable, double comparison);
 // Step 4: dm0 = dm - k' (X(var) - X(comp)).
 double ExtinctionCorrected(double differential, double extinction, double airmassVariable,
                            double airmassComparison);
+// Step 4's second order: k'' ((B-V) X - (B-V)c Xc), the colours those of
+// the catalogue.
+double SecondOrderTerm(double extinction2, double colour, double airmass, double colourComparison,
+                       double airmassComparison);
 // Step 5: dV = dv0 + epsilon d(B-V), and d(B-V) = mu d(b-v)0.
 double TransformedV(double dv0, double epsilon, double dBV);
 double TransformedColour(double dbv0, double mu);

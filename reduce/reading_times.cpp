@@ -35,7 +35,7 @@ UtInstant ReadingEnd(const RecordLine& record, int column) {
 }
 
 UtInstant ReadingEnd(const RecordLine& record, std::int32_t day, int column) {
-    std::int64_t ms = record.seconds * 1000LL + StampMiddleMs + column * (record.integration * 1000LL + PauseMs);
+    std::int64_t ms = record.seconds * 1000LL + StampMiddleMs + column * (record.integrationMs + PauseMs);
     return Normalised(day, ms);
 }
 

@@ -7,25 +7,31 @@
 
 namespace reduce {
 
+VisitBuilder::VisitBuilder(double gapMinutes) : sink_(collector_), gapDays_(gapMinutes / 1440.0) {}
+
+VisitBuilder::VisitBuilder(VisitSink& sink, double gapMinutes) : sink_(sink), gapDays_(gapMinutes / 1440.0) {}
+
 std::uint32_t VisitBuilder::ObjectIndex(std::string_view name) {
+    VisitNames& names = log_.names;
     // Readings come in runs of one object: the last one found is the likely one.
-    if (lastObject_ < log_.objects.size() && log_.objects[lastObject_] == name) return lastObject_;
+    if (lastObject_ < names.objects.size() && names.objects[lastObject_] == name) return lastObject_;
     auto it = objectIds_.find(name);
     if (it != objectIds_.end()) return lastObject_ = it->second;
-    auto id = lastObject_ = static_cast<std::uint32_t>(log_.objects.size());
-    log_.objects.emplace_back(name);
-    log_.objectIsSky.push_back(IsSkyName(name));
+    auto id = lastObject_ = static_cast<std::uint32_t>(names.objects.size());
+    names.objects.emplace_back(name);
+    names.objectIsSky.push_back(IsSkyName(name));
     objectIds_.emplace(std::string(name), id);
     return id;
 }
 
 std::uint16_t VisitBuilder::FilterIndex(std::string_view code) {
+    VisitNames& names = log_.names;
     code = platform::TrimView(code);
-    if (lastFilter_ < log_.filters.size() && log_.filters[lastFilter_] == code) return lastFilter_;
+    if (lastFilter_ < names.filters.size() && names.filters[lastFilter_] == code) return lastFilter_;
     auto it = filterIds_.find(code);
     if (it != filterIds_.end()) return lastFilter_ = it->second;
-    auto id = lastFilter_ = static_cast<std::uint16_t>(log_.filters.size());
-    log_.filters.emplace_back(code);
+    auto id = lastFilter_ = static_cast<std::uint16_t>(names.filters.size());
+    names.filters.emplace_back(code);
     filterIds_.emplace(std::string(code), id);
     open_.emplace_back();
     return id;
@@ -36,53 +42,96 @@ void VisitBuilder::Close(Open& open) {
     open.active = false;
     Visit& v = open.visit;
     v.jd = open.jdSum / v.readings;
-    v.rate = v.bad ? 0 : static_cast<float>(open.rateSum / v.readings);
-    log_.visits.push_back(v);
+    v.rate = v.usable ? open.rateSum / v.usable : 0;
+    sink_.OnVisit(v);
 }
 
 void VisitBuilder::CloseAll() {
     for (Open& open : open_) Close(open);
 }
 
+void VisitBuilder::Break(VisitBreak b) {
+    CloseAll();
+    sink_.OnBreak(b);
+}
+
+void VisitBuilder::OnHeader(const HeaderSeen& h) {
+    if (h.file != currentFile_) {
+        // A file's own first header: its file break tells it.
+        nextObserver_ = std::string(h.observer);
+        nextTelescope_ = std::string(h.telescope);
+        return;
+    }
+    VisitBreak b;
+    b.kind = VisitBreak::Kind::Header;
+    b.file = static_cast<std::uint16_t>(log_.names.files.size() - 1);
+    b.line = h.line;
+    b.observer = std::string(h.observer);
+    b.telescope = std::string(h.telescope);
+    Break(std::move(b));
+    lastJd_ = 0;
+}
+
 void VisitBuilder::OnReading(const Reading& r) {
     if (r.fastMode) return;
     if (r.file != currentFile_) {
-        CloseAll();
         currentFile_ = std::string(r.file);
-        log_.files.push_back(currentFile_);
+        log_.names.files.push_back(currentFile_);
+        VisitBreak b;
+        b.file = static_cast<std::uint16_t>(log_.names.files.size() - 1);
+        b.line = r.line;
+        b.observer = std::move(nextObserver_);
+        b.telescope = std::move(nextTelescope_);
+        nextObserver_.clear();
+        nextTelescope_.clear();
+        Break(std::move(b));
+        lastJd_ = 0;
+    } else if (lastJd_ != 0 && r.jdMiddle - lastJd_ > gapDays_) {
+        VisitBreak b;
+        b.kind = VisitBreak::Kind::Gap;
+        b.file = static_cast<std::uint16_t>(log_.names.files.size() - 1);
+        b.line = r.line;
+        b.gapMinutes = (r.jdMiddle - lastJd_) * 1440.0;
+        Break(std::move(b));
     }
+    lastJd_ = r.jdMiddle;
     std::uint16_t filter = FilterIndex(r.filter);
     std::uint32_t object = ObjectIndex(r.object);
     Open& open = open_[filter];
-    // A visit is also ended where its line count would not fit its fields.
-    if (open.active && (open.visit.object != object || open.visit.readings == UINT16_MAX ||
-                        r.line - open.visit.firstLine >= UINT16_MAX))
-        Close(open);
+    if (open.active && (open.visit.object != object || open.visit.readings == UINT16_MAX)) Close(open);
     if (!open.active) {
         open = Open{};
         open.active = true;
         open.visit.object = object;
         open.visit.filter = filter;
         open.visit.catalog = r.catalog;
-        open.visit.file = static_cast<std::uint16_t>(log_.files.size() - 1);
+        open.visit.file = static_cast<std::uint16_t>(log_.names.files.size() - 1);
         open.visit.firstLine = static_cast<std::uint32_t>(r.line);
     }
     Visit& v = open.visit;
-    auto distance = static_cast<std::uint16_t>(r.line - v.firstLine);
-    v.lines = distance;
+    v.lastLine = static_cast<std::uint32_t>(r.line);
     ++v.readings;
     open.jdSum += r.jdMiddle;
     if (r.HasRate()) {
         open.rateSum += r.rate;
-    } else if (!v.bad) {
-        v.bad = static_cast<std::uint16_t>(distance + 1);
-        v.overflow = r.count.Overflowed();
+        ++v.usable;
+        v.exposure += r.integration * r.scale;
+    } else if (!v.leftOutLine) {
+        v.leftOutLine = static_cast<std::uint32_t>(r.line);
+        v.leftOutOverflow = r.count.Overflowed();
     }
 }
 
 VisitLog VisitBuilder::Finish() {
     CloseAll();
-    return std::move(log_);
+    // The names stay: a sink fed as the visits came may still need them.
+    VisitLog out;
+    out.names = log_.names;
+    out.visits = std::move(log_.visits);
+    out.breaks = std::move(log_.breaks);
+    log_.visits.clear();
+    log_.breaks.clear();
+    return out;
 }
 
 }  // namespace reduce

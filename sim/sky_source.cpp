@@ -19,6 +19,8 @@ void SkySource::PointAt(std::string_view object, bool sky) {
     const astro::Star* star = sky ? nullptr : astro::FindStar(sky_, object);
     if (star != star_) airmassJd_ = 0;
     star_ = star;
+    // A sky reading is taken just off the star pointed at last.
+    if (!sky) beside_ = star;
 }
 
 void SkySource::PointAtPlace(const astro::Equatorial& j2000, bool moving, double radiusArcsec) {
@@ -53,7 +55,9 @@ SkyLight SkySource::LightAt(int position, double jdUtc) const {
     if (!band || (!onSky_ && !star_)) return light;
     const astro::BandTerms& terms = sky_.bands[static_cast<int>(*band)];
     light.known = true;
-    light.sky = std::min(terms.sky, MostPulsesPerSecond);
+    const astro::Star* place = onSky_ ? beside_ : star_;
+    double sky = place ? astro::SkyBackgroundAt(sky_, *band, place->position) : terms.sky;
+    light.sky = std::min(sky, MostPulsesPerSecond);
     if (onSky_) return light;
 
     std::optional<double> airmass = Airmass(jdUtc);
@@ -65,7 +69,8 @@ SkyLight SkySource::LightAt(int position, double jdUtc) const {
         Band known = *band == Band::U ? Band::B : Band::V;
         magnitude = astro::MagnitudeAt(*star_, known, jdUtc);
     }
-    double instrumental = *magnitude + terms.extinction * *airmass + terms.colourTerm * star_->bv;
+    double instrumental = *magnitude + (terms.extinction + terms.extinction2 * star_->bv) * *airmass +
+                          terms.colourTerm * star_->bv;
     // A zero point or a magnitude far off would give more light than any
     // photometer counts: it stops at the ceiling of the board's rates.
     light.star = std::min(std::pow(10.0, -0.4 * (instrumental - terms.zeroPoint)), MostPulsesPerSecond);

@@ -1,8 +1,9 @@
 // The simulated sky behind the simulated photometer: what the telescope
 // points at, and the light that reaches the photometer from it through a
-// filter position at a moment. It knows the stars, the sky background, the
-// extinction and the photometer's zero points and colour terms of SKY.CFG;
-// the board turns its light into pulses.
+// filter position at a moment. It knows the stars, the sky background (and
+// its gradient across the sky), the first- and second-order extinction and
+// the photometer's zero points and colour terms of SKY.CFG; the board turns
+// its light into pulses.
 #pragma once
 
 #include <optional>
@@ -49,6 +50,7 @@ private:
 
     astro::SkyFile sky_;
     const astro::Star* star_ = nullptr;
+    const astro::Star* beside_ = nullptr;   // the last star pointed at, where the sky is read
     bool pointed_ = false;    // anything pointed at yet
     bool onSky_ = false;
     // The airmass of the star pointed at, worked out at most once a second

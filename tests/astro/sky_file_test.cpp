@@ -142,10 +142,11 @@ TEST(SkyFile, BadLinesAreRefusedWithTheLineAndTheExpectedForm) {
         {"LATITUDE = 95", "SKY.CFG line 1: expected LATITUDE = degrees north (+dd:mm:ss or decimal, south negative), found \"LATITUDE = 95\""},
         {"* ok\nLONGITUDE 16", "SKY.CFG line 2: expected a line NAME = value or a \"*\" comment, found \"LONGITUDE 16\""},
         {"COLOR_V = 1", "SKY.CFG line 1: expected one of STAR, OCCULTATION, LATITUDE, LONGITUDE, HEIGHT, OBSCODE, "
-                        "BAND1 to BAND10, SKY_x, EXTINCTION_x, ZEROPOINT_x, COLOUR_x (x one of U, B, V, R, I), "
-                        "SCINTILLATION, APERTURE, EPSILON, MU, found \"COLOR_V = 1\""},
+                        "BAND1 to BAND10, SKY_x, EXTINCTION_x, EXTINCTION2_x, ZEROPOINT_x, COLOUR_x (x one of U, B, V, R, I), "
+                        "SCINTILLATION, APERTURE, EPSILON, MU, GRADIENT, GRADIENT_RA, GRADIENT_DEC, found \"COLOR_V = 1\""},
         {"SKY_Q = 1", "SKY.CFG line 1: expected SKY_U, SKY_B, SKY_V, SKY_R or SKY_I, found \"SKY_Q = 1\""},
         {"EXTINCTION_B = -0.1", "SKY.CFG line 1: expected EXTINCTION_B = magnitudes per airmass (0 or more), found \"EXTINCTION_B = -0.1\""},
+        {"GRADIENT = -1", "SKY.CFG line 1: expected GRADIENT = percent of the sky per degree nearer GRADIENT_RA, GRADIENT_DEC (0 to 100), found \"GRADIENT = -1\""},
         {"BAND11 = V", "SKY.CFG line 1: expected BAND1 to BAND10, found \"BAND11 = V\""},
         {"BAND3 = Q", "SKY.CFG line 1: expected BAND3 = U, B, V, R, I or NONE, found \"BAND3 = Q\""},
         {"SCINTILLATION = yes", "SKY.CFG line 1: expected SCINTILLATION = ON or OFF, found \"SCINTILLATION = yes\""},
@@ -153,7 +154,7 @@ TEST(SkyFile, BadLinesAreRefusedWithTheLineAndTheExpectedForm) {
         {"DATE = 2025-01-01", "SKY.CFG line 1: expected an OCCULTATION = star line before its DATE, found \"DATE = 2025-01-01\""},
         {"STAR = A\nRA = 25:00:00", "SKY.CFG line 2: expected RA = hh:mm:ss.s or decimal hours (J2000), found \"RA = 25:00:00\""},
         {"STAR = A\nV = bright", "SKY.CFG line 2: expected V = a magnitude, found \"V = bright\""},
-        {"STAR = A\nROLE = target", "SKY.CFG line 2: expected ROLE = VARIABLE, COMPARISON or CHECK, found \"ROLE = target\""},
+        {"STAR = A\nROLE = target", "SKY.CFG line 2: expected ROLE = VARIABLE, COMPARISON, CHECK or STANDARD, found \"ROLE = target\""},
         {"STAR = A\nWIDTH = 1.5", "SKY.CFG line 2: expected WIDTH = a fraction of the period (0 to 1), found \"WIDTH = 1.5\""},
         {"STAR = A\nRA = 1\nDEC = 2\nV = 3\nBV = 0\nSTAR = a ", "SKY.CFG line 6: expected a star name not used before (line 1), found \"STAR = a\""},
         {"STAR =", "SKY.CFG line 1: expected STAR = a star name, found \"STAR =\""},

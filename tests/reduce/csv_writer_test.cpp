@@ -53,6 +53,15 @@ TEST_F(CsvTest, OneRowPerReadingWithItsOwnTimes) {
                   f + ",13,2\n");
 }
 
+TEST_F(CsvTest, AnIntegrationOfPartSecondsKeepsItsDecimals) {
+    std::vector<std::string> lines = RawHeader();
+    lines.push_back(Record("01-15-2026", "21:02:00", ' ', "SKY", " V", {"100"}, ".5", 1));
+    lines.push_back(Record("01-15-2026", "21:03:00", ' ', "SKY", " V", {"100"}, "2.25", 1));
+    std::string csv = Csv({WriteLines("I.RAW", lines)});
+    EXPECT_NE(csv.find(",SlowMode,SKY,,V,100,0.5,1,200.0000,,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",SlowMode,SKY,,V,100,2.25,1,44.4444,,"), std::string::npos) << csv;
+}
+
 TEST_F(CsvTest, AFastModeRunWithNoDateIsRefused) {
     std::string file = WriteLines("P.RAW", {Point(1, 1000, "5"), Point(2, 1011, "6")});
     std::string error;

@@ -3,9 +3,12 @@
 // that say where and what.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "korvelin/lines/data_lines.h"
 #include "korvelin/lines/fastmode_lines.h"
 #include "reduce/data_file_reader.h"
+#include "reduce/night_reader.h"
 #include "reduce_fixture.h"
 
 namespace reduce {
@@ -21,18 +24,31 @@ TEST(ParseDataLine, TakesTheRecordFieldsFromTheirColumns) {
         std::string line;
         std::string object, filter, comments;
         char catalog;
-        int seconds, integration, scale;
+        int seconds;
+        double integration;
+        int scale;
         std::vector<std::string> counts;   // "n" or ">" for an overflow
     } cases[] = {
         {Record("01-15-2026", "21:03:59", 'C', "ZET CEP", " V", {"12000"}, 10, 1, "thin cloud"), "ZET CEP", " V",
          "thin cloud", 'C', 21 * 3600 + 3 * 60 + 59, 10, 1, {"12000", "0", "0", "0"}},
         {Record("01-15-2026", "00:00:00", ' ', "SKYNEXT", "Cl", {"5", "6", "7", "8"}, 1, 100), "SKYNEXT", "Cl", "",
          ' ', 0, 1, 100, {"5", "6", "7", "8"}},
-        // A count of eight digits moves the rest of the line one column on.
-        {Record("12-31-2025", "23:59:59", 'V', "DEL CEP", " d", {"12345678", "9"}, 32, 10), "DEL CEP", " d", "",
-         'V', 86399, 32, 10, {"12345678", "9", "0", "0"}},
+        // An integration too wide for its four columns moves the rest of
+        // the line on.
+        {Record("12-31-2025", "23:59:59", 'V', "DEL CEP", " d", {"65535", "9"}, "12345.5", 10), "DEL CEP", " d", "",
+         'V', 86399, 12345.5, 10, {"65535", "9", "0", "0"}},
         {Record("01-15-2026", "21:03:59", 'V', "DEL CEP", " B", {"100", ">65535", "300"}), "DEL CEP", " B", "", 'V',
          75839, 10, 1, {"100", ">", "300", "0"}},
+        // Integrations of a fraction of a second, and one too wide for the
+        // four columns.
+        {Record("01-15-2026", "21:03:59", 'V', "DEL CEP", " B", {"0", "65535"}, ".5"), "DEL CEP", " B", "", 'V',
+         75839, 0.5, 1, {"0", "65535", "0", "0"}},
+        {Record("01-15-2026", "21:03:59", 'V', "DEL CEP", " B", {"1"}, "2.4"), "DEL CEP", " B", "", 'V', 75839, 2.4,
+         1, {"1", "0", "0", "0"}},
+        {Record("01-15-2026", "21:03:59", 'V', "DEL CEP", " B", {"1"}, ".001"), "DEL CEP", " B", "", 'V', 75839,
+         0.001, 1, {"1", "0", "0", "0"}},
+        {Record("01-15-2026", "21:03:59", 'V', "DEL CEP", " B", {"1"}, "12.25", 10, "x"), "DEL CEP", " B", "x", 'V',
+         75839, 12.25, 10, {"1", "0", "0", "0"}},
     };
     for (const Case& c : cases) {
         DataLine line;
@@ -45,7 +61,8 @@ TEST(ParseDataLine, TakesTheRecordFieldsFromTheirColumns) {
         EXPECT_EQ(r.comments, c.comments);
         EXPECT_EQ(r.catalog, c.catalog);
         EXPECT_EQ(r.seconds, c.seconds);
-        EXPECT_EQ(r.integration, c.integration);
+        EXPECT_DOUBLE_EQ(r.integration, c.integration);
+        EXPECT_EQ(r.integrationMs, std::llround(c.integration * 1000));
         EXPECT_EQ(r.scale, c.scale);
         for (std::size_t i = 0; i < 4; ++i) {
             if (c.counts[i] == ">") {
@@ -65,7 +82,7 @@ TEST(ParseDataLine, ReadsWhatKorvelinWrites) {
     record.Catalog = "k";
     record.Object = "eps cep   ";
     record.Filter = " V";
-    record.Counts = {7, 65535, 10'000'000, 0};
+    record.Counts = {7, 65535, 0, 12};
     record.IntegrationMs = 10000;
     record.Scale = 100;
     record.Comments = "windy               ";
@@ -76,7 +93,8 @@ TEST(ParseDataLine, ReadsWhatKorvelinWrites) {
     EXPECT_EQ(line.record.date, (CalendarDate{2026, 3, 5}));
     EXPECT_EQ(line.record.catalog, 'K');
     EXPECT_EQ(line.record.object, "EPS CEP");
-    EXPECT_EQ(line.record.counts[2].value, 10'000'000);
+    EXPECT_EQ(line.record.counts[1].value, 65535);
+    EXPECT_EQ(line.record.Readings(), 4) << "a 0 before the last reading is a reading";
     EXPECT_EQ(line.record.scale, 100);
     EXPECT_EQ(line.record.comments, "windy");
 
@@ -123,7 +141,13 @@ TEST(ParseDataLine, RefusesALineSayingWhatWasExpected) {
         {with(22, "x"), "expected blanks after the catalog letter in columns 23-26"},
         {with(42, "x"), "expected count 1 (a whole number or >65535) in columns 39-45, found \"  12x00\""},
         {with(60, "  1 2 "), "expected count 4"},
-        {with(66, "  -1"), "expected the integration in whole seconds in columns 67-70"},
+        {with(66, "  -1"), "expected the integration in seconds in columns 67-70"},
+        {with(66, "%1.2345"), "expected the integration in seconds in columns 67-70"},
+        {with(66, "  5."), "expected the integration in seconds in columns 67-70"},
+        // Counts the counter cannot have given.
+        {with(38, "  70000"), "count 1 in columns 39-45 is 70000: more than the counter holds"},
+        {with(45, " -48636"), "count 2 in columns 46-52 is -48636: a count is never negative"},
+        {with(38, "%123456789"), "count 1 in columns 39-48 is 123456789: more than the counter holds"},
         {with(71, "5   "), "expected the scale 1, 10 or 100 in columns 72-75, found \"5   \""},
         {good.substr(0, 30), "expected a record line of 96 columns, found one of 30"},
         {good.substr(0, 60), "expected count 4 (a whole number or >65535) in columns 60-66"},
@@ -185,6 +209,47 @@ TEST_F(DataFileReaderTest, NamesTheFileAndLineOfARefusedLine) {
     DataFileReader missing;
     EXPECT_FALSE(missing.Open(Path("NONE.RAW")));
     EXPECT_NE(missing.Error().find("No such file"), std::string::npos) << missing.Error();
+}
+
+
+// What the night reader hands on from lines of one reading, packed lines,
+// refused lines and a file named twice.
+TEST_F(DataFileReaderTest, ReadingsKeepRealZerosAndBadLinesAreSkippedOnlyWhenAsked) {
+    std::vector<std::string> lines = RawHeader();
+    lines.push_back(Record("01-15-2026", "21:00:00", ' ', "SKY", " V", {"0"}));               // one reading: 0
+    lines.push_back(Record("01-15-2026", "21:01:00", ' ', "SKY", " V", {"3", "0", "4"}));     // packed: 3, 0, 4
+    lines.push_back(Record("01-15-2026", "21:02:00", 'C', "ZET CEP", " V", {"-48636"}));     // refused
+    lines.push_back(Record("01-15-2026", "21:03:00", 'C', "ZET CEP", " V", {"5", "6"}, 0));   // no integration time
+    std::string file = WriteLines("N.RAW", lines);
+    struct Collect : NightSink {
+        void OnReading(const Reading& r) override { seen.push_back({r.line, r.position, r.count.value, r.HasRate()}); }
+        void OnHeader(const HeaderSeen& h) override { observers.emplace_back(h.observer); }
+        struct Seen {
+            long line;
+            int position;
+            long long count;
+            bool rate;
+            bool operator==(const Seen&) const = default;
+        };
+        std::vector<Seen> seen;
+        std::vector<std::string> observers;
+    };
+    Collect strict;
+    std::string error;
+    EXPECT_FALSE(ReadNight({file}, strict, error));
+    EXPECT_EQ(error, file + ":7: count 1 in columns 39-45 is -48636: a count is never negative");
+    EXPECT_EQ(strict.seen.size(), 4u);
+
+    Collect lenient;
+    std::vector<std::string> bad, notes;
+    NightReading how{false, [&](const std::string& t) { bad.push_back(t); }, [&](const std::string& t) { notes.push_back(t); }};
+    ASSERT_TRUE(ReadNight({file, Path("./N.RAW")}, lenient, how, error)) << error;
+    std::vector<Collect::Seen> expected = {{5, 1, 0, true}, {6, 1, 3, true}, {6, 2, 0, true}, {6, 3, 4, true},
+                                           {8, 1, 5, false}, {8, 2, 6, false}};
+    EXPECT_EQ(lenient.seen, expected);
+    EXPECT_EQ(bad, std::vector<std::string>{file + ":7: count 1 in columns 39-45 is -48636: a count is never negative"});
+    EXPECT_EQ(notes, std::vector<std::string>{Path("./N.RAW") + ": given twice (as " + file + "): read once"});
+    EXPECT_EQ(lenient.observers, std::vector<std::string>{"ME"});
 }
 
 }  // namespace

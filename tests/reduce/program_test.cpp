@@ -80,6 +80,8 @@ TEST_F(ProgramTest, HelpVersionAndWrongOptions) {
         {"--size 10x10 N.RAW", "korvelin-reduce: --size needs WIDTHxHEIGHT in pixels, from 200x150 to 8000x8000, not 10x10 (try 'korvelin-reduce --help')\n"},
         {"--plot night.gif N.RAW", "korvelin-reduce: --plot night.gif: a picture is a .png, .svg or .pdf file (try 'korvelin-reduce --help')\n"},
         {"--night=yes N.RAW", "korvelin-reduce: option --night takes no value (try 'korvelin-reduce --help')\n"},
+        {"--airmass sec N.RAW", "korvelin-reduce: --airmass needs young or hardie, not sec (try 'korvelin-reduce --help')\n"},
+        {"--visits - --csv - N.RAW", "korvelin-reduce: only one output can go to the standard output (try 'korvelin-reduce --help')\n"},
         {"--csv a.txt --aavso a.txt N.RAW", "korvelin-reduce: two outputs are both named a.txt (try 'korvelin-reduce --help')\n"},
     };
     for (const Case& c : cases) {
@@ -94,14 +96,31 @@ TEST_F(ProgramTest, ANightBecomesAReportWithOneCommand) {
     WriteText("REDUCE.CFG", StarList);
     Result r = Run("--aavso report.txt --csv night.csv NIGHT.RAW");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    // The sky read beside the comparison only is noted for the others;
+    // nothing is refused or questioned but the missing chart.
+    EXPECT_EQ(r.err.find("not reduced"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("note: DEL CEP in V at NIGHT.RAW line 7: no sky reading of its own"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("warning: DEL CEP in V, NIGHT.RAW lines 6-14: no CHART"), std::string::npos) << r.err;
     std::string report = ReadText("report.txt");
     EXPECT_EQ(report.rfind("#TYPE=EXTENDED\n#OBSCODE=XYZ\n#SOFTWARE=korvelin-reduce 2.0\n", 0), 0u) << report;
-    EXPECT_NE(report.find("\nDEL CEP,2461056.37785,4.103,0.242,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,"),
+    EXPECT_NE(report.find("\nDEL CEP,2461056.37785,4.103,0.164,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,"),
               std::string::npos)
         << report;
     std::string csv = ReadText("night.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 11 * 3);
+
+    // The example's OBSCODE left in is questioned, with the report still made.
+    std::string list = StarList;
+    list.replace(list.find("OBSCODE = XYZ"), 13, "OBSCODE = XXX");
+    WriteText("REDUCE.CFG", list);
+    r = Run("--aavso report.txt NIGHT.RAW");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("korvelin-reduce: warning: OBSCODE = XXX is still the example's: put your AAVSO observer "
+                          "code in the star list\n",
+                          0),
+              0u)
+        << r.err;
 }
 
 TEST_F(ProgramTest, RefusalsSayWhichAndWhyAndNothingIsHalfWritten) {
@@ -116,14 +135,23 @@ TEST_F(ProgramTest, RefusalsSayWhichAndWhyAndNothingIsHalfWritten) {
                      "korvelin-reduce: no sequence could be reduced, so there is no report\n");
     EXPECT_EQ(ReadText("report.txt"), "an older report\n");
 
-    // A bad line near the end: the CSV of the lines before it is not left behind.
+    // A bad line in the middle is told and the rest is read on; with
+    // --strict it stops the reading, and the CSV of the lines before it is
+    // not left behind.
     std::vector<std::string> lines = Night();
-    lines.push_back("garbage");
+    lines.insert(lines.begin() + 8, "garbage");
     WriteLines("BAD.RAW", lines);
+    const std::string why = "BAD.RAW:9: expected a record line (\" MM-DD-YYYY HH:MM:SS\" and the counts), "
+                            "a FastMode point line (number, HH:MM:SS.mmm, count) or a header line, found \"garbage\"\n";
     r = Run("--csv out.csv BAD.RAW");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korvelin-reduce: BAD.RAW:16: expected a record line (\" MM-DD-YYYY HH:MM:SS\" and the counts), "
-                     "a FastMode point line (number, HH:MM:SS.mmm, count) or a header line, found \"garbage\"\n");
+    EXPECT_EQ(r.err, "korvelin-reduce: bad line: " + why);
+    std::string csv = ReadText("out.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 11 * 3);
+    std::filesystem::remove(dir / "out.csv");
+    r = Run("--strict --csv out.csv BAD.RAW");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvelin-reduce: " + why);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();

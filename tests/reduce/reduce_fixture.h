@@ -14,10 +14,17 @@
 
 namespace reduce::testing {
 
+// The INT column as written: whole seconds, or a text such as ".5".
+struct Seconds {
+    Seconds(int s) : text(std::to_string(s)) {}
+    Seconds(const char* t) : text(t) {}
+    std::string text;
+};
+
 // A record line: date MM-DD-YYYY, time HH:MM:SS, catalog, object, filter
-// code, up to four counts (text, so ">65535" can stand), whole seconds, scale.
+// code, up to four counts (text, so ">65535" can stand), seconds, scale.
 inline std::string Record(const std::string& date, const std::string& time, char catalog, const std::string& object,
-                          const std::string& filter, std::initializer_list<std::string> counts, int seconds = 10,
+                          const std::string& filter, std::initializer_list<std::string> counts, Seconds seconds = 10,
                           int scale = 1, const std::string& comments = "") {
     std::string line = " " + date + " " + time + " " + std::string(1, catalog) + "    ";
     line += (object + std::string(10, ' ')).substr(0, 10);
@@ -28,8 +35,8 @@ inline std::string Record(const std::string& date, const std::string& time, char
         ++columns;
     }
     for (; columns < 4; ++columns) line += "      0";
-    std::string s = std::to_string(seconds);
-    line += std::string(4 - s.size(), ' ') + s + " ";
+    const std::string& s = seconds.text;
+    line += s.size() > 4 ? "%" + s + " " : std::string(4 - s.size(), ' ') + s + " ";
     line += (std::to_string(scale) + "    ").substr(0, 4) + " ";
     line += (comments + std::string(20, ' ')).substr(0, 20);
     return line;

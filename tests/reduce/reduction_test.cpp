@@ -10,10 +10,12 @@
 //   V  = 3.35 + 0.752575 = 4.102575, check 3.35 - 0.752575 = 2.597425.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "reduce/aavso_report.h"
 #include "reduce/pep_reduction.h"
+#include "reduce/star_readings.h"
 #include "reduce/visits.h"
 #include "reduce_fixture.h"
 
@@ -38,6 +40,7 @@ struct Entry {
     char catalog;
     std::string object;
     double net;          // counts per second at scale 1 above the sky; the sky's own for SKY
+    double sky = SkyRate;   // the sky under a star
 };
 
 const std::vector<Entry> Standard = {
@@ -49,22 +52,23 @@ const std::vector<Entry> Standard = {
 // The lines of a night: each entry one visit of three integrations, a
 // minute apart from 21:00:00, packed on one line or one count a line.
 std::vector<std::string> NightLines(const std::vector<Entry>& entries, const std::string& filter, bool packed,
-                                    int start = 21 * 3600, int spacing = 60) {
+                                    int start = 21 * 3600, int spacing = 60, int holeAfter = -1, int hole = 0, int scale = 1) {
     std::vector<std::string> lines;
     int t = start;
     for (const Entry& e : entries) {
-        double rate = IsSkyName(e.object) ? e.net : e.net + SkyRate;
-        std::string count = std::to_string(std::lround(rate * 10));
+        if (static_cast<int>(&e - entries.data()) == holeAfter + 1) t += hole;
+        double rate = IsSkyName(e.object) ? e.net : e.net + e.sky;
+        std::string count = std::to_string(std::lround(rate * 10 * scale));
         auto clock = [](int s) {
             char text[16];
             std::snprintf(text, sizeof text, "%02d:%02d:%02d", s / 3600 % 24, s / 60 % 60, s % 60);
             return std::string(text);
         };
         if (packed) {
-            lines.push_back(Record("01-15-2026", clock(t), e.catalog, e.object, filter, {count, count, count}));
+            lines.push_back(Record("01-15-2026", clock(t), e.catalog, e.object, filter, {count, count, count}, 10, scale));
         } else {
             for (int k = 0; k < 3; ++k)
-                lines.push_back(Record("01-15-2026", clock(t + 11 * k), e.catalog, e.object, filter, {count}));
+                lines.push_back(Record("01-15-2026", clock(t + 11 * k), e.catalog, e.object, filter, {count}, 10, scale));
         }
         t += spacing;
     }
@@ -105,7 +109,12 @@ TEST_F(ReductionTest, AStandardSequenceGivesTheHandWorkedMagnitudes) {
         const double each[] = {3.35 + 0.994850, 3.35 + 0.752575, 3.35 + 0.510300};
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(s.values[i].value, each[i], 1e-6);
         EXPECT_NEAR(s.magnitude, 4.102575, 1e-6);
-        EXPECT_NEAR(*s.error, 0.242275, 1e-6);
+        EXPECT_NEAR(*s.scatter, 0.242275, 1e-6);
+        // The values spread far beyond the counts' noise: the excess, taken
+        // as the same noise in every reading, with the comparisons shared
+        // between neighbouring values (weights 1/2, 1, 1, 1/2):
+        // var(mean) = s^2 / ((3 x 1.5 - 5.5 / 3) / 2) x 5.5 / 9.
+        EXPECT_NEAR(*s.error, std::sqrt(0.242275 * 0.242275 / (4.0 / 3.0) * 5.5 / 9), 2e-4);
         EXPECT_NEAR(s.comparisonInstrumental, -7.5, 1e-9);
         EXPECT_NEAR(*s.checkInstrumental, -8.252575, 1e-6);
         EXPECT_NEAR(*s.checkMagnitude, 2.597425, 1e-6);
@@ -116,17 +125,52 @@ TEST_F(ReductionTest, AStandardSequenceGivesTheHandWorkedMagnitudes) {
     }
 }
 
+TEST_F(ReductionTest, ThePhotonErrorCountsThePulsesAtTheScaleTheyWereTaken) {
+    // The same light at scale 10 is ten times the pulses: the same
+    // magnitudes, a photon error smaller by the root of ten.
+    // (A tenth of the light, so that the counts at scale 10 stay within
+    // what the counter holds.)
+    std::vector<Entry> dim = Standard;
+    for (Entry& e : dim) e.net /= 10, e.sky /= 10;
+    Reduction one = Reduce(NightLines(dim, " V", true));
+    Reduction ten = Reduce(NightLines(dim, " V", true, 21 * 3600, 60, -1, 0, 10));
+    ASSERT_EQ(one.sequences.size(), 1u);
+    ASSERT_EQ(ten.sequences.size(), 1u);
+    EXPECT_NEAR(ten.sequences[0].magnitude, one.sequences[0].magnitude, 1e-9);
+    EXPECT_GT(one.sequences[0].photonError, 1e-4);
+    EXPECT_NEAR(ten.sequences[0].photonError * std::sqrt(10.0), one.sequences[0].photonError, 1e-7);
+}
+
+TEST_F(ReductionTest, AStandardStarTakesItsOwnSky) {
+    // Each standard under a sky of its own: A's the SKY after it, B's the
+    // SKYNEXT before it, C's the SKYLAST after it. The nearest sky readings
+    // whoever's they are would give B and C the mean of 10 and 50.
+    const std::vector<Entry> night = {
+        {' ', "STD A", 1000, 100}, {' ', "SKY", 100}, {' ', "SKYNEXT", 10},
+        {' ', "STD B", 1000, 10},  {' ', "STD C", 1000, 50}, {' ', "SKYLAST", 50},
+    };
+    std::string standards;
+    for (const char* name : {"STD A", "STD B", "STD C"})
+        standards += std::string("STAR = ") + name + "\nRA = 22:29:10\nDEC = +58:24:54\nV = 5\nBV = 0.5\nROLE = STANDARD\n";
+    Reduce(NightLines(night, " V", true), standards);
+    StarReadings read = ReadStars(log, stars, SiteAirmass(stars.site),
+                                  [](const astro::Star& s) { return s.role == astro::StarRole::Standard; });
+    EXPECT_TRUE(read.notes.empty()) << read.notes.front();
+    ASSERT_EQ(read.readings.size(), 3u);
+    for (const StarReading& r : read.readings) EXPECT_NEAR(r.instrumental, -7.5, 1e-9) << r.star->name;
+}
+
 TEST_F(ReductionTest, TheReportLineHoldsEveryField) {
     Reduction r = Reduce(NightLines(Standard, " V", true));
     std::string error;
-    std::optional<std::string> report = AavsoReport(r, {"XYZ", "korvelin-reduce 2.0", false}, error);
+    std::optional<std::string> report = AavsoReport(r, stars, {"XYZ", "korvelin-reduce 2.0", false}, error);
     ASSERT_TRUE(report) << error;
     double jd = 2461055.5 + (21 * 3600 + 4 * 60 + 6) / 86400.0;
     double airmass = *astro::AirmassAt(stars.site, stars.stars[0].position, jd);
     char expected[200];
     std::snprintf(expected, sizeof expected,
-                  "DEL CEP,%.5f,4.103,0.242,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,%.3f,1,X27419,"
-                  "check 2.597 (catalogue 4.190)\n",
+                  "DEL CEP,%.5f,4.103,0.164,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,%.3f,1,X27419,"
+                  "check 2.597 (catalogue 4.190, residual -1.593)\n",
                   jd, airmass);
     EXPECT_EQ(*report, std::string("#TYPE=EXTENDED\n#OBSCODE=XYZ\n#SOFTWARE=korvelin-reduce 2.0\n#DELIM=,\n"
                                    "#DATE=JD\n#OBSTYPE=PEP\n"
@@ -134,26 +178,26 @@ TEST_F(ReductionTest, TheReportLineHoldsEveryField) {
                                    "GROUP,CHART,NOTES\n") +
                            expected);
 
-    std::optional<std::string> hjd = AavsoReport(r, {"XYZ", "korvelin-reduce 2.0", true}, error);
+    std::optional<std::string> hjd = AavsoReport(r, stars, {"XYZ", "korvelin-reduce 2.0", true}, error);
     ASSERT_TRUE(hjd);
     EXPECT_NE(hjd->find("#DATE=HJD\n"), std::string::npos);
     char helio[32];
     std::snprintf(helio, sizeof helio, "DEL CEP,%.5f,", astro::HeliocentricJulianDate(jd, stars.stars[0].position));
     EXPECT_NE(hjd->find(helio), std::string::npos) << *hjd;
-    EXPECT_FALSE(AavsoReport(r, {"", "x", false}, error));
+    EXPECT_FALSE(AavsoReport(r, stars, {"", "x", false}, error));
     EXPECT_EQ(error, "the star list gives no OBSCODE, which the report needs");
 }
 
 TEST_F(ReductionTest, ExtinctionCorrectsByTheDifferentialAirmass) {
-    // Given airmasses: the variable at 1.5, the comparison at 1.2; k' = 0.2:
-    // V = 4.102575 - 0.2 x 0.3 = 4.042575. The check is not corrected.
+    // Given airmasses: the variable at 1.5, the comparison and the check at
+    // 1.2; k' = 0.2: V = 4.102575 - 0.2 x 0.3 = 4.042575.
     AirmassOf fixed = [](const astro::Star& star, double) -> std::optional<double> {
         return star.name == "DEL CEP" ? 1.5 : 1.2;
     };
     Reduction r = Reduce(NightLines(Standard, " V", true), "EXTINCTION_V = 0.20\n", &fixed);
     ASSERT_EQ(r.sequences.size(), 1u);
     EXPECT_NEAR(r.sequences[0].magnitude, 4.042575, 1e-6);
-    EXPECT_NEAR(*r.sequences[0].error, 0.242275, 1e-6);
+    EXPECT_NEAR(*r.sequences[0].scatter, 0.242275, 1e-6);
     EXPECT_NEAR(*r.sequences[0].checkMagnitude, 2.597425, 1e-6);
     EXPECT_DOUBLE_EQ(r.sequences[0].airmass, 1.5);
 
@@ -215,8 +259,8 @@ TEST_F(ReductionTest, SequencesThatCannotBeReducedAreRefusedSayingWhichAndWhy) {
     faint[2].net = -5;
     std::vector<Entry> unknown = Standard;
     unknown[2].object = "X CEP";
-    std::vector<std::string> overflowed = NightLines(Standard, " V", true);
-    overflowed[3].replace(45, 7, " >65535");
+    std::vector<Entry> unknownCheck = Standard;
+    unknownCheck[8].object = "Y CEP";
     struct Case {
         std::vector<std::string> lines;
         std::string extra;
@@ -224,15 +268,18 @@ TEST_F(ReductionTest, SequencesThatCannotBeReducedAreRefusedSayingWhichAndWhy) {
         std::size_t reduced = 0;
     } cases[] = {
         // C V C V C V and the sky: the last variable visit has no comparison after it.
-        {NightLines(without(Standard, 7), " V", true), "",
-         "DEL CEP in V, " + Path("NIGHT.RAW") + " lines 6-11: no comparison reading after the variable reading at line 11"},
+        {NightLines(without(Standard, 3), " V", true), "",
+         "DEL CEP in V, " + Path("NIGHT.RAW") + " lines 6-7: no comparison reading after the variable reading at line 7"},
         {NightLines(noSky, " V", true), "", "no sky reading next to ZET CEP at line 5"},
         {NightLines(faint, " V", true), "",
          "the net rate of DEL CEP at line 7 is not positive (star 95.0/s, sky 100.0/s)"},
         {NightLines(unknown, " V", true), "",
-         "X CEP (" + Path("NIGHT.RAW") + " line 7): not in the star list, so its sequences cannot be reduced",
+         "X CEP (" + Path("NIGHT.RAW") + " line 7): not in the star list, so its visits are not reduced",
          1},   // the variable visits after it still make a sequence
-        {overflowed, "", "the count of ZET CEP at " + Path("NIGHT.RAW") + " line 8 overflowed the counter"},
+        {NightLines(unknownCheck, " V", true), "",
+         "Y CEP (" + Path("NIGHT.RAW") + " line 13): not in the star list, so it is neither comparison nor check: the "
+                                         "sequences beside it are reduced without it",
+         1},
     };
     for (const Case& c : cases) {
         Reduction r = Reduce(c.lines, c.extra);
@@ -288,6 +335,128 @@ TEST_F(ReductionTest, TwoSequencesInARowAreReducedApart) {
     EXPECT_NEAR(r.sequences[0].magnitude, 4.102575, 1e-6);
     EXPECT_NEAR(r.sequences[1].magnitude, 3.35, 1e-6);
     EXPECT_NE(r.sequences[0].group, r.sequences[1].group);
+}
+
+TEST_F(ReductionTest, EachStarTakesItsOwnSky) {
+    // The sky beside the variable 30 % brighter than beside the others: each
+    // star's own sky readings, however they are named, give the hand-worked
+    // values, where sky interpolated in time across the stars would not.
+    struct Layout {
+        const char* name;
+        bool before;   // the sky reading comes before its star
+    } layouts[] = {{"SKYLAST", false}, {"SKY", false}, {"SKYNEXT", true}};
+    for (const Layout& layout : layouts) {
+        std::vector<Entry> entries;
+        for (const Entry& e : Standard) {
+            if (IsSkyName(e.object)) continue;
+            Entry star = e;
+            star.sky = e.object == "DEL CEP" ? 1.3 * SkyRate : SkyRate;
+            Entry sky{' ', layout.name, star.sky};
+            if (layout.before) entries.push_back(sky);
+            entries.push_back(star);
+            if (!layout.before) entries.push_back(sky);
+        }
+        Reduction r = Reduce(NightLines(entries, " V", true));
+        ASSERT_EQ(r.sequences.size(), 1u) << layout.name << (r.refusals.empty() ? "" : r.refusals[0]);
+        const SequenceResult& s = r.sequences[0];
+        EXPECT_NEAR(s.magnitude, 4.102575, 1e-6) << layout.name;
+        EXPECT_NEAR(*s.checkMagnitude, 2.597425, 1e-6) << layout.name;
+        for (const ReducedVisit& v : s.visits) {
+            EXPECT_TRUE(v.ownSky) << layout.name << " line " << v.firstLine;
+            EXPECT_NEAR(v.sky, v.star->name == "DEL CEP" ? 130 : 100, 1e-9) << layout.name;
+        }
+        EXPECT_TRUE(r.notes.empty()) << r.notes[0];
+    }
+}
+
+TEST_F(ReductionTest, TheCheckIsReducedAsTheVariableWithSecondOrderExtinction) {
+    // Airmasses: the variable 1.5, the comparison 1.2, the check 1.4;
+    // k' = 0.2, k'' = -0.03, epsilon = -0.03, catalogue colours.
+    //   V     = 4.102575 - 0.2 x 0.3 + 0.03 (0.60 x 1.5 - 1.57 x 1.2) - 0.03 (0.60 - 1.57) = 4.042155
+    //   check = 2.597425 - 0.2 x 0.2 + 0.03 (0.28 x 1.4 - 1.57 x 1.2) - 0.03 (0.28 - 1.57) = 2.551365
+    AirmassOf fixed = [](const astro::Star& star, double) -> std::optional<double> {
+        return star.name == "DEL CEP" ? 1.5 : star.name == "EPS CEP" ? 1.4 : 1.2;
+    };
+    Reduction r = Reduce(NightLines(Standard, " V", true), "EXTINCTION_V = 0.20\nEXTINCTION2_V = -0.03\nEPSILON = -0.030\n",
+                         &fixed);
+    ASSERT_EQ(r.sequences.size(), 1u);
+    const SequenceResult& s = r.sequences[0];
+    EXPECT_NEAR(s.magnitude, 4.042155, 1e-6);
+    EXPECT_NEAR(*s.checkMagnitude, 2.551365, 1e-6);
+    EXPECT_NEAR(*s.checkResidual, 2.551365 - 4.19, 1e-6);
+    const ReducedVisit& check = *std::find_if(s.visits.begin(), s.visits.end(), [](const ReducedVisit& v) {
+        return v.role == ReducedVisit::Role::Check;
+    });
+    EXPECT_NEAR(check.extinction, 0.04, 1e-9);
+    EXPECT_NEAR(check.secondOrder, -0.03 * (0.28 * 1.4 - 1.57 * 1.2), 1e-9);
+    EXPECT_NEAR(check.transformation, -0.03 * (0.28 - 1.57), 1e-9);
+    std::string error;
+    std::optional<std::string> report = AavsoReport(r, stars, {"XYZ", "korvelin-reduce 2.0", false}, error);
+    ASSERT_TRUE(report) << error;
+    EXPECT_NE(report->find(",4.042,0.164,V,YES,STD,"), std::string::npos) << *report;
+    EXPECT_NE(report->find("check 2.551 (catalogue 4.190, residual -1.639)"), std::string::npos) << *report;
+}
+
+TEST_F(ReductionTest, AHeaderOrALongGapEndsASequenceAndAnOverflowOnlyItsIntegration) {
+    // A second observer's part appended, with a telescope that counts twice
+    // the light, begins with a variable visit: that visit has no comparison
+    // of its own part before it and is left out, not set against the first
+    // part's comparison.
+    std::vector<Entry> doubled(Standard.begin() + 2, Standard.end());
+    for (Entry& e : doubled)
+        if (!IsSkyName(e.object)) e.net *= 2;
+    std::vector<std::string> appended = NightLines(Standard, " V", true);
+    std::vector<std::string> header = RawHeader();
+    header[1].replace(header[1].find("OBSERVER= ME"), 12, "OBSERVER= YOU");
+    appended.insert(appended.end(), header.begin(), header.end());
+    for (const std::string& l : NightLines(doubled, " V", true, 21 * 3600 + 720)) appended.push_back(l);
+    Reduction r = Reduce(appended);
+    ASSERT_EQ(r.sequences.size(), 2u) << (r.refusals.empty() ? "" : r.refusals[0]);
+    EXPECT_NEAR(r.sequences[0].magnitude, 4.102575, 1e-6);
+    EXPECT_NEAR(r.sequences[1].magnitude, 3.35 + (0.752575 + 0.510300) / 2, 1e-6);
+    auto has = [](const std::vector<std::string>& texts, const std::string& part) {
+        for (const std::string& t : texts)
+            if (t.find(part) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(r.notes, "no comparison reading before the variable reading at line 20: left out"));
+    EXPECT_TRUE(has(r.warnings, "line 17: observer \"YOU\", telescope \"C14\" after observer \"ME\""));
+
+    // A 45-minute hole after the second variable visit: the two sides are
+    // reduced apart, and no result is dated in the hole.
+    Reduction gap = Reduce(NightLines(Standard, " V", true, 21 * 3600, 60, 4, 45 * 60));
+    ASSERT_EQ(gap.sequences.size(), 2u) << (gap.refusals.empty() ? "" : gap.refusals[0]);
+    double from = 2461055.5 + (21 * 3600 + 5 * 60) / 86400.0, to = from + 45 / 1440.0;
+    for (const SequenceResult& s : gap.sequences) EXPECT_TRUE(s.jd < from || s.jd > to) << s.where;
+    EXPECT_NEAR(gap.sequences[0].magnitude, 3.35 + 0.994850, 1e-6);
+    EXPECT_NEAR(gap.sequences[1].magnitude, 3.35 + 0.510300, 1e-6);
+    EXPECT_TRUE(has(gap.warnings, "line 10: a gap of 46 minutes (more than 15) ends the sequences before it"));
+
+    // One overflowed integration of a variable visit: the visit keeps its
+    // other two, and the sequence stands.
+    std::vector<std::string> overflowed = NightLines(Standard, " V", false);
+    overflowed[7].replace(45, 7, " >65535");
+    Reduction o = Reduce(overflowed);
+    ASSERT_EQ(o.sequences.size(), 1u) << (o.refusals.empty() ? "" : o.refusals[0]);
+    EXPECT_NEAR(o.sequences[0].magnitude, 4.102575, 1e-6);
+    EXPECT_TRUE(has(o.notes, "DEL CEP in V: the integration at " + Path("NIGHT.RAW") +
+                                 " line 12 overflowed the counter: left out of its visit"));
+}
+
+TEST_F(ReductionTest, ASequenceTooLongOrTooLowIsQuestioned) {
+    // Visits 3 minutes apart: no gap ends the sequence, but it spans 27
+    // minutes from its first star visit to its last sky reading; and a
+    // variable at airmass 3.2.
+    AirmassOf low = [](const astro::Star& star, double) -> std::optional<double> {
+        return star.name == "DEL CEP" ? 3.2 : 3.1;
+    };
+    Reduction r = Reduce(NightLines(Standard, " V", true, 21 * 3600, 180), "", &low);
+    ASSERT_EQ(r.sequences.size(), 1u);
+    EXPECT_EQ(r.warnings,
+              (std::vector<std::string>{"DEL CEP in V, " + Path("NIGHT.RAW") +
+                                            " lines 6-14: the sequence spans 27 minutes, more than the gap setting (15)",
+                                        "DEL CEP in V, " + Path("NIGHT.RAW") + " lines 6-14: airmass 3.20, above 3.0"}));
+    EXPECT_TRUE(Reduce(NightLines(Standard, " V", true)).warnings.empty());
 }
 
 }  // namespace

@@ -26,11 +26,13 @@ namespace {
 using platform::testing::Lines;
 using platform::testing::Scenario;
 
-// Runs site/DELCEP.OLS to its end and returns the data file's text.
-std::string SimulatedNight(Scenario& s, bool noise) {
+// Runs site/DELCEP.OLS to its end and returns the data file's text; `sky`
+// is added to the shipped SKY.CFG.
+std::string SimulatedNight(Scenario& s, bool noise, const std::string& sky = "") {
     for (const char* name : {"DPARMS.CFG", "FILTERS.CFG", "SIMBOARD.CFG", "SKY.CFG", "DELCEP.OLS"})
         s.CopyFromSource(std::string("site/") + name);
     if (!noise) s.WriteFile("SIMBOARD.CFG", s.ReadFile("SIMBOARD.CFG") + "NOISE = OFF\r\n");
+    if (!sky.empty()) s.WriteFile("SKY.CFG", s.ReadFile("SKY.CFG") + sky);
     platform::BoardChoice choice;
     std::string error;
     std::unique_ptr<platform::PortBus> board = platform::MakeBoard(choice, 0x300, s.clock, s.files, error);
@@ -70,9 +72,16 @@ std::string SimulatedNight(Scenario& s, bool noise) {
 }
 
 TEST(SimulatedNight, ReducesToTheSimulatedVariablesMagnitude) {
-    for (bool noise : {true, false}) {
+    // Noise on; noise off; and noise off under a sky brighter toward delta
+    // Cephei (1500 pulses a second in V beside it, some 40 less beside zeta,
+    // 2.4 degrees away) with second-order extinction in B, which a
+    // reduction must take each star's own sky and k'' for to get right.
+    const std::string moonlit = "SKY_B = 100\nSKY_V = 150\nGRADIENT = 10\nGRADIENT_RA = 22:29:10.27\n"
+                                "GRADIENT_DEC = +58:24:54.7\nEXTINCTION2_B = -0.03\n";
+    for (int night = 0; night < 3; ++night) {
+        bool noise = night == 0;
         Scenario s;
-        std::string text = SimulatedNight(s, noise);
+        std::string text = SimulatedNight(s, noise, night == 2 ? moonlit : "");
         ASSERT_EQ(Lines(text).size(), 4u + 26u);
         std::string error;
         astro::SkyFile sky;
@@ -90,7 +99,7 @@ TEST(SimulatedNight, ReducesToTheSimulatedVariablesMagnitude) {
             ASSERT_EQ(seq.values.size(), 3u);
             double truth = *astro::MagnitudeAt(*seq.variable, seq.band, seq.jd);
             EXPECT_NEAR(seq.magnitude, truth, tolerance)
-                << (noise ? "noise on, " : "noise off, ") << astro::BandLetter(seq.band);
+                << "night " << night << ", " << astro::BandLetter(seq.band);
         }
     }
 }

@@ -115,6 +115,26 @@ TEST(SimulatedSky, AStarGivesItsLightAfterExtinctionPlusTheSky) {
     EXPECT_NEAR(r.Gate(1), 3189 + 65, 5);
 }
 
+TEST(SimulatedSky, TheSkyBrightensTowardItsGradientAndSecondOrderExtinctionLiftsARedStar) {
+    // The gradient toward the pole, 0.5 % a degree: beside zeta Cep (dec
+    // 58.2, 31.8 degrees from it) the V sky is 60 x (1 + 0.005 x 58.2) =
+    // 77.5, beside the southern star (170 degrees away) 60 x 0.6 = 36, and
+    // off a sky reading taken before any star, SKY_V alone. k''V = -0.03
+    // brightens zeta (B-V 1.57) at airmass 1.903 by 0.0896 mag: 3189 x 1.0861.
+    Rig r(Quiet(), "GRADIENT = 0.5\nGRADIENT_RA = 0\nGRADIENT_DEC = +90\nEXTINCTION2_V = -0.03\n");
+    r.Program(1000);
+    r.Filter(3);
+    r.board.PointAt("SKY", true);
+    EXPECT_EQ(r.Gate(1), 60 + 5);
+    r.board.PointAt("ZET CEP", false);
+    EXPECT_NEAR(r.Gate(1), 3464 + 77.5 + 5, 6);
+    r.board.PointAt("SKYLAST", true);
+    EXPECT_NEAR(r.Gate(1), 77.5 + 5, 1);
+    r.board.PointAt("Southern", false);
+    r.board.PointAt("SKY", true);
+    EXPECT_NEAR(r.Gate(1), 36 + 5, 1);
+}
+
 TEST(SimulatedSky, WhatTheSkyDoesNotKnowKeepsTheRatesOfThePositions) {
     SimBoardConfig config = Quiet();
     Rig r(config);
