@@ -1,9 +1,10 @@
 #include "robot/plan.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
+#include "formats/numbers.h"
 #include "formats/setting_line.h"
 #include "formats/text.h"
 
@@ -19,16 +20,64 @@ bool Fail(std::string& error, std::string_view file, int line, std::string_view 
     return false;
 }
 
-bool Number(std::string_view text, double& value) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+bool Whole(std::string_view text, int& value) { return platform::ParseWholeNumber(text, value); }
+
+// A setting that is a number within a range: the file's unit times scale
+// is the field's (minutes in the file, seconds in the plan).
+template <typename Record>
+struct Ranged {
+    std::string_view name;
+    double low, high;
+    bool whole;
+    double scale;
+    std::string_view expected;
+    std::function<void(Record&, double)> store;
+};
+
+// Nothing when the setting is none of the table's; else whether its value
+// was good (what was expected when not).
+template <typename Record, std::size_t N>
+std::optional<bool> RangedSetting(const Ranged<Record> (&table)[N], const platform::Setting& s, Record& into,
+                                  std::string& what) {
+    for (const Ranged<Record>& r : table) {
+        if (s.name != r.name) continue;
+        double value = 0;
+        int whole = 0;
+        bool ok = r.whole ? Whole(s.value, whole) : platform::ParseNumber(s.value, value);
+        if (r.whole) value = whole;
+        if (!ok || value < r.low || value > r.high) {
+            what = "expected " + std::string(r.expected);
+            return false;
+        }
+        r.store(into, value * r.scale);
+        return true;
+    }
+    return std::nullopt;
 }
 
-bool Whole(std::string_view text, int& value) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
+const Ranged<Plan> PlanNumbers[] = {
+    {"SUN ALTITUDE", -30, 0, false, 1, "the Sun's altitude for the night, 0 to -30 degrees",
+     [](Plan& p, double v) { p.sunAltitude = v; }},
+    {"SKY OFFSET", 10, 3600, false, 1, "the sky's offset in arcseconds, 10 to 3600",
+     [](Plan& p, double v) { p.skyOffset = v; }},
+    {"SLEW ALLOWANCE", 0, 3600, false, 1, "the seconds a slew may take, 0 to 3600",
+     [](Plan& p, double v) { p.slewAllowance = v; }},
+    {"RETRY", 1, 600, false, 60, "the minutes a broken-off group waits, 1 to 600",
+     [](Plan& p, double v) { p.retryAfter = v; }},
+};
+
+const Ranged<Group> GroupNumbers[] = {
+    {"INTEGRATION", 0.001, 3600, false, 1, "an integration of 0.001 to 3600 seconds",
+     [](Group& g, double v) { g.integration = v; }},
+    {"READINGS", 1, 99, true, 1, "1 to 99 readings a filter and visit",
+     [](Group& g, double v) { g.readings = static_cast<int>(v); }},
+    {"AIRMASS", 1, 10, false, 1, "an airmass limit of 1 to 10", [](Group& g, double v) { g.airmass = v; }},
+    {"PRIORITY", 1, 99, true, 1, "a priority of 1 (first) to 99",
+     [](Group& g, double v) { g.priority = static_cast<int>(v); }},
+    {"REPEAT", 1, 999, true, 1, "how many times a night, 1 to 999",
+     [](Group& g, double v) { g.repeat = static_cast<int>(v); }},
+    {"EVERY", 0, 1440, false, 60, "minutes between repeats, 0 to 1440", [](Group& g, double v) { g.every = v; }},
+};
 
 // "hh:mm" (or "hh:mm:ss") of a UT day.
 bool TimeOfDay(std::string_view text, double& seconds) {
@@ -87,34 +136,13 @@ bool PlanSetting(const platform::Setting& s, Plan& plan, std::string& what) {
         else into = *address;
         return address.has_value();
     };
+    if (auto number = RangedSetting(PlanNumbers, s, plan, what)) return *number;
     if (s.name == "SKY FILE" || s.name == "STARS") {
         plan.skyFile = s.value;
     } else if (s.name == "DATA FILE") {
         plan.dataFile = s.value;
     } else if (s.name == "OBSERVER") {
         plan.observer = s.value;
-    } else if (s.name == "SUN ALTITUDE") {
-        if (!Number(s.value, plan.sunAltitude) || plan.sunAltitude > 0 || plan.sunAltitude < -30) {
-            what = "expected the Sun's altitude for the night, 0 to -30 degrees";
-            return false;
-        }
-    } else if (s.name == "SKY OFFSET") {
-        if (!Number(s.value, plan.skyOffset) || plan.skyOffset < 10 || plan.skyOffset > 3600) {
-            what = "expected the sky's offset in arcseconds, 10 to 3600";
-            return false;
-        }
-    } else if (s.name == "SLEW ALLOWANCE") {
-        if (!Number(s.value, plan.slewAllowance) || plan.slewAllowance < 0 || plan.slewAllowance > 3600) {
-            what = "expected the seconds a slew may take, 0 to 3600";
-            return false;
-        }
-    } else if (s.name == "RETRY") {
-        double minutes = 0;
-        if (!Number(s.value, minutes) || minutes < 1 || minutes > 600) {
-            what = "expected the minutes a broken-off group waits, 1 to 600";
-            return false;
-        }
-        plan.retryAfter = minutes * 60;
     } else if (s.name == "PHOTOMETER") {
         return device(plan.photometer);
     } else if (s.name == "MOUNT") {
@@ -131,6 +159,7 @@ bool PlanSetting(const platform::Setting& s, Plan& plan, std::string& what) {
 }
 
 bool GroupSetting(const platform::Setting& s, Group& g, std::string& what) {
+    if (auto number = RangedSetting(GroupNumbers, s, g, what)) return *number;
     if (s.name == "VARIABLE") {
         g.variable = s.value;
     } else if (s.name == "COMPARISON") {
@@ -147,43 +176,11 @@ bool GroupSetting(const platform::Setting& s, Group& g, std::string& what) {
             what = "expected filter letters of U, B, V, R and I";
             return false;
         }
-    } else if (s.name == "INTEGRATION") {
-        if (!Number(s.value, g.integration) || g.integration < 0.001 || g.integration > 3600) {
-            what = "expected an integration of 0.001 to 3600 seconds";
-            return false;
-        }
-    } else if (s.name == "READINGS") {
-        if (!Whole(s.value, g.readings) || g.readings < 1 || g.readings > 99) {
-            what = "expected 1 to 99 readings a filter and visit";
-            return false;
-        }
     } else if (s.name == "WINDOW") {
         if (!Window(s.value, g.windowStart, g.windowEnd)) {
             what = "expected a UT window hh:mm-hh:mm";
             return false;
         }
-    } else if (s.name == "AIRMASS") {
-        if (!Number(s.value, g.airmass) || g.airmass < 1 || g.airmass > 10) {
-            what = "expected an airmass limit of 1 to 10";
-            return false;
-        }
-    } else if (s.name == "PRIORITY") {
-        if (!Whole(s.value, g.priority) || g.priority < 1 || g.priority > 99) {
-            what = "expected a priority of 1 (first) to 99";
-            return false;
-        }
-    } else if (s.name == "REPEAT") {
-        if (!Whole(s.value, g.repeat) || g.repeat < 1 || g.repeat > 999) {
-            what = "expected how many times a night, 1 to 999";
-            return false;
-        }
-    } else if (s.name == "EVERY") {
-        double minutes = 0;
-        if (!Number(s.value, minutes) || minutes < 0 || minutes > 1440) {
-            what = "expected minutes between repeats, 0 to 1440";
-            return false;
-        }
-        g.every = minutes * 60;
     } else if (s.name == "OLIST") {
         g.olist = s.value;
     } else {
