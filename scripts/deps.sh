@@ -18,9 +18,9 @@ have make || need+=(make)
 have pkg-config || need+=(pkg-config)
 [ -e /usr/include/term.h ] || need+=(libncurses-dev)
 [ -e /usr/include/erfa.h ] || need+=(liberfa-dev)
-if on "${KM_INDI:-ON}"; then
-  [ -e /usr/include/libindi/defaultdevice.h ] || need+=(libindi-dev)
-fi
+# libindi: its client library for KORVELIN's GoTo mount (and the robot),
+# its driver library for the INDI driver.
+[ -e /usr/include/libindi/baseclient.h ] || need+=(libindi-dev)
 if on "${KM_REDUCE:-ON}"; then
   [ -e /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
 fi
