@@ -3,56 +3,49 @@
 // field holds.
 #include "reduce/aavso_report.h"
 
-#include <charconv>
-#include <vector>
+#include <string_view>
 
 #include "astro/barycentric.h"
 #include "formats/numbers.h"
+#include "reduce/fixed_append.h"
 
 namespace reduce {
 
 namespace {
-
-std::string Fixed(double value, int decimals) { return platform::FixedText(value, decimals); }
 
 std::string Cut(std::string text, std::size_t width) {
     if (text.size() > width) text.resize(width);
     return text.empty() ? "na" : text;
 }
 
-std::vector<std::string> Fields(const SequenceResult& s, const ReportSettings& settings) {
-    double date = settings.heliocentric ? astro::HeliocentricJulianDate(s.jd, s.variable->position) : s.jd;
-    std::string notes;
-    if (settings.barycentric)
-        notes = "BJD_TDB " + Fixed(astro::BarycentricJulianDateTdb(s.jd, s.variable->position), 6);
+// A field cut to its width, "na" when empty.
+void PutCut(std::string& line, std::string_view text, std::size_t width) {
+    if (text.empty()) line += "na";
+    else line.append(text.substr(0, width));
+}
+
+// The NOTES field: BJD_TDB when asked for, and the check's value.
+void PutNotes(std::string& line, const SequenceResult& s, const ReportSettings& settings) {
+    std::size_t from = line.size();
+    if (settings.barycentric) {
+        line += "BJD_TDB ";
+        AppendFixed(line, astro::BarycentricJulianDateTdb(s.jd, s.variable->position), 6);
+    }
     if (s.checkMagnitude) {
-        if (!notes.empty()) notes += "; ";
-        notes += "check " + Fixed(*s.checkMagnitude, 3);
+        if (line.size() > from) line += "; ";
+        line += "check ";
+        AppendFixed(line, *s.checkMagnitude, 3);
         if (s.checkCatalogue) {
             double residual = *s.checkResidual;
-            notes += " (catalogue " + Fixed(*s.checkCatalogue, 3) + ", residual " + (residual < 0 ? "" : "+") +
-                     Fixed(residual, 3) + ")";
+            line += " (catalogue ";
+            AppendFixed(line, *s.checkCatalogue, 3);
+            line += residual < 0 ? ", residual " : ", residual +";
+            AppendFixed(line, residual, 3);
+            line += ')';
         }
     }
-    if (notes.empty()) notes = "na";
-    std::string chart = !s.comparison->chart.empty() ? s.comparison->chart : s.variable->chart;
-    return {
-        Cut(s.variable->name, 30),
-        Fixed(date, 5),
-        Fixed(s.magnitude, 3),
-        s.error ? Fixed(*s.error, 3) : "na",
-        std::string(1, astro::BandLetter(s.band)),
-        s.transformed ? "YES" : "NO",
-        "STD",
-        Cut(s.comparison->name, 20),
-        Fixed(s.comparisonInstrumental, 3),
-        s.check && s.checkInstrumental ? Cut(s.check->name, 20) : "na",
-        s.checkInstrumental ? Fixed(*s.checkInstrumental, 3) : "na",
-        Fixed(s.airmass, 3),
-        s.group <= 99999 ? std::to_string(s.group) : "na",   // the format allows five characters
-        Cut(chart, 20),
-        Cut(notes, 100),
-    };
+    if (line.size() == from) line += "na";
+    else if (line.size() - from > 100) line.resize(from + 100);
 }
 
 }  // namespace
@@ -90,12 +83,42 @@ std::optional<ReportStart> AavsoReportStart(const astro::SkyFile& stars, const R
 }
 
 std::string AavsoReportLine(const SequenceResult& s, const ReportSettings& settings, char delimiter) {
-    std::vector<std::string> fields = Fields(s, settings);
     std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i) line += delimiter;
-        line += fields[i];
-    }
+    line.reserve(160);
+    auto next = [&] { line += delimiter; };
+    PutCut(line, s.variable->name, 30);
+    next();
+    AppendFixed(line, settings.heliocentric ? astro::HeliocentricJulianDate(s.jd, s.variable->position) : s.jd, 5);
+    next();
+    AppendFixed(line, s.magnitude, 3);
+    next();
+    if (s.error) AppendFixed(line, *s.error, 3);
+    else line += "na";
+    next();
+    line += astro::BandLetter(s.band);
+    next();
+    line += s.transformed ? "YES" : "NO";
+    next();
+    line += "STD";
+    next();
+    PutCut(line, s.comparison->name, 20);
+    next();
+    AppendFixed(line, s.comparisonInstrumental, 3);
+    next();
+    if (s.check && s.checkInstrumental) PutCut(line, s.check->name, 20);
+    else line += "na";
+    next();
+    if (s.checkInstrumental) AppendFixed(line, *s.checkInstrumental, 3);
+    else line += "na";
+    next();
+    AppendFixed(line, s.airmass, 3);
+    next();
+    if (s.group <= 99999) line += std::to_string(s.group);   // the format allows five characters
+    else line += "na";
+    next();
+    PutCut(line, !s.comparison->chart.empty() ? s.comparison->chart : s.variable->chart, 20);
+    next();
+    PutNotes(line, s, settings);
     line += '\n';
     return line;
 }

@@ -176,9 +176,18 @@ FieldResult ReadNumberField(std::string_view text, std::size_t& pos, std::size_t
         out = {Count::Kind::Overflow, 0};
         return FieldResult::Ok;
     }
-    std::int64_t v;
-    if (!ReadInteger(raw, v) || raw.back() == ' ') return FieldResult::Bad;
-    out = {Count::Kind::Value, v};
+    // Right-aligned: blanks, an optional "-" and digits to the last column.
+    std::size_t i = 0;
+    while (i < width && raw[i] == ' ') ++i;
+    bool negative = i < width && raw[i] == '-';
+    if (negative) ++i;
+    if (i == width) return FieldResult::Bad;
+    std::int64_t v = 0;
+    for (; i < width; ++i) {
+        if (!IsDigit(raw[i])) return FieldResult::Bad;
+        v = v * 10 + (raw[i] - '0');
+    }
+    out = {Count::Kind::Value, negative ? -v : v};
     return FieldResult::Ok;
 }
 

@@ -78,7 +78,22 @@ private:
     std::optional<korvelin::FastTiming> timing_;
 };
 
-void HandRecord(const std::string& file, const DataLine& line, NightSink& sink) {
+// The day number of the last date a record gave: a night's records share a
+// date or two.
+struct DayOfDate {
+    CalendarDate date;
+    std::int32_t mjd = 0;
+
+    std::int32_t Of(const CalendarDate& d) {
+        if (!(d == date) || !date.Known()) {
+            date = d;
+            mjd = ModifiedJulianDay(d);
+        }
+        return mjd;
+    }
+};
+
+void HandRecord(const std::string& file, const DataLine& line, DayOfDate& days, NightSink& sink) {
     const RecordLine& r = line.record;
     Reading reading;
     reading.file = file;
@@ -89,7 +104,7 @@ void HandRecord(const std::string& file, const DataLine& line, NightSink& sink) 
     reading.comments = r.comments;
     reading.integration = r.integration;
     reading.scale = r.scale;
-    std::int32_t day = ModifiedJulianDay(r.date);
+    std::int32_t day = days.Of(r.date);
     int readings = r.Readings();
     for (int column = 0; column < readings; ++column) {
         const Count& c = r.counts[static_cast<std::size_t>(column)];
@@ -141,6 +156,7 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, const Nig
             return false;
         }
         FileCalendar calendar;
+        DayOfDate days;
         RunBuilder run;
         std::optional<korvelin::FastTiming> timing;
         int runs = 0;
@@ -173,7 +189,7 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, const Nig
             run.Finish(sink);
             if (line.kind == DataLine::Kind::Record) {
                 calendar.Seen(line.record.date, line.record.seconds * 1000LL);
-                HandRecord(file, line, sink);
+                HandRecord(file, line, days, sink);
             } else if (line.date.Known()) {
                 calendar.Header(line.date);
                 if (line.kind == DataLine::Kind::RawHeader)

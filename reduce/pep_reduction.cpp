@@ -474,6 +474,9 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
         std::vector<DifferentialValue> photon;
         std::vector<double> comparisonVariances;
         std::vector<std::size_t> comparisonIndex(n, NoEntry);
+        r.visits.reserve(s.members);
+        photon.reserve(s.members);
+        comparisonVariances.reserve(n);
         auto comparisonAt = [&](std::size_t k) {
             if (comparisonIndex[k] == NoEntry) {
                 comparisonIndex[k] = comparisonVariances.size();

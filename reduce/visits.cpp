@@ -15,6 +15,12 @@ std::uint32_t VisitBuilder::ObjectIndex(std::string_view name) {
     VisitNames& names = log_.names;
     // Readings come in runs of one object: the last one found is the likely one.
     if (lastObject_ < names.objects.size() && names.objects[lastObject_] == name) return lastObject_;
+    // A night has a handful of objects, taken in turn: looking through them
+    // is quicker than the map until there are many.
+    if (names.objects.size() <= 16) {
+        for (std::uint32_t i = 0; i < names.objects.size(); ++i)
+            if (names.objects[i] == name) return lastObject_ = i;
+    }
     auto it = objectIds_.find(name);
     if (it != objectIds_.end()) return lastObject_ = it->second;
     auto id = lastObject_ = static_cast<std::uint32_t>(names.objects.size());
