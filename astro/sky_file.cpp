@@ -409,9 +409,9 @@ bool ParseSkyFile(std::string_view text, std::string_view fileName, SkyFile& sky
 bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>& sky, std::string& error) {
     sky.reset();
     int channel = files.FreeChannel();
-    int code = files.Open(channel, fileName, FileMode::Input);
+    platform::FileError code = files.Open(channel, fileName, FileMode::Input);
     if (code == FileError::NotFound) return true;
-    auto unreadable = [&](int failure) {
+    auto unreadable = [&](platform::FileError failure) {
         error = std::string(fileName) + " " + UnreadableText(files, fileName, failure);
         return false;
     };

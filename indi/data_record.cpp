@@ -17,9 +17,9 @@ namespace {
 
 constexpr int Channel = 1;
 
-bool Failed(int code, const std::string& name, std::string& error) {
+bool Failed(platform::FileError code, const std::string& name, std::string& error) {
     if (code == platform::FileError::None) return false;
-    error = "The data file " + name + " cannot be written (error" + platform::IntegerText(code) + ").";
+    error = "The data file " + name + " cannot be written (error" + platform::IntegerText(platform::FileErrorNumber(code)) + ").";
     return true;
 }
 
@@ -40,7 +40,7 @@ bool OpenForAppend(platform::Files& files, const std::string& typed, const std::
 // no line that was reported written.
 bool WriteAll(platform::Files& files, const std::string& name, const std::string& text, std::string& error) {
     bool failed = Failed(files.Write(Channel, text, true), name, error) || Failed(files.Sync(Channel), name, error);
-    int closed = files.Close(Channel);
+    platform::FileError closed = files.Close(Channel);
     return !failed && !Failed(closed, name, error);
 }
 

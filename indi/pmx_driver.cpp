@@ -664,7 +664,7 @@ bool PmxPhotometer::CheckDataFile(const std::string& typed, std::string& message
         return true;
     }
     constexpr int Channel = 1;
-    int code = files.Open(Channel, name, platform::FileMode::Append);
+    platform::FileError code = files.Open(Channel, name, platform::FileMode::Append);
     if (code != platform::FileError::None) {
         message = "File " + name + " cannot be written to!";
         return false;

@@ -12,7 +12,7 @@ constexpr int ParameterChannel = 1;
 constexpr int FiltersChannel = 2;
 
 bool ReadParameters(platform::Files& files, SiteFiles& site, std::string& error) {
-    int openError = 0;
+    platform::FileError openError = platform::FileError::None;
     korvelin::ParsedParameters p =
         korvelin::ParseFile(files, ParameterChannel, korvelin::ParameterItems, true, openError);
     if (openError != platform::FileError::None) {

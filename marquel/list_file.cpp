@@ -21,8 +21,8 @@ std::string ListText(const Marquel& m) {
 
 // The whole list replaces the file, synced: the file holds whole entries
 // only, and a failed write leaves it as the last block left it.
-int WriteList(Marquel& m) {
-    int code = m.io.files.ReplaceWhole(m.listFileName, ListText(m));
+platform::FileError WriteList(Marquel& m) {
+    platform::FileError code = m.io.files.ReplaceWhole(m.listFileName, ListText(m));
     if (code == platform::FileError::None) m.listWritten = true;
     return code;
 }

@@ -11,7 +11,7 @@ namespace {
 
 // A name that did not open because something is missing: the file itself
 // (53) or a directory on the way to it (76).
-int MissingCode(const fs::path& path) {
+FileError MissingCode(const fs::path& path) {
     fs::path parent = path.parent_path();
     if (parent.empty()) return FileError::NotFound;
     struct stat st;
@@ -21,9 +21,8 @@ int MissingCode(const fs::path& path) {
 
 }  // namespace
 
-namespace FileError {
-
-int FromErrno(int err) {
+FileError FileErrorFromErrno(int err) {
+    using enum FileError;
     switch (err) {
     case 0: return None;
     case ENOENT: return NotFound;
@@ -66,11 +65,9 @@ int FromErrno(int err) {
     }
 }
 
-int FromOpenErrno(int err, const fs::path& path) {
+FileError FileErrorFromOpenErrno(int err, const fs::path& path) {
     if (err == ENOENT) return MissingCode(path);
-    return FromErrno(err);
+    return FileErrorFromErrno(err);
 }
-
-}  // namespace FileError
 
 }  // namespace platform

@@ -1,32 +1,37 @@
-// The programs' file error codes (0 = success), as the PC gave them, and
-// the mapping from errno.
+// The programs' file error codes, as the PC gave them, and the mapping from
+// errno. Inside the programs a code is a FileError; its number is what the
+// observer is shown ("file error 75") and what the error texts are keyed on.
 #pragma once
 
 #include <filesystem>
 
 namespace platform {
 
-namespace FileError {
-constexpr int None = 0;
-constexpr int OutOfData = 4;
-constexpr int BadFileNameOrNumber = 52;
-constexpr int NotFound = 53;
-constexpr int AlreadyOpen = 55;
-constexpr int DeviceIO = 57;
-constexpr int AlreadyExists = 58;
-constexpr int DiskFull = 61;
-constexpr int PastEnd = 62;
-constexpr int BadFileName = 64;
-constexpr int TooManyFiles = 67;
-constexpr int AccessDenied = 70;
-constexpr int NotReady = 71;
-constexpr int MediaError = 72;
-constexpr int PathFileAccess = 75;
-constexpr int PathNotFound = 76;
-int FromErrno(int err);
+enum class FileError : int {
+    None = 0,
+    OutOfData = 4,
+    BadFileNameOrNumber = 52,
+    NotFound = 53,
+    AlreadyOpen = 55,
+    DeviceIO = 57,
+    AlreadyExists = 58,
+    DiskFull = 61,
+    PastEnd = 62,
+    BadFileName = 64,
+    TooManyFiles = 67,
+    AccessDenied = 70,
+    NotReady = 71,
+    MediaError = 72,
+    PathFileAccess = 75,
+    PathNotFound = 76,
+};
+
+// The number of a code, as the observer sees it.
+constexpr int FileErrorNumber(FileError code) { return static_cast<int>(code); }
+
+FileError FileErrorFromErrno(int err);
 // An open of path that failed with err: a missing file (53) and a missing
 // directory on the way to it (76) are told apart.
-int FromOpenErrno(int err, const std::filesystem::path& path);
-}  // namespace FileError
+FileError FileErrorFromOpenErrno(int err, const std::filesystem::path& path);
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-std::string UnreadableText(const Files& files, std::string_view name, int code) {
+std::string UnreadableText(const Files& files, std::string_view name, platform::FileError code) {
     EntryKind kind = files.KindOf(name);
     if (kind == EntryKind::Link) {
         // A link is read through: what matters is what it leads to.
@@ -23,7 +23,7 @@ std::string UnreadableText(const Files& files, std::string_view name, int code) 
     if (kind != EntryKind::Regular && kind != EntryKind::Missing) return "is " + std::string(EntryKindText(kind));
     if (kind == EntryKind::Regular && ::access(files.Resolve(name, true).c_str(), R_OK) != 0)
         return "cannot be read (" + std::string(std::strerror(errno)) + ")";
-    return "cannot be read (file error " + std::to_string(code) + ")";
+    return "cannot be read (file error " + std::to_string(FileErrorNumber(code)) + ")";
 }
 
 bool StartsWithByteOrderMark(std::string_view firstLine) { return firstLine.substr(0, 3) == "\xEF\xBB\xBF"; }

@@ -14,7 +14,7 @@ namespace platform {
 // Why name could not be opened for reading, given the code Files::Open
 // returned: the kind of entry when it is no regular file, else the reason
 // the system gives, else the code.
-std::string UnreadableText(const Files& files, std::string_view name, int code);
+std::string UnreadableText(const Files& files, std::string_view name, platform::FileError code);
 
 // Whether a file's first line begins with the byte-order mark.
 bool StartsWithByteOrderMark(std::string_view firstLine);

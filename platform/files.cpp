@@ -29,12 +29,12 @@ constexpr char CtrlZ = 26;
 
 bool ValidChannel(int channel) { return channel >= 1 && channel <= MaxChannel; }
 
-int WriteAll(int fd, const char* data, std::size_t size) {
+FileError WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return FileError::FromErrno(errno);
+            return FileErrorFromErrno(errno);
         }
         if (n == 0) return FileError::DiskFull;
         data += n;
@@ -64,8 +64,8 @@ struct Files::Channel {
     bool recordPastEnd = false;
 
     // The next character without taking it: -1 at the end, or an error code
-    // (> 0) in error when the read failed.
-    int Peek(int& error) {
+    // (other than None) in error when the read failed.
+    int Peek(FileError& error) {
         error = FileError::None;
         if (pos < buffer.size()) return static_cast<unsigned char>(buffer[pos]);
         if (eof) return -1;
@@ -75,7 +75,7 @@ struct Files::Channel {
             ssize_t n = ::read(fd, buffer.data(), buffer.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                error = FileError::FromErrno(errno);
+                error = FileErrorFromErrno(errno);
                 buffer.clear();
                 return -1;
             }
@@ -114,12 +114,12 @@ int Files::FreeChannel() const {
     return 0;
 }
 
-int Files::Open(int channel, std::string_view name, FileMode mode, int recordLength) {
+FileError Files::Open(int channel, std::string_view name, FileMode mode, int recordLength) {
     if (!ValidChannel(channel)) return FileError::BadFileNameOrNumber;
     if (IsOpen(channel)) return FileError::AlreadyOpen;
     if (IsBadDosName(name)) return FileError::BadFileName;
     if (mode == FileMode::Random && (recordLength < 3 || recordLength > 32767)) return FileError::BadFileNameOrNumber;
-    if (int probed = Probed(FileStep::Open, channel, name); probed != FileError::None) return probed;
+    if (FileError probed = Probed(FileStep::Open, channel, name); probed != FileError::None) return probed;
 
     fs::path path = Resolve(name, true);
     if (path.filename().empty()) return FileError::BadFileName;  // "DATA\" names no file
@@ -127,7 +127,7 @@ int Files::Open(int channel, std::string_view name, FileMode mode, int recordLen
 
     struct stat before;
     bool exists = ::stat(path.c_str(), &before) == 0;
-    if (exists && S_ISDIR(before.st_mode)) return FileError::FromErrno(EISDIR);
+    if (exists && S_ISDIR(before.st_mode)) return FileErrorFromErrno(EISDIR);
     if (exists && writing) {
         if (MarkedReadOnly(before)) return FileError::PathFileAccess;
         // Two channels writing one file would interleave their text.
@@ -155,18 +155,18 @@ int Files::Open(int channel, std::string_view name, FileMode mode, int recordLen
         // A link (ELOOP) and a fifo without a reader (ENXIO) are files of
         // the wrong kind, not missing ones.
         if (errno == ELOOP || errno == ENXIO) return FileError::PathFileAccess;
-        return FileError::FromOpenErrno(errno, path);
+        return FileErrorFromOpenErrno(errno, path);
     }
 
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        int code = FileError::FromErrno(errno);
+        FileError code = FileErrorFromErrno(errno);
         ::close(fd);
         return code;
     }
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return FileError::FromErrno(EISDIR);
+        return FileErrorFromErrno(EISDIR);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -178,7 +178,7 @@ int Files::Open(int channel, std::string_view name, FileMode mode, int recordLen
         do cut = ::ftruncate(fd, 0);
         while (cut != 0 && errno == EINTR);
         if (cut != 0) {
-            int code = FileError::FromErrno(errno);
+            FileError code = FileErrorFromErrno(errno);
             ::close(fd);
             return code;
         }
@@ -199,17 +199,17 @@ namespace {
 // CR LF, consumed), or, for an item, also up to a comma (consumed). Ctrl-Z
 // and the end of the file end it too.
 template <typename Channel>
-int ReadField(Channel& ch, std::string& text, bool commaEnds) {
-    int error;
+FileError ReadField(Channel& ch, std::string& text, bool commaEnds) {
+    FileError error;
     for (;;) {
         int c = ch.Peek(error);
-        if (error) return error;
+        if (error != FileError::None) return error;
         if (c < 0 || c == CtrlZ) return FileError::None;
         ++ch.pos;
         if (c == '\n' || (commaEnds && c == ',')) return FileError::None;
         if (c == '\r') {
             c = ch.Peek(error);
-            if (error) return error;
+            if (error != FileError::None) return error;
             if (c == '\n') ++ch.pos;
             return FileError::None;
         }
@@ -219,28 +219,28 @@ int ReadField(Channel& ch, std::string& text, bool commaEnds) {
 
 }  // namespace
 
-int Files::ReadLine(int channel, std::string& line) {
+FileError Files::ReadLine(int channel, std::string& line) {
     line.clear();
     auto it = channels_.find(channel);
     if (it == channels_.end() || it->second->mode != FileMode::Input) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
-    int error;
+    FileError error;
     int c = ch.Peek(error);
-    if (error) return error;
+    if (error != FileError::None) return error;
     if (c < 0 || c == CtrlZ) return FileError::PastEnd;
     return ReadField(ch, line, false);
 }
 
-int Files::ReadItem(int channel, std::string& item) {
+FileError Files::ReadItem(int channel, std::string& item) {
     item.clear();
     auto it = channels_.find(channel);
     if (it == channels_.end() || it->second->mode != FileMode::Input) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
-    int error;
+    FileError error;
     int c;
     for (;;) {
         c = ch.Peek(error);
-        if (error) return error;
+        if (error != FileError::None) return error;
         if (c != ' ' && c != '\t') break;
         ++ch.pos;
     }
@@ -248,16 +248,16 @@ int Files::ReadItem(int channel, std::string& item) {
     return ReadField(ch, item, true);
 }
 
-int Files::ReadChars(int channel, int count, std::string& text) {
+FileError Files::ReadChars(int channel, int count, std::string& text) {
     text.clear();
     auto it = channels_.find(channel);
     if (it == channels_.end() || it->second->mode != FileMode::Input || count < 0)
         return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
     while (static_cast<int>(text.size()) < count) {
-        int error;
+        FileError error;
         int c = ch.Peek(error);
-        if (error) return error;
+        if (error != FileError::None) return error;
         if (c < 0) return FileError::PastEnd;
         std::size_t take = std::min(ch.buffer.size() - ch.pos, static_cast<std::size_t>(count) - text.size());
         text.append(ch.buffer, ch.pos, take);
@@ -266,7 +266,7 @@ int Files::ReadChars(int channel, int count, std::string& text) {
     return FileError::None;
 }
 
-int Files::ReadRecord(int channel, int record, std::string& text) {
+FileError Files::ReadRecord(int channel, int record, std::string& text) {
     text.clear();
     auto it = channels_.find(channel);
     if (it == channels_.end() || it->second->mode != FileMode::Random || record < 1)
@@ -278,7 +278,7 @@ int Files::ReadRecord(int channel, int record, std::string& text) {
     while (got < bytes.size()) {
         ssize_t n = ::pread(ch.fd, bytes.data() + got, bytes.size() - got, offset + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return FileError::FromErrno(errno);
+        if (n < 0) return FileErrorFromErrno(errno);
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -296,21 +296,21 @@ bool Files::AtEnd(int channel) {
     Channel& ch = *it->second;
     switch (ch.mode) {
     case FileMode::Input: {
-        int error;
+        FileError error;
         int c = ch.Peek(error);
-        return error != 0 || c < 0 || c == CtrlZ;  // a failing read ends the loop; the next read reports it
+        return error != FileError::None || c < 0 || c == CtrlZ;  // a failing read ends the loop; the next read reports it
     }
     case FileMode::Random: return ch.recordPastEnd;
     default: return true;
     }
 }
 
-int Files::Write(int channel, std::string_view text, bool lineEnd) {
+FileError Files::Write(int channel, std::string_view text, bool lineEnd) {
     auto it = channels_.find(channel);
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
     if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::BadFileNameOrNumber;
-    if (int probed = Probed(FileStep::Write, channel, text); probed != FileError::None) return probed;
+    if (FileError probed = Probed(FileStep::Write, channel, text); probed != FileError::None) return probed;
     std::string whole(text);
     if (lineEnd) whole += "\r\n";
     // Where the text begins. Appending writes at the end, wherever the
@@ -318,7 +318,7 @@ int Files::Write(int channel, std::string_view text, bool lineEnd) {
     off_t before = ::lseek(ch.fd, 0, ch.mode == FileMode::Append ? SEEK_END : SEEK_CUR);
     std::size_t room = whole.size();
     if (spaceLeft_ >= 0 && static_cast<long long>(room) > spaceLeft_) room = static_cast<std::size_t>(spaceLeft_);
-    int code = WriteAll(ch.fd, whole.data(), room);
+    FileError code = WriteAll(ch.fd, whole.data(), room);
     if (spaceLeft_ >= 0) spaceLeft_ -= static_cast<long long>(room);
     if (code == FileError::None && room < whole.size()) code = FileError::DiskFull;
     if (code == FileError::None) return code;
@@ -336,53 +336,53 @@ int Files::Write(int channel, std::string_view text, bool lineEnd) {
     return code;
 }
 
-int Files::Sync(int channel) {
+FileError Files::Sync(int channel) {
     auto it = channels_.find(channel);
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
     if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::None;
-    if (int probed = Probed(FileStep::Sync, channel); probed != FileError::None) return probed;
-    if (::fsync(ch.fd) != 0 && errno != EINVAL && errno != EROFS) return FileError::FromErrno(errno);
+    if (FileError probed = Probed(FileStep::Sync, channel); probed != FileError::None) return probed;
+    if (::fsync(ch.fd) != 0 && errno != EINVAL && errno != EROFS) return FileErrorFromErrno(errno);
     return FileError::None;  // devices and pipes that cannot sync hold nothing to lose
 }
 
-int Files::Length(int channel, long long& length) {
+FileError Files::Length(int channel, long long& length) {
     length = 0;
     auto it = channels_.find(channel);
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     struct stat st;
-    if (::fstat(it->second->fd, &st) != 0) return FileError::FromErrno(errno);
+    if (::fstat(it->second->fd, &st) != 0) return FileErrorFromErrno(errno);
     length = static_cast<long long>(st.st_size);
     return FileError::None;
 }
 
-int Files::Truncate(int channel, long long length) {
+FileError Files::Truncate(int channel, long long length) {
     auto it = channels_.find(channel);
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
     if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::BadFileNameOrNumber;
     struct stat st;
-    if (::fstat(ch.fd, &st) != 0) return FileError::FromErrno(errno);
+    if (::fstat(ch.fd, &st) != 0) return FileErrorFromErrno(errno);
     if (!S_ISREG(st.st_mode)) return FileError::None;   // a device or a pipe keeps nothing to cut
     int result;
     do result = ::ftruncate(ch.fd, static_cast<off_t>(length));
     while (result != 0 && errno == EINTR);
-    if (result != 0) return FileError::FromErrno(errno);
+    if (result != 0) return FileErrorFromErrno(errno);
     if (spaceLeft_ >= 0 && st.st_size > length) spaceLeft_ += st.st_size - length;
     if (ch.mode != FileMode::Append && ::lseek(ch.fd, 0, SEEK_CUR) > static_cast<off_t>(length))
         ::lseek(ch.fd, static_cast<off_t>(length), SEEK_SET);
     return FileError::None;
 }
 
-int Files::Close(int channel) {
+FileError Files::Close(int channel) {
     auto it = channels_.find(channel);
     if (it == channels_.end()) return ValidChannel(channel) ? FileError::None : FileError::BadFileNameOrNumber;
     int fd = it->second->fd;
     channels_.erase(it);
-    int probed = Probed(FileStep::Close, channel);
+    FileError probed = Probed(FileStep::Close, channel);
     // The descriptor is gone even when close reports an error (Linux), so it
     // is never closed twice; the error still reaches the caller.
-    if (::close(fd) != 0 && errno != EINTR) return FileError::FromErrno(errno);
+    if (::close(fd) != 0 && errno != EINTR) return FileErrorFromErrno(errno);
     return probed;
 }
 
@@ -390,10 +390,10 @@ void Files::CloseAll() {
     while (!channels_.empty()) Close(channels_.begin()->first);
 }
 
-int Files::ReplaceWhole(std::string_view name, std::string_view contents, ReplaceResult* detail) {
+FileError Files::ReplaceWhole(std::string_view name, std::string_view contents, ReplaceResult* detail) {
     ReplaceResult result;
-    int code = [&] {
-        auto refuse = [&](int error, int returned) {
+    FileError code = [&] {
+        auto refuse = [&](int error, FileError returned) {
             result = {ReplaceResult::Outcome::Failed, error};
             return returned;
         };
@@ -402,7 +402,7 @@ int Files::ReplaceWhole(std::string_view name, std::string_view contents, Replac
         if (path.filename().empty()) return refuse(EINVAL, FileError::BadFileName);
         struct stat old;
         if (::lstat(path.c_str(), &old) == 0) {
-            if (S_ISDIR(old.st_mode)) return refuse(EISDIR, FileError::FromErrno(EISDIR));
+            if (S_ISDIR(old.st_mode)) return refuse(EISDIR, FileErrorFromErrno(EISDIR));
             if (MarkedReadOnly(old)) return refuse(EACCES, FileError::PathFileAccess);
         }
         result = ReplaceFile(path, contents);
@@ -411,7 +411,7 @@ int Files::ReplaceWhole(std::string_view name, std::string_view contents, Replac
         case ReplaceResult::Outcome::NotRegular: return FileError::PathFileAccess;  // a link or a device is never ours to replace
         case ReplaceResult::Outcome::Failed: break;
         }
-        return FileError::FromOpenErrno(result.error, path);
+        return FileErrorFromOpenErrno(result.error, path);
     }();
     if (detail) *detail = result;
     return code;
@@ -426,7 +426,7 @@ bool Files::StillNamed(int channel, std::string_view name) const {
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-int Files::CopyOpenFile(int channel, std::string_view name) {
+FileError Files::CopyOpenFile(int channel, std::string_view name) {
     auto it = channels_.find(channel);
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     // The descriptor may be open for writing only; the kernel's own name for
@@ -435,14 +435,14 @@ int Files::CopyOpenFile(int channel, std::string_view name) {
     int fd;
     do fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return FileError::FromErrno(errno);
+    if (fd < 0) return FileErrorFromErrno(errno);
     std::string text;
     char block[65536];
     for (;;) {
         ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            int code = FileError::FromErrno(errno);
+            FileError code = FileErrorFromErrno(errno);
             ::close(fd);
             return code;
         }
@@ -452,11 +452,11 @@ int Files::CopyOpenFile(int channel, std::string_view name) {
     ::close(fd);
     int copy = FreeChannel();
     if (copy == 0) return FileError::TooManyFiles;
-    int code = Open(copy, name, FileMode::Append);
+    FileError code = Open(copy, name, FileMode::Append);
     if (code == FileError::None) code = Write(copy, text, false);
     if (code == FileError::None) code = Sync(copy);
     if (IsOpen(copy)) {
-        int closed = Close(copy);
+        FileError closed = Close(copy);
         if (code == FileError::None) code = closed;
     }
     return code;
@@ -487,14 +487,14 @@ std::string_view EntryKindText(EntryKind kind) {
     return "";
 }
 
-int Files::Remove(std::string_view name) {
+FileError Files::Remove(std::string_view name) {
     if (IsBadDosName(name)) return FileError::BadFileName;
     fs::path path = Resolve(name, true);
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return FileError::FromOpenErrno(errno, path);
-    if (S_ISDIR(st.st_mode)) return FileError::FromErrno(EISDIR);
+    if (::lstat(path.c_str(), &st) != 0) return FileErrorFromOpenErrno(errno, path);
+    if (S_ISDIR(st.st_mode)) return FileErrorFromErrno(EISDIR);
     if (!S_ISREG(st.st_mode)) return FileError::PathFileAccess;   // a link, a fifo or a device is not ours
-    if (::unlink(path.c_str()) != 0) return FileError::FromErrno(errno);
+    if (::unlink(path.c_str()) != 0) return FileErrorFromErrno(errno);
     return FileError::None;
 }
 

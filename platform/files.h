@@ -1,5 +1,5 @@
 // Files through numbered channels, as the programs use them. Every failure
-// is one of the programs' file error codes (0 = success), mapped from errno.
+// is one of the programs' file error codes, mapped from errno.
 // Names are relative to the observing directory; "\" in a name is a
 // directory separator and a leading drive ("C:") is dropped, so a name
 // beginning with "\" still names a place in the observing directory; only
@@ -48,26 +48,26 @@ public:
 
     // Output creates the file empty; Append creates it when missing;
     // Random opens fixed records of recordLength bytes for reading.
-    int Open(int channel, std::string_view name, FileMode mode, int recordLength = 0);
+    FileError Open(int channel, std::string_view name, FileMode mode, int recordLength = 0);
     bool IsOpen(int channel) const;
     int FreeChannel() const;  // lowest channel number not in use, from 1
 
-    int ReadLine(int channel, std::string& line);           // up to CR (or LF); the line end is consumed
-    int ReadItem(int channel, std::string& item);           // blanks skipped; ends at "," or the line end
-    int ReadChars(int channel, int count, std::string& text); // exactly count characters, line ends included
-    int ReadRecord(int channel, int record, std::string& text); // 16-bit length, then that many bytes; past the end: empty
+    FileError ReadLine(int channel, std::string& line);           // up to CR (or LF); the line end is consumed
+    FileError ReadItem(int channel, std::string& item);           // blanks skipped; ends at "," or the line end
+    FileError ReadChars(int channel, int count, std::string& text); // exactly count characters, line ends included
+    FileError ReadRecord(int channel, int record, std::string& text); // 16-bit length, then that many bytes; past the end: empty
     bool AtEnd(int channel);                                // nothing left, or the next character is Ctrl-Z
 
     // The whole text is written with one call; lineEnd adds CR LF. A write
     // that fails or stops short takes the file back to where the text began,
     // so a file never ends in part of a line.
-    int Write(int channel, std::string_view text, bool lineEnd = true);
-    int Sync(int channel);                                  // flush and fsync: the text is on the disk
+    FileError Write(int channel, std::string_view text, bool lineEnd = true);
+    FileError Sync(int channel);                                  // flush and fsync: the text is on the disk
     // The length of an open file, and cutting a file open for writing back
     // to a length (a device or a pipe has nothing to cut).
-    int Length(int channel, long long& length);
-    int Truncate(int channel, long long length);
-    int Close(int channel);                                 // buffered text reaches the file
+    FileError Length(int channel, long long& length);
+    FileError Truncate(int channel, long long length);
+    FileError Close(int channel);                                 // buffered text reaches the file
     void CloseAll();
 
     // Replaces a whole file through ReplaceFile (file_replace.h): the old
@@ -76,13 +76,13 @@ public:
     // old file is unchanged, and detail (when given) says why in the
     // system's terms, for a message that can say more than the code (a
     // read-only file system).
-    int ReplaceWhole(std::string_view name, std::string_view contents, ReplaceResult* detail = nullptr);
+    FileError ReplaceWhole(std::string_view name, std::string_view contents, ReplaceResult* detail = nullptr);
     // Whether the file open on the channel is still the one the name stands
     // for: false once it has been deleted, or the name given to another.
     bool StillNamed(int channel, std::string_view name) const;
     // Appends all the file open on the channel holds, even when it has been
     // deleted meanwhile, to the file name.
-    int CopyOpenFile(int channel, std::string_view name);
+    FileError CopyOpenFile(int channel, std::string_view name);
     // The name as it is found on the disk (each level in its own letter
     // case), relative to the observing directory when it lies inside it, in
     // the screen's characters: the name to show the observer.
@@ -91,7 +91,7 @@ public:
     EntryKind KindOf(std::string_view name) const;
     // Removes a regular file; one that is not there gives NotFound, anything
     // else (a link, a fifo, a device) PathFileAccess.
-    int Remove(std::string_view name);
+    FileError Remove(std::string_view name);
 
     // The path a name stands for; with matchExisting an existing entry in any
     // letter case is found (each directory level too).
@@ -102,7 +102,7 @@ public:
     // (Write). A code other than None fails the step with that code: Open,
     // Write and Sync then do nothing; Close closes the channel all the same,
     // as the kernel does, and reports the code.
-    using Probe = std::function<int(FileStep step, int channel, std::string_view text)>;
+    using Probe = std::function<FileError(FileStep step, int channel, std::string_view text)>;
     void SetProbe(Probe probe) { probe_ = std::move(probe); }
     // For tests: a disk with only this many bytes left (below 0: as much as
     // the disk itself has). A write that does not fit puts what fits and
@@ -115,7 +115,7 @@ private:
     std::map<int, std::unique_ptr<Channel>> channels_;
     Probe probe_;
     long long spaceLeft_ = -1;
-    int Probed(FileStep step, int channel, std::string_view text = {}) const {
+    FileError Probed(FileStep step, int channel, std::string_view text = {}) const {
         return probe_ ? probe_(step, channel, text) : FileError::None;
     }
 };

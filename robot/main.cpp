@@ -61,20 +61,20 @@ void Say(const std::string& line) {
 
 bool ReadText(platform::Files& files, const std::string& name, std::string& text, std::string& error) {
     int channel = files.FreeChannel();
-    int code = files.Open(channel, name, platform::FileMode::Input);
-    if (code != 0) {
-        error = name + ": " + (code == platform::FileError::NotFound ? "no such file" : "file error " + std::to_string(code));
+    platform::FileError code = files.Open(channel, name, platform::FileMode::Input);
+    if (code != platform::FileError::None) {
+        error = name + ": " + (code == platform::FileError::NotFound ? "no such file" : "file error " + std::to_string(platform::FileErrorNumber(code)));
         return false;
     }
     text.clear();
     while (!files.AtEnd(channel)) {
         std::string line;
-        if ((code = files.ReadLine(channel, line)) != 0) break;
+        if ((code = files.ReadLine(channel, line)) != platform::FileError::None) break;
         text += line + "\n";
     }
     files.Close(channel);
-    if (code != 0) error = name + ": file error " + std::to_string(code);
-    return code == 0;
+    if (code != platform::FileError::None) error = name + ": file error " + std::to_string(platform::FileErrorNumber(code));
+    return code == platform::FileError::None;
 }
 
 // The reduction of the night, by the reducer beside this program.

@@ -7,8 +7,8 @@ namespace robot {
 
 namespace {
 
-std::string FileErrorText(const std::string& name, int code) {
-    return name + ": file error " + std::to_string(code);
+std::string FileErrorText(const std::string& name, platform::FileError code) {
+    return name + ": file error " + std::to_string(platform::FileErrorNumber(code));
 }
 
 }  // namespace
@@ -16,16 +16,16 @@ std::string FileErrorText(const std::string& name, int code) {
 bool RobotJournal::Load(const Plan& plan, double nowJd, std::vector<GroupProgress>& progress, std::string& error) {
     progress.assign(plan.groups.size(), GroupProgress{});
     int channel = files_.FreeChannel();
-    int code = files_.Open(channel, name_, platform::FileMode::Input);
+    platform::FileError code = files_.Open(channel, name_, platform::FileMode::Input);
     if (code == platform::FileError::NotFound) return true;
-    if (code != 0) {
+    if (code != platform::FileError::None) {
         error = FileErrorText(name_, code);
         return false;
     }
     int number = 0;
     while (!files_.AtEnd(channel)) {
         std::string line;
-        if ((code = files_.ReadLine(channel, line)) != 0) {
+        if ((code = files_.ReadLine(channel, line)) != platform::FileError::None) {
             files_.Close(channel);
             error = FileErrorText(name_, code);
             return false;
@@ -53,15 +53,15 @@ bool RobotJournal::Load(const Plan& plan, double nowJd, std::vector<GroupProgres
 
 bool RobotJournal::Taken(const Group& group, double endJd, std::string& error) {
     int channel = files_.FreeChannel();
-    int code = files_.Open(channel, name_, platform::FileMode::Append);
+    platform::FileError code = files_.Open(channel, name_, platform::FileMode::Append);
     char jd[32];
     std::snprintf(jd, sizeof jd, "%.6f", endJd);
-    if (code == 0) code = files_.Write(channel, "TAKEN " + std::string(jd) + " " + group.name);
-    if (code == 0) code = files_.Sync(channel);
-    int closed = files_.IsOpen(channel) ? files_.Close(channel) : 0;
-    if (code == 0) code = closed;
-    if (code != 0) error = FileErrorText(name_, code);
-    return code == 0;
+    if (code == platform::FileError::None) code = files_.Write(channel, "TAKEN " + std::string(jd) + " " + group.name);
+    if (code == platform::FileError::None) code = files_.Sync(channel);
+    platform::FileError closed = files_.IsOpen(channel) ? files_.Close(channel) : platform::FileError::None;
+    if (code == platform::FileError::None) code = closed;
+    if (code != platform::FileError::None) error = FileErrorText(name_, code);
+    return code == platform::FileError::None;
 }
 
 }  // namespace robot

@@ -108,7 +108,7 @@ bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::st
 
 bool ReadSimBoardConfig(Files& files, SimBoardConfig& config, std::string& error) {
     int channel = files.FreeChannel();
-    int code = files.Open(channel, SimBoardFileName, FileMode::Input);
+    platform::FileError code = files.Open(channel, SimBoardFileName, FileMode::Input);
     if (code == FileError::NotFound) return true;   // the built-in settings
     if (code != FileError::None) {
         error = std::string(SimBoardFileName) + " " + UnreadableText(files, SimBoardFileName, code);
@@ -119,7 +119,7 @@ bool ReadSimBoardConfig(Files& files, SimBoardConfig& config, std::string& error
         std::string line;
         code = files.ReadLine(channel, line);
         if (code != FileError::None) {
-            error = std::string(SimBoardFileName) + ": cannot be read (file error " + std::to_string(code) + ")";
+            error = std::string(SimBoardFileName) + ": cannot be read (file error " + std::to_string(platform::FileErrorNumber(code)) + ")";
             files.Close(channel);
             return false;
         }

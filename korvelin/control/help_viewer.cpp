@@ -31,7 +31,7 @@ struct HelpFile {
     std::string Record(int n) {
         if (n < 1 || n > records) return {};
         std::string text;
-        if (k.io.files.ReadRecord(AcquisitionFiles::HelpChannel, n, text) != 0) return {};
+        if (k.io.files.ReadRecord(AcquisitionFiles::HelpChannel, n, text) != platform::FileError::None) return {};
         return text;
     }
 };
@@ -44,13 +44,13 @@ void NoHelp(Korvelin& k, const std::string& why) {
 }
 
 // Why the help file did not open, in words that fit the message line.
-std::string OpenProblem(Korvelin& k, const std::string& name, int code) {
-    namespace E = platform::FileError;
+std::string OpenProblem(Korvelin& k, const std::string& name, platform::FileError code) {
+    using E = platform::FileError;
     std::error_code ignored;
     if (std::filesystem::is_directory(k.io.files.Resolve(name, true), ignored)) return "is a directory.";
     if (code == E::AccessDenied || code == E::PathFileAccess) return "cannot be read: access denied.";
     std::string_view words = FileErrorMessage(code);
-    return "cannot be opened: " + (words.empty() ? "file error " + std::to_string(code) + "." : std::string(words));
+    return "cannot be opened: " + (words.empty() ? "file error " + std::to_string(platform::FileErrorNumber(code)) + "." : std::string(words));
 }
 
 // The help file's size and the records up to its first page, looked at
@@ -62,10 +62,10 @@ HelpFileLayout ExamineOpenHelpFile(Korvelin& k, const std::string& name) {
     if (failed) return {0, 0, "cannot be read."};
     std::string head;
     int channel = files.FreeChannel();
-    int code = files.Open(channel, name, platform::FileMode::Input);
-    if (code == 0) code = files.ReadChars(channel, static_cast<int>(std::min<std::uintmax_t>(size, HelpHeadBytes)), head);
+    platform::FileError code = files.Open(channel, name, platform::FileMode::Input);
+    if (code == platform::FileError::None) code = files.ReadChars(channel, static_cast<int>(std::min<std::uintmax_t>(size, HelpHeadBytes)), head);
     files.Close(channel);
-    if (code != 0) return {0, 0, OpenProblem(k, name, code)};
+    if (code != platform::FileError::None) return {0, 0, OpenProblem(k, name, code)};
     return ExamineHelpFile(head, size);
 }
 
@@ -152,8 +152,8 @@ void HELPVIEW(Korvelin& k) {
     const int channel = AcquisitionFiles::HelpChannel;
     // The observing directory's own help file first, then the installed one.
     std::string name = HelpFileName;
-    int opened = files.Open(channel, name, platform::FileMode::Random, HelpRecordLength);
-    auto missing = [](int code) {
+    platform::FileError opened = files.Open(channel, name, platform::FileMode::Random, HelpRecordLength);
+    auto missing = [](platform::FileError code) {
         return code == platform::FileError::NotFound || code == platform::FileError::PathNotFound;
     };
     if (missing(opened)) {
@@ -167,7 +167,7 @@ void HELPVIEW(Korvelin& k) {
         NoHelp(k, "is not in the observing directory, nor installed.");
         return;
     }
-    if (opened != 0) {
+    if (opened != platform::FileError::None) {
         NoHelp(k, OpenProblem(k, name, opened));
         return;
     }

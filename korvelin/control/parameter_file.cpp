@@ -40,8 +40,8 @@ void StoreComments(ObservingState& s, const ParsedParameters& p) {
     store.tailLines = static_cast<int>(p.Comments[8].size());
 }
 
-std::string ProblemText(int code, const platform::ReplaceResult& detail) {
-    namespace E = platform::FileError;
+std::string ProblemText(platform::FileError code, const platform::ReplaceResult& detail) {
+    using E = platform::FileError;
     // What the code cannot tell apart: a medium that takes no writes at all,
     // and a name that stands for a link or a device.
     if (detail.outcome == platform::ReplaceResult::Outcome::NotRegular) return "not a regular file";
@@ -53,14 +53,14 @@ std::string ProblemText(int code, const platform::ReplaceResult& detail) {
     case E::PathNotFound: return "directory not found";
     case E::DeviceIO:
     case E::MediaError: return "disk error";
-    default: return "file error " + std::to_string(code);
+    default: return "file error " + std::to_string(platform::FileErrorNumber(code));
     }
 }
 
 }  // namespace
 
 void ReadParameterFile(Korvelin& k) {
-    int openError = 0;
+    platform::FileError openError = platform::FileError::None;
     ParsedParameters p = ParseFile(k.io.files, AcquisitionFiles::ParameterChannel, Items, true, openError);
     if (openError != platform::FileError::None && k.io.files.KindOf(FileName) != platform::EntryKind::Missing) {
         // It is there but cannot be read: --init would keep it as it is.
@@ -103,7 +103,7 @@ void WriteParameterFile(Korvelin& k) {
     ObservingState& s = k.state;
     // The observer may have edited the comments while the program ran: take
     // them from the file as it is now, as long as it still reads cleanly.
-    int openError = 0;
+    platform::FileError openError = platform::FileError::None;
     ParsedParameters current = ParseFile(k.io.files, AcquisitionFiles::ParameterChannel, Items, false, openError);
     if (openError == platform::FileError::None && current.Error.empty()) StoreComments(s, current);
     PutMountLines(s.ParameterFileComments, k.mountState.settings);
@@ -135,7 +135,7 @@ void WriteParameterFile(Korvelin& k) {
     auto existing = k.io.files.Resolve(FileName, true);
     std::string name = std::filesystem::exists(existing) ? existing.filename().string() : std::string("DPARMS.CFG");
     platform::ReplaceResult detail;
-    int code = k.io.files.ReplaceWhole(name, contents, &detail);
+    platform::FileError code = k.io.files.ReplaceWhole(name, contents, &detail);
     if (code == platform::FileError::None) {
         s.ParameterFileProblem.clear();
         return;
@@ -155,7 +155,7 @@ void ToggleNightMode(Korvelin& k) {
 
 int PeekBasePort(platform::Files& files) {
     int channel = files.FreeChannel();
-    int openError = 0;
+    platform::FileError openError = platform::FileError::None;
     ParsedParameters p = ParseFile(files, channel, 4, false, openError);
     if (openError != platform::FileError::None || p.ItemsRead < 4) return 0x300;
     return p.BasePort;

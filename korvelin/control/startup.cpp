@@ -126,7 +126,7 @@ void ExitCommand(Korvelin& k) {
     k.state.Running = false;
     constexpr int channel = AcquisitionFiles::ParameterChannel;
     if (k.io.files.IsOpen(channel)) {
-        int code = k.io.files.Close(channel);
+        platform::FileError code = k.io.files.Close(channel);
         if (code == platform::FileError::AccessDenied || code == platform::FileError::PathFileAccess) {
             EndOnPlainScreen(k,
                              {"For some reason, this terminal is not allowed to access certain",

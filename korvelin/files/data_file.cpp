@@ -38,7 +38,7 @@ std::string NotReplaceable(Korvelin& k, std::string_view name) {
     if (channel == 0 || files.Open(channel, name, FileMode::Input) != None) return "cannot be read";
     std::string first;
     bool empty = files.AtEnd(channel);
-    int read = empty ? None : files.ReadLine(channel, first);
+    platform::FileError read = empty ? None : files.ReadLine(channel, first);
     files.Close(channel);
     if (empty) return "";
     if (read != None) return "cannot be read";
@@ -64,7 +64,7 @@ std::string OpenForRecord(Korvelin& k) {
     if (kind != platform::EntryKind::Regular) return "is now " + std::string(platform::EntryKindText(kind));
     std::string refusal;
     RetryFileStep(k, [&] {
-        int code = files.Open(Channel, name, FileMode::Append);
+        platform::FileError code = files.Open(Channel, name, FileMode::Append);
         if (code == platform::FileError::PathFileAccess) {
             refusal = "cannot be written to";
             return None;
@@ -162,7 +162,7 @@ void OpenDataFile(Korvelin& k) {
 
     if (f.FileExists) {
         std::string reply = ASKLINE(k, "File " + shown + " exists.  [A]ppend / [r]eplace?  ");
-        int opened;
+        platform::FileError opened;
         if (!reply.empty() && std::toupper(static_cast<unsigned char>(reply[0])) == 'R') {
             if (std::string why = NotReplaceable(k, name); !why.empty()) {
                 MESSAGE(k, "File " + shown + " " + why + ": not replaced!");

@@ -18,8 +18,8 @@ constexpr int MostTries = 5;
 constexpr double RetryPause = 1.0;
 }  // namespace
 
-std::string_view FileErrorMessage(int code) {
-    namespace E = platform::FileError;
+std::string_view FileErrorMessage(platform::FileError code) {
+    using E = platform::FileError;
     switch (code) {
     case E::OutOfData: return "Out of data error in input file.";
     case E::BadFileNameOrNumber: return "Bad file name or number.";
@@ -40,7 +40,7 @@ std::string_view FileErrorMessage(int code) {
     }
 }
 
-void ReportFileError(Korvelin& k, int code, int attempt) {
+void ReportFileError(Korvelin& k, platform::FileError code, int attempt) {
     std::string_view message = FileErrorMessage(code);
     if (!message.empty()) FatalError(k, message);
     if (attempt >= MostTries) FatalError(k, UnlistedMessage);
@@ -48,9 +48,9 @@ void ReportFileError(Korvelin& k, int code, int attempt) {
     platform::Wait(k.io, RetryPause);
 }
 
-void RetryFileStep(Korvelin& k, const std::function<int()>& step) {
+void RetryFileStep(Korvelin& k, const std::function<platform::FileError()>& step) {
     for (int attempt = 1;; ++attempt) {
-        int code = step();
+        platform::FileError code = step();
         if (code == platform::FileError::None) return;
         ReportFileError(k, code, attempt);
     }

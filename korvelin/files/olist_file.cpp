@@ -21,10 +21,10 @@ using platform::FileError::PastEnd;
 
 // One read of an entry. Running out of file is the list's end, not a fault;
 // any other failure is reported and the read tried again.
-bool ReadPart(Korvelin& k, const std::function<int()>& read) {
+bool ReadPart(Korvelin& k, const std::function<platform::FileError()>& read) {
     bool ended = false;
     RetryFileStep(k, [&] {
-        int code = read();
+        platform::FileError code = read();
         if (code == PastEnd) {
             ended = true;
             return None;
@@ -81,13 +81,13 @@ void OpenOList(Korvelin& k) {
                        ": not opened!");
         return;
     }
-    if (int code = files.Open(Channel, name, platform::FileMode::Input); code != None) {
+    if (platform::FileError code = files.Open(Channel, name, platform::FileMode::Input); code != None) {
         if (code == platform::FileError::NotFound || code == platform::FileError::PathNotFound) {
             MESSAGE(k, "That OList does not exist! Looked for " + name + ".");
         } else {
             std::string_view words = FileErrorMessage(code);
             MESSAGE(k, "OList " + name + " cannot be opened: " +
-                           (words.empty() ? "file error " + std::to_string(code) + "." : std::string(words)));
+                           (words.empty() ? "file error " + std::to_string(platform::FileErrorNumber(code)) + "." : std::string(words)));
         }
         return;
     }

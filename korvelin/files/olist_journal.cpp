@@ -30,12 +30,12 @@ bool ReadNumber(std::string_view text, std::uint64_t& value, int base) {
 }
 
 // A whole file through a channel of its own, byte for byte.
-int ReadWhole(Korvelin& k, std::string_view name, std::string& bytes) {
+platform::FileError ReadWhole(Korvelin& k, std::string_view name, std::string& bytes) {
     bytes.clear();
     platform::Files& files = k.io.files;
     int channel = files.FreeChannel();
     if (channel == 0) return platform::FileError::TooManyFiles;
-    int code = files.Open(channel, name, platform::FileMode::Input);
+    platform::FileError code = files.Open(channel, name, platform::FileMode::Input);
     if (code != None) return code;
     std::string chunk;
     for (;;) {
@@ -164,7 +164,7 @@ void OfferResume(Korvelin& k, const std::string& olistName) {
 
     std::string name = JournalName(f.DataFileName);
     std::string text;
-    int code = ReadWhole(k, name, text);
+    platform::FileError code = ReadWhole(k, name, text);
     if (code == platform::FileError::NotFound) return;
     OListJournal journal;
     if (code != None || !ParseJournal(text, journal)) {
@@ -225,7 +225,7 @@ void JournalEntryLine(Korvelin& k, const ReadingRecord& record, std::string_view
     OListJournal journal = Identity(k);
     journal.entry = record.OListEntry;
     std::string data;
-    int code = ReadWhole(k, f.DataFileName, data);
+    platform::FileError code = ReadWhole(k, f.DataFileName, data);
     journal.offset = data.size();
     journal.prefixHash = Checksum(data);
     std::string whole = std::string(line) + "\r\n";

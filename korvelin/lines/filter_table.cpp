@@ -35,7 +35,7 @@ std::vector<std::string> Items(const std::string& line) {
 FilterTable ReadFilterTable(platform::Files& files, int channel) {
     FilterTable table;
     if (files.IsOpen(channel)) files.Close(channel);
-    int code = files.Open(channel, "FILTERS.CFG", platform::FileMode::Input);
+    platform::FileError code = files.Open(channel, "FILTERS.CFG", platform::FileMode::Input);
     if (code != platform::FileError::None) {
         if (files.KindOf("FILTERS.CFG") != platform::EntryKind::Missing)
             table.unreadable = platform::UnreadableText(files, "FILTERS.CFG", code);

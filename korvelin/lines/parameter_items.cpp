@@ -116,7 +116,7 @@ ParsedParameters ParseParameters(const std::function<bool(std::string&)>& next, 
     return p;
 }
 
-ParsedParameters ParseFile(platform::Files& files, int channel, int lastItem, bool checkHardware, int& openError) {
+ParsedParameters ParseFile(platform::Files& files, int channel, int lastItem, bool checkHardware, platform::FileError& openError) {
     openError = files.Open(channel, FileName, platform::FileMode::Input);
     if (openError != platform::FileError::None) return {};
     bool readFailed = false, byteOrderMark = false;

@@ -39,6 +39,6 @@ ParsedParameters ParseParameters(const std::function<bool(std::string&)>& next, 
 
 // Reads DPARMS.CFG on a channel, which is closed again; openError holds the
 // code when the file cannot be opened (the result is then the defaults).
-ParsedParameters ParseFile(platform::Files& files, int channel, int lastItem, bool checkHardware, int& openError);
+ParsedParameters ParseFile(platform::Files& files, int channel, int lastItem, bool checkHardware, platform::FileError& openError);
 
 }  // namespace korvelin

@@ -47,7 +47,7 @@ TEST_F(FilesTest, ErrorCodesOfOpening) {
     chmod((dir / "READONLY.DAT").c_str(), 0444);
     fs::create_directory(dir / "SUB");
     const std::string longName(300, 'A');
-    struct Case { std::string name; FileMode mode; int code; } cases[] = {
+    struct Case { std::string name; FileMode mode; platform::FileError code; } cases[] = {
         {"MISSING.DAT", FileMode::Input, FileError::NotFound},
         {"MISSING.HLP", FileMode::Random, FileError::NotFound},
         {"NODIR\\NIGHT.DAT", FileMode::Output, FileError::PathNotFound},
@@ -83,11 +83,11 @@ TEST_F(FilesTest, ErrorCodesOfChannels) {
 }
 
 TEST_F(FilesTest, ErrnoCodes) {
-    EXPECT_EQ(FileError::FromErrno(ENOSPC), FileError::DiskFull);
-    EXPECT_EQ(FileError::FromErrno(EIO), FileError::DeviceIO);
-    EXPECT_EQ(FileError::FromErrno(EMFILE), FileError::TooManyFiles);
-    EXPECT_EQ(FileError::FromErrno(EROFS), FileError::PathFileAccess);
-    EXPECT_EQ(FileError::FromErrno(EAGAIN), FileError::AccessDenied);
+    EXPECT_EQ(FileErrorFromErrno(ENOSPC), FileError::DiskFull);
+    EXPECT_EQ(FileErrorFromErrno(EIO), FileError::DeviceIO);
+    EXPECT_EQ(FileErrorFromErrno(EMFILE), FileError::TooManyFiles);
+    EXPECT_EQ(FileErrorFromErrno(EROFS), FileError::PathFileAccess);
+    EXPECT_EQ(FileErrorFromErrno(EAGAIN), FileError::AccessDenied);
 }
 
 // Only regular files are opened. A fifo is refused at once, whether or not

@@ -20,14 +20,14 @@ TEST(FileErrors, KnownCodesHaveTheirMessages) {
     EXPECT_EQ(FileErrorMessage(platform::FileError::PastEnd), "Input past end of file");
     EXPECT_EQ(FileErrorMessage(platform::FileError::NotReady), "Drive not ready.");
     EXPECT_EQ(FileErrorMessage(platform::FileError::AccessDenied), "Unable to open non-sharable network file.");
-    for (int unlisted : {1, 5, 54, 60, 63, 77}) EXPECT_EQ(FileErrorMessage(unlisted), "") << unlisted;
+    for (int unlisted : {1, 5, 54, 60, 63, 77}) EXPECT_EQ(FileErrorMessage(static_cast<platform::FileError>(unlisted)), "") << unlisted;
 }
 
 // A step failing with an unlisted code a given number of times, then working.
 struct FlakyStep {
     int failures;
     int calls = 0;
-    int operator()() { return ++calls <= failures ? 5 : platform::FileError::None; }
+    platform::FileError operator()() { return ++calls <= failures ? static_cast<platform::FileError>(5) : platform::FileError::None; }
 };
 
 TEST(FileErrors, UnlistedFailureIsTriedAgain) {

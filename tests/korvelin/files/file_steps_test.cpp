@@ -23,7 +23,7 @@ using korvelin_test::Reading;
 using platform::FileStep;
 using platform::testing::Lines;
 using platform::testing::Scenario;
-namespace E = platform::FileError;
+using E = platform::FileError;
 
 constexpr int Channel = AcquisitionFiles::DataChannel;
 
@@ -34,7 +34,7 @@ struct DataChannelSteps {
     std::string steps;
     std::vector<std::string> written;
     FileStep failStep = FileStep::Open;
-    int failCode = E::None;
+    platform::FileError failCode = E::None;
 
     void Watch(platform::Files& files) {
         files.SetProbe([this](FileStep step, int channel, std::string_view text) {
@@ -107,7 +107,7 @@ TEST(FileSteps, AFailureAtEachWriteStepEndsWithItsMessage) {
         const char* what;
         Operation operation;
         FileStep step;
-        int code;
+        platform::FileError code;
         const char* message;
     } cases[] = {
         {"header written", Operation::Header, FileStep::Write, E::DiskFull, "Disk full."},
@@ -168,7 +168,7 @@ TEST(FileSteps, AnUnlistedFailureIsToldAndTheStepTriedAgain) {
             OpenNight(k);
             WriteRawHeader(k, "c14", "me", "clear");
             watch.failStep = step;
-            watch.failCode = 5;
+            watch.failCode = static_cast<platform::FileError>(5);   // a code of no listed meaning
             watch.armed = true;
             ReadingRecord r = Reading(100);
             WriteRawRecord(k, r);
