@@ -38,7 +38,7 @@ inline void AppendFixed(std::string& out, double value, int decimals) {
             }
         }
     }
-    out += platform::FixedText(value, decimals);
+    out += formats::FixedText(value, decimals);
 }
 
 }  // namespace reduce

@@ -29,8 +29,8 @@ TEST(FixedAppend, WritesWhatFixedTextWrites) {
                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     for (double v : values)
         for (int decimals = 0; decimals <= 10; ++decimals) {
-            EXPECT_EQ(Appended(v, decimals), platform::FixedText(v, decimals)) << v << " to " << decimals;
-            EXPECT_EQ(Appended(-v, decimals), platform::FixedText(-v, decimals)) << -v << " to " << decimals;
+            EXPECT_EQ(Appended(v, decimals), formats::FixedText(v, decimals)) << v << " to " << decimals;
+            EXPECT_EQ(Appended(-v, decimals), formats::FixedText(-v, decimals)) << -v << " to " << decimals;
         }
     // Magnitudes, errors and dates as the report has them, and values a
     // decimal's half away from a rounding.
@@ -39,9 +39,9 @@ TEST(FixedAppend, WritesWhatFixedTextWrites) {
     for (int i = 0; i < 200000; ++i) {
         double v = unit(random) * std::pow(10.0, static_cast<int>(random() % 14) - 4);
         int decimals = static_cast<int>(random() % 9);
-        ASSERT_EQ(Appended(v, decimals), platform::FixedText(v, decimals)) << v << " to " << decimals;
+        ASSERT_EQ(Appended(v, decimals), formats::FixedText(v, decimals)) << v << " to " << decimals;
         double half = std::round(v * 1000) / 1000 + 0.0005;
-        ASSERT_EQ(Appended(half, 3), platform::FixedText(half, 3)) << half;
+        ASSERT_EQ(Appended(half, 3), formats::FixedText(half, 3)) << half;
     }
 }
 
