@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace platform::astro {
+namespace astro {
 
 namespace {
 
@@ -77,4 +77,4 @@ double SunAltitude(const Site& site, double jdUtc) {
     return HorizontalAt(site, SunPosition(jdUtc), jdUtc).altitude;
 }
 
-}  // namespace platform::astro
+}  // namespace astro

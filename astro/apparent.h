@@ -8,7 +8,7 @@
 
 #include "astro/astro.h"
 
-namespace platform::astro {
+namespace astro {
 
 // The apparent place of a J2000 (ICRS) position at a moment (UTC, TT for
 // the date is derived from it), without proper motion or parallax.
@@ -32,4 +32,4 @@ Equatorial SunPosition(double jdUtc);
 // -18 astronomical).
 double SunAltitude(const Site& site, double jdUtc);
 
-}  // namespace platform::astro
+}  // namespace astro

@@ -11,7 +11,7 @@
 
 #include "formats/numbers.h"
 
-namespace platform::astro {
+namespace astro {
 
 namespace {
 
@@ -81,7 +81,7 @@ std::optional<double> Sexagesimal(std::string_view text) {
         bool last = i + 1 == fields.size();
         if (!last && field.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
         double part = 0;
-        if (!platform::ParseNumber(field, part) || part < 0) return std::nullopt;
+        if (!formats::ParseNumber(field, part) || part < 0) return std::nullopt;
         if (i > 0 && part >= 60) return std::nullopt;
         value += part / scale;
         scale *= 60;
@@ -253,4 +253,4 @@ std::optional<double> ParseLongitude(std::string_view text) {
     return degrees;
 }
 
-}  // namespace platform::astro
+}  // namespace astro

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace platform::astro {
+namespace astro {
 
 struct Site {
     double latitude = 0;     // degrees, north positive
@@ -104,4 +104,4 @@ std::optional<double> ParseDeclination(std::string_view text);
 // Longitude east positive, "+ddd:mm:ss" or decimal degrees, -180 to +180.
 std::optional<double> ParseLongitude(std::string_view text);
 
-}  // namespace platform::astro
+}  // namespace astro

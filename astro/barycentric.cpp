@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace platform::astro {
+namespace astro {
 
 double BarycentricJulianDateTdb(double jdUtc, const Equatorial& star) {
     // Two-part dates throughout: the day at its start and the fraction.
@@ -27,4 +27,4 @@ double BarycentricJulianDateTdb(double jdUtc, const Equatorial& star) {
     return tdb1 + (tdb2 + delay / ERFA_DAYSEC);
 }
 
-}  // namespace platform::astro
+}  // namespace astro

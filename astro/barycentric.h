@@ -5,7 +5,7 @@
 
 #include "astro/astro.h"
 
-namespace platform::astro {
+namespace astro {
 
 // BJD_TDB of a moment given as JD (UTC): UTC to TT by the leap seconds of
 // ERFA's table, TT to TDB at the geocentre, and the light time along the
@@ -15,4 +15,4 @@ namespace platform::astro {
 // 1e-7 day.
 double BarycentricJulianDateTdb(double jdUtc, const Equatorial& star);
 
-}  // namespace platform::astro
+}  // namespace astro

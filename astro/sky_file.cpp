@@ -8,12 +8,12 @@
 #include "formats/text.h"
 #include "platform/file_problem.h"
 
-namespace platform::astro {
+namespace astro {
 
 namespace {
 
-bool Number(std::string_view text, double& value) { return ParseNumber(text, value); }
-bool WholeNumber(std::string_view text, int& value) { return ParseWholeNumber(text, value); }
+bool Number(std::string_view text, double& value) { return formats::ParseNumber(text, value); }
+bool WholeNumber(std::string_view text, int& value) { return formats::ParseWholeNumber(text, value); }
 
 // "YYYY-MM-DD".
 bool UtDate(std::string_view text, int& year, int& month, int& day) {
@@ -75,7 +75,7 @@ public:
             error = blockError_;
             return false;
         }
-        error = fileName_ + " line " + std::to_string(number) + ": expected " + expected + ", found \"" + Trim(raw) +
+        error = fileName_ + " line " + std::to_string(number) + ": expected " + expected + ", found \"" + formats::Trim(raw) +
                 "\"";
         return false;
     }
@@ -96,11 +96,11 @@ private:
     enum class Block { None, Star, Occultation };
 
     bool Apply(std::string_view raw, int number, std::string& expected) {
-        Setting setting;
-        switch (SplitSettingLine(raw, setting)) {
-        case SettingLine::Nothing: return true;
-        case SettingLine::NotASetting: expected = SettingLineExpected; return false;
-        case SettingLine::Setting: break;
+        formats::Setting setting;
+        switch (formats::SplitSettingLine(raw, setting)) {
+        case formats::SettingLine::Nothing: return true;
+        case formats::SettingLine::NotASetting: expected = formats::SettingLineExpected; return false;
+        case formats::SettingLine::Setting: break;
         }
         const std::string& name = setting.name;
         const std::string& value = setting.value;
@@ -406,29 +406,29 @@ bool ParseSkyFile(std::string_view text, std::string_view fileName, SkyFile& sky
     return true;
 }
 
-bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>& sky, std::string& error) {
+bool ReadSkyFile(platform::Files& files, std::string_view fileName, std::optional<SkyFile>& sky, std::string& error) {
     sky.reset();
     int channel = files.FreeChannel();
-    platform::FileError code = files.Open(channel, fileName, FileMode::Input);
-    if (code == FileError::NotFound) return true;
+    platform::FileError code = files.Open(channel, fileName, platform::FileMode::Input);
+    if (code == platform::FileError::NotFound) return true;
     auto unreadable = [&](platform::FileError failure) {
-        error = std::string(fileName) + " " + UnreadableText(files, fileName, failure);
+        error = std::string(fileName) + " " + platform::UnreadableText(files, fileName, failure);
         return false;
     };
-    if (code != FileError::None) return unreadable(code);
+    if (code != platform::FileError::None) return unreadable(code);
     SkyFile read;
     Parser parser(fileName, read);
     int number = 0;
     while (!files.AtEnd(channel)) {
         std::string line;
         code = files.ReadLine(channel, line);
-        if (code != FileError::None) {
+        if (code != platform::FileError::None) {
             files.Close(channel);
             return unreadable(code);
         }
-        if (number == 0 && StartsWithByteOrderMark(line)) {
+        if (number == 0 && platform::StartsWithByteOrderMark(line)) {
             files.Close(channel);
-            error = std::string(fileName) + " line 1: " + std::string(ByteOrderMarkText);
+            error = std::string(fileName) + " line 1: " + std::string(platform::ByteOrderMarkText);
             return false;
         }
         if (!parser.Line(line, ++number, error)) {
@@ -442,4 +442,4 @@ bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>
     return true;
 }
 
-}  // namespace platform::astro
+}  // namespace astro

@@ -18,7 +18,7 @@
 #include "astro/sky_model.h"
 #include "platform/files.h"
 
-namespace platform::astro {
+namespace astro {
 
 constexpr std::string_view SkyFileName = "SKY.CFG";
 
@@ -28,6 +28,6 @@ bool ParseSkyFile(std::string_view text, std::string_view fileName, SkyFile& sky
 
 // Reads the named file of the observing directory. True with nothing in sky
 // when there is no such file.
-bool ReadSkyFile(Files& files, std::string_view fileName, std::optional<SkyFile>& sky, std::string& error);
+bool ReadSkyFile(platform::Files& files, std::string_view fileName, std::optional<SkyFile>& sky, std::string& error);
 
-}  // namespace platform::astro
+}  // namespace astro

@@ -6,7 +6,7 @@
 
 #include "formats/text.h"
 
-namespace platform::astro {
+namespace astro {
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr std::string_view BandLetters = "UBVRI";
 // Upper case without any blanks.
 std::string NameKey(std::string_view name) {
     std::string key;
-    for (char c : Upper(name))
+    for (char c : formats::Upper(name))
         if (c != ' ' && c != '\t') key += c;
     return key;
 }
@@ -60,7 +60,7 @@ const Star* FindStar(const SkyFile& sky, std::string_view name) {
     // The data file keeps object names upper-cased in 10 characters.
     const Star* found = nullptr;
     for (const Star& star : sky.stars) {
-        if (NameKey(PadRight(Upper(star.name), 10)) != key) continue;
+        if (NameKey(formats::PadRight(formats::Upper(star.name), 10)) != key) continue;
         if (found) return nullptr;
         found = &star;
     }
@@ -124,4 +124,4 @@ double SkyBackgroundAt(const SkyFile& sky, Band band, const Equatorial& place) {
     return std::max(0.0, base * (1 + g.percentPerDegree / 100 * (90 - Separation(place, g.toward))));
 }
 
-}  // namespace platform::astro
+}  // namespace astro

@@ -14,7 +14,7 @@
 
 #include "astro/astro.h"
 
-namespace platform::astro {
+namespace astro {
 
 enum class Band { U, B, V, R, I };
 constexpr int BandCount = 5;
@@ -122,4 +122,4 @@ bool Occulted(const SkyFile& sky, const Star& star, double jdUtc);
 // scale 1: the band's SKY_x, and the gradient's share.
 double SkyBackgroundAt(const SkyFile& sky, Band band, const Equatorial& place);
 
-}  // namespace platform::astro
+}  // namespace astro

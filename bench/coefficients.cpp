@@ -50,9 +50,9 @@ struct Tally {
 
 int main(int argc, char** argv) {
     int nights = argc > 1 ? std::atoi(argv[1]) : 100;
-    platform::astro::SkyFile sky;
+    astro::SkyFile sky;
     std::string error;
-    if (!platform::astro::ParseSkyFile(testing::CoefficientNightSky(), "SKY.CFG", sky, error)) {
+    if (!astro::ParseSkyFile(testing::CoefficientNightSky(), "SKY.CFG", sky, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -73,19 +73,19 @@ int main(int argc, char** argv) {
         }
         VisitLog log = visits.Finish();
         Reduction reduction = ReduceNight(log, sky, airmass);
-        StarReadings standards = ReadStars(log, sky, airmass, [](const platform::astro::Star& s) {
-            return s.role == platform::astro::StarRole::Standard;
+        StarReadings standards = ReadStars(log, sky, airmass, [](const astro::Star& s) {
+            return s.role == astro::StarRole::Standard;
         });
         for (const SequenceResult& s : reduction.sequences) {
             if (!s.error) continue;
-            Tally& t = s.band == platform::astro::Band::V ? magV : magB;
-            t.values.push_back(s.magnitude - *platform::astro::MagnitudeAt(*s.variable, s.band, s.jd));
+            Tally& t = s.band == astro::Band::V ? magV : magB;
+            t.values.push_back(s.magnitude - *astro::MagnitudeAt(*s.variable, s.band, s.jd));
             t.errors.push_back(*s.error);
         }
         std::vector<BandExtinction> bands = NightExtinction(reduction, standards.readings, sky);
         for (const BandExtinction& b : bands) {
             if (!b.fit.fitted) continue;
-            bool v = b.band == platform::astro::Band::V;
+            bool v = b.band == astro::Band::V;
             (v ? kV : kB).values.push_back(b.fit.firstOrder);
             (v ? kV : kB).errors.push_back(b.fit.firstOrderError);
             if (b.fit.secondOrderError) {

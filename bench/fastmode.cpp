@@ -94,7 +94,7 @@ struct Figures {
     double outside = 0;           // seconds the real end lay outside [time - bound, time] at most
 };
 
-Figures Run(korvelin::Korvelin& k, platform::board::SimulatedBoard& board, platform::SystemClock& clock, int points,
+Figures Run(korvelin::Korvelin& k, sim::SimulatedBoard& board, platform::SystemClock& clock, int points,
             int milliseconds) {
     korvelin::board_protocol::LoadGateTimer(k.instrument, static_cast<float>(milliseconds) / 1000.0f);
     k.instrument.board.IntegrationMs = milliseconds;
@@ -214,9 +214,9 @@ int main() {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_fastmode";
     std::filesystem::create_directories(dir);
     platform::Files files(dir);
-    platform::board::SimBoardConfig config;
+    sim::SimBoardConfig config;
     config.noise = false;
-    platform::board::SimulatedBoard board(clock, config);
+    sim::SimulatedBoard board(clock, config);
     platform::Platform io(console, clock, files, &board);
     korvelin::Korvelin k(io);   // no windows are open: the display draws nothing that is shown
     korvelin::ConnectInstrument(k);

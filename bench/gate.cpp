@@ -51,10 +51,10 @@ int main() {
     platform::SystemClock clock;
     bench::SleepingConsole console;
     platform::Files files(std::filesystem::temp_directory_path());
-    platform::board::SimBoardConfig config;
+    sim::SimBoardConfig config;
     config.noise = false;
-    config.gain = platform::board::SimBoardConfig::GainSource::Lines;
-    platform::board::SimulatedBoard board(clock, config);
+    config.gain = sim::SimBoardConfig::GainSource::Lines;
+    sim::SimulatedBoard board(clock, config);
     StampingBus bus(board, clock);
     platform::Platform io(console, clock, files, &bus);
     Korvelin k(io);   // no windows are open: the notifications draw nothing

@@ -27,11 +27,11 @@ double ProcessorSeconds() {
 constexpr std::uint16_t Base = 0x300;
 
 // Gates of ms milliseconds back to back; processor seconds per gate.
-double GateCost(std::optional<platform::astro::SkyFile> sky, int gates, int ms) {
+double GateCost(std::optional<astro::SkyFile> sky, int gates, int ms) {
     platform::VirtualClock clock{2026, 1, 15, 21 * 3600.0};
-    platform::board::SimBoardConfig config;
-    config.gain = platform::board::SimBoardConfig::GainSource::Lines;
-    platform::board::SimulatedBoard board(clock, config, std::move(sky));
+    sim::SimBoardConfig config;
+    config.gain = sim::SimBoardConfig::GainSource::Lines;
+    sim::SimulatedBoard board(clock, config, std::move(sky));
     auto out = [&](int offset, int value) {
         board.Out(static_cast<std::uint16_t>(Base + offset), static_cast<std::uint8_t>(value));
     };
@@ -41,7 +41,7 @@ double GateCost(std::optional<platform::astro::SkyFile> sky, int gates, int ms) 
     out(5, ms & 0xFF);
     out(5, ms >> 8);
     out(1, 3);
-    board.SetWheelSteps(2 * platform::board::SimulatedBoard::PulsesPerPosition);
+    board.SetWheelSteps(2 * sim::SimulatedBoard::PulsesPerPosition);
     board.PointAt("ZET CEP", false);
     double start = ProcessorSeconds();
     long total = 0;
@@ -67,16 +67,16 @@ int main() {
     // The shipped sky, found beside this source.
     std::filesystem::path site = std::filesystem::path(__FILE__).parent_path().parent_path() / "site";
     platform::Files files(site);
-    std::optional<platform::astro::SkyFile> sky;
+    std::optional<astro::SkyFile> sky;
     std::string error;
-    if (!platform::astro::ReadSkyFile(files, platform::astro::SkyFileName, sky, error) || !sky) {
+    if (!astro::ReadSkyFile(files, astro::SkyFileName, sky, error) || !sky) {
         std::printf("site/SKY.CFG: %s\n", error.empty() ? "missing" : error.c_str());
         return 1;
     }
 
-    platform::board::SkySource source(*sky);
+    sim::SkySource source(*sky);
     source.PointAt("ZET CEP", false);
-    double jd = *platform::astro::JulianDateUtc(2026, 1, 15, 21 * 3600.0);
+    double jd = *astro::JulianDateUtc(2026, 1, 15, 21 * 3600.0);
     const int calls = 20000;
     double start = ProcessorSeconds();
     double sum = 0;

@@ -57,9 +57,9 @@ int main() {
     platform::SystemClock clock;
     RealTimeScript script;
     platform::Files files(dir);
-    platform::board::SimBoardConfig config;
+    sim::SimBoardConfig config;
     config.noise = false;
-    platform::board::SimulatedBoard board(clock, config);
+    sim::SimulatedBoard board(clock, config);
     platform::Platform io(script, clock, files, &board);
     korvelin::Korvelin k(io);
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace platform {
+namespace formats {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::string FixedText(double value, int decimals) {
     return std::string(text, end);
 }
 
-}  // namespace platform
+}  // namespace formats

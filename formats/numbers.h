@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace formats {
 
 // The whole field as a decimal number, nothing before or after it: digits
 // with a decimal point and an exponent where wanted, at most one sign ("+"
@@ -23,4 +23,4 @@ bool ParseWholeNumber(std::string_view text, std::uint64_t& value, int base = 10
 // is not finite.
 std::string FixedText(double value, int decimals);
 
-}  // namespace platform
+}  // namespace formats

@@ -2,7 +2,7 @@
 
 #include "formats/text.h"
 
-namespace platform {
+namespace formats {
 
 std::string OListEntryLine(char catalog, std::string_view object, char filter) {
     std::string line = " ";
@@ -14,4 +14,4 @@ std::string OListEntryLine(char catalog, std::string_view object, char filter) {
     return line;
 }
 
-}  // namespace platform
+}  // namespace formats

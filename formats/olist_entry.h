@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace formats {
 
 inline constexpr std::string_view OListTitleTail = "     ;USED AS SCHEDULE FOR OBJECTS";
 inline constexpr std::string_view OListColumnTitles = "CAT OBJECT     FLT";
 
 std::string OListEntryLine(char catalog, std::string_view object, char filter);
 
-}  // namespace platform
+}  // namespace formats

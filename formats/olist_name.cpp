@@ -2,7 +2,7 @@
 
 #include "formats/text.h"
 
-namespace platform {
+namespace formats {
 
 OListName OListFileName(std::string_view typed) {
     OListName result;
@@ -34,4 +34,4 @@ OListName OListFileName(std::string_view typed) {
     return result;
 }
 
-}  // namespace platform
+}  // namespace formats

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace formats {
 
 inline constexpr std::string_view DefaultOListName = "DEFAULT.OLS";
 
@@ -25,4 +25,4 @@ struct OListName {
 
 OListName OListFileName(std::string_view typed);
 
-}  // namespace platform
+}  // namespace formats

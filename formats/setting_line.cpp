@@ -2,7 +2,7 @@
 
 #include "formats/text.h"
 
-namespace platform {
+namespace formats {
 
 SettingLine SplitSettingLine(std::string_view raw, Setting& setting) {
     std::string line(raw);
@@ -18,4 +18,4 @@ SettingLine SplitSettingLine(std::string_view raw, Setting& setting) {
     return SettingLine::Setting;
 }
 
-}  // namespace platform
+}  // namespace formats

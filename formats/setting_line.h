@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace formats {
 
 struct Setting {
     std::string name;    // upper case, blanks trimmed
@@ -22,4 +22,4 @@ SettingLine SplitSettingLine(std::string_view raw, Setting& setting);
 // What a file of settings says when a line has no "=".
 inline constexpr std::string_view SettingLineExpected = "a line NAME = value or a \"*\" comment";
 
-}  // namespace platform
+}  // namespace formats

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace platform {
+namespace formats {
 
 std::string IntegerText(long long value) {
     if (value < 0) return std::to_string(value);
@@ -173,4 +173,4 @@ std::string_view TrimView(std::string_view text) {
 
 std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
-}  // namespace platform
+}  // namespace formats

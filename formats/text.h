@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace formats {
 
 // Integer text: the digits, "-" in front of a negative value and a blank in
 // front of any other (768 gives " 768").
@@ -39,4 +39,4 @@ std::string Trim(std::string_view text);
 // The same, as a view into the text (no copy).
 std::string_view TrimView(std::string_view text);
 
-}  // namespace platform
+}  // namespace formats

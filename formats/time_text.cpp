@@ -5,7 +5,7 @@
 
 #include "formats/text.h"
 
-namespace platform {
+namespace formats {
 
 std::string SecondsText(double seconds) {
     // Whole milliseconds first: a clock value such as 45296.123 is held as
@@ -40,4 +40,4 @@ std::string DateWords(const std::string& date) {
     return name + " " + dayText + " " + year;
 }
 
-}  // namespace platform
+}  // namespace formats

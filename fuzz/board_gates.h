@@ -14,10 +14,10 @@
 
 namespace fuzz {
 
-inline void RunGates(const platform::board::SimBoardConfig& config,
-                     std::optional<platform::astro::SkyFile> sky = std::nullopt, std::string_view object = {},
+inline void RunGates(const sim::SimBoardConfig& config,
+                     std::optional<astro::SkyFile> sky = std::nullopt, std::string_view object = {},
                      bool onSky = false) {
-    using platform::board::SimulatedBoard;
+    using sim::SimulatedBoard;
     platform::VirtualClock clock(2026, 1, 15, 21 * 3600.0);
     SimulatedBoard board(clock, config, std::move(sky));
     if (!object.empty() || onSky) board.PointAt(object, onSky);

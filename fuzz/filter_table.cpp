@@ -32,7 +32,7 @@ std::vector<korvelin::FilterEntry> ItemByItem(platform::Files& files) {
         if (!files.AtEnd(channel) && files.ReadItem(channel, hot) == platform::FileError::None) {
             entry.hasHot = true;
             entry.hot = static_cast<int>(
-                std::clamp<long long>(platform::RoundEven(platform::ReadNumber(hot)), -32768, 32767));
+                std::clamp<long long>(formats::RoundEven(formats::ReadNumber(hot)), -32768, 32767));
         }
         entries.push_back(entry);
     }

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzz::ScratchDirectory dir;
     dir.Write("SIMBOARD.CFG", data, size);
     platform::Files files(dir.Path());
-    platform::board::SimBoardConfig config;
+    sim::SimBoardConfig config;
     std::string error;
-    bool ok = platform::board::ReadSimBoardConfig(files, config, error);
+    bool ok = sim::ReadSimBoardConfig(files, config, error);
     if (ok != error.empty()) fuzz::Broken("the result and the error text disagree");
     if (!ok) {
         if (error.rfind("SIMBOARD.CFG", 0) != 0) fuzz::Broken("an error that does not name the file");

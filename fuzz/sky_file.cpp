@@ -13,7 +13,7 @@
 
 namespace {
 
-void CheckLight(const platform::board::SkyLight& light) {
+void CheckLight(const sim::SkyLight& light) {
     if (!std::isfinite(light.sky) || !std::isfinite(light.star) || light.sky < 0 || light.star < 0)
         fuzz::Broken("a light that is no number of pulses");
     if (!std::isfinite(light.airmass) || light.airmass < 0) fuzz::Broken("an airmass that is none");
@@ -23,13 +23,13 @@ void CheckLight(const platform::board::SkyLight& light) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    platform::astro::SkyFile sky;
+    astro::SkyFile sky;
     std::string error;
-    if (!platform::astro::ParseSkyFile(text, "SKY.CFG", sky, error)) {
+    if (!astro::ParseSkyFile(text, "SKY.CFG", sky, error)) {
         if (error.rfind("SKY.CFG", 0) != 0) fuzz::Broken("an error that does not name the file");
         return 0;
     }
-    platform::board::SkySource source(sky);
+    sim::SkySource source(sky);
     // A night of 15 January 2026 and one a century away.
     const double nights[] = {2461056.3, 2461056.6, 2497580.5};
     for (std::size_t i = 0; i <= sky.stars.size() && i < 8; ++i) {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         double sigma = source.ScintillationSigma(1.5, 1.0);
         if (!std::isfinite(sigma) || sigma < 0) fuzz::Broken("a scintillation that is no scatter");
         // And the board counts that light, twinkling included.
-        fuzz::RunGates(platform::board::SimBoardConfig{}, sky, onSky ? "SKY" : sky.stars[i].name, onSky);
+        fuzz::RunGates(sim::SimBoardConfig{}, sky, onSky ? "SKY" : sky.stars[i].name, onSky);
     }
     return 0;
 }

@@ -19,7 +19,7 @@ constexpr int Channel = 1;
 
 bool Failed(platform::FileError code, const std::string& name, std::string& error) {
     if (code == platform::FileError::None) return false;
-    error = "The data file " + name + " cannot be written (error" + platform::IntegerText(platform::FileErrorNumber(code)) + ").";
+    error = "The data file " + name + " cannot be written (error" + formats::IntegerText(platform::FileErrorNumber(code)) + ").";
     return true;
 }
 
@@ -60,26 +60,26 @@ std::optional<std::string> RefuseDataFileName(const platform::Files& files, cons
 
 bool RecordReading(platform::Files& files, const DataFileFields& fields, const SiteFiles& site,
                    const Reading& reading, std::string& error) {
-    if (platform::Trim(fields.name).empty()) return true;
+    if (formats::Trim(fields.name).empty()) return true;
     const std::string name = DataFileName(fields.name);
     bool fresh = false;
     if (!OpenForAppend(files, fields.name, name, fresh, error)) return false;
 
     korvelin::ReadingRecord record;
     record.Date = reading.end.Date;
-    record.Time = platform::SecondsText(reading.end.Seconds).substr(0, 8);
-    record.Catalog = platform::PadRight(fields.catalog, 1);
-    record.Object = platform::PadRight(fields.object, 10);
+    record.Time = formats::SecondsText(reading.end.Seconds).substr(0, 8);
+    record.Catalog = formats::PadRight(fields.catalog, 1);
+    record.Object = formats::PadRight(fields.object, 10);
     record.Filter = korvelin::FilterCode(site.FilterNames[static_cast<std::size_t>(std::clamp(reading.filter, 1, 10))]);
     record.Counts = {reading.count, 0, 0, 0};
     record.Overflow[0] = reading.overflow;
     record.IntegrationMs = reading.integrationMs;
     record.Scale = reading.scale;
-    record.Comments = platform::PadRight(fields.comments, 20);
+    record.Comments = formats::PadRight(fields.comments, 20);
 
     std::vector<std::string> lines;
     if (fresh) {
-        lines = korvelin::RawHeaderLines(name, site.HardwareType, platform::DateWords(reading.end.Date), fields.telescope,
+        lines = korvelin::RawHeaderLines(name, site.HardwareType, formats::DateWords(reading.end.Date), fields.telescope,
                                          fields.observer, fields.conditions);
     }
     lines.push_back(korvelin::RawRecordLine(record));
@@ -91,7 +91,7 @@ std::string SeriesLines(const Series& series) {
     korvelin::FastPoint point;
     for (std::size_t i = 0; i < series.counts.size(); ++i) {
         point.Number = static_cast<int>(i + 1);
-        point.Time = platform::SecondsText(series.PointSeconds(point.Number));
+        point.Time = formats::SecondsText(series.PointSeconds(point.Number));
         point.Count = series.counts[i];
         point.Overflow = series.overflow[i];
         text += korvelin::FastPointLine(point);
@@ -106,7 +106,7 @@ std::string SeriesCsv(const Series& series) {
         int r = static_cast<int>(i + 1);
         // An overflowed point carries the data file's mark, which no reader takes for a count.
         std::string count = series.overflow[i] ? std::string(korvelin::OverflowMark) : std::to_string(series.counts[i]);
-        text += std::to_string(r) + "," + platform::SecondsText(series.PointSeconds(r)) + "," + count + "\r\n";
+        text += std::to_string(r) + "," + formats::SecondsText(series.PointSeconds(r)) + "," + count + "\r\n";
     }
     return text;
 }
@@ -126,7 +126,7 @@ std::string SeriesTimingNotice(const Series& series) {
 
 bool RecordSeries(platform::Files& files, const DataFileFields& fields, const SiteFiles& site, const Series& series,
                   std::string& error) {
-    if (platform::Trim(fields.name).empty()) return true;
+    if (formats::Trim(fields.name).empty()) return true;
     const std::string name = DataFileName(fields.name);
     bool fresh = false;
     if (!OpenForAppend(files, fields.name, name, fresh, error)) return false;

@@ -52,7 +52,7 @@ std::optional<std::string> RefuseDirectory(std::string_view typed) {
 }
 
 std::optional<std::string> RefuseSiteFile(std::string_view name) {
-    const std::string upper = platform::Upper(platform::Trim(std::string(name)));
+    const std::string upper = formats::Upper(formats::Trim(std::string(name)));
     // The site's own files, by name and by kind, in any letter case.
     for (std::string_view kind : {".CFG", ".HLP", ".HLP.SRC", ".OLS"})
         if (EndsWith(upper, kind)) return "it is one of the observing directory's own files.";

@@ -58,7 +58,7 @@ bool MountSnoop::Snooped(XMLEle* root) {
     }
     if (!haveRa || !haveDec) return false;
     const char* state = findXMLAttValu(root, "state");
-    platform::astro::Equatorial j2000 = platform::astro::J2000OfApparent({ra, dec}, NowJd());
+    astro::Equatorial j2000 = astro::J2000OfApparent({ra, dec}, NowJd());
     MountPointing p;
     p.raHours = j2000.raHours;
     p.decDegrees = j2000.decDegrees;

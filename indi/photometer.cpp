@@ -78,7 +78,7 @@ bool Photometer::OpenLocked(const BoardOptions& options, std::string& error) {
         Close();
         return false;
     }
-    platform::BoardChoice choice;
+    sim::BoardChoice choice;
     choice.kind = options.backend;
     if (!options.trace.empty()) {
         // Checked again here: the file may have come since the name was set.
@@ -94,7 +94,7 @@ bool Photometer::OpenLocked(const BoardOptions& options, std::string& error) {
         }
         choice.traceFile = trace.string();
     }
-    bus_ = platform::MakeBoard(choice, options.basePort, clock_, *files_, error);
+    bus_ = sim::MakeBoard(choice, options.basePort, clock_, *files_, error);
     if (!bus_) {
         Close();
         return false;
@@ -181,7 +181,7 @@ bool Photometer::Read(int integrationMs, Reading& reading, std::string& error) {
     }
     // A gate without one pulse is a count of 0 here: a client asked for one
     // reading and gets it (KORVELIN's engine takes another gate instead).
-    reading.count = counted ? static_cast<std::int32_t>(platform::RoundEven(count)) : 0;
+    reading.count = counted ? static_cast<std::int32_t>(formats::RoundEven(count)) : 0;
     // An overflowed gate's count is only the floor 65536.
     reading.overflow = counted && in.board.Overflow;
     reading.integrationMs = in.board.IntegrationMs;
@@ -231,7 +231,7 @@ bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::s
             before[i] = in.board.GateTriggeredBefore;
             triggered[i] = in.board.GateTriggered;
             seen[i] = clock_.Monotonic();
-            series.counts[i] = static_cast<std::int32_t>(platform::RoundEven(value));
+            series.counts[i] = static_cast<std::int32_t>(formats::RoundEven(value));
             series.overflow[i] = overflow;
         }
     }

@@ -380,7 +380,7 @@ bool PmxPhotometer::GetFilterNames() {
         std::string name = "FILTER_SLOT_NAME_" + std::to_string(i + 1);
         std::string label = "Filter#" + std::to_string(i + 1);
         IUFillText(&FilterNameT[i], name.c_str(), label.c_str(),
-                   platform::Trim(site.FilterNames[static_cast<std::size_t>(i + 1)]).c_str());
+                   formats::Trim(site.FilterNames[static_cast<std::size_t>(i + 1)]).c_str());
     }
     IUFillTextVector(FilterNameTP, FilterNameT, count, getDeviceName(), "FILTER_NAME", "Filter",
                      FILTER_TAB, IP_RW, 0, IPS_IDLE);
@@ -495,7 +495,7 @@ void PmxPhotometer::StartReading(double seconds) {
             if (!recorded) {
                 DataFileTP.s = IPS_ALERT;
                 IDSetText(&DataFileTP, "%s", fileError.c_str());
-            } else if (!platform::Trim(fields.name).empty() && !fields.comments.empty() &&
+            } else if (!formats::Trim(fields.name).empty() && !fields.comments.empty() &&
                        fields.comments == Text(DataFileT[4])) {
                 // A comment belongs to the one line it was written on.
                 IUSaveText(&DataFileT[4], "");
@@ -649,7 +649,7 @@ void PmxPhotometer::StartPointing() {
 }
 
 bool PmxPhotometer::CheckDataFile(const std::string& typed, std::string& message) {
-    if (platform::Trim(typed).empty()) {
+    if (formats::Trim(typed).empty()) {
         message = "No data file: readings are not recorded.";
         return true;
     }

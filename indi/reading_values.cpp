@@ -20,7 +20,7 @@ ReadingValues ValuesOf(const Reading& reading) {
 
 std::optional<int> IntegrationFromMilliseconds(double milliseconds) {
     if (!std::isfinite(milliseconds) || milliseconds < 0 || milliseconds > 2.0 * MaxIntegrationMs) return std::nullopt;
-    const long long ms = platform::RoundEven(milliseconds);
+    const long long ms = formats::RoundEven(milliseconds);
     if (ms < 1 || ms > MaxIntegrationMs) return std::nullopt;
     return static_cast<int>(ms);
 }

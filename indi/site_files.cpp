@@ -20,7 +20,7 @@ bool ReadParameters(platform::Files& files, SiteFiles& site, std::string& error)
         return false;
     }
     if (p.BadHardware) {
-        error = "Error in DPARMS.CFG:  Invalid Hardware type: " + platform::IntegerText(p.HardwareType);
+        error = "Error in DPARMS.CFG:  Invalid Hardware type: " + formats::IntegerText(p.HardwareType);
         return false;
     }
     if (!p.Error.empty()) {

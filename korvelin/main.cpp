@@ -78,10 +78,10 @@ int InitObservingDirectory(const std::filesystem::path& given, const std::vector
 int main(int argc, char** argv) {
     platform::ParsedCommandLine line;
     if (auto status = platform::ParseCommandLine(Command, argc, argv, line)) return *status;
-    platform::BoardChoice choice;
+    sim::BoardChoice choice;
     for (const auto& [name, value] : line.options) {
         if (name == "--init") continue;
-        if (!platform::ParseBoardOption(name + "=" + value, choice)) {
+        if (!sim::ParseBoardOption(name + "=" + value, choice)) {
             return platform::WrongUsage(Command.program, "unknown board \"" + value + "\" (sim, port or devport)");
         }
     }
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         return korvelin::ExitStatus::BoardInUse;
     }
     std::unique_ptr<platform::PortBus> bus =
-        platform::MakeBoard(choice, basePort, *clock, files, error);
+        sim::MakeBoard(choice, basePort, *clock, files, error);
     if (!bus) {
         std::fprintf(stderr, "korvelin: %s\n", error.c_str());
         return choice.kind == "sim" ? korvelin::ExitStatus::BadConfiguration : korvelin::ExitStatus::Board;

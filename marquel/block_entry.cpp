@@ -22,16 +22,16 @@ bool IsSkyName(std::string_view name) { return name == "SKY" || name == "SKYNEXT
 
 // What an entry of the list holds of a name, and the name itself, without
 // the blanks that pad them.
-std::string Listed(std::string_view name) { return platform::TrimRight(platform::PadRight(name, EntryNameWidth)); }
-bool IsCut(std::string_view name) { return platform::TrimRight(name).size() > EntryNameWidth; }
+std::string Listed(std::string_view name) { return formats::TrimRight(formats::PadRight(name, EntryNameWidth)); }
+bool IsCut(std::string_view name) { return formats::TrimRight(name).size() > EntryNameWidth; }
 
 // An earlier name, in the written blocks or among the given ones, that the
 // list would hold in the same ten characters although it is another name.
 std::string Clash(const Marquel& m, std::string_view name, const std::vector<std::string>& block) {
-    const std::string listed = Listed(name), whole = platform::TrimRight(name);
+    const std::string listed = Listed(name), whole = formats::TrimRight(name);
     if (auto it = m.listedNames.find(listed); it != m.listedNames.end() && it->second != whole) return it->second;
     for (const std::string& other : block) {
-        if (Listed(other) == listed && platform::TrimRight(other) != whole) return platform::TrimRight(other);
+        if (Listed(other) == listed && formats::TrimRight(other) != whole) return formats::TrimRight(other);
     }
     return {};
 }
@@ -68,12 +68,12 @@ void AskStar(Marquel& m, std::string_view prompt, std::string& star, const std::
         ShowNotes(m, 10);
         m.notes = std::move(cuts);
         s.Locate(9, 1);
-        std::string typed = platform::PadRight(LineInput(m, prompt), StarNameWidth);
+        std::string typed = formats::PadRight(LineInput(m, prompt), StarNameWidth);
         std::string other = Clash(m, typed, earlier);
         if (other.empty()) {
             star = typed;
             if (IsCut(star)) {
-                m.notes.push_back(platform::TrimRight(star) + " is \"" + Listed(star) + "\" in the list (ten characters).");
+                m.notes.push_back(formats::TrimRight(star) + " is \"" + Listed(star) + "\" in the list (ten characters).");
             }
             break;
         }
@@ -153,7 +153,7 @@ bool RunBlock(Marquel& m) {
         m.notes.clear();
         s.Locate(BandTop, 1);
         std::string answer = LineInput(m, "Next Object:>  ");
-        std::string command = platform::Upper(answer);
+        std::string command = formats::Upper(answer);
         if (command == "STOP") break;
         if (command == "END") {
             endList = true;
@@ -179,12 +179,12 @@ bool RunBlock(Marquel& m) {
     }
     if (m.catalogs.size() != m.objects.size()) {
         WriteText(m, "Catalogs unequal to Objects!  (" +
-                         platform::IntegerText(static_cast<long long>(m.objects.size())) + ")(" + m.catalogs + ")",
+                         formats::IntegerText(static_cast<long long>(m.objects.size())) + ")(" + m.catalogs + ")",
                   true);
         m.io.End(1);
     }
     WriteBlock(m);
-    for (const std::string& object : m.objects) m.listedNames.emplace(Listed(object), platform::TrimRight(object));
+    for (const std::string& object : m.objects) m.listedNames.emplace(Listed(object), formats::TrimRight(object));
     return endList;
 }
 }  // namespace
@@ -242,7 +242,7 @@ bool PassesEntryCheck(const Marquel& m, std::string_view typed) {
 }
 
 void AddObject(Marquel& m, std::string_view typed) {
-    std::string upper = platform::Upper(typed);
+    std::string upper = formats::Upper(typed);
     if (m.differential) {
         // Taken by the first letter, so "Var" or "sky" mean V and S.
         switch (FirstUpper(typed)) {

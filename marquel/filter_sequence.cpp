@@ -49,17 +49,17 @@ std::string ReadOneSequence(Marquel& m) {
 // One line of the dialogue, blanked to the right edge so that nothing of a
 // longer line written there before stays behind.
 void Say(Marquel& m, const std::string& text) {
-    WriteText(m, platform::PadRight(text, platform::Screen::Columns), true);
+    WriteText(m, formats::PadRight(text, platform::Screen::Columns), true);
 }
 
 void Store(Marquel& m, const std::string& sequence) {
     m.filterSequence = sequence;
-    m.filterSequence7 = platform::PadRight(sequence, 7);
+    m.filterSequence7 = formats::PadRight(sequence, 7);
 }
 }  // namespace
 
 std::string StandardForm(std::string_view typed) {
-    std::string upper = platform::Upper(typed);
+    std::string upper = formats::Upper(typed);
     std::string sequence;
     for (char letter : FilterLetters) {
         if (upper.find(letter) != std::string::npos) sequence.push_back(letter);

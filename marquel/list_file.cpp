@@ -13,8 +13,8 @@ namespace marquel {
 namespace {
 // The list as it stands: the title line, the column titles and every entry.
 std::string ListText(const Marquel& m) {
-    std::string text = "FILE=" + m.listFileName + std::string(platform::OListTitleTail) + "\r\n" +
-                       std::string(platform::OListColumnTitles) + "\r\n";
+    std::string text = "FILE=" + m.listFileName + std::string(formats::OListTitleTail) + "\r\n" +
+                       std::string(formats::OListColumnTitles) + "\r\n";
     for (const std::string& entry : m.entries) text += entry + "\r\n";
     return text;
 }
@@ -76,7 +76,7 @@ void OpenListFile(Marquel& m) {
         std::string typed = offered.empty() ? LineInput(m, "OList File Name:  ")
                                             : LineInputDefault(m, "OList File Name [" + offered + "]:  ", offered);
         offered.clear();
-        platform::OListName name = platform::OListFileName(typed);
+        formats::OListName name = formats::OListFileName(typed);
         if (!name.problem.empty()) {
             WriteText(m, name.problem, true);
             continue;
@@ -103,7 +103,7 @@ void OpenListFile(Marquel& m) {
 void WriteBlock(Marquel& m) {
     for (std::size_t i = 0; i < m.objects.size(); ++i) {
         for (char filter : m.filterSequence) {
-            m.entries.push_back(platform::OListEntryLine(m.catalogs[i], m.objects[i], filter));
+            m.entries.push_back(formats::OListEntryLine(m.catalogs[i], m.objects[i], filter));
         }
     }
     if (!m.listWritten && m.entries.empty()) return;

@@ -90,7 +90,7 @@ void DrawWindow(Marquel& m, const Window& w, std::string_view title) {
     s.Put(w.bottom, w.right, BottomRight, attr);
 
     double start = (w.right - w.left) / 2.0 - (static_cast<double>(title.size()) + 4) / 2.0 + w.left;
-    int c = static_cast<int>(platform::RoundEven(start));
+    int c = static_cast<int>(formats::RoundEven(start));
     s.Put(w.top, c++, TitleOpen, attr);
     s.Put(w.top, c++, ' ', attr);
     for (char ch : title) s.Put(w.top, c++, static_cast<std::uint8_t>(ch), attr);

@@ -13,7 +13,7 @@ namespace reduce {
 
 namespace {
 
-std::string Fixed(double value, int decimals) { return platform::FixedText(value, decimals); }
+std::string Fixed(double value, int decimals) { return formats::FixedText(value, decimals); }
 
 std::string Cut(std::string text, std::size_t width) {
     if (text.size() > width) text.resize(width);

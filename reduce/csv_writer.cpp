@@ -164,7 +164,7 @@ void AppendCsvRow(std::string& text, const Reading& r, CsvDay& day) {
     row.Put(',');
     if (r.catalog != ' ') row.Field(std::string_view(&r.catalog, 1));
     row.Put(',');
-    row.Field(platform::TrimView(r.filter));
+    row.Field(formats::TrimView(r.filter));
     row.Put(',');
     if (r.count.Overflowed()) row.Put(korvelin::OverflowMark);
     else row.Whole(r.count.value);

@@ -140,7 +140,7 @@ private:
 constexpr const char* TemplateObscode = "XXX";
 
 // The star list named, or REDUCE.CFG, else SKY.CFG, of the current directory.
-bool LoadStars(const std::string& named, platform::astro::SkyFile& stars, std::string& error) {
+bool LoadStars(const std::string& named, astro::SkyFile& stars, std::string& error) {
     if (!named.empty()) {
         std::ifstream in(named, std::ios::binary);
         if (!in) {
@@ -149,12 +149,12 @@ bool LoadStars(const std::string& named, platform::astro::SkyFile& stars, std::s
         }
         std::ostringstream text;
         text << in.rdbuf();
-        return platform::astro::ParseSkyFile(text.str(), named, stars, error);
+        return astro::ParseSkyFile(text.str(), named, stars, error);
     }
     platform::Files files;
     for (const char* name : {"REDUCE.CFG", "SKY.CFG"}) {
-        std::optional<platform::astro::SkyFile> found;
-        if (!platform::astro::ReadSkyFile(files, name, found, error)) return false;
+        std::optional<astro::SkyFile> found;
+        if (!astro::ReadSkyFile(files, name, found, error)) return false;
         if (found) {
             stars = std::move(*found);
             return true;
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
         options.extinction || options.useNightExtinction || options.transformation || options.allSky;
     const bool holdNight = coefficients || !options.visits.empty();
     const bool reducing = !options.aavso.empty() || holdNight;
-    platform::astro::SkyFile stars;
+    astro::SkyFile stars;
     if (reducing && !LoadStars(options.stars, stars, error)) {
         Complain(error);
         return Exit::Refused;
@@ -266,8 +266,8 @@ int main(int argc, char** argv) {
     ReportSettings reportSettings{stars.obscode, Software, options.hjd, options.bjd};
     ReductionSettings settings;
     settings.gapMinutes = options.gapMinutes;
-    AirmassOf airmass = SiteAirmass(stars.site, options.hardie ? platform::astro::AirmassFormula::Hardie
-                                                               : platform::astro::AirmassFormula::Young);
+    AirmassOf airmass = SiteAirmass(stars.site, options.hardie ? astro::AirmassFormula::Hardie
+                                                               : astro::AirmassFormula::Young);
     if (reducing) {
         char delimiter = ',';
         if (!options.aavso.empty()) {
@@ -336,8 +336,8 @@ int main(int argc, char** argv) {
             log.names = visits.Names();
             // The fits go beside an output that goes to the standard output.
             std::FILE* said = options.csv == "-" || options.aavso == "-" || options.visits == "-" ? stderr : stdout;
-            auto isStandard = [](const platform::astro::Star& s) {
-                return s.role == platform::astro::StarRole::Standard;
+            auto isStandard = [](const astro::Star& s) {
+                return s.role == astro::StarRole::Standard;
             };
             if (coefficients) {
                 standards = ReadStars(log, stars, airmass, isStandard);
@@ -356,7 +356,7 @@ int main(int argc, char** argv) {
                 TransformationFit fit = NightTransformation(standards.readings, stars, extinction);
                 if (options.transformation) std::fputs(DescribeTransformation(fit).c_str(), said);
                 if (options.allSky) {
-                    StarReadings programme = ReadStars(log, stars, airmass, [&](const platform::astro::Star& s) {
+                    StarReadings programme = ReadStars(log, stars, airmass, [&](const astro::Star& s) {
                         return !isStandard(s);
                     });
                     std::fputs(DescribeAllSky(fit, TakenAboveAtmosphere(programme.readings, stars, extinction)).c_str(),

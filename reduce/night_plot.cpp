@@ -122,7 +122,7 @@ void NightCollector::OnReading(const Reading& r) {
         objects.emplace_back(r.object);
         objectIsSky.push_back(IsSkyName(r.object));
     }
-    std::string_view code = platform::TrimView(r.filter);
+    std::string_view code = formats::TrimView(r.filter);
     auto f = filterIds_.find(code);
     if (f == filterIds_.end()) {
         f = filterIds_.emplace(std::string(code), static_cast<std::uint16_t>(filters.size())).first;

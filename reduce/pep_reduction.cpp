@@ -22,7 +22,7 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 enum class Part : std::uint8_t { Sky, Foreign, Ignored, Variable, Comparison, Check, Either };
 
-std::string Fixed(double value, int decimals) { return platform::FixedText(value, decimals); }
+std::string Fixed(double value, int decimals) { return formats::FixedText(value, decimals); }
 
 // One refusal ends the sequence's reduction: thrown inside it, caught at
 // its end.

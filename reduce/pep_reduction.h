@@ -49,7 +49,6 @@
 
 namespace reduce {
 
-namespace astro = platform::astro;
 
 struct SequenceResult {
     const astro::Star* variable = nullptr;

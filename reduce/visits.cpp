@@ -26,7 +26,7 @@ std::uint32_t VisitBuilder::ObjectIndex(std::string_view name) {
 
 std::uint16_t VisitBuilder::FilterIndex(std::string_view code) {
     VisitNames& names = log_.names;
-    code = platform::TrimView(code);
+    code = formats::TrimView(code);
     if (lastFilter_ < names.filters.size() && names.filters[lastFilter_] == code) return lastFilter_;
     auto it = filterIds_.find(code);
     if (it != filterIds_.end()) return lastFilter_ = it->second;

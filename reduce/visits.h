@@ -132,7 +132,6 @@ private:
     std::uint16_t lastFilter_ = UINT16_MAX;
 };
 
-namespace astro = platform::astro;
 
 // A star visit reduced. For the variable and the check the value is the
 // differential magnitude against the comparison after every step:

@@ -30,7 +30,7 @@ std::string Arcsec(double value) {
 
 }  // namespace
 
-IndiObservatory::IndiObservatory(const Plan& plan, const platform::astro::SkyFile& sky) : plan_(plan), sky_(sky) {}
+IndiObservatory::IndiObservatory(const Plan& plan, const astro::SkyFile& sky) : plan_(plan), sky_(sky) {}
 
 IndiLink* IndiObservatory::LinkOf(const DeviceAddress& address) {
     auto found = links_.find(Key(address));
@@ -136,7 +136,7 @@ void IndiObservatory::Stop() {
     links_.clear();
 }
 
-bool IndiObservatory::Slew(const platform::astro::Equatorial& apparent, std::string& why) {
+bool IndiObservatory::Slew(const astro::Equatorial& apparent, std::string& why) {
     if (!plan_.mount.Given()) return true;    // the telescope is pointed by hand
     IndiLink* link = LinkOf(plan_.mount);
     const std::string& mount = plan_.mount.device;
@@ -164,7 +164,7 @@ bool IndiObservatory::Slew(const platform::astro::Equatorial& apparent, std::str
             why = Refusal(plan_.mount, done ? "the mount refused the slew" : "the slew did not end");
             return false;
         }
-        off = platform::astro::SeparationArcsec({p->numbers["RA"], p->numbers["DEC"]}, apparent);
+        off = astro::SeparationArcsec({p->numbers["RA"], p->numbers["DEC"]}, apparent);
         if (off <= PointingToleranceArcsec) return true;
     }
     why = "the mount stays " + Arcsec(off) + " from the target";

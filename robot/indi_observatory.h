@@ -21,7 +21,7 @@ using indiclient::PropertyState;
 
 class IndiObservatory : public Observatory {
 public:
-    IndiObservatory(const Plan& plan, const platform::astro::SkyFile& sky);
+    IndiObservatory(const Plan& plan, const astro::SkyFile& sky);
 
     // Connects to the servers and the devices, gives the mount the site and
     // the photometer the data file and the mount to follow. False with the
@@ -30,7 +30,7 @@ public:
     // Leaves the servers; the parts stay as they are.
     void Stop();
 
-    bool Slew(const platform::astro::Equatorial& apparent, std::string& why) override;
+    bool Slew(const astro::Equatorial& apparent, std::string& why) override;
     bool Park(std::string& why) override;
     bool Unpark(std::string& why) override;
     bool OpenDome(std::string& why) override;
@@ -55,7 +55,7 @@ private:
     std::string Refusal(const DeviceAddress& address, const std::string& what);
 
     const Plan& plan_;
-    const platform::astro::SkyFile& sky_;
+    const astro::SkyFile& sky_;
     std::map<std::string, std::unique_ptr<IndiLink>> links_;   // by "host:port"
 };
 

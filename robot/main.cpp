@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvelin-robot: %s\n", error.c_str());
         return 1;
     }
-    std::optional<platform::astro::SkyFile> sky;
-    if (!platform::astro::ReadSkyFile(files, plan.skyFile, sky, error) || !sky) {
+    std::optional<astro::SkyFile> sky;
+    if (!astro::ReadSkyFile(files, plan.skyFile, sky, error) || !sky) {
         std::fprintf(stderr, "korvelin-robot: %s\n", sky || !error.empty() ? error.c_str() : (plan.skyFile + ": no such file").c_str());
         return 1;
     }
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (const robot::PlanVisit& v : g.visits)
-            if (!platform::astro::FindStar(*sky, v.object)) {
+            if (!astro::FindStar(*sky, v.object)) {
                 std::fprintf(stderr, "korvelin-robot: group %s: %s is not in %s\n", g.name.c_str(), v.object.c_str(),
                              plan.skyFile.c_str());
                 return 1;

@@ -10,7 +10,7 @@ namespace robot {
 
 namespace {
 
-using platform::astro::Equatorial;
+using astro::Equatorial;
 
 // How often the robot looks again when it waits (for dusk, the weather, a
 // group's window): a minute of the night's time.
@@ -33,7 +33,7 @@ std::string Degrees(double value) {
 
 }  // namespace
 
-NightRun::NightRun(const Plan& plan, const platform::astro::SkyFile& sky, Observatory& observatory, NightClock& clock,
+NightRun::NightRun(const Plan& plan, const astro::SkyFile& sky, Observatory& observatory, NightClock& clock,
                    RobotJournal& journal, NightLog log)
     : plan_(plan), sky_(sky), obs_(observatory), clock_(clock), journal_(journal), log_(std::move(log)) {}
 
@@ -74,20 +74,20 @@ bool NightRun::MakeReady() {
 }
 
 bool NightRun::PointAt(const PlanVisit& visit, std::string& why) {
-    const platform::astro::Star* star = platform::astro::FindStar(sky_, visit.object);
+    const astro::Star* star = astro::FindStar(sky_, visit.object);
     if (!star) {
         why = visit.object + " is not in the star list";
         return false;
     }
     double now = clock_.NowJd();
-    Equatorial place = visit.sky ? platform::astro::OffsetInDeclination(star->position, plan_.skyOffset)
+    Equatorial place = visit.sky ? astro::OffsetInDeclination(star->position, plan_.skyOffset)
                                  : star->position;
-    double altitude = platform::astro::HorizontalAt(sky_.site, place, now).altitude;
+    double altitude = astro::HorizontalAt(sky_.site, place, now).altitude;
     if (altitude <= 0) {
         why = visit.object + " is below the horizon (altitude " + Degrees(altitude) + ")";
         return false;
     }
-    return obs_.Slew(platform::astro::ApparentOfDate(place, now), why);
+    return obs_.Slew(astro::ApparentOfDate(place, now), why);
 }
 
 NightRun::GroupEnd NightRun::RunGroup(std::size_t index) {
@@ -160,7 +160,7 @@ NightSummary NightRun::Run() {
             return summary;
         }
         double now = clock_.NowJd();
-        double sun = platform::astro::SunAltitude(sky_.site, now);
+        double sun = astro::SunAltitude(sky_.site, now);
         if (sun >= plan_.sunAltitude) {
             if (dark) {
                 summary.end = MakeSafe("dawn (the Sun at " + Degrees(sun) + ")") ? NightEnd::Dawn : NightEnd::Failed;

@@ -33,7 +33,7 @@ struct NightSummary {
 
 class NightRun {
 public:
-    NightRun(const Plan& plan, const platform::astro::SkyFile& sky, Observatory& observatory, NightClock& clock,
+    NightRun(const Plan& plan, const astro::SkyFile& sky, Observatory& observatory, NightClock& clock,
              RobotJournal& journal, NightLog log);
 
     // Until dawn (the first time the Sun rises above the plan's altitude
@@ -54,7 +54,7 @@ private:
     void Wait(double seconds);
 
     const Plan& plan_;
-    const platform::astro::SkyFile& sky_;
+    const astro::SkyFile& sky_;
     Observatory& obs_;
     NightClock& clock_;
     RobotJournal& journal_;

@@ -19,7 +19,7 @@ public:
 
     // Points the mount at an apparent place of the date and waits until it
     // tracks there.
-    virtual bool Slew(const platform::astro::Equatorial& apparent, std::string& why) = 0;
+    virtual bool Slew(const astro::Equatorial& apparent, std::string& why) = 0;
     virtual bool Park(std::string& why) = 0;
     virtual bool Unpark(std::string& why) = 0;
     // A plan without a dome opens and closes nothing and is always open.

@@ -12,15 +12,15 @@ namespace robot {
 
 namespace {
 
-using platform::astro::FindStar;
-using platform::astro::SkyFile;
+using astro::FindStar;
+using astro::SkyFile;
 
 bool Fail(std::string& error, std::string_view file, int line, std::string_view what) {
     error = std::string(file) + " line " + std::to_string(line) + ": " + std::string(what);
     return false;
 }
 
-bool Whole(std::string_view text, int& value) { return platform::ParseWholeNumber(text, value); }
+bool Whole(std::string_view text, int& value) { return formats::ParseWholeNumber(text, value); }
 
 // A setting that is a number within a range: the file's unit times scale
 // is the field's (minutes in the file, seconds in the plan).
@@ -37,13 +37,13 @@ struct Ranged {
 // Nothing when the setting is none of the table's; else whether its value
 // was good (what was expected when not).
 template <typename Record, std::size_t N>
-std::optional<bool> RangedSetting(const Ranged<Record> (&table)[N], const platform::Setting& s, Record& into,
+std::optional<bool> RangedSetting(const Ranged<Record> (&table)[N], const formats::Setting& s, Record& into,
                                   std::string& what) {
     for (const Ranged<Record>& r : table) {
         if (s.name != r.name) continue;
         double value = 0;
         int whole = 0;
-        bool ok = r.whole ? Whole(s.value, whole) : platform::ParseNumber(s.value, value);
+        bool ok = r.whole ? Whole(s.value, whole) : formats::ParseNumber(s.value, value);
         if (r.whole) value = whole;
         if (!ok || value < r.low || value > r.high) {
             what = "expected " + std::string(r.expected);
@@ -101,8 +101,8 @@ bool TimeOfDay(std::string_view text, double& seconds) {
 bool Window(std::string_view text, double& start, double& end) {
     std::size_t dash = text.find('-');
     if (dash == std::string_view::npos) return false;
-    return TimeOfDay(platform::TrimView(text.substr(0, dash)), start) &&
-           TimeOfDay(platform::TrimView(text.substr(dash + 1)), end);
+    return TimeOfDay(formats::TrimView(text.substr(0, dash)), start) &&
+           TimeOfDay(formats::TrimView(text.substr(dash + 1)), end);
 }
 
 bool FilterLetters(std::string_view text, std::string& letters) {
@@ -129,7 +129,7 @@ bool SequenceLetters(std::string_view text, std::string& letters) {
 }
 
 // A setting of the plan as a whole.
-bool PlanSetting(const platform::Setting& s, Plan& plan, std::string& what) {
+bool PlanSetting(const formats::Setting& s, Plan& plan, std::string& what) {
     auto device = [&](DeviceAddress& into) {
         auto address = ParseDeviceAddress(s.value);
         if (!address) what = "expected \"Device name@host:port\"";
@@ -158,7 +158,7 @@ bool PlanSetting(const platform::Setting& s, Plan& plan, std::string& what) {
     return true;
 }
 
-bool GroupSetting(const platform::Setting& s, Group& g, std::string& what) {
+bool GroupSetting(const formats::Setting& s, Group& g, std::string& what) {
     if (auto number = RangedSetting(GroupNumbers, s, g, what)) return *number;
     if (s.name == "VARIABLE") {
         g.variable = s.value;
@@ -196,12 +196,12 @@ bool IsSkyName(std::string_view name) { return name == "SKY" || name == "SKYNEXT
 
 std::optional<DeviceAddress> ParseDeviceAddress(std::string_view text) {
     DeviceAddress a;
-    text = platform::TrimView(text);
+    text = formats::TrimView(text);
     std::size_t at = text.rfind('@');
-    a.device = std::string(platform::Trim(text.substr(0, at)));
+    a.device = std::string(formats::Trim(text.substr(0, at)));
     if (a.device.empty()) return std::nullopt;
     if (at != std::string_view::npos) {
-        std::string_view where = platform::TrimView(text.substr(at + 1));
+        std::string_view where = formats::TrimView(text.substr(at + 1));
         std::size_t colon = where.rfind(':');
         a.host = std::string(where.substr(0, colon));
         if (a.host.empty()) return std::nullopt;
@@ -226,18 +226,18 @@ bool ParsePlan(std::string_view text, std::string_view fileName, Plan& plan, std
         at = end + 1;
         ++number;
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        platform::Setting s;
-        switch (platform::SplitSettingLine(raw, s)) {
-        case platform::SettingLine::Nothing: continue;
-        case platform::SettingLine::NotASetting:
-            return Fail(error, fileName, number, platform::SettingLineExpected);
-        case platform::SettingLine::Setting: break;
+        formats::Setting s;
+        switch (formats::SplitSettingLine(raw, s)) {
+        case formats::SettingLine::Nothing: continue;
+        case formats::SettingLine::NotASetting:
+            return Fail(error, fileName, number, formats::SettingLineExpected);
+        case formats::SettingLine::Setting: break;
         }
         std::string what;
         if (s.name == "GROUP") {
             if (s.value.empty()) return Fail(error, fileName, number, "a group needs a name");
             for (const Group& g : plan.groups)
-                if (platform::Upper(g.name) == s.word)
+                if (formats::Upper(g.name) == s.word)
                     return Fail(error, fileName, number, "a second group named " + s.value);
             Group g;
             g.name = s.value;
@@ -274,7 +274,7 @@ bool ResolveRoleVisits(Group& group, const SkyFile& sky, std::string& error) {
                     (role == 'C' ? "COMPARISON" : role == 'V' ? "VARIABLE" : "CHECK");
             return false;
         }
-        const platform::astro::Star* star = FindStar(sky, name);
+        const astro::Star* star = FindStar(sky, name);
         if (!star) {
             error = "group " + group.name + ": " + name + " is not in the star list";
             return false;
@@ -300,12 +300,12 @@ bool OListVisits(std::string_view text, std::string_view fileName, std::vector<P
         ++number;
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         // The two title lines, then " c OBJECT     F" entries.
-        if (number <= 2 || platform::Trim(raw).empty()) continue;
+        if (number <= 2 || formats::Trim(raw).empty()) continue;
         if (raw.size() < 17 || raw[0] != ' ' || raw[2] != ' ') {
             error = std::string(fileName) + " line " + std::to_string(number) + ": not an entry of an observing list";
             return false;
         }
-        std::string object(platform::Trim(raw.substr(3, 10)));
+        std::string object(formats::Trim(raw.substr(3, 10)));
         char filter = static_cast<char>(std::toupper(static_cast<unsigned char>(raw[16])));
         if (object.empty()) continue;
         bool sky = IsSkyName(object);

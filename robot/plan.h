@@ -66,7 +66,7 @@ struct Group {
 };
 
 struct Plan {
-    std::string skyFile = std::string(platform::astro::SkyFileName);
+    std::string skyFile = std::string(astro::SkyFileName);
     std::string dataFile = "ROBOT.RAW";
     double sunAltitude = -12;      // the night: the Sun below this
     double skyOffset = 60;         // arcseconds north of the star for its sky
@@ -84,7 +84,7 @@ bool ParsePlan(std::string_view text, std::string_view fileName, Plan& plan, std
 // The visits of a group from its roles: every star found in the star list,
 // every filter one the photometer can take. An observing list's visits are
 // given by ReadOListVisits instead.
-bool ResolveRoleVisits(Group& group, const platform::astro::SkyFile& sky, std::string& error);
+bool ResolveRoleVisits(Group& group, const astro::SkyFile& sky, std::string& error);
 
 // The visits of an observing list's entry lines: consecutive entries of one
 // object are one visit through their filters; SKY, SKYNEXT and SKYLAST are

@@ -10,8 +10,8 @@ namespace robot {
 
 namespace {
 
-using platform::astro::AirmassAt;
-using platform::astro::FindStar;
+using astro::AirmassAt;
+using astro::FindStar;
 
 double SecondsOfDay(double jd) {
     double f = jd + 0.5 - std::floor(jd + 0.5);
@@ -49,7 +49,7 @@ double GroupDuration(const Plan& plan, const Group& group) {
 }
 
 std::optional<std::string> GroupRefusal(const Plan& plan, const Group& group, const GroupProgress& progress,
-                                        const platform::astro::SkyFile& sky, double jdUtc,
+                                        const astro::SkyFile& sky, double jdUtc,
                                         double& lowest, double& highest) {
     lowest = highest = 0;
     if (progress.taken >= group.repeat)
@@ -67,7 +67,7 @@ std::optional<std::string> GroupRefusal(const Plan& plan, const Group& group, co
                std::to_string(static_cast<long>(std::lround(duration / 60))) + " minutes it takes";
     lowest = 1e9;
     for (const std::string& name : GroupStars(group)) {
-        const platform::astro::Star* star = FindStar(sky, name);
+        const astro::Star* star = FindStar(sky, name);
         if (!star) return name + " is not in the star list";
         // At the start, in the middle and at the end: a star that culminates
         // or sets during the group has its extreme at one of them for
@@ -85,7 +85,7 @@ std::optional<std::string> GroupRefusal(const Plan& plan, const Group& group, co
     return std::nullopt;
 }
 
-std::optional<double> FirstPossible(const Plan& plan, const Group& group, const platform::astro::SkyFile& sky,
+std::optional<double> FirstPossible(const Plan& plan, const Group& group, const astro::SkyFile& sky,
                                     double fromJd, double untilJd) {
     double low = 0, high = 0;
     for (double jd = fromJd; jd <= untilJd; jd += 10.0 / 1440)
@@ -93,14 +93,14 @@ std::optional<double> FirstPossible(const Plan& plan, const Group& group, const 
     return std::nullopt;
 }
 
-double NightEndAfter(const Plan& plan, const platform::astro::SkyFile& sky, double jdUtc) {
+double NightEndAfter(const Plan& plan, const astro::SkyFile& sky, double jdUtc) {
     for (double jd = jdUtc; jd < jdUtc + 1; jd += 10.0 / 1440)
-        if (platform::astro::SunAltitude(sky.site, jd) >= plan.sunAltitude) return jd;
+        if (astro::SunAltitude(sky.site, jd) >= plan.sunAltitude) return jd;
     return jdUtc + 1;
 }
 
 Choice ChooseGroup(const Plan& plan, const std::vector<GroupProgress>& progress,
-                   const platform::astro::SkyFile& sky, double jdUtc) {
+                   const astro::SkyFile& sky, double jdUtc) {
     Choice choice;
     std::string refusals;
     double bestLeft = 0;

@@ -36,20 +36,20 @@ double GroupDuration(const Plan& plan, const Group& group);
 // Why a group cannot be observed at a moment; nothing when it can. The
 // airmass range of its stars over the sequence is given back for the log.
 std::optional<std::string> GroupRefusal(const Plan& plan, const Group& group, const GroupProgress& progress,
-                                        const platform::astro::SkyFile& sky, double jdUtc,
+                                        const astro::SkyFile& sky, double jdUtc,
                                         double& lowestAirmass, double& highestAirmass);
 
 // The first moment from one time to another (looked at every ten minutes)
 // when a group could be observed, were it not yet taken; nothing when a
 // star never rises high enough or its window has closed for the night.
-std::optional<double> FirstPossible(const Plan& plan, const Group& group, const platform::astro::SkyFile& sky,
+std::optional<double> FirstPossible(const Plan& plan, const Group& group, const astro::SkyFile& sky,
                                     double fromJd, double untilJd);
 
 // The first moment after a time (looked at every ten minutes, up to a day
 // on) when the Sun stands above the plan's altitude: the night's end.
-double NightEndAfter(const Plan& plan, const platform::astro::SkyFile& sky, double jdUtc);
+double NightEndAfter(const Plan& plan, const astro::SkyFile& sky, double jdUtc);
 
 Choice ChooseGroup(const Plan& plan, const std::vector<GroupProgress>& progress,
-                   const platform::astro::SkyFile& sky, double jdUtc);
+                   const astro::SkyFile& sky, double jdUtc);
 
 }  // namespace robot

@@ -10,14 +10,14 @@
 #include "platform/board/trace_file.h"
 #include "platform/board/tracing_bus.h"
 
-namespace platform {
+namespace sim {
 
 namespace {
 
 // The trace owns the board it watches and its file.
-class TracedBoard : public PortBus {
+class TracedBoard : public platform::PortBus {
 public:
-    TracedBoard(std::unique_ptr<PortBus> inner, std::unique_ptr<std::ostream> file, Clock& clock, int basePort,
+    TracedBoard(std::unique_ptr<platform::PortBus> inner, std::unique_ptr<std::ostream> file, platform::Clock& clock, int basePort,
                 std::string name)
         : inner_(std::move(inner)), file_(std::move(file)), trace_(*inner_, clock, *file_, basePort, std::move(name)) {}
     std::uint8_t In(std::uint16_t port) override { return trace_.In(port); }
@@ -27,9 +27,9 @@ public:
     void PointAtPlace(double ra, double dec, bool moving) override { trace_.PointAtPlace(ra, dec, moving); }
 
 private:
-    std::unique_ptr<PortBus> inner_;
+    std::unique_ptr<platform::PortBus> inner_;
     std::unique_ptr<std::ostream> file_;
-    board::TracingBus trace_;
+    platform::board::TracingBus trace_;
 };
 
 }  // namespace
@@ -52,19 +52,19 @@ bool ParseBoardOption(std::string_view arg, BoardChoice& choice) {
     return false;
 }
 
-std::unique_ptr<PortBus> MakeBoard(const BoardChoice& choice, int basePort, Clock& clock, Files& files,
+std::unique_ptr<platform::PortBus> MakeBoard(const BoardChoice& choice, int basePort, platform::Clock& clock, platform::Files& files,
                                    std::string& error) {
-    std::unique_ptr<PortBus> bus;
+    std::unique_ptr<platform::PortBus> bus;
     if (choice.kind == "sim") {
-        board::SimBoardConfig config;
-        if (!board::ReadSimBoardConfig(files, config, error)) return nullptr;
+        sim::SimBoardConfig config;
+        if (!sim::ReadSimBoardConfig(files, config, error)) return nullptr;
         std::optional<astro::SkyFile> sky;
         if (!astro::ReadSkyFile(files, astro::SkyFileName, sky, error)) return nullptr;
-        bus = std::make_unique<board::SimulatedBoard>(clock, config, std::move(sky));
+        bus = std::make_unique<sim::SimulatedBoard>(clock, config, std::move(sky));
     } else if (choice.kind == "port") {
-        bus = board::DirectPorts::Open(basePort, error);
+        bus = platform::board::DirectPorts::Open(basePort, error);
     } else if (choice.kind == "devport") {
-        bus = board::DevPort::Open(basePort, error);
+        bus = platform::board::DevPort::Open(basePort, error);
     } else {
         error = "unknown board \"" + choice.kind + "\" (sim, port or devport)";
     }
@@ -72,9 +72,9 @@ std::unique_ptr<PortBus> MakeBoard(const BoardChoice& choice, int basePort, Cloc
     if (choice.traceFile.empty()) return bus;
 
     // Opened after root is gone, so the file belongs to the observer.
-    auto file = board::OpenTraceFile(choice.traceFile, error);
+    auto file = platform::board::OpenTraceFile(choice.traceFile, error);
     if (!file) return nullptr;
     return std::make_unique<TracedBoard>(std::move(bus), std::move(file), clock, basePort, choice.traceFile);
 }
 
-}  // namespace platform
+}  // namespace sim

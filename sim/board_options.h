@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/ports.h"
 
-namespace platform {
+namespace sim {
 
 struct BoardChoice {
     std::string kind = "sim";
@@ -28,7 +28,7 @@ bool ParseBoardOption(std::string_view arg, BoardChoice& choice);
 // The chosen board, wrapped in the trace when one is asked for. nullptr with
 // a one-line error when port access is refused, the trace file cannot be
 // written or SIMBOARD.CFG or SKY.CFG has a bad line. The real backends drop root here.
-std::unique_ptr<PortBus> MakeBoard(const BoardChoice& choice, int basePort, Clock& clock, Files& files,
+std::unique_ptr<platform::PortBus> MakeBoard(const BoardChoice& choice, int basePort, platform::Clock& clock, platform::Files& files,
                                    std::string& error);
 
-}  // namespace platform
+}  // namespace sim

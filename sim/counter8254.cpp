@@ -1,6 +1,6 @@
 #include "sim/counter8254.h"
 
-namespace platform::board {
+namespace sim {
 
 std::uint8_t Counter8254::Status() const {
     return static_cast<std::uint8_t>((out_ ? 0x80 : 0) | (nullCount_ ? 0x40 : 0) | controlBits_);
@@ -256,4 +256,4 @@ bool Counter8254::SquareWaveRunning() const {
     return mode_ == 3 && loaded_ && !loadPending_ && gate_ && !nullCount_;
 }
 
-}  // namespace platform::board
+}  // namespace sim

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace platform::board {
+namespace sim {
 
 class Counter8254 {
 public:
@@ -67,4 +67,4 @@ private:
     std::uint16_t pendingWrite_ = 0;
 };
 
-}  // namespace platform::board
+}  // namespace sim

@@ -8,15 +8,15 @@
 #include "formats/text.h"
 #include "platform/file_problem.h"
 
-namespace platform::board {
+namespace sim {
 
 namespace {
 
-bool WholeNumber(std::string_view text, std::uint64_t& value) { return ParseWholeNumber(text, value); }
+bool WholeNumber(std::string_view text, std::uint64_t& value) { return formats::ParseWholeNumber(text, value); }
 
 bool Rate(std::string_view text, double& value) {
     double read = 0;
-    if (!ParseNumber(text, read) || !(read >= 0 && read <= MostPulsesPerSecond)) return false;
+    if (!formats::ParseNumber(text, read) || !(read >= 0 && read <= MostPulsesPerSecond)) return false;
     value = read;
     return true;
 }
@@ -24,11 +24,11 @@ bool Rate(std::string_view text, double& value) {
 }  // namespace
 
 bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::string& expected) {
-    Setting setting;
-    switch (SplitSettingLine(rawLine, setting)) {
-    case SettingLine::Nothing: return true;
-    case SettingLine::NotASetting: expected = SettingLineExpected; return false;
-    case SettingLine::Setting: break;
+    formats::Setting setting;
+    switch (formats::SplitSettingLine(rawLine, setting)) {
+    case formats::SettingLine::Nothing: return true;
+    case formats::SettingLine::NotASetting: expected = formats::SettingLineExpected; return false;
+    case formats::SettingLine::Setting: break;
     }
     const std::string& name = setting.name;
     const std::string& value = setting.value;
@@ -106,33 +106,33 @@ bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::st
     return false;
 }
 
-bool ReadSimBoardConfig(Files& files, SimBoardConfig& config, std::string& error) {
+bool ReadSimBoardConfig(platform::Files& files, SimBoardConfig& config, std::string& error) {
     int channel = files.FreeChannel();
-    platform::FileError code = files.Open(channel, SimBoardFileName, FileMode::Input);
-    if (code == FileError::NotFound) return true;   // the built-in settings
-    if (code != FileError::None) {
-        error = std::string(SimBoardFileName) + " " + UnreadableText(files, SimBoardFileName, code);
+    platform::FileError code = files.Open(channel, SimBoardFileName, platform::FileMode::Input);
+    if (code == platform::FileError::NotFound) return true;   // the built-in settings
+    if (code != platform::FileError::None) {
+        error = std::string(SimBoardFileName) + " " + platform::UnreadableText(files, SimBoardFileName, code);
         return false;
     }
     int number = 0;
     while (!files.AtEnd(channel)) {
         std::string line;
         code = files.ReadLine(channel, line);
-        if (code != FileError::None) {
+        if (code != platform::FileError::None) {
             error = std::string(SimBoardFileName) + ": cannot be read (file error " + std::to_string(platform::FileErrorNumber(code)) + ")";
             files.Close(channel);
             return false;
         }
         ++number;
-        if (number == 1 && StartsWithByteOrderMark(line)) {
-            error = std::string(SimBoardFileName) + " line 1: " + std::string(ByteOrderMarkText);
+        if (number == 1 && platform::StartsWithByteOrderMark(line)) {
+            error = std::string(SimBoardFileName) + " line 1: " + std::string(platform::ByteOrderMarkText);
             files.Close(channel);
             return false;
         }
         std::string expected;
         if (!ApplySimBoardLine(line, config, expected)) {
             error = std::string(SimBoardFileName) + " line " + std::to_string(number) + ": expected " + expected +
-                    ", found \"" + Trim(line) + "\"";
+                    ", found \"" + formats::Trim(line) + "\"";
             files.Close(channel);
             return false;
         }
@@ -141,4 +141,4 @@ bool ReadSimBoardConfig(Files& files, SimBoardConfig& config, std::string& error
     return true;
 }
 
-}  // namespace platform::board
+}  // namespace sim

@@ -10,7 +10,7 @@
 
 #include "platform/files.h"
 
-namespace platform::board {
+namespace sim {
 
 struct SimBoardConfig {
     enum class GainSource { Lines, Switch };
@@ -43,6 +43,6 @@ bool ApplySimBoardLine(std::string_view line, SimBoardConfig& config, std::strin
 
 // Reads SIMBOARD.CFG when there is one. False with a one-line error naming
 // the file, the line and what was expected.
-bool ReadSimBoardConfig(Files& files, SimBoardConfig& config, std::string& error);
+bool ReadSimBoardConfig(platform::Files& files, SimBoardConfig& config, std::string& error);
 
-}  // namespace platform::board
+}  // namespace sim

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <utility>
 
-namespace platform::board {
+namespace sim {
 
 namespace {
 constexpr int MotorGateRegister = 0, GainRegister = 1, SwitchRegister = 2, ControlRegister = 7;
 constexpr int PulseLine = 0x01, DirectionLine = 0x02, GateLine = 0x04;
 }  // namespace
 
-SimulatedBoard::SimulatedBoard(Clock& clock, const SimBoardConfig& config, std::optional<astro::SkyFile> sky)
+SimulatedBoard::SimulatedBoard(platform::Clock& clock, const SimBoardConfig& config, std::optional<astro::SkyFile> sky)
     : clock_(clock), config_(config), start_(clock.Monotonic()), random_(config.seed) {
     counters_[1].SetGate(false);   // GATE1 follows bit 2 of the motor/gate register, low at power-up
     if (sky) sky_.emplace(std::move(*sky));
@@ -32,7 +32,7 @@ int SimulatedBoard::Gain() const {
 }
 
 std::optional<double> SimulatedBoard::JdAt(double tick) {
-    WallTime ut = clock_.UniversalTime();
+    platform::WallTime ut = clock_.UniversalTime();
     int year = 0, month = 0, day = 0;
     if (!astro::ParseClockDate(ut.date, year, month, day)) return std::nullopt;
     std::optional<double> now = astro::JulianDateUtc(year, month, day, ut.seconds);
@@ -266,4 +266,4 @@ void SimulatedBoard::Out(std::uint16_t port, std::uint8_t value) {
     if (!low && gateOpen_) CloseGate(tick);
 }
 
-}  // namespace platform::board
+}  // namespace sim

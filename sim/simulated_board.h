@@ -29,14 +29,14 @@
 #include "platform/clock.h"
 #include "platform/ports.h"
 
-namespace platform::board {
+namespace sim {
 
-class SimulatedBoard : public PortBus {
+class SimulatedBoard : public platform::PortBus {
 public:
     static constexpr double ClockHz = 2000.0;      // into CLK0
     static constexpr int PulsesPerPosition = 33;
 
-    SimulatedBoard(Clock& clock, const SimBoardConfig& config = {},
+    SimulatedBoard(platform::Clock& clock, const SimBoardConfig& config = {},
                    std::optional<astro::SkyFile> sky = std::nullopt);
 
     std::uint8_t In(std::uint16_t port) override;
@@ -76,7 +76,7 @@ private:
     std::optional<double> JdAt(double tick);        // UTC
     double TickNow() const;
 
-    Clock& clock_;
+    platform::Clock& clock_;
     SimBoardConfig config_;
     double start_;                 // monotonic time of tick 0
     std::uint64_t ticks_ = 0;      // CLK0 pulses done
@@ -104,4 +104,4 @@ private:
     std::uint64_t gatesEnded_ = 0;
 };
 
-}  // namespace platform::board
+}  // namespace sim

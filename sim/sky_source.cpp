@@ -7,7 +7,7 @@
 #include "astro/apparent.h"
 #include "sim/simboard_config.h"
 
-namespace platform::board {
+namespace sim {
 
 using astro::Band;
 
@@ -101,4 +101,4 @@ double SkySource::ScintillationSigma(double airmass, double seconds) const {
     return std::min(sigma, 1.0);
 }
 
-}  // namespace platform::board
+}  // namespace sim

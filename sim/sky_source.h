@@ -12,7 +12,7 @@
 
 #include "astro/sky_file.h"
 
-namespace platform::board {
+namespace sim {
 
 struct SkyLight {
     // False when the sky has nothing to say (a filter position without a
@@ -60,4 +60,4 @@ private:
     mutable std::optional<double> airmass_;
 };
 
-}  // namespace platform::board
+}  // namespace sim

@@ -103,7 +103,7 @@ std::vector<std::string> RunMessages(Korvelin& k, int mode, bool recorded, int o
     }
     const std::string wide = HeldPointsWords(k.fast.PointBounds, WideTimeBound);
     if (k.fast.Slips > 0) {
-        std::string slips = "FastMode timing slipped" + platform::IntegerText(k.fast.Slips) + " times.";
+        std::string slips = "FastMode timing slipped" + formats::IntegerText(k.fast.Slips) + " times.";
         messages.push_back(wide.empty() ? slips : slips + " " + wide);
     } else if (!wide.empty()) {
         messages.push_back("FastMode timing: " + wide);
@@ -204,7 +204,7 @@ void RunFastMode(Korvelin& k, int mode) {
     for (int r = first; r <= points; ++r) {
         FillPoint(k, r);
         ShowFastModeLine(k, k.fastPoint.Time, r,
-                         k.fastPoint.Overflow ? std::string(FastOverflowText) : platform::IntegerText(k.fastPoint.Count));
+                         k.fastPoint.Overflow ? std::string(FastOverflowText) : formats::IntegerText(k.fastPoint.Count));
         UpdateClock(k);
         if (!fast.Recording) continue;
         WriteFastRecord(k, k.fastPoint);

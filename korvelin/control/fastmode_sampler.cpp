@@ -35,7 +35,7 @@ void AddGate(FastModeState& fast, const GateSample& gate, bool shifting) {
     fast.Triggered[slot] = gate.triggered;
     fast.Seen[slot] = gate.seen;
     fast.Overflowed[slot] = fast.CarriedOverflow ? 1 : 0;
-    const auto value = static_cast<std::int32_t>(platform::RoundEven(fast.CarriedValue));
+    const auto value = static_cast<std::int32_t>(formats::RoundEven(fast.CarriedValue));
     if (shifting) {
         std::move(fast.FastCounts.begin() + 1, fast.FastCounts.end(), fast.FastCounts.begin());
         fast.FastCounts[points] = value;

@@ -75,7 +75,7 @@ bool Night(const Korvelin& k) { return k.state.NightMode; }
 // "@" shows as it is. A line that is "@EO" and nothing else marks the end
 // of the help (atEnd); inside a line of text "@EO" is text.
 void ShowPageLine(Korvelin& k, int window, const std::string& text, bool& atEnd) {
-    if (platform::TrimRight(text) == "@EO") {
+    if (formats::TrimRight(text) == "@EO") {
         atEnd = true;
         return;
     }
@@ -128,14 +128,14 @@ void TopicList(Korvelin& k, HelpFile& help, int firstPage, int& record, int& bla
             title = topic.substr(open + 1, close - open - 1);
         }
         screen.Locate(i + 3, 12);
-        screen.Write(platform::IntegerText(i) + ". " + title);
+        screen.Write(formats::IntegerText(i) + ". " + title);
     }
     std::string key = WaitKey(k);
     int chosen = key.size() == 1 && std::isdigit(static_cast<unsigned char>(key[0])) ? key[0] - '0' : 0;
     if (chosen > 0 && chosen < firstPage) {
         std::string topic = help.Record(chosen);
         std::size_t dot = topic.find('.');
-        int jump = dot == std::string::npos ? 0 : static_cast<int>(platform::ReadNumber(topic.substr(dot + 1)));
+        int jump = dot == std::string::npos ? 0 : static_cast<int>(formats::ReadNumber(topic.substr(dot + 1)));
         record = jump + firstPage - chosen - 1;
         atEnd = false;
     } else {

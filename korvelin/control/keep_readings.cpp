@@ -10,7 +10,7 @@ void KeepReadings(Korvelin& k) {
     ReadingRecord& record = k.record;
     if (record.Unwritten) {
         if (k.state.CommentsWaiting) {
-            record.Comments = platform::PadRight(k.windows.answerBuffer.substr(0, 20), 20);
+            record.Comments = formats::PadRight(k.windows.answerBuffer.substr(0, 20), 20);
             k.state.CommentsWaiting = 0;
         }
         WriteRawRecord(k, record);

@@ -40,16 +40,16 @@ bool SlewForEntry(Korvelin& k, std::string_view object) {
     MountState& m = k.mountState;
     if (!m.settings.Given()) return true;
     const bool beside = IsSkyName(object);
-    if (!beside) m.lastStar = platform::Trim(object);
+    if (!beside) m.lastStar = formats::Trim(object);
     const std::string& star = m.lastStar;
-    if (star.empty()) return Halt(k, "No slew for " + platform::Trim(object), "no star before it to stand beside");
+    if (star.empty()) return Halt(k, "No slew for " + formats::Trim(object), "no star before it to stand beside");
     const std::string what = beside ? "Slew to the sky beside " + star : "Slew to " + star;
-    const std::string key = platform::Upper(star) + (beside ? "+SKY" : "");
+    const std::string key = formats::Upper(star) + (beside ? "+SKY" : "");
     if (key == m.pointedAt) return true;
 
-    std::optional<platform::astro::SkyFile> sky;
+    std::optional<astro::SkyFile> sky;
     std::string error;
-    if (!platform::astro::ReadSkyFile(k.io.files, platform::astro::SkyFileName, sky, error)) return Halt(k, what, error);
+    if (!astro::ReadSkyFile(k.io.files, astro::SkyFileName, sky, error)) return Halt(k, what, error);
     if (!sky) return Halt(k, what, "no star list (SKY.CFG)");
     std::optional<double> jd = JulianDateNow(k.io.clock);
     if (!jd) return Halt(k, what, "the clock's date cannot be read");
@@ -82,12 +82,12 @@ bool SlewForEntry(Korvelin& k, std::string_view object) {
 void MountCommand(Korvelin& k) {
     MountSettings s = k.mountState.settings;
     // An empty answer keeps what the question shows: NONE is the way to say no mount.
-    std::string device = platform::Trim(ASKDEFAULT(k, "INDI mount device (NONE: no mount): ", s.Given() ? s.device : "NONE"));
-    s.device = platform::Upper(device) == "NONE" ? "" : device;
+    std::string device = formats::Trim(ASKDEFAULT(k, "INDI mount device (NONE: no mount): ", s.Given() ? s.device : "NONE"));
+    s.device = formats::Upper(device) == "NONE" ? "" : device;
     if (s.Given()) {
-        std::string host = platform::Trim(ASKDEFAULT(k, "INDI server host: ", s.host));
+        std::string host = formats::Trim(ASKDEFAULT(k, "INDI server host: ", s.host));
         if (!host.empty()) s.host = host;
-        double port = platform::ReadNumber(ASKDEFAULT(k, "INDI server port: ", std::to_string(s.port)));
+        double port = formats::ReadNumber(ASKDEFAULT(k, "INDI server port: ", std::to_string(s.port)));
         if (!(port >= 1 && port <= 65535 && port == std::floor(port))) {
             MESSAGE(k, "The port must be a whole number from 1 to 65535.  Mount not changed.");
             return;
@@ -95,7 +95,7 @@ void MountCommand(Korvelin& k) {
         s.port = static_cast<int>(port);
         char offset[24];
         std::snprintf(offset, sizeof offset, "%g", s.skyOffsetArcsec);
-        double arcsec = platform::ReadNumber(ASKDEFAULT(k, "Sky offset north in declination (arcsec): ", offset));
+        double arcsec = formats::ReadNumber(ASKDEFAULT(k, "Sky offset north in declination (arcsec): ", offset));
         if (!(std::fabs(arcsec) <= 3600) || arcsec == 0) {
             MESSAGE(k, "The sky offset must be from -3600 to 3600 arcsec, not 0.  Mount not changed.");
             return;

@@ -79,7 +79,7 @@ void ReadParameterFile(Korvelin& k) {
                          ExitStatus::MissingFile);
     }
     if (p.BadHardware)
-        FatalError(k, "Error in DPARMS.CFG:  Invalid Hardware type: " + platform::IntegerText(p.HardwareType) +
+        FatalError(k, "Error in DPARMS.CFG:  Invalid Hardware type: " + formats::IntegerText(p.HardwareType) +
                           " on line " + std::to_string(p.HardwareLine) + ".");
     if (!p.Error.empty()) {
         EndOnPlainScreen(k,
@@ -117,11 +117,11 @@ void WriteParameterFile(Korvelin& k) {
     const std::string items[Items + 1] = {
         "",
         s.NightMode ? "NightMode" : "Standard",
-        platform::IntegerText(s.HourOffset),
+        formats::IntegerText(s.HourOffset),
         s.ClockKind,
-        platform::IntegerText(k.instrument.board.BasePort),
-        platform::IntegerText(s.HardwareType),
-        platform::IntegerText(s.FilterPositions),
+        formats::IntegerText(k.instrument.board.BasePort),
+        formats::IntegerText(s.HardwareType),
+        formats::IntegerText(s.FilterPositions),
         k.instrument.board.AutoScale || s.AutoScaleSetAside ? "Auto" : "Manual",
     };
     for (int section = 1; section <= Items; ++section) {

@@ -151,8 +151,8 @@ bool AbortHonoured(Korvelin& k) {
 void PlaceCount(Korvelin& k, std::int32_t count, bool overflow) {
     ReadingRecord& r = k.record;
     if (!k.state.Compression || r.Slot == 0) {
-        r.Date = platform::PadRight(k.state.ReadingDate, 10);
-        r.Time = platform::PadRight(k.state.ReadingTime.substr(0, 8), 8);
+        r.Date = formats::PadRight(k.state.ReadingDate, 10);
+        r.Time = formats::PadRight(k.state.ReadingTime.substr(0, 8), 8);
         r.Scale = k.instrument.board.ScaleSetting;
         r.Counts[0] = count;
         r.Overflow[0] = overflow;
@@ -182,8 +182,8 @@ void RunReadings(Korvelin& k) {
         if (s.SkyPending != 0) {
             MESSAGE(k, "Running SKY read.  Press ESC to abort...");
         } else {
-            k.record.Object = platform::PadRight(EnterObject(k), 10);
-            k.record.Catalog = platform::PadRight(EnterCatalog(k), 1);
+            k.record.Object = formats::PadRight(EnterObject(k), 10);
+            k.record.Catalog = formats::PadRight(EnterCatalog(k), 1);
             MESSAGE(k, "Running SlowMode.  Press ESC to abort...");
         }
         s.ReadingsTaken = 0;
@@ -264,8 +264,8 @@ void ReportReading(Korvelin& k, std::int32_t count) {
 }
 
 void TestRead(Korvelin& k) {
-    k.record.Object = platform::PadRight("*" + k.state.ObjectName.substr(0, 9), 10);
-    k.record.Catalog = platform::PadRight(k.state.CatalogLetter, 1);
+    k.record.Object = formats::PadRight("*" + k.state.ObjectName.substr(0, 9), 10);
+    k.record.Catalog = formats::PadRight(k.state.CatalogLetter, 1);
     k.state.TrialFlag = true;
     MESSAGE(k, "Running Test Read...");
     TakeIntegration(k.instrument);
@@ -279,8 +279,8 @@ void BeginInterval(Korvelin& k, std::string_view object, std::string_view catalo
 }
 
 void SetTarget(Korvelin& k, std::string_view object, std::string_view catalog) {
-    k.record.Object = platform::PadRight(object, 10);
-    k.record.Catalog = platform::PadRight(catalog, 1);
+    k.record.Object = formats::PadRight(object, 10);
+    k.record.Catalog = formats::PadRight(catalog, 1);
     k.record.Filter = FilterCode(k.state.FilterName);
     k.record.IntegrationMs = k.instrument.board.IntegrationMs;
     k.state.ReadingsTaken = 0;
@@ -305,7 +305,7 @@ void AskComments(Korvelin& k) {
     k.state.CommentsWaiting = true;
     std::string answer = ASKLINE(k, "Enter comments for observation: ");
     k.state.CommentsWaiting = false;
-    k.record.Comments = platform::PadRight(answer.substr(0, 20), 20);
+    k.record.Comments = formats::PadRight(answer.substr(0, 20), 20);
 }
 
 void PollAbortKey(Korvelin& k) {

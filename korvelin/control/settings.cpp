@@ -34,7 +34,7 @@ constexpr SkyKind SkyKinds[4] = {{"", ""}, {"SKY    ", "SKY"}, {"SKYNEXT", "SKYN
 // First character of a catalog answer in upper case; empty stays empty.
 std::string CatalogOf(const std::string& answer) {
     if (answer.empty()) return "";
-    return platform::Upper(answer.substr(0, 1));
+    return formats::Upper(answer.substr(0, 1));
 }
 
 // Half a blink of the SCALE switch warning, the time passing through the
@@ -92,7 +92,7 @@ void FilterCommand(Korvelin& k) {
 void EnterInterval(Korvelin& k) {
     for (;;) {
         std::string answer = ASKDEFAULT(k, "Enter new interval (1-4): ", k.state.LastIntervalText);
-        long long readings = platform::RoundEven(platform::ReadNumber(answer));
+        long long readings = formats::RoundEven(formats::ReadNumber(answer));
         if (readings >= 1 && readings <= 4) {
             k.state.LastIntervalText = answer;
             ShowInterval(k, static_cast<float>(readings));
@@ -102,7 +102,7 @@ void EnterInterval(Korvelin& k) {
 }
 
 void EnterFInterval(Korvelin& k) {
-    double v = platform::ReadNumber(ASKLINE(k, "New FastMode Interval: "));
+    double v = formats::ReadNumber(ASKLINE(k, "New FastMode Interval: "));
     if (v < 1) {
         MESSAGE(k, "Mininum FInterval size: 1");
     } else if (v > 10000) {
@@ -114,7 +114,7 @@ void EnterFInterval(Korvelin& k) {
 
 void EnterIntegration(Korvelin& k) {
     // Seconds held in single precision, as the board takes them.
-    float t = static_cast<float>(platform::ReadNumber(ASKLINE(k, "New integration time: ")));
+    float t = static_cast<float>(formats::ReadNumber(ASKLINE(k, "New integration time: ")));
     if (!(t >= 0.001f && t <= 32.0f)) {
         MESSAGE(k, "Valid integration times:  0.001 to 32 seconds");
         return;
@@ -122,13 +122,13 @@ void EnterIntegration(Korvelin& k) {
     if (t < 1.0f) {
         std::string reply =
             ASKLINE(k, "Integ times of less than one second require FastMode.  Proceed [Y/n]? ");
-        if (!reply.empty() && platform::Upper(reply.substr(0, 1)) == "N") {
+        if (!reply.empty() && formats::Upper(reply.substr(0, 1)) == "N") {
             MESSAGE(k, "Integration time not changed.");
             return;
         }
         SetIntegration(k.instrument, t);
     } else {
-        SetIntegration(k.instrument, static_cast<float>(platform::RoundEven(t)));
+        SetIntegration(k.instrument, static_cast<float>(formats::RoundEven(t)));
     }
     // The board counts whole milliseconds, SlowMode whole seconds: an
     // answer that was not taken as typed is said so.
@@ -171,7 +171,7 @@ void EnterScale(Korvelin& k) {
     // Every reading is recorded with the scale: the question is asked until
     // it has an answer a reading can carry.
     for (;;) {
-        double v = platform::ReadNumber(answer);
+        double v = formats::ReadNumber(answer);
         if (v == 1 || v == 10 || v == 100) {
             SetScale(k.instrument, static_cast<float>(v));
             return;
@@ -187,7 +187,7 @@ void SkyCommand(Korvelin& k, int skyType) {
     ShowObject(k, object);
     PointTelescope(k.instrument, object, true);
     ShowCatalog(k, " ");
-    k.record.Object = platform::PadRight(object, 10);
+    k.record.Object = formats::PadRight(object, 10);
     k.record.Catalog = " ";
     RunReadings(k);
     k.state.SkyPending = 0;
@@ -195,7 +195,7 @@ void SkyCommand(Korvelin& k, int skyType) {
 
 void SetSkyType(Korvelin& k, int skyType) {
     if (skyType < 1 || skyType > 3) {
-        FatalError(k, "SetSky:  Invalid sky type!  (" + platform::IntegerText(skyType) + ")");
+        FatalError(k, "SetSky:  Invalid sky type!  (" + formats::IntegerText(skyType) + ")");
     }
     k.state.SkyType = skyType;
     WLOCATE(k, k.state.StatusWindow, 39, 4);

@@ -48,7 +48,7 @@ void RequireFilterTable(Korvelin& k) {
 void StartUp(Korvelin& k) {
     RequireFilterTable(k);
     std::string date = k.io.clock.Date();
-    int year = date.size() >= 4 ? static_cast<int>(platform::ReadNumber(date.substr(date.size() - 4))) : 0;
+    int year = date.size() >= 4 ? static_cast<int>(formats::ReadNumber(date.substr(date.size() - 4))) : 0;
     BuildMonthLengths(k, year);
     try {
         Initialise(k);

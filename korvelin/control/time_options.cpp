@@ -19,14 +19,14 @@ void SetTimeOptions(Korvelin& k) {
     WNEWLINE(k, k.state.MessageWindow);
     std::string answer = ASKLINE(k, "Is your computer set to Universal or Local time? [U/l]  ");
     std::string offset;
-    if (platform::Upper(answer.substr(0, 1)) != "L") {
+    if (formats::Upper(answer.substr(0, 1)) != "L") {
         k.state.ClockKind = "UT";
         offset = ASKLINE(k, "What is the difference (in hours) between Local time and Universal time?  ");
     } else {
         k.state.ClockKind = "LT";
         offset = ASKLINE(k, "What is the difference (in hours) between Universal time and Local time?  ");
     }
-    double hours = std::floor(platform::ReadNumber(offset));
+    double hours = std::floor(formats::ReadNumber(offset));
     if (!std::isfinite(hours)) hours = 0;
     // MOD keeps the sign of the dividend: -25 gives -1.
     if (hours > 23 || hours < -23) hours = std::fmod(hours, 24.0);

@@ -23,7 +23,7 @@ void AcceptObjectAndCatalog(Korvelin& k, std::string& object, std::string& catal
     PointAtObject(k, object);
     // The catalog question's own rule: its first letter in upper case, and
     // a blank for a letter the check refuses.
-    std::string letter = platform::Upper(std::string_view(catalog).substr(0, 1));
+    std::string letter = formats::Upper(std::string_view(catalog).substr(0, 1));
     if (k.state.CatalogCheck && CatalogValid(letter) == 0) letter.assign(1, ' ');
     catalog = letter;
     ShowCatalog(k, catalog);

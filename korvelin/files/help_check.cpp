@@ -57,7 +57,7 @@ HelpFileLayout ExamineHelpFile(std::string_view head, std::uintmax_t size) {
         // The viewer goes on with record N + T - g, N the number after the
         // first "."; it must be a page record of this file.
         std::size_t dot = topic.find('.');
-        double jump = dot == std::string::npos ? 0 : platform::ReadNumber(topic.substr(dot + 1));
+        double jump = dot == std::string::npos ? 0 : formats::ReadNumber(topic.substr(dot + 1));
         double first = jump + T - g;
         if (!(first >= T && first <= layout.records))
             return damaged("topic " + Number(g) + " leads outside the pages.");

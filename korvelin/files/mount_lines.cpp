@@ -14,8 +14,8 @@ enum class Key { None, Host, Port, Device, SkyOffset };
 Key KeyOf(const std::string& line, std::string& value) {
     std::size_t equals = line.find('=');
     if (equals == std::string::npos) return Key::None;
-    std::string name = platform::Upper(platform::Trim(std::string_view(line).substr(0, equals)));
-    value = platform::Trim(std::string_view(line).substr(equals + 1));
+    std::string name = formats::Upper(formats::Trim(std::string_view(line).substr(0, equals)));
+    value = formats::Trim(std::string_view(line).substr(equals + 1));
     if (name == "MOUNT HOST") return Key::Host;
     if (name == "MOUNT PORT") return Key::Port;
     if (name == "MOUNT DEVICE") return Key::Device;
@@ -41,13 +41,13 @@ MountSettings ReadMountLines(const std::vector<std::string>& tail) {
             if (!value.empty()) s.host = value;
             break;
         case Key::Port: {
-            double port = platform::ReadNumber(value);
+            double port = formats::ReadNumber(value);
             if (port >= 1 && port <= 65535 && port == std::floor(port)) s.port = static_cast<int>(port);
             break;
         }
         case Key::Device: s.device = value; break;
         case Key::SkyOffset: {
-            double arcsec = platform::ReadNumber(value);
+            double arcsec = formats::ReadNumber(value);
             if (std::isfinite(arcsec) && std::fabs(arcsec) <= 3600) s.skyOffsetArcsec = arcsec;
             break;
         }

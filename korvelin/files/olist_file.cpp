@@ -66,7 +66,7 @@ void OpenOList(Korvelin& k) {
         return;
     }
     // Found by the rule MARQUEL saves by, and named when it is not there.
-    platform::OListName typed = platform::OListFileName(ASKLINE(k, "Enter OList name: "));
+    formats::OListName typed = formats::OListFileName(ASKLINE(k, "Enter OList name: "));
     if (!typed.problem.empty()) {
         MESSAGE(k, typed.problem);
         return;

@@ -26,7 +26,7 @@ std::string Hex(std::uint64_t value) {
 }
 
 bool ReadNumber(std::string_view text, std::uint64_t& value, int base) {
-    return platform::ParseWholeNumber(text, value, base);
+    return formats::ParseWholeNumber(text, value, base);
 }
 
 // A whole file through a channel of its own, byte for byte.
@@ -47,7 +47,7 @@ platform::FileError ReadWhole(Korvelin& k, std::string_view name, std::string& b
     return code == PastEnd ? None : code;
 }
 
-std::string Plain(long long value) { return platform::Trim(platform::IntegerText(value)); }
+std::string Plain(long long value) { return formats::Trim(formats::IntegerText(value)); }
 
 // The list as it stands now, and the data file it records into.
 OListJournal Identity(const Korvelin& k) {
@@ -129,9 +129,9 @@ bool ParseJournal(std::string_view text, OListJournal& j) {
 
 ResumePoint CheckJournal(const OListJournal& j, const OListJournal& now, std::string_view data) {
     ResumePoint point;
-    if (platform::Upper(j.olist) != platform::Upper(now.olist)) {
+    if (formats::Upper(j.olist) != formats::Upper(now.olist)) {
         point.match = JournalMatch::OtherList;
-    } else if (platform::Upper(j.dataFile) != platform::Upper(now.dataFile)) {
+    } else if (formats::Upper(j.dataFile) != formats::Upper(now.dataFile)) {
         point.match = JournalMatch::OtherDataFile;
     } else if (j.olistBytes != now.olistBytes || j.olistHash != now.olistHash || j.entries != now.entries) {
         point.match = JournalMatch::ListChanged;

@@ -144,7 +144,7 @@ HelpCompileResult CompileHelp(const std::string& source) {
             refuse("longer than 121 characters");
             return result;
         }
-        if (platform::Trim(line) == "@EO") {
+        if (formats::Trim(line) == "@EO") {
             refuse("a line \"@EO\" would end the help here; the end is marked by itself");
             return result;
         }
@@ -162,7 +162,7 @@ HelpCompileResult CompileHelp(const std::string& source) {
             }
             // Each topic begins a page of its own.
             while (pages.size() % HelpPageLines != 0) pages.push_back(PadLine(""));
-            std::string title = platform::Trim(line.substr(open + 1, close - open - 1));
+            std::string title = formats::Trim(line.substr(open + 1, close - open - 1));
             if (static_cast<int>(title.size()) > HelpMaxTitle) {
                 refuse("a topic title may hold at most 26 characters (the topic box is that wide)");
                 return result;

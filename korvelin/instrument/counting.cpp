@@ -28,7 +28,7 @@ constexpr double FineIdle = 50.0e-6;
 }  // namespace
 
 int board_protocol::LoadGateTimer(Instrument& in, float seconds) {
-    auto v = static_cast<std::int16_t>(platform::RoundEven(static_cast<double>(seconds) * 1000.0));
+    auto v = static_cast<std::int16_t>(formats::RoundEven(static_cast<double>(seconds) * 1000.0));
     Write(in, Counter1, static_cast<std::uint8_t>((v % 256) & 0xFF));
     Write(in, Counter1, static_cast<std::uint8_t>((v / 256) & 0xFF));
     return v;
@@ -111,7 +111,7 @@ void TakeIntegration(Instrument& in) {
     double count = 0;
     if (!CountGate(in, count)) return;
     if (!in.observer) return;
-    in.observer->Counted(static_cast<std::int32_t>(platform::RoundEven(count)));
+    in.observer->Counted(static_cast<std::int32_t>(formats::RoundEven(count)));
     // Told after the reading has gone its way, so the words stay on the
     // message line after the reading's own messages.
     if (in.board.Overflow) in.observer->Notice(OverflowNotice);

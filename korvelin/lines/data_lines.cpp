@@ -8,9 +8,9 @@
 
 namespace korvelin {
 
-using platform::PadLeft;
-using platform::PadRight;
-using platform::Upper;
+using formats::PadLeft;
+using formats::PadRight;
+using formats::Upper;
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
@@ -32,7 +32,7 @@ std::string ModelWord(int hardwareType) {
 }
 
 std::string NumberField(long long value, std::size_t width) {
-    std::string digits = platform::IntegerText(value);
+    std::string digits = formats::IntegerText(value);
     if (!digits.empty() && digits.front() == ' ') digits.erase(0, 1);
     // A number that does not fit is never cut: the count matters more than
     // the columns, and the "%" tells a reader of the file the line is wider.
@@ -85,7 +85,7 @@ std::string RawRecordLine(const ReadingRecord& record) {
         line += record.Overflow[i] ? PadLeft(OverflowMark, 7) : NumberField(record.Counts[i], 7);
     line += IntegrationField(record.IntegrationMs);
     line += ' ';
-    std::string scale = platform::IntegerText(record.Scale < 0 ? -record.Scale : record.Scale);
+    std::string scale = formats::IntegerText(record.Scale < 0 ? -record.Scale : record.Scale);
     if (!scale.empty() && scale.front() == ' ') scale.erase(0, 1);
     line += scale.size() < 4 ? PadRight(scale, 4) : scale;
     line += ' ';

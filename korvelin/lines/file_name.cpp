@@ -35,11 +35,11 @@ std::string MakeFileName(std::string_view typed, std::string_view defaultExtensi
         if (!name.empty()) directory += name + "/";
         name = "DEFAULT";
     }
-    std::string upperExtension = platform::Upper(defaultExtension);
-    if (name.find('.', 1) != std::string::npos) return platform::Upper(directory + name);
-    if (name.front() == '.') return platform::Upper(directory + "DEFAULT" + name.substr(0, 4));
+    std::string upperExtension = formats::Upper(defaultExtension);
+    if (name.find('.', 1) != std::string::npos) return formats::Upper(directory + name);
+    if (name.front() == '.') return formats::Upper(directory + "DEFAULT" + name.substr(0, 4));
     if (!directoryGiven && name.size() > 8) name.resize(8);
-    return platform::Upper(directory + name) + "." + upperExtension;
+    return formats::Upper(directory + name) + "." + upperExtension;
 }
 
 }  // namespace korvelin

@@ -66,8 +66,8 @@ FilterTable ReadFilterTable(platform::Files& files, int channel) {
             if (wantHot) {
                 FilterEntry& entry = table.entries.back();
                 entry.hasHot = true;
-                double value = platform::ReadNumber(item);
-                entry.hot = static_cast<int>(std::clamp<long long>(platform::RoundEven(value), -32768, 32767));
+                double value = formats::ReadNumber(item);
+                entry.hot = static_cast<int>(std::clamp<long long>(formats::RoundEven(value), -32768, 32767));
                 wantHot = false;
                 if (entry.hot < 1 || entry.hot > static_cast<int>(entry.name.size()))
                     refuse(nameLine, "filter " + std::to_string(table.entries.size()) + ", \"" +

@@ -69,7 +69,7 @@ ParsedParameters ParseParameters(const std::function<bool(std::string&)>& next, 
             case 3: {
                 // Trailing blanks an editor left behind must not turn a UT
                 // clock into a local one.
-                std::string kind = platform::Upper(platform::TrimRight(line));
+                std::string kind = formats::Upper(formats::TrimRight(line));
                 if (kind != ClockKindUnset) {
                     p.ClockKind = kind;
                     set = true;
@@ -78,7 +78,7 @@ ParsedParameters ParseParameters(const std::function<bool(std::string&)>& next, 
             }
             default: {
                 std::int16_t value = 0;
-                if (!platform::RoundEven16(platform::ReadNumber(line), value)) {
+                if (!formats::RoundEven16(formats::ReadNumber(line), value)) {
                     p.Error = Where(lineNumber) + "a number from -32768 to 32767 was expected for item " +
                               std::to_string(item) + ",";
                     p.Detail = std::string(ItemNames[item]) + ".";

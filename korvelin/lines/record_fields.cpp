@@ -119,7 +119,7 @@ bool ReadFastTiming(std::string_view line, FastTiming& out) {
 }
 
 std::string FilterCode(std::string_view filterName) {
-    std::string name = platform::TrimRight(filterName);
+    std::string name = formats::TrimRight(filterName);
     std::string code;
     if (name.size() == 1) {
         code = " " + name;
@@ -128,11 +128,11 @@ std::string FilterCode(std::string_view filterName) {
     } else {
         code = name.substr(0, 2);
     }
-    return platform::PadRight(code, 2);
+    return formats::PadRight(code, 2);
 }
 
 bool IsSkyName(std::string_view object) {
-    std::string name = platform::Upper(platform::Trim(object));
+    std::string name = formats::Upper(formats::Trim(object));
     return name == "SKY" || name == "SKYNEXT" || name == "SKYLAST";
 }
 

@@ -148,7 +148,7 @@ SlewProgress IndiMount::Progress(std::string& why) {
             return SlewProgress::Failed;
         }
         if (p->updates > before_ && p->state == PropertyState::Ok) {
-            double off = platform::astro::SeparationArcsec({p->numbers["RA"], p->numbers["DEC"]}, {ra_, dec_});
+            double off = astro::SeparationArcsec({p->numbers["RA"], p->numbers["DEC"]}, {ra_, dec_});
             if (off <= PointingToleranceArcsec) return SlewProgress::Arrived;
             if (seenMoving_ || waited > StartSeconds) {
                 if (tries_ < SlewTries) {

@@ -6,7 +6,6 @@
 
 namespace korvelin {
 
-namespace astro = platform::astro;
 
 MountTarget TargetFor(const astro::SkyFile& sky, std::string_view star, bool besideStar, double offsetArcsec,
                       double jdUtc) {

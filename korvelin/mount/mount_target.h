@@ -14,12 +14,12 @@ namespace korvelin {
 
 struct MountTarget {
     bool ok = false;
-    platform::astro::Equatorial apparent;   // of the date, for the mount
+    astro::Equatorial apparent;   // of the date, for the mount
     std::string why;                        // when not ok
 };
 
 // The target for a star, or for the sky offsetArcsec north of it.
-MountTarget TargetFor(const platform::astro::SkyFile& sky, std::string_view star, bool besideStar,
+MountTarget TargetFor(const astro::SkyFile& sky, std::string_view star, bool besideStar,
                       double offsetArcsec, double jdUtc);
 
 // The clock's universal time as a Julian date; nothing when its date cannot be read.

@@ -48,29 +48,29 @@ void AddLogLine(Korvelin& k, std::string line) {
 
 // MM-DD-YYYY as MM-DD-YY.
 std::string ShortDate(std::string_view date) {
-    std::string d = platform::PadRight(date, 10);
+    std::string d = formats::PadRight(date, 10);
     return d.substr(0, 6) + d.substr(8, 2);
 }
 
 // The integer text without its leading blank.
-std::string PlainInteger(long long value) { return platform::Trim(platform::IntegerText(value)); }
+std::string PlainInteger(long long value) { return formats::Trim(formats::IntegerText(value)); }
 
 }  // namespace
 
 std::string FormatCount(std::int32_t count) {
     std::string digits;
-    for (char c : platform::IntegerText(count))
+    for (char c : formats::IntegerText(count))
         if (c >= '0' && c <= '9') digits += c;
     if (digits.size() > 3) digits.insert(digits.size() - 3, ",");
     if (digits.size() > 7) digits.insert(digits.size() - 7, ",");
-    return platform::PadLeft(digits, 11);
+    return formats::PadLeft(digits, 11);
 }
 
-std::string FormatOverflow() { return platform::PadLeft(">65,535", 11); }
+std::string FormatOverflow() { return formats::PadLeft(">65,535", 11); }
 
 std::string IntegrationText(int milliseconds) {
     float seconds = static_cast<float>(milliseconds) / 1000.0f;
-    std::string text = platform::Trim(platform::SingleText(seconds));
+    std::string text = formats::Trim(formats::SingleText(seconds));
     if (text.find_first_of("EeDd") != std::string::npos) {
         // A few milliseconds come out in exponent form; the field wants
         // plain decimals (0.005), which still fit its five columns.
@@ -119,7 +119,7 @@ void DrawStatusLabels(Korvelin& k) {
 }
 
 void ShowInterval(Korvelin& k, float value) {
-    k.state.ReadingsWanted = static_cast<int>(platform::RoundEven(value));
+    k.state.ReadingsWanted = static_cast<int>(formats::RoundEven(value));
     k.state.ReadingsTaken = 0;
     PutField(k, 14, 1, PlainInteger(k.state.ReadingsWanted) + "  ");
 }
@@ -138,7 +138,7 @@ void ShowScale(Korvelin& k, int scale) {
 }
 
 void ShowObject(Korvelin& k, std::string_view text) {
-    k.state.ObjectName = platform::PadRight(text, 10);
+    k.state.ObjectName = formats::PadRight(text, 10);
     PutField(k, 39, 1, k.state.ObjectName);
 }
 
@@ -148,7 +148,7 @@ void ShowCatalog(Korvelin& k, std::string_view text) {
 }
 
 void ShowFilterName(Korvelin& k, std::string_view text) {
-    k.state.FilterName = platform::PadRight(text, 12);
+    k.state.FilterName = formats::PadRight(text, 12);
     PutField(k, 39, 3, k.state.FilterName);
 }
 
@@ -169,13 +169,13 @@ void ShowReading(Korvelin& k, std::string_view countText) {
     WriteHeader(k, ReadingHeader);
     std::string line;
     line += " " + ShortDate(k.state.ReadingDate);
-    line += "  " + platform::PadRight(k.state.ReadingTime, 8);
-    line += "  " + platform::PadRight(k.record.Catalog, 1);
-    line += "    " + platform::PadRight(k.record.Object, 10);
-    line += "  " + platform::PadRight(k.state.FilterName, 12);
+    line += "  " + formats::PadRight(k.state.ReadingTime, 8);
+    line += "  " + formats::PadRight(k.record.Catalog, 1);
+    line += "    " + formats::PadRight(k.record.Object, 10);
+    line += "  " + formats::PadRight(k.state.FilterName, 12);
     line += " " + std::string(countText);
-    line += "   " + platform::PadLeft(IntegrationText(k.instrument.board.IntegrationMs), 6);
-    line += "  " + platform::PadLeft(PlainInteger(k.instrument.board.ScaleSetting), 3);
+    line += "   " + formats::PadLeft(IntegrationText(k.instrument.board.IntegrationMs), 6);
+    line += "  " + formats::PadLeft(PlainInteger(k.instrument.board.ScaleSetting), 3);
     AddLogLine(k, std::move(line));
 }
 
@@ -190,7 +190,7 @@ void ShowFastModeLine(Korvelin& k, std::string_view timeText, int number, std::s
     std::string line;
     line += " " + ShortDate(k.io.clock.Date());
     line += "  " + std::string(timeText);
-    line += "  " + platform::PadRight(platform::IntegerText(number), 7);
+    line += "  " + formats::PadRight(formats::IntegerText(number), 7);
     line += "   " + std::string(countText);
     line += std::string(50, ' ');
     AddLogLine(k, std::move(line));

@@ -20,7 +20,7 @@ std::string TwoDigits(int value) {
 
 int FieldValue(const std::string& text, std::size_t from, std::size_t count) {
     if (from >= text.size()) return 0;
-    return static_cast<int>(platform::ReadNumber(text.substr(from, count)));
+    return static_cast<int>(formats::ReadNumber(text.substr(from, count)));
 }
 
 void ShowTimeField(Korvelin& k, int y, const std::string& text) {
@@ -97,10 +97,10 @@ void UpdateClock(Korvelin& k) {
     char rolled[32];
     std::snprintf(rolled, sizeof rolled, "%02d-%02d-%04d", month, day, year);
 
-    std::string pcTime = platform::PadRight(c, 10);
-    std::string otherTime = platform::PadRight(other, 10);
-    std::string pcDate = platform::PadRight(now.date, 10);
-    std::string otherDate = platform::PadRight(rolled, 10);
+    std::string pcTime = formats::PadRight(c, 10);
+    std::string otherTime = formats::PadRight(other, 10);
+    std::string pcDate = formats::PadRight(now.date, 10);
+    std::string otherDate = formats::PadRight(rolled, 10);
     k.time.UTTime = ut ? pcTime : otherTime;
     k.time.LocalTime = ut ? otherTime : pcTime;
     k.time.UTDate = ut ? pcDate : otherDate;
@@ -120,7 +120,7 @@ double ToUTSeconds(Korvelin& k, double seconds) {
     return seconds + static_cast<double>(k.state.HourOffset) * 3600.0;
 }
 
-std::string UTDateText(Korvelin& k) { return platform::DateWords(k.time.UTDate); }
+std::string UTDateText(Korvelin& k) { return formats::DateWords(k.time.UTDate); }
 
 std::string WaitKey(Korvelin& k) {
     for (;;) {

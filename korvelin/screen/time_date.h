@@ -13,7 +13,7 @@ void BuildMonthLengths(Korvelin& k, int year);
 void DrawTimeLabels(Korvelin& k);
 void UpdateClock(Korvelin& k);
 std::string ClockTime(Korvelin& k);            // HH:MM:SS.mmm of the PC clock now
-using platform::SecondsText;                   // HH:MM:SS.mmm
+using formats::SecondsText;                   // HH:MM:SS.mmm
 double ToUTSeconds(Korvelin& k, double seconds);
 std::string UTDateText(Korvelin& k);           // "MAR  5 1998"
 std::string WaitKey(Korvelin& k);              // waits for a key, the clock kept current

@@ -93,8 +93,8 @@ int WOPEN(Korvelin& k, int left, int top, int right, int bottom, int& background
     platform::Screen& screen = k.io.screen;
     double middle = (left + right) / 2.0;
     double length = static_cast<double>(title.size());
-    int bracketColumn = static_cast<int>(platform::RoundEven(middle - (length + 4) / 2.0));
-    int titleColumn = static_cast<int>(platform::RoundEven(middle - length / 2.0));
+    int bracketColumn = static_cast<int>(formats::RoundEven(middle - (length + 4) / 2.0));
+    int titleColumn = static_cast<int>(formats::RoundEven(middle - length / 2.0));
     FrameColours(k, background);
     screen.Locate(top, bracketColumn, false);
     screen.Write(std::string(1, TitleLeft) + " " + std::string(title) + " " + std::string(1, TitleRight));

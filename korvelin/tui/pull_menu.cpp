@@ -152,7 +152,7 @@ private:
             Menu& menu = table.menu[static_cast<std::size_t>(m)];
             for (int i = 1; i <= menu.itemCount; ++i) {
                 MenuItem& item = menu.item[static_cast<std::size_t>(i)];
-                item.text = platform::PadRight(" " + platform::Trim(item.text), static_cast<std::size_t>(menu.width));
+                item.text = formats::PadRight(" " + formats::Trim(item.text), static_cast<std::size_t>(menu.width));
                 if (IsSeparator(item)) {
                     item.hot = 0;
                     item.check = 0;
@@ -514,7 +514,7 @@ private:
             Menu& menu = table.menu[static_cast<std::size_t>(m)];
             for (int i = 1; i <= menu.itemCount; ++i) {
                 MenuItem& item = menu.item[static_cast<std::size_t>(i)];
-                item.text = platform::Trim(item.text);
+                item.text = formats::Trim(item.text);
             }
         }
         WaitNoButton();

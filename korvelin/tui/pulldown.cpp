@@ -85,7 +85,7 @@ void MENUSTATE(Korvelin& k) {
         Menu& filters = k.menu.menu[MenuIndex(MenuId::Filter)];
         for (int i = 7; i <= 10; ++i) filters.item[static_cast<std::size_t>(i)].enabled = false;
     }
-    std::string ms = platform::IntegerText(k.instrument.board.IntegrationMs);
+    std::string ms = formats::IntegerText(k.instrument.board.IntegrationMs);
     bool wholeSeconds = ms.size() >= 3 && ms.compare(ms.size() - 3, 3, "000") == 0;
     Menu& run = k.menu.menu[MenuIndex(MenuId::Run)];
     auto set = [&](int item, bool enabled) { run.item[static_cast<std::size_t>(item)].enabled = enabled; };
@@ -131,7 +131,7 @@ int BARCLICK(Korvelin& k) {
 }
 
 std::array<int, 4> MOUSEX(Korvelin& k, double function, double second, double third, double fourth) {
-    auto round = [](double v) { return static_cast<int>(platform::RoundEven(v)); };
+    auto round = [](double v) { return static_cast<int>(formats::RoundEven(v)); };
     return k.io.mouse.Call(round(function), round(second), round(third), round(fourth));
 }
 

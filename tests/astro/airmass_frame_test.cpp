@@ -4,7 +4,7 @@
 
 #include "astro/astro.h"
 
-namespace platform::astro {
+namespace astro {
 namespace {
 
 TEST(AirmassFrame, GivesTheAirmassOfAirmassAt) {
@@ -27,4 +27,4 @@ TEST(AirmassFrame, GivesTheAirmassOfAirmassAt) {
 }
 
 }  // namespace
-}  // namespace platform::astro
+}  // namespace astro

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace platform::astro {
+namespace astro {
 namespace {
 
 double Jd(int y, int m, int d, double hours) { return *JulianDateUtc(y, m, d, hours * 3600); }
@@ -42,4 +42,4 @@ TEST(OffsetInDeclination, MovesNorthAndOverThePole) {
 }
 
 }  // namespace
-}  // namespace platform::astro
+}  // namespace astro

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace platform::astro {
+namespace astro {
 namespace {
 
 constexpr double Rad = M_PI / 180.0;
@@ -182,4 +182,4 @@ TEST(Coordinates, RightAscensionAndDeclinationTexts) {
 }
 
 }  // namespace
-}  // namespace platform::astro
+}  // namespace astro

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace platform::astro {
+namespace astro {
 namespace {
 
 struct Reference {
@@ -68,4 +68,4 @@ TEST(Airmass, TheFrameUsesTheFormulaItIsGiven) {
 }
 
 }  // namespace
-}  // namespace platform::astro
+}  // namespace astro

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace platform::astro {
+namespace astro {
 namespace {
 
 constexpr std::string_view Sample = R"(* a small sky
@@ -186,7 +186,7 @@ TEST(SkyFile, ReadsFromTheObservingDirectoryInAnyCase) {
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                 ("sky_file_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);
-    Files files(dir);
+    platform::Files files(dir);
     std::optional<SkyFile> sky;
     std::string error;
     EXPECT_TRUE(ReadSkyFile(files, SkyFileName, sky, error));
@@ -211,7 +211,7 @@ TEST(SkyFile, ReadsFromTheObservingDirectoryInAnyCase) {
 
 TEST(SkyFile, TheShippedSkyHoldsTheDifferentialTrio) {
     std::filesystem::path site = std::filesystem::path(KM_SOURCE_DIR) / "site";
-    Files files(site);
+    platform::Files files(site);
     std::optional<SkyFile> sky;
     std::string error;
     ASSERT_TRUE(ReadSkyFile(files, SkyFileName, sky, error)) << error;
@@ -231,4 +231,4 @@ TEST(SkyFile, TheShippedSkyHoldsTheDifferentialTrio) {
 }
 
 }  // namespace
-}  // namespace platform::astro
+}  // namespace astro

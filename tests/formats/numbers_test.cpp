@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace platform {
+namespace formats {
 namespace {
 
 // Every reader of a number field takes the same texts and refuses the same.
@@ -63,4 +63,4 @@ TEST(Numbers, FixedTextIsWhatPrintfWrites) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace formats

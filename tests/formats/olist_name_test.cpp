@@ -29,7 +29,7 @@ TEST(OListName, TypedNamesAndTheFilesTheyName) {
         {"tab\there", nullptr},
     };
     for (const NameCase& c : cases) {
-        platform::OListName name = platform::OListFileName(c.typed);
+        formats::OListName name = formats::OListFileName(c.typed);
         if (c.file) {
             EXPECT_EQ(name.file, c.file) << c.typed;
             EXPECT_EQ(name.problem, "") << c.typed;

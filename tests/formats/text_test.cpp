@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace formats {
 namespace {
 
 TEST(Text, IntegerText) {
@@ -75,4 +75,4 @@ TEST(Text, OListEntryLine) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace formats

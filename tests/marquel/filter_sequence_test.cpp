@@ -70,7 +70,7 @@ TEST_P(FilterSequenceDialogue, EndsWithTheAcceptedSequence) {
     EXPECT_EQ(s.failure, "");
     EXPECT_TRUE(s.console.Finished());
     EXPECT_EQ(m.filterSequence, c.accepted);
-    EXPECT_EQ(m.filterSequence7, platform::PadRight(c.accepted, 7));
+    EXPECT_EQ(m.filterSequence7, formats::PadRight(c.accepted, 7));
 }
 
 const char* const Prompt = "Filter sequence to use:  ";

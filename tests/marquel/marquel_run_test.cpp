@@ -85,7 +85,7 @@ TEST_F(MarquelRun, BannerThenTheListFileUnderTheNameKorvelinFindsItBy) {
     Command("end");
     EXPECT_EQ(RunMarquel(), 0);
     EXPECT_NE(banner.find("* The OList Generator for the PMX control software *"), std::string::npos);
-    EXPECT_EQ(platform::TrimRight(s.screen().RowText(1)), "OList saved as NIGHT1.OLS (1 entry).");
+    EXPECT_EQ(formats::TrimRight(s.screen().RowText(1)), "OList saved as NIGHT1.OLS (1 entry).");
     EXPECT_EQ(s.screen().RowText(2).substr(0, 10), "xkR - v1.2");
     // The name File > OList makes of "Night1": capitals and the OLS extension.
     EXPECT_FALSE(s.Exists("Night1"));
@@ -211,10 +211,10 @@ TEST_F(MarquelRun, CutNamesAreToldAndNamesTheListCannotTellApartAreRefused) {
     Object("RR LYR COMP1", "c");   // the same star again is no clash
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_EQ(platform::TrimRight(notes[0].substr(0, 58)), "In the list as \"RR LYR COM\" (ten characters).");
-    EXPECT_EQ(platform::TrimRight(notes[1].substr(0, 58)), "Not added: it would be \"RR LYR COM\" in the list,");
-    EXPECT_EQ(platform::TrimRight(notes[1].substr(80, 58)), "the same as RR LYR COMP1.");
-    EXPECT_EQ(platform::TrimRight(notes[2].substr(0, 58)), "Not added: it would be \"RR LYR COM\" in the list,");
+    EXPECT_EQ(formats::TrimRight(notes[0].substr(0, 58)), "In the list as \"RR LYR COM\" (ten characters).");
+    EXPECT_EQ(formats::TrimRight(notes[1].substr(0, 58)), "Not added: it would be \"RR LYR COM\" in the list,");
+    EXPECT_EQ(formats::TrimRight(notes[1].substr(80, 58)), "the same as RR LYR COMP1.");
+    EXPECT_EQ(formats::TrimRight(notes[2].substr(0, 58)), "Not added: it would be \"RR LYR COM\" in the list,");
     EXPECT_EQ(s.ReadFile("C.OLS"), Titles("C.OLS") +
                                        " C RR LYR COM   V\r\n"
                                        " A VEGA         V\r\n"
@@ -246,9 +246,9 @@ TEST_F(MarquelRun, ADifferentialStarTheListCannotTellFromAnotherIsAskedAgain) {
     Command("k");
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_EQ(platform::TrimRight(refused.substr(0, 58)), "Not added: it would be \"HD 2185870\" in the list,");
-    EXPECT_EQ(platform::TrimRight(refused.substr(80, 58)), "the same as HD 2185870 A.  Give another name.");
-    EXPECT_EQ(platform::TrimRight(note.substr(0, 58)), "HD 2185870 A is \"HD 2185870\" in the list (ten characters).");
+    EXPECT_EQ(formats::TrimRight(refused.substr(0, 58)), "Not added: it would be \"HD 2185870\" in the list,");
+    EXPECT_EQ(formats::TrimRight(refused.substr(80, 58)), "the same as HD 2185870 A.  Give another name.");
+    EXPECT_EQ(formats::TrimRight(note.substr(0, 58)), "HD 2185870 A is \"HD 2185870\" in the list (ten characters).");
     EXPECT_EQ(s.ReadFile("K.OLS"), Titles("K.OLS") +
                                        " V DY Peg       V\r\n"
                                        " C HD 2185870   V\r\n"
@@ -515,9 +515,9 @@ TEST_P(Configuration, DecidesTheFilterSystemOrStops) {
         return;
     }
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(platform::TrimRight(s.screen().RowText(1)), "Critical error in execution:");
+    EXPECT_EQ(formats::TrimRight(s.screen().RowText(1)), "Critical error in execution:");
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
-        EXPECT_EQ(platform::TrimRight(s.screen().RowText(static_cast<int>(i) + 2)), c.rows[i]) << i;
+        EXPECT_EQ(formats::TrimRight(s.screen().RowText(static_cast<int>(i) + 2)), c.rows[i]) << i;
     }
 }
 

@@ -24,7 +24,7 @@ struct PlannedVisit {
 class SimulatedObserver {
 public:
     // The night starts at `startSeconds` of UT on 2026-01-15.
-    SimulatedObserver(const platform::astro::SkyFile& sky, unsigned seed, bool noise)
+    SimulatedObserver(const astro::SkyFile& sky, unsigned seed, bool noise)
         : source_(sky), random_(seed), noise_(noise) {}
 
     void Wait(double seconds) { seconds_ += seconds; }
@@ -38,7 +38,7 @@ public:
         for (int position : positions) {
             for (int i = 0; i < 3; ++i) {
                 double jd = JulianDay + (seconds_ + 5) / 86400.0;
-                platform::board::SkyLight light = source_.LightAt(position, jd);
+                sim::SkyLight light = source_.LightAt(position, jd);
                 double mean = (light.sky + light.star) * 10;
                 long count = noise_ ? std::poisson_distribution<long>(mean)(random_) : std::lround(mean);
                 seconds_ += 10;
@@ -75,7 +75,7 @@ private:
         return text;
     }
 
-    platform::board::SkySource source_;
+    sim::SkySource source_;
     std::mt19937_64 random_;
     bool noise_;
     double seconds_ = 0;
@@ -104,7 +104,7 @@ inline const char* CoefficientNightSky() {
 // A night from 17:00 to 03:00 UT: every 40 minutes the differential
 // sequence S C V C V C V C K C S through V and B, then each standard with a
 // sky reading after it.
-inline std::string CoefficientNight(const platform::astro::SkyFile& sky, unsigned seed, bool noise) {
+inline std::string CoefficientNight(const astro::SkyFile& sky, unsigned seed, bool noise) {
     SimulatedObserver o(sky, seed, noise);
     const std::vector<PlannedVisit> sequence = {
         {' ', "SKY"}, {'C', "ZET CEP"}, {'V', "DEL CEP"}, {'C', "ZET CEP"}, {'V', "DEL CEP"}, {'C', "ZET CEP"},

@@ -51,9 +51,9 @@ TEST(TransformationFit, GivesBackEpsilonMuAndPsiWithinTheirErrors) {
     // Noise-free, exactly; and the lines the star list reads back.
     TransformationFit exact = FitTransformation(Standards(0, 1));
     EXPECT_NEAR(exact.mu->value, Mu, 1e-9);
-    platform::astro::SkyFile list;
+    astro::SkyFile list;
     std::string error;
-    ASSERT_TRUE(platform::astro::ParseSkyFile(StarListLines(exact), "REDUCE.CFG", list, error)) << error;
+    ASSERT_TRUE(astro::ParseSkyFile(StarListLines(exact), "REDUCE.CFG", list, error)) << error;
     EXPECT_EQ(list.epsilon, -0.045);
     EXPECT_EQ(list.mu, 1.07);
 }

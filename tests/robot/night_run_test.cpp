@@ -9,8 +9,8 @@
 namespace robot {
 namespace {
 
-using platform::astro::Equatorial;
-using platform::astro::JulianDateUtc;
+using astro::Equatorial;
+using astro::JulianDateUtc;
 
 // A night's time that moves only when the robot waits or the observatory
 // works.
@@ -53,7 +53,7 @@ struct ScriptedObservatory : Observatory {
             return false;
         }
         clock.Wait(30);
-        pointing = platform::astro::J2000OfApparent(apparent, clock.jd);
+        pointing = astro::J2000OfApparent(apparent, clock.jd);
         return true;
     }
     bool Park(std::string&) override { parked = true; done.push_back("park"); return true; }
@@ -73,8 +73,8 @@ struct ScriptedObservatory : Observatory {
     }
 };
 
-platform::astro::Star At(const char* name, double ra, double dec) {
-    platform::astro::Star star;
+astro::Star At(const char* name, double ra, double dec) {
+    astro::Star star;
     star.name = name;
     star.position = {ra, dec};
     return star;
@@ -84,7 +84,7 @@ struct Night : ::testing::Test {
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                 ("robot_night_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    platform::astro::SkyFile sky;
+    astro::SkyFile sky;
     Plan plan;
     ScriptedClock clock;
     ScriptedObservatory obs{clock};
@@ -145,14 +145,14 @@ TEST_F(Night, FromDuskToDawnEveryReadingInsideItsLimitsAndOnItsStar) {
     ASSERT_FALSE(obs.readings.empty());
     for (const auto& r : obs.readings) {
         EXPECT_TRUE(r.domeOpen);
-        EXPECT_LT(platform::astro::SunAltitude(sky.site, r.jd), plan.sunAltitude);
+        EXPECT_LT(astro::SunAltitude(sky.site, r.jd), plan.sunAltitude);
         bool isSky = r.object.rfind("SKY", 0) == 0;
         // A star's reading points at it; a sky reading a minute of arc north
         // of the star before it.
-        const platform::astro::Star* nearest = nullptr;
+        const astro::Star* nearest = nullptr;
         double best = 1e9;
         for (const auto& star : sky.stars) {
-            double d = platform::astro::SeparationArcsec(star.position, r.pointing);
+            double d = astro::SeparationArcsec(star.position, r.pointing);
             if (d < best) best = d, nearest = &star;
         }
         if (isSky) {
@@ -161,7 +161,7 @@ TEST_F(Night, FromDuskToDawnEveryReadingInsideItsLimitsAndOnItsStar) {
             EXPECT_LT(best, 0.01);
             EXPECT_EQ(nearest->name, r.object);
             const Group& g = r.object == "ETA AQL" || r.object == "THE AQL" ? plan.groups[1] : plan.groups[0];
-            EXPECT_LE(*platform::astro::AirmassAt(sky.site, nearest->position, r.jd), g.airmass);
+            EXPECT_LE(*astro::AirmassAt(sky.site, nearest->position, r.jd), g.airmass);
         }
     }
     EXPECT_EQ(obs.done.front(), "unpark");

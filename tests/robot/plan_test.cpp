@@ -61,9 +61,9 @@ TEST(Plan, RefusesABadLineWithItsNumberAndWhy) {
 }
 
 TEST(Plan, VisitsOfRolesNameTheStarsAndTheSkyBesideThem) {
-    platform::astro::SkyFile sky;
+    astro::SkyFile sky;
     for (const char* name : {"DEL CEP", "EPS CEP"}) {
-        platform::astro::Star star;
+        astro::Star star;
         star.name = name;
         sky.stars.push_back(star);
     }

@@ -5,19 +5,19 @@
 namespace robot {
 namespace {
 
-using platform::astro::JulianDateUtc;
+using astro::JulianDateUtc;
 
 // Two stars at the site of the shipped sky file: one high in the autumn
 // evening (RA 22h30, Dec +58), one that sets early (RA 18h, Dec +5).
-platform::astro::Star At(const char* name, double raHours, double decDegrees) {
-    platform::astro::Star star;
+astro::Star At(const char* name, double raHours, double decDegrees) {
+    astro::Star star;
     star.name = name;
     star.position = {raHours, decDegrees};
     return star;
 }
 
-platform::astro::SkyFile Sky() {
-    platform::astro::SkyFile sky;
+astro::SkyFile Sky() {
+    astro::SkyFile sky;
     sky.site = {49.91, 14.78, 400};
     sky.stars.push_back(At("HIGH", 22.5, 58));
     sky.stars.push_back(At("HIGHCOMP", 22.4, 57));
@@ -38,7 +38,7 @@ Group MakeGroup(const char* name, const char* variable, const char* comparison, 
 
 struct Night {
     Plan plan;
-    platform::astro::SkyFile sky = Sky();
+    astro::SkyFile sky = Sky();
     std::vector<GroupProgress> progress;
     Night() {
         plan.groups = {MakeGroup("HIGH", "HIGH", "HIGHCOMP", 2), MakeGroup("LOW", "LOW", "LOWCOMP", 1)};

@@ -37,8 +37,8 @@ struct FastNight {
         s.WriteFile("SIMBOARD.CFG", "NOISE = OFF\r\nDARK = 0\r\nRATE1 = 1000\r\n");
         if (!oldFile.empty()) s.WriteFile("FAST.RAW", oldFile);
         std::string error;
-        EXPECT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
-        board = std::make_unique<platform::board::SimulatedBoard>(s.clock, config);
+        EXPECT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
+        board = std::make_unique<sim::SimulatedBoard>(s.clock, config);
         s.io.ports = board.get();
         auto& script = s.script();
         script.When("What is the current Scale setting? ").Type("1\r");
@@ -69,8 +69,8 @@ struct FastNight {
     }
 
     Scenario s;
-    platform::board::SimBoardConfig config;
-    std::unique_ptr<platform::board::SimulatedBoard> board;
+    sim::SimBoardConfig config;
+    std::unique_ptr<sim::SimulatedBoard> board;
     korvelin::Korvelin k{s.io};
 };
 

@@ -41,9 +41,9 @@ FastRun OccultationRun(Scenario& s, int ms) {
     s.WriteFile("SKY.CFG", s.ReadFile("SKY.CFG") +
                                "OCCULTATION = ZET CEP\nDATE = 2026-01-15\nDISAPPEAR = 22:00:01.2345\n"
                                "REAPPEAR = 22:00:02.7183\n");
-    platform::BoardChoice choice;
+    sim::BoardChoice choice;
     std::string error;
-    std::unique_ptr<platform::PortBus> board = platform::MakeBoard(choice, 0x300, s.clock, s.files, error);
+    std::unique_ptr<platform::PortBus> board = sim::MakeBoard(choice, 0x300, s.clock, s.files, error);
     EXPECT_TRUE(board) << error;
     s.io.ports = board.get();
     auto& script = s.script();

@@ -63,10 +63,10 @@ TEST(OListRoundTrip, KorvelinRunsTheListMarquelWrote) {
     s.WriteFile("DPARMS.CFG", "Standard\r\n0\r\nUT\r\n&H300\r\n1\r\n10\r\nManual\r\n");
     s.WriteFile("FILTERS.CFG", "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\nND,1\r\nHa,1\r\nBlank,1\r\n");
     s.WriteFile("SIMBOARD.CFG", "NOISE = OFF\r\nDARK = 0\r\nRATE1 = 1000\r\nRATE2 = 2000\r\nRATE3 = 3000\r\n");
-    platform::board::SimBoardConfig config;
+    sim::SimBoardConfig config;
     std::string error;
-    ASSERT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
-    platform::board::SimulatedBoard board(s.clock, config);
+    ASSERT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
+    sim::SimulatedBoard board(s.clock, config);
     s.io.ports = &board;
 
     auto& k = s.script();

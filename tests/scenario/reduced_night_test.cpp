@@ -33,9 +33,9 @@ std::string SimulatedNight(Scenario& s, bool noise, const std::string& sky = "")
         s.CopyFromSource(std::string("site/") + name);
     if (!noise) s.WriteFile("SIMBOARD.CFG", s.ReadFile("SIMBOARD.CFG") + "NOISE = OFF\r\n");
     if (!sky.empty()) s.WriteFile("SKY.CFG", s.ReadFile("SKY.CFG") + sky);
-    platform::BoardChoice choice;
+    sim::BoardChoice choice;
     std::string error;
-    std::unique_ptr<platform::PortBus> board = platform::MakeBoard(choice, 0x300, s.clock, s.files, error);
+    std::unique_ptr<platform::PortBus> board = sim::MakeBoard(choice, 0x300, s.clock, s.files, error);
     EXPECT_TRUE(board) << error;
     s.io.ports = board.get();
 

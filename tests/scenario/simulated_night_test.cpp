@@ -54,14 +54,14 @@ struct Record {
 Record ParseRecord(const std::string& line) {
     Record r;
     r.catalog = line[21];
-    r.object = platform::Trim(line.substr(26, 10));
+    r.object = formats::Trim(line.substr(26, 10));
     r.filter = line[37];
     for (int c = 0; c < 4; ++c) r.counts.push_back(std::stoi(line.substr(38 + 7 * c, 7)));
     int year = 0, month = 0, day = 0;
-    EXPECT_TRUE(platform::astro::ParseClockDate(line.substr(1, 10), year, month, day)) << line;
+    EXPECT_TRUE(astro::ParseClockDate(line.substr(1, 10), year, month, day)) << line;
     double seconds = std::stoi(line.substr(12, 2)) * 3600.0 + std::stoi(line.substr(15, 2)) * 60.0 +
                      std::stoi(line.substr(18, 2));
-    r.jd = *platform::astro::JulianDateUtc(year, month, day, seconds);
+    r.jd = *astro::JulianDateUtc(year, month, day, seconds);
     return r;
 }
 
@@ -75,15 +75,15 @@ TEST(SimulatedNight, TheShippedOListGivesTheCountsOfTheSky) {
     // Photon noise alone, so that the counts can be held to its scatter.
     s.WriteFile("SKY.CFG", s.ReadFile("SKY.CFG") + "SCINTILLATION = OFF\r\n");
 
-    platform::BoardChoice choice;
+    sim::BoardChoice choice;
     std::string error;
-    std::unique_ptr<platform::PortBus> board = platform::MakeBoard(choice, 0x300, s.clock, s.files, error);
+    std::unique_ptr<platform::PortBus> board = sim::MakeBoard(choice, 0x300, s.clock, s.files, error);
     ASSERT_TRUE(board) << error;
     s.io.ports = board.get();
-    platform::astro::SkyFile sky;
-    ASSERT_TRUE(platform::astro::ParseSkyFile(s.ReadFile("SKY.CFG"), "SKY.CFG", sky, error)) << error;
-    platform::board::SimBoardConfig config;
-    ASSERT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
+    astro::SkyFile sky;
+    ASSERT_TRUE(astro::ParseSkyFile(s.ReadFile("SKY.CFG"), "SKY.CFG", sky, error)) << error;
+    sim::SimBoardConfig config;
+    ASSERT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
     ASSERT_TRUE(config.noise);
 
     auto& script = s.script();
@@ -119,20 +119,20 @@ TEST(SimulatedNight, TheShippedOListGivesTheCountsOfTheSky) {
     std::vector<Record> records;
     for (std::size_t n = 4; n < lines.size(); ++n) records.push_back(ParseRecord(lines[n]));
 
-    using platform::astro::Band;
+    using astro::Band;
     auto bandOf = [](char filter) { return filter == 'B' ? Band::B : Band::V; };
     int starReadings = 0;
     for (const Record& r : records) {
-        const platform::astro::BandTerms& terms = sky.bands[static_cast<int>(bandOf(r.filter))];
-        const platform::astro::Star* star = platform::astro::FindStar(sky, r.object);
+        const astro::BandTerms& terms = sky.bands[static_cast<int>(bandOf(r.filter))];
+        const astro::Star* star = astro::FindStar(sky, r.object);
         for (int i = 0; i < 4; ++i) {
             // The stamp is taken as the first gate ends; each reading is a
             // one-second pause and a gate.
             double jd = r.jd + ((Integration + 1) * i - Integration / 2) / 86400.0;
             double rate = terms.sky + config.dark;
             if (star) {
-                double x = *platform::astro::AirmassAt(sky.site, star->position, jd);
-                double m = *platform::astro::MagnitudeAt(*star, bandOf(r.filter), jd) + terms.extinction * x +
+                double x = *astro::AirmassAt(sky.site, star->position, jd);
+                double m = *astro::MagnitudeAt(*star, bandOf(r.filter), jd) + terms.extinction * x +
                            terms.colourTerm * star->bv;
                 rate += std::pow(10.0, -0.4 * (m - terms.zeroPoint));
                 ++starReadings;
@@ -160,7 +160,7 @@ TEST(SimulatedNight, TheShippedOListGivesTheCountsOfTheSky) {
 
     // Zeta Cephei in V, reading after reading over the hour: the airmass
     // rises and the counts fall.
-    const platform::astro::Star* zeta = platform::astro::FindStar(sky, "ZET CEP");
+    const astro::Star* zeta = astro::FindStar(sky, "ZET CEP");
     ASSERT_TRUE(zeta);
     std::vector<const Record*> comparison;
     for (const Record& r : records)
@@ -170,7 +170,7 @@ TEST(SimulatedNight, TheShippedOListGivesTheCountsOfTheSky) {
     double lastAirmass = 0;
     int lastSum = 1 << 30;
     for (const Record* r : comparison) {
-        double airmass = *platform::astro::AirmassAt(sky.site, zeta->position, r->jd);
+        double airmass = *astro::AirmassAt(sky.site, zeta->position, r->jd);
         int sum = r->counts[0] + r->counts[1] + r->counts[2] + r->counts[3];
         EXPECT_GT(airmass, lastAirmass);
         EXPECT_LT(sum, lastSum) << "at airmass " << airmass;
@@ -186,13 +186,13 @@ TEST(SimulatedNight, TheBoardFollowsTheObjectAndTheSkyReadings) {
     Scenario s;
     for (const char* name : {"DPARMS.CFG", "FILTERS.CFG", "SKY.CFG"}) s.CopyFromSource(std::string("site/") + name);
     s.WriteFile("SIMBOARD.CFG", "NOISE = OFF\r\n");   // rate x time exactly, dark 20
-    platform::BoardChoice choice;
+    sim::BoardChoice choice;
     std::string error;
-    std::unique_ptr<platform::PortBus> board = platform::MakeBoard(choice, 0x300, s.clock, s.files, error);
+    std::unique_ptr<platform::PortBus> board = sim::MakeBoard(choice, 0x300, s.clock, s.files, error);
     ASSERT_TRUE(board) << error;
     s.io.ports = board.get();
-    platform::astro::SkyFile sky;
-    ASSERT_TRUE(platform::astro::ParseSkyFile(s.ReadFile("SKY.CFG"), "SKY.CFG", sky, error)) << error;
+    astro::SkyFile sky;
+    ASSERT_TRUE(astro::ParseSkyFile(s.ReadFile("SKY.CFG"), "SKY.CFG", sky, error)) << error;
 
     auto& script = s.script();
     script.When("What is the current Scale setting? ").Type("1\r");
@@ -210,7 +210,7 @@ TEST(SimulatedNight, TheBoardFollowsTheObjectAndTheSkyReadings) {
         korvelin::Initialise(k);
         korvelin::MoveFilter(k.instrument, 3);
         korvelin::OpenDataFile(k);
-        jd = *platform::astro::JulianDateUtc(2026, 1, 15, s.clock.TimeOfDay());
+        jd = *astro::JulianDateUtc(2026, 1, 15, s.clock.TimeOfDay());
         korvelin::RunReadings(k);
         korvelin::SkyCommand(k, 1);
         korvelin::RunReadings(k);
@@ -220,9 +220,9 @@ TEST(SimulatedNight, TheBoardFollowsTheObjectAndTheSkyReadings) {
 
     std::vector<std::string> lines = Lines(s.ReadFile("DAY.RAW"));
     ASSERT_EQ(lines.size(), 4u + 3u);
-    const platform::astro::BandTerms& v = sky.bands[static_cast<int>(platform::astro::Band::V)];
-    const platform::astro::Star* zeta = platform::astro::FindStar(sky, "ZET CEP");
-    double x = *platform::astro::AirmassAt(sky.site, zeta->position, jd);
+    const astro::BandTerms& v = sky.bands[static_cast<int>(astro::Band::V)];
+    const astro::Star* zeta = astro::FindStar(sky, "ZET CEP");
+    double x = *astro::AirmassAt(sky.site, zeta->position, jd);
     double star = std::pow(10.0, -0.4 * (zeta->v + v.extinction * x + v.colourTerm * zeta->bv - v.zeroPoint));
     Record first = ParseRecord(lines[4]), skyReading = ParseRecord(lines[5]), again = ParseRecord(lines[6]);
     EXPECT_EQ(first.object, "ZET CEP");

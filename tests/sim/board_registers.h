@@ -7,7 +7,7 @@
 #include "sim/simulated_board.h"
 #include "platform/clock.h"
 
-namespace platform::board::testing {
+namespace sim::testing {
 
 constexpr std::uint16_t Base = 0x300;
 
@@ -30,7 +30,7 @@ inline void ProgramCounters(SimulatedBoard& board, int ms, int gainCode) {
 
 // One gate, waiting `wait` seconds before looking: the count as the program
 // works it out, -1 for no pulse, -2 while the gate still runs.
-inline long CountGate(SimulatedBoard& board, VirtualClock& clock, double wait) {
+inline long CountGate(SimulatedBoard& board, platform::VirtualClock& clock, double wait) {
     Out(board, 6, 0xFF);
     Out(board, 6, 0xFF);
     Out(board, 0, 4);
@@ -45,4 +45,4 @@ inline long CountGate(SimulatedBoard& board, VirtualClock& clock, double wait) {
     return 65536 - (low + high * 256);
 }
 
-}  // namespace platform::board::testing
+}  // namespace sim::testing

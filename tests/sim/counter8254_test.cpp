@@ -3,7 +3,7 @@
 
 #include "sim/counter8254.h"
 
-namespace platform::board {
+namespace sim {
 namespace {
 
 std::uint8_t StatusOf(Counter8254& c) {
@@ -201,4 +201,4 @@ TEST(Counter8254Latches, ReadingTheStatusLeavesTheBytePointerAndAControlWordRese
 }
 
 }  // namespace
-}  // namespace platform::board
+}  // namespace sim

@@ -9,10 +9,10 @@
 #include "sim/simboard_config.h"
 #include "platform/testing/scenario.h"
 
-namespace platform::board {
+namespace sim {
 namespace {
 
-using testing::Scenario;
+using platform::testing::Scenario;
 
 TEST(SimBoardConfig, EverySettingInEitherCaseWithCommentsAndBlankLines) {
     Scenario s;
@@ -211,4 +211,4 @@ TEST(BoardOptions, TheTraceReplacesOnlyATrace) {
 }
 
 }  // namespace
-}  // namespace platform::board
+}  // namespace sim

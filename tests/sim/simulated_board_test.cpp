@@ -8,7 +8,7 @@
 #include "platform/board/tracing_bus.h"
 #include "tests/sim/board_registers.h"
 
-namespace platform::board {
+namespace sim {
 namespace {
 
 using testing::Base;
@@ -35,7 +35,7 @@ struct Rig {
     // One gate; the count, -1 for none, -2 while it still runs.
     long Gate(double wait) { return testing::CountGate(board, clock, wait); }
 
-    VirtualClock clock{2026, 1, 15, 21 * 3600.0};
+    platform::VirtualClock clock{2026, 1, 15, 21 * 3600.0};
     SimulatedBoard board;
 };
 
@@ -195,7 +195,7 @@ TEST(SimulatedBoard, HoursWithoutAccessCostNothingAndKeepTheMillisecondPhase) {
 TEST(TracingBus, OneLinePerAccessWithTimeDirectionOffsetAndValue) {
     Rig r;
     std::ostringstream text;
-    TracingBus trace(r.board, r.clock, text, Base);
+    platform::board::TracingBus trace(r.board, r.clock, text, Base);
     r.Pass(1.523042);
     trace.Out(Base + 7, 0x36);
     r.Pass(0.001);
@@ -210,7 +210,7 @@ TEST(TracingBus, AFailedWriteIsTheProblemAndTheTraceStops) {
     Rig r;
     std::ofstream full("/dev/full");
     if (!full) GTEST_SKIP() << "no /dev/full";
-    TracingBus trace(r.board, r.clock, full, Base, "/dev/full");
+    platform::board::TracingBus trace(r.board, r.clock, full, Base, "/dev/full");
     trace.Out(Base + 7, 0x36);
     EXPECT_EQ(trace.Problem(), "Board trace /dev/full not written: No space left on device.");
     EXPECT_EQ(trace.In(Base + 2), 0x01);
@@ -218,4 +218,4 @@ TEST(TracingBus, AFailedWriteIsTheProblemAndTheTraceStops) {
 }
 
 }  // namespace
-}  // namespace platform::board
+}  // namespace sim

@@ -15,7 +15,7 @@
 #include "platform/board/tracing_bus.h"
 #include "tests/sim/board_registers.h"
 
-namespace platform::board {
+namespace sim {
 namespace {
 
 using testing::Base;
@@ -74,7 +74,7 @@ struct Rig {
     void Filter(int position) { board.SetWheelSteps((position - 1) * SimulatedBoard::PulsesPerPosition); }
 
     double JdNow() {
-        WallTime ut = clock.UniversalTime();
+        platform::WallTime ut = clock.UniversalTime();
         int y = 0, m = 0, d = 0;
         astro::ParseClockDate(ut.date, y, m, d);
         return *astro::JulianDateUtc(y, m, d, ut.seconds);
@@ -88,7 +88,7 @@ struct Rig {
         return std::pow(10.0, -0.4 * (m - t.zeroPoint));
     }
 
-    VirtualClock clock{2026, 1, 15, 21 * 3600.0};
+    platform::VirtualClock clock{2026, 1, 15, 21 * 3600.0};
     astro::SkyFile sky;
     SimulatedBoard board;
 };
@@ -153,7 +153,7 @@ TEST(SimulatedSky, WhatTheSkyDoesNotKnowKeepsTheRatesOfThePositions) {
     EXPECT_EQ(r.Gate(1), 5);
 
     // A board without a sky takes no notice of the pointing.
-    VirtualClock clock{2026, 1, 15, 21 * 3600.0};
+    platform::VirtualClock clock{2026, 1, 15, 21 * 3600.0};
     SimulatedBoard plain(clock, config);
     plain.PointAt("ZET CEP", false);
     plain.SetWheelSteps(2 * SimulatedBoard::PulsesPerPosition);
@@ -298,7 +298,7 @@ TEST(SimulatedSky, LightBeyondAnyPhotometerStopsAtTheCeiling) {
 TEST(SimulatedSky, TheTraceAndTheBoardChoicePassThePointingOn) {
     Rig r;
     std::ostringstream trace;
-    TracingBus bus(r.board, r.clock, trace, Base);
+    platform::board::TracingBus bus(r.board, r.clock, trace, Base);
     r.Program(1000);
     r.Filter(3);
     bus.PointAt("SKY", true);
@@ -310,8 +310,8 @@ TEST(SimulatedSky, MakeBoardReadsSkyCfgBesideSimboardCfg) {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "sky_board_choice_test";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    Files files(dir);
-    VirtualClock clock{2026, 1, 15, 21 * 3600.0};
+    platform::Files files(dir);
+    platform::VirtualClock clock{2026, 1, 15, 21 * 3600.0};
     BoardChoice choice;
     std::string error;
     {
@@ -321,7 +321,7 @@ TEST(SimulatedSky, MakeBoardReadsSkyCfgBesideSimboardCfg) {
     EXPECT_FALSE(MakeBoard(choice, Base, clock, files, error));
     EXPECT_EQ(error, "SKY.CFG line 22: expected SKY_V = pulses per second at scale 1 (0 or more), found \"SKY_V = bright\"");
     std::ofstream(dir / "Sky.cfg") << Sky;
-    std::unique_ptr<PortBus> bus = MakeBoard(choice, Base, clock, files, error);
+    std::unique_ptr<platform::PortBus> bus = MakeBoard(choice, Base, clock, files, error);
     ASSERT_TRUE(bus) << error;
     auto* board = dynamic_cast<SimulatedBoard*>(bus.get());
     ASSERT_TRUE(board);
@@ -344,4 +344,4 @@ TEST(SimulatedSky, MakeBoardReadsSkyCfgBesideSimboardCfg) {
 }
 
 }  // namespace
-}  // namespace platform::board
+}  // namespace sim

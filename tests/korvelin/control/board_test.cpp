@@ -22,8 +22,8 @@
 namespace korvelin {
 namespace {
 
-using platform::board::SimBoardConfig;
-using platform::board::SimulatedBoard;
+using sim::SimBoardConfig;
+using sim::SimulatedBoard;
 using platform::testing::Scenario;
 
 constexpr int Base = 0x300;

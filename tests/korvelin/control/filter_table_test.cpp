@@ -87,7 +87,7 @@ TEST(FilterTable, StartUpEndsOnTheRefusingScreen) {
         "Correct the file with any standard text editor and start KORVELIN again.",
     };
     for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(platform::TrimRight(s.screen().RowText(static_cast<int>(i) + 1)), rows[i]);
+        EXPECT_EQ(formats::TrimRight(s.screen().RowText(static_cast<int>(i) + 1)), rows[i]);
     EXPECT_FALSE(s.io.files.IsOpen(AcquisitionFiles::FiltersChannel));
 }
 

@@ -76,7 +76,7 @@ TEST(HelpCompiler, Refusals) {
     // with its line. "@EO" alone would end the help early.
     auto page = [&](const std::string& line) {
         auto help = CompileHelp(topic + line + "\n");
-        return help.error.empty() ? platform::TrimRight(help.records.at(help.records.size() - 2)) : help.error;
+        return help.error.empty() ? formats::TrimRight(help.records.at(help.records.size() - 2)) : help.error;
     };
     std::string ruled;
     for (int i = 0; i < 76; ++i) ruled += "\xE2\x94\x80";   // 76 box-drawing characters, 228 bytes
@@ -224,7 +224,7 @@ TEST(HelpKey, InsideAPromptKeepsTheTypedTextAndDoesNotNest) {
     s.WriteFile("KORVELIN.HLP", korvelin::HelpFileBytes(CompileHelp(FixtureSource()).records));
     s.WriteFile("DPARMS.CFG", "Standard\r\n0\r\nUT\r\n&H300\r\n1\r\n10\r\nManual\r\n");
     s.WriteFile("FILTERS.CFG", "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\nN,1\r\nH,1\r\nX,1\r\n");
-    platform::board::SimulatedBoard board(s.clock);
+    sim::SimulatedBoard board(s.clock);
     s.io.ports = &board;
     Korvelin k{s.io};
     auto& script = s.script();
@@ -263,7 +263,7 @@ TEST(HelpKey, WithoutAUsableHelpFileSaysWhyAndGoesOn) {
         if (c.file) s.WriteFile(c.file, c.contents);
         s.WriteFile("DPARMS.CFG", "Standard\r\n0\r\nUT\r\n&H300\r\n1\r\n10\r\nManual\r\n");
         s.WriteFile("FILTERS.CFG", "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\nN,1\r\nH,1\r\nX,1\r\n");
-        platform::board::SimulatedBoard board(s.clock);
+        sim::SimulatedBoard board(s.clock);
         s.io.ports = &board;
         Korvelin k{s.io};
         auto& script = s.script();

@@ -18,7 +18,7 @@
 namespace {
 
 using night_fixture::Night;
-using platform::PadRight;
+using formats::PadRight;
 using platform::testing::Lines;
 
 void EndSignal(Night& n, int sig) {
@@ -55,7 +55,7 @@ std::vector<std::string> Records(Night& n) {
 
 std::string Record(const std::vector<int>& counts, const std::string& comment) {
     std::string line = " 01-15-2026 ######## A    VEGA       U";
-    for (int c : counts) line += platform::PadLeft(std::to_string(c), 7);
+    for (int c : counts) line += formats::PadLeft(std::to_string(c), 7);
     return line + "   1 1    " + PadRight(comment, 20);
 }
 
@@ -98,10 +98,10 @@ TEST(KeepReadings, ASignalInASlowModeIntervalWritesTheReadingsTaken) {
 // was typed.
 TEST(KeepReadings, ASignalAtAnOListsCommentsWritesThePendingRecord) {
     Night n;
-    n.s.WriteFile("NIGHT.OLS", "FILE=night" + std::string(platform::OListTitleTail) + "\r\n" +
-                                   std::string(platform::OListColumnTitles) + "\r\n" +
-                                   platform::OListEntryLine('A', "VEGA", 'U') + "\r\n" +
-                                   platform::OListEntryLine('A', "ALTAIR", 'B') + "\r\n");
+    n.s.WriteFile("NIGHT.OLS", "FILE=night" + std::string(formats::OListTitleTail) + "\r\n" +
+                                   std::string(formats::OListColumnTitles) + "\r\n" +
+                                   formats::OListEntryLine('A', "VEGA", 'U') + "\r\n" +
+                                   formats::OListEntryLine('A', "ALTAIR", 'B') + "\r\n");
     OpenFile(n);
     auto& script = n.script();
     script.AltLetter('f').Type("l").When("Enter OList name: ").Type("night\r").When("OList NIGHT.OLS opened.");

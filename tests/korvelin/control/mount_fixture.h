@@ -24,7 +24,6 @@
 
 namespace mount_fixture {
 
-namespace astro = platform::astro;
 using platform::testing::Lines;
 using platform::testing::Scenario;
 
@@ -76,9 +75,9 @@ private:
 };
 
 inline std::string OList(const std::vector<std::string>& objects) {
-    std::string text = "FILE=night" + std::string(platform::OListTitleTail) + "\r\n" +
-                       std::string(platform::OListColumnTitles) + "\r\n";
-    for (const std::string& o : objects) text += platform::OListEntryLine(o.starts_with("SKY") ? ' ' : 'C', o, 'B') + "\r\n";
+    std::string text = "FILE=night" + std::string(formats::OListTitleTail) + "\r\n" +
+                       std::string(formats::OListColumnTitles) + "\r\n";
+    for (const std::string& o : objects) text += formats::OListEntryLine(o.starts_with("SKY") ? ' ' : 'C', o, 'B') + "\r\n";
     return text;
 }
 
@@ -91,8 +90,8 @@ struct Observatory {
         s.CopyFromSource("site/SKY.CFG", "SKY.CFG");
         s.WriteFile("SKY.CFG", s.ReadFile("SKY.CFG") + SouthernStar);
         std::string error;
-        EXPECT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
-        board = std::make_unique<platform::board::SimulatedBoard>(s.clock, config);
+        EXPECT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
+        board = std::make_unique<sim::SimulatedBoard>(s.clock, config);
         s.io.ports = board.get();
         log.gates = [this] { return board->GatesEnded(); };
         std::optional<astro::SkyFile> read;
@@ -130,8 +129,8 @@ struct Observatory {
     const astro::Star& Star(const std::string& name) { return *astro::FindStar(sky, name); }
 
     Scenario s;
-    platform::board::SimBoardConfig config;
-    std::unique_ptr<platform::board::SimulatedBoard> board;
+    sim::SimBoardConfig config;
+    std::unique_ptr<sim::SimulatedBoard> board;
     MountLog log;
     astro::SkyFile sky;
 };

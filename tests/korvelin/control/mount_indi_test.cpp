@@ -27,7 +27,6 @@ namespace {
 
 using namespace mount_fixture;
 using indiclient::PropertyState;
-namespace astro = platform::astro;
 
 constexpr const char* Device = "Telescope Simulator";
 

@@ -11,7 +11,6 @@
 namespace {
 
 using namespace mount_fixture;
-namespace astro = platform::astro;
 using platform::testing::Lines;
 
 class MountRun : public ::testing::Test, protected Observatory {};

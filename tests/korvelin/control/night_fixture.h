@@ -32,8 +32,8 @@ inline const char* FilterFile() {
 
 struct Night {
     platform::testing::Scenario s;
-    platform::board::SimBoardConfig config;
-    std::unique_ptr<platform::board::SimulatedBoard> board;
+    sim::SimBoardConfig config;
+    std::unique_ptr<sim::SimulatedBoard> board;
     korvelin::Korvelin k{s.io};
 
     // Counts per one-second gate at each position: 1000 x the position
@@ -45,7 +45,7 @@ struct Night {
         config.dark = 0;
         for (int p = 1; p <= 10; ++p) config.rate[p] = 1000.0 * p;
         config.scaleSwitch = 1;
-        board = std::make_unique<platform::board::SimulatedBoard>(s.clock, config);
+        board = std::make_unique<sim::SimulatedBoard>(s.clock, config);
         s.io.ports = board.get();
         if (!autoScale) script().When("What is the current Scale setting? ").Type(scaleAnswer + "\r");
     }

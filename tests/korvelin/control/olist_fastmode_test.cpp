@@ -37,14 +37,14 @@ const char* Filters = "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\nN
 const char* SimBoard = "NOISE = OFF\r\nDARK = 0\r\nRATE1 = 1000\r\nRATE2 = 2000\r\nRATE3 = 3000\r\nRATE4 = 40000\r\n";
 
 std::string OList(const std::vector<std::string>& entries) {
-    std::string text = "FILE=night" + std::string(platform::OListTitleTail) + "\r\n" +
-                       std::string(platform::OListColumnTitles) + "\r\n";
+    std::string text = "FILE=night" + std::string(formats::OListTitleTail) + "\r\n" +
+                       std::string(formats::OListColumnTitles) + "\r\n";
     for (const std::string& e : entries) text += e + "\r\n";
     return text;
 }
 
 std::string Entry(char catalog, const std::string& object, char filter) {
-    return platform::OListEntryLine(catalog, object, filter);
+    return formats::OListEntryLine(catalog, object, filter);
 }
 
 // A record line without its time (columns 13 to 20), as the data file lays it out.
@@ -69,8 +69,8 @@ struct Observatory {
         s.WriteFile("FILTERS.CFG", Filters);
         s.WriteFile("SIMBOARD.CFG", SimBoard);
         std::string error;
-        EXPECT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
-        board = std::make_unique<platform::board::SimulatedBoard>(s.clock, config);
+        EXPECT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
+        board = std::make_unique<sim::SimulatedBoard>(s.clock, config);
         s.io.ports = board.get();
         s.script().When("What is the current Scale setting? ").Type("1\r");
     }
@@ -103,8 +103,8 @@ struct Observatory {
     }
 
     Scenario s;
-    platform::board::SimBoardConfig config;
-    std::unique_ptr<platform::board::SimulatedBoard> board;
+    sim::SimBoardConfig config;
+    std::unique_ptr<sim::SimulatedBoard> board;
     korvelin::Korvelin k{s.io};
 };
 
@@ -800,7 +800,7 @@ TEST_F(Fast, TheMessagesSayWhetherTheRunIsRecordedAndWhereItsPictureIsMade) {
         if (*c.before) script.When(c.before);
         if (c.command == 'b') script.When("Press any key to begin FastMode...").Type(" ").When("Running").Type(" ");
         script.When("Done with FastMode.").Do([&](platform::Platform&) {
-            EXPECT_EQ(platform::TrimRight(run.s.screen().RowText(17).substr(2, 77)), c.after);
+            EXPECT_EQ(formats::TrimRight(run.s.screen().RowText(17).substr(2, 77)), c.after);
         });
         run.Exit();
         EXPECT_EQ(run.Run(), 0) << run.s.failure;
@@ -863,7 +863,7 @@ TEST_F(Fast, NoBoardStopsTheSeriesAtItsFirstGate) {
     SetIntegrationAndPoints("0.01", "5");
     auto& script = s.script();
     script.Do([&](platform::Platform&) {
-        platform::board::SimBoardConfig missing = board->Config();
+        sim::SimBoardConfig missing = board->Config();
         missing.present = false;
         board->SetConfig(missing);
     });

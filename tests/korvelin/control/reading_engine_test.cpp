@@ -18,13 +18,13 @@
 namespace {
 
 using night_fixture::Night;
-using platform::PadRight;
+using formats::PadRight;
 using platform::testing::Lines;
 
-std::string MessageLine(Night& n) { return platform::TrimRight(n.s.screen().RowText(17).substr(1, 78)); }
+std::string MessageLine(Night& n) { return formats::TrimRight(n.s.screen().RowText(17).substr(1, 78)); }
 
 // Line i (1-11) of the reading log in the Count Status window.
-std::string LogLine(Night& n, int i) { return platform::TrimRight(n.s.screen().RowText(3 + i).substr(1, 78)); }
+std::string LogLine(Night& n, int i) { return formats::TrimRight(n.s.screen().RowText(3 + i).substr(1, 78)); }
 
 // The readings start at 22:00:00 on the PC clock (UT), so each one-second
 // interval reading lands two seconds after the one before.

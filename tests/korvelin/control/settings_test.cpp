@@ -139,7 +139,7 @@ TEST(Settings, FIntervalAnswers) {
         for (const Case& c : cases) {
             korvelin::EnterFInterval(n.k);
             EXPECT_EQ(n.k.state.FInterval, c.finterval) << "typed " << c.typed;
-            EXPECT_EQ(platform::TrimRight(MessageLine(n)), c.message) << "typed " << c.typed;
+            EXPECT_EQ(formats::TrimRight(MessageLine(n)), c.message) << "typed " << c.typed;
         }
     });
 }
@@ -176,7 +176,7 @@ TEST(Settings, IntegrationAnswers) {
         for (const Case& c : cases) {
             korvelin::EnterIntegration(n.k);
             EXPECT_EQ(n.k.instrument.board.IntegrationMs, c.milliseconds) << "typed " << c.typed;
-            EXPECT_EQ(platform::TrimRight(MessageLine(n)), c.message) << "typed " << c.typed;
+            EXPECT_EQ(formats::TrimRight(MessageLine(n)), c.message) << "typed " << c.typed;
         }
     });
 }

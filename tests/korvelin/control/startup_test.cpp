@@ -32,7 +32,7 @@ TEST(StartUp, BuildsTheScreenAsksTheScaleAndEndsThroughExit) {
     Scenario s;
     s.CopyFromSource("site/DPARMS.CFG");
     s.CopyFromSource("site/FILTERS.CFG");
-    platform::board::SimulatedBoard board(s.clock);
+    sim::SimulatedBoard board(s.clock);
     s.io.ports = &board;
     Korvelin k(s.io);
     platform::Screen shot;
@@ -79,9 +79,9 @@ TEST(StartUp, SaysSoBeforeTheScaleQuestionWhenNoBoardAnswers) {
     Scenario s;
     s.CopyFromSource("site/DPARMS.CFG");
     s.CopyFromSource("site/FILTERS.CFG");
-    platform::board::SimBoardConfig missing;
+    sim::SimBoardConfig missing;
     missing.present = false;
-    platform::board::SimulatedBoard board(s.clock, missing);
+    sim::SimulatedBoard board(s.clock, missing);
     s.io.ports = &board;
     Korvelin k(s.io);
     bool beforeTheQuestion = false;
@@ -105,12 +105,12 @@ TEST(StartUp, SaysSoBeforeTheScaleQuestionWhenNoBoardAnswers) {
 TEST(StartUp, TheShippedScaleModeAndSimulatedBoardAgree) {
     Scenario s;
     for (const char* name : {"DPARMS.CFG", "FILTERS.CFG", "SIMBOARD.CFG"}) s.CopyFromSource(std::string("site/") + name);
-    platform::board::SimBoardConfig config;
+    sim::SimBoardConfig config;
     std::string error;
-    ASSERT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
+    ASSERT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
     Korvelin k(s.io);
     ReadParameterFile(k);
-    using Gain = platform::board::SimBoardConfig::GainSource;
+    using Gain = sim::SimBoardConfig::GainSource;
     if (k.instrument.board.AutoScale) {
         EXPECT_EQ(config.gain, Gain::Lines);
         EXPECT_EQ(config.scaleSwitch, 100);
@@ -123,7 +123,7 @@ TEST(DispatchCommand, FilterItemsMoveTheWheelAndUnlistedNumbersDoNothing) {
     Scenario s;
     s.CopyFromSource("site/DPARMS.CFG");
     s.CopyFromSource("site/FILTERS.CFG");
-    platform::board::SimulatedBoard board(s.clock);
+    sim::SimulatedBoard board(s.clock);
     s.io.ports = &board;
     Korvelin k(s.io);
     s.script().When("What is the current Scale setting?").Type("1\r");
@@ -219,7 +219,7 @@ TEST(StartUp, EndsOnItsFixedScreens) {
         EXPECT_EQ(s.failure, "");
         EXPECT_EQ(status, c.status);
         for (std::size_t i = 0; i < c.rows.size(); ++i)
-            EXPECT_EQ(platform::TrimRight(s.screen().RowText(static_cast<int>(i) + 1)), c.rows[i]);
+            EXPECT_EQ(formats::TrimRight(s.screen().RowText(static_cast<int>(i) + 1)), c.rows[i]);
         EXPECT_EQ(s.screen().RowText(static_cast<int>(c.rows.size()) + 1), std::string(80, ' '));
         EXPECT_EQ(s.screen().Get(1, 1).attr, platform::Attribute(7, 0));
         EXPECT_EQ(s.ReadFile("DPARMS.CFG"), c.dparms);   // nothing written
@@ -239,8 +239,8 @@ TEST(StartUp, AnUnreadableParameterFileSaysSo) {
         Korvelin k(s.io);
         int status = s.Run([&](platform::Platform&) { StartUp(k); });
         EXPECT_EQ(status, ExitStatus::BadConfiguration);
-        EXPECT_EQ(platform::TrimRight(s.screen().RowText(1)), "Fatal error: The file DPARMS.CFG cannot be used.");
-        EXPECT_EQ(platform::TrimRight(s.screen().RowText(2)), "DPARMS.CFG cannot be read (Permission denied).");
+        EXPECT_EQ(formats::TrimRight(s.screen().RowText(1)), "Fatal error: The file DPARMS.CFG cannot be used.");
+        EXPECT_EQ(formats::TrimRight(s.screen().RowText(2)), "DPARMS.CFG cannot be read (Permission denied).");
     };
     if (geteuid() != 0) {
         check();

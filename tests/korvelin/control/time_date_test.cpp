@@ -17,7 +17,7 @@
 namespace korvelin {
 namespace {
 
-using platform::PadRight;
+using formats::PadRight;
 using platform::testing::Lines;
 using platform::testing::Scenario;
 
@@ -124,7 +124,7 @@ TEST(SetTimeOptions, StoresTheOffsetAndSavesIt) {
         auto lines = Lines(s.ReadFile("DPARMS.CFG"));
         // The saved file holds the new items where the old ones stood.
         auto at = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
-        EXPECT_TRUE(at(platform::IntegerText(c.offset)));
+        EXPECT_TRUE(at(formats::IntegerText(c.offset)));
         EXPECT_TRUE(at(c.clockKind));
         EXPECT_FALSE(at(" 0"));
     }

@@ -35,9 +35,9 @@ struct Entry {
 };
 
 std::string OList(const std::vector<Entry>& entries) {
-    std::string text = "FILE=night" + std::string(platform::OListTitleTail) + "\r\n" +
-                       std::string(platform::OListColumnTitles) + "\r\n";
-    for (const Entry& e : entries) text += platform::OListEntryLine(e.catalog, e.object, e.filter) + "\r\n";
+    std::string text = "FILE=night" + std::string(formats::OListTitleTail) + "\r\n" +
+                       std::string(formats::OListColumnTitles) + "\r\n";
+    for (const Entry& e : entries) text += formats::OListEntryLine(e.catalog, e.object, e.filter) + "\r\n";
     return text;
 }
 
@@ -82,8 +82,8 @@ struct Observatory {
         s.WriteFile("FILTERS.CFG", Filters);
         s.WriteFile("SIMBOARD.CFG", SimBoard);
         std::string error;
-        EXPECT_TRUE(platform::board::ReadSimBoardConfig(s.files, config, error)) << error;
-        board = std::make_unique<platform::board::SimulatedBoard>(s.clock, config);
+        EXPECT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
+        board = std::make_unique<sim::SimulatedBoard>(s.clock, config);
         s.io.ports = board.get();
         // The differential list that comes with the observing directory:
         // comparison, variable and check star in turn through B and V, with
@@ -133,8 +133,8 @@ struct Observatory {
     }
 
     Scenario s;
-    platform::board::SimBoardConfig config;
-    std::unique_ptr<platform::board::SimulatedBoard> board;
+    sim::SimBoardConfig config;
+    std::unique_ptr<sim::SimulatedBoard> board;
     std::vector<Entry> differential;
 };
 

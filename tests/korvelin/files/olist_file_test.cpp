@@ -15,12 +15,12 @@ using platform::testing::Scenario;
 using korvelin_test::OpenMessageWindow;
 
 std::string Title(const std::string& name) {
-    return "FILE=" + name + std::string(platform::OListTitleTail) + "\r\n" +
-           std::string(platform::OListColumnTitles) + "\r\n";
+    return "FILE=" + name + std::string(formats::OListTitleTail) + "\r\n" +
+           std::string(formats::OListColumnTitles) + "\r\n";
 }
 
 std::string Entry(char catalog, std::string_view object, char filter) {
-    return platform::OListEntryLine(catalog, object, filter) + "\r\n";
+    return formats::OListEntryLine(catalog, object, filter) + "\r\n";
 }
 
 // Reads entries until the list says it is at its end (at most a bound).

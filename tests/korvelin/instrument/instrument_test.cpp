@@ -21,8 +21,8 @@
 namespace korvelin {
 namespace {
 
-using platform::board::SimBoardConfig;
-using platform::board::SimulatedBoard;
+using sim::SimBoardConfig;
+using sim::SimulatedBoard;
 
 struct Told : InstrumentObserver {
     std::vector<std::string> said;
