@@ -391,15 +391,10 @@ bool ParseSkyFile(std::string_view text, std::string_view fileName, SkyFile& sky
     Parser parser(fileName, read);
     int number = 0;
     std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
+    std::string_view line;
+    while (formats::NextLine(text, at, line)) {
         ++number;
         if (!parser.Line(line, number, error)) return false;
-        at = end;
-        if (at < text.size() && text[at] == '\r') ++at;
-        if (at < text.size() && text[at] == '\n') ++at;
     }
     if (!parser.Finish(error)) return false;
     sky = std::move(read);

@@ -39,4 +39,8 @@ std::string Trim(std::string_view text);
 // The same, as a view into the text (no copy).
 std::string_view TrimView(std::string_view text);
 
+// The next line of a text from position at, without its end (CR LF, LF or
+// CR alone), and at moved past that end; false once the text is used up.
+bool NextLine(std::string_view text, std::size_t& at, std::string_view& line);
+
 }  // namespace formats

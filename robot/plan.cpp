@@ -219,13 +219,9 @@ std::string DeviceAddressText(const DeviceAddress& a) {
 bool ParsePlan(std::string_view text, std::string_view fileName, Plan& plan, std::string& error) {
     int number = 0;
     std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view raw = text.substr(at, end - at);
-        at = end + 1;
+    std::string_view raw;
+    while (formats::NextLine(text, at, raw)) {
         ++number;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         formats::Setting s;
         switch (formats::SplitSettingLine(raw, s)) {
         case formats::SettingLine::Nothing: continue;
@@ -292,13 +288,9 @@ bool OListVisits(std::string_view text, std::string_view fileName, std::vector<P
     std::size_t at = 0;
     bool skyNextPending = false;
     std::string lastObject;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view raw = text.substr(at, end - at);
-        at = end + 1;
+    std::string_view raw;
+    while (formats::NextLine(text, at, raw)) {
         ++number;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         // The two title lines, then " c OBJECT     F" entries.
         if (number <= 2 || formats::Trim(raw).empty()) continue;
         if (raw.size() < 17 || raw[0] != ' ' || raw[2] != ' ') {

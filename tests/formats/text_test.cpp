@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace formats {
 namespace {
 
@@ -72,6 +74,28 @@ TEST(Text, OListEntryLine) {
     EXPECT_EQ(OListEntryLine('S', "HD 1234", 'V'), " S HD 1234      V");
     EXPECT_EQ(OListEntryLine('H', "LONGOBJECTNAME", 'B'), " H LONGOBJECT   B");
     EXPECT_EQ(OListEntryLine('C', "X", 'U').size(), 17u);
+}
+
+// Lines end in CR LF, LF or CR alone; a last line needs no end, and an
+// end at the very end makes no empty line after it.
+TEST(Text, NextLineTakesEveryLineEnd) {
+    struct Case {
+        std::string_view text;
+        std::vector<std::string_view> lines;
+    } cases[] = {
+        {"", {}},
+        {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"a\r\n", {"a"}},
+        {"\n\nx", {"", "", "x"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string_view> lines;
+        std::size_t at = 0;
+        std::string_view line;
+        while (NextLine(c.text, at, line)) lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.text;
+    }
 }
 
 }  // namespace
