@@ -48,12 +48,16 @@ marquel: site
 	@cd $(SITE) && ../bin/marquel
 
 # The tests include a few seconds of each fuzz target, built apart with clang
-# in $(FUZZ_BUILD) (the fuzz_build test builds it when it is out of date).
+# in $(FUZZ_BUILD) beside the test build (the fuzz_build test builds it again
+# when it is out of date); its log is $(TEST_BUILD)/fuzz-build.log.
 test: test-deps
 	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON -DKM_TESTS=ON $(OPTIONS) \
 		-DKM_FUZZ_BUILD=$(abspath $(FUZZ_BUILD)) >/dev/null
-	@cmake --build $(TEST_BUILD) -j $(JOBS)
-	@bash scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS) || [ $$? -eq 77 ]
+	@bash scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS) > $(TEST_BUILD)/fuzz-build.log 2>&1 & fuzz=$$!; \
+	  cmake --build $(TEST_BUILD) -j $(JOBS); built=$$?; \
+	  wait $$fuzz; fuzzed=$$?; \
+	  if [ $$fuzzed -ne 0 ]; then cat $(TEST_BUILD)/fuzz-build.log; [ $$fuzzed -eq 77 ] || exit 1; fi; \
+	  exit $$built
 	@cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS, JOBS of them at a time; what they find
