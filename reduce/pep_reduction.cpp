@@ -662,6 +662,7 @@ void NightReducer::State::Finalise(SequenceResult& s) {
 }
 
 void NightReducer::State::FlushSets(double before) {
+    if (std::none_of(sets_.begin(), sets_.end(), [&](const PendingSet& set) { return set.to < before; })) return;
     std::vector<SequenceResult> done;
     std::vector<PendingSet> kept;
     for (PendingSet& set : sets_) {

@@ -92,6 +92,7 @@ void VisitBuilder::OnReading(const Reading& r) {
         nextTelescope_.clear();
         Break(std::move(b));
         lastJd_ = 0;
+        namedLine_ = 0;
     } else if (lastJd_ != 0 && r.jdMiddle - lastJd_ > gapDays_) {
         VisitBreak b;
         b.kind = VisitBreak::Kind::Gap;
@@ -101,8 +102,17 @@ void VisitBuilder::OnReading(const Reading& r) {
         Break(std::move(b));
     }
     lastJd_ = r.jdMiddle;
-    std::uint16_t filter = FilterIndex(r.filter);
-    std::uint32_t object = ObjectIndex(r.object);
+    // The readings of one record line share its object and filter: they
+    // are looked up once a line.
+    if (r.line != namedLine_ || r.object.data() != namedObject_ || r.filter.data() != namedFilter_) {
+        FilterIndex(r.filter);
+        ObjectIndex(r.object);
+        namedLine_ = r.line;
+        namedObject_ = r.object.data();
+        namedFilter_ = r.filter.data();
+    }
+    std::uint16_t filter = lastFilter_;
+    std::uint32_t object = lastObject_;
     Open& open = open_[filter];
     if (open.active && (open.visit.object != object || open.visit.readings == UINT16_MAX)) Close(open);
     if (!open.active) {

@@ -130,6 +130,11 @@ private:
     std::string nextObserver_, nextTelescope_;   // of a file's first header, for its break
     std::uint32_t lastObject_ = UINT32_MAX;
     std::uint16_t lastFilter_ = UINT16_MAX;
+    // The record line whose names lastObject_ and lastFilter_ are: its
+    // number in the current file and where its fields were.
+    long namedLine_ = 0;
+    const char* namedObject_ = nullptr;
+    const char* namedFilter_ = nullptr;
 };
 
 
