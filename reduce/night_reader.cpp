@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "reduce/read_ahead.h"
+
 namespace reduce {
 
 namespace {
@@ -150,7 +152,7 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, const Nig
             if (again && how.note) how.note(file + ": given twice (as " + files[earlier] + "): read once");
         }
         if (again) continue;
-        DataFileReader reader;
+        ReadAhead reader;
         if (!reader.Open(file)) {
             error = reader.Error();
             return false;
@@ -160,14 +162,15 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, const Nig
         RunBuilder run;
         std::optional<korvelin::FastTiming> timing;
         int runs = 0;
-        DataLine line;
         for (;;) {
-            if (!reader.Next(line)) {
+            const DataLine* next = reader.Next();
+            if (!next) {
                 if (!reader.LineRefused() || how.strict) break;
                 if (how.badLine) how.badLine(reader.Error());
                 reader.SkipRefused();
                 continue;
             }
+            const DataLine& line = *next;
             if (line.kind == DataLine::Kind::FastPoint) {
                 const FastPointLine& p = line.point;
                 if (p.number == 1) {

@@ -59,6 +59,12 @@ struct Stream {
     double firstJd = 0;                      // of the first member
 };
 
+// The neighbours of a sequence's entry: its own star's sky readings, any
+// sky reading, and the comparison visits, before and after.
+struct Around {
+    std::size_t ownSky[2] = {NoEntry, NoEntry}, anySky[2] = {NoEntry, NoEntry}, comparison[2] = {NoEntry, NoEntry};
+};
+
 struct PendingSet {
     const astro::Star* variable = nullptr;
     double from = 0, to = 0;
@@ -111,6 +117,15 @@ private:
     int groups_ = 0;
     std::string lastObserver_, lastTelescope_;
     bool seenHeader_ = false;
+    // Room the reductions reuse, so that a sequence does not allocate it anew.
+    std::vector<Entry> spareWindow_;
+    std::vector<Around> around_;
+    std::vector<DifferentialValue> photon_;
+    std::vector<double> comparisonVariances_;
+    std::vector<std::size_t> comparisonIndex_;
+    std::vector<double> values_, checks_;
+    std::vector<SequenceResult> done_;
+    std::vector<PendingSet> kept_;
 };
 
 const astro::Star* NightReducer::State::StarOf(std::uint32_t object) {
@@ -304,6 +319,8 @@ void NightReducer::State::Close(std::uint16_t filter, bool carry) {
         }
     }
     Stream next;
+    next.window = std::move(spareWindow_);
+    next.window.clear();
     if (carry && reduced) {
         std::size_t from = NoEntry;
         for (std::size_t i = s.window.size(); i-- > 0;)
@@ -334,6 +351,7 @@ void NightReducer::State::Close(std::uint16_t filter, bool carry) {
             next.cStars = s.cStars;
         }
     }
+    spareWindow_ = std::move(s.window);
     s = std::move(next);
     // Sets no open sequence can join any more are done with.
     double horizon = std::numeric_limits<double>::infinity();
@@ -360,12 +378,9 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
     const astro::BandTerms& terms = stars_.bands[static_cast<std::size_t>(r.band)];
     r.extinctionKnown = terms.extinction != 0 || terms.extinction2 != 0;
 
-    // The neighbours of each entry, in two passes: its own star's sky
-    // readings, any sky reading, and the comparison visits, before and after.
-    struct Around {
-        std::size_t ownSky[2] = {NoEntry, NoEntry}, anySky[2] = {NoEntry, NoEntry}, comparison[2] = {NoEntry, NoEntry};
-    };
-    std::vector<Around> around(n);
+    // The neighbours of each entry, in two passes.
+    std::vector<Around>& around = around_;
+    around.assign(n, Around{});
     const std::uint32_t stars[3] = {s.variable, comparison, check};
     for (int pass = 0; pass < 2; ++pass) {
         std::size_t lastOwn[3] = {NoEntry, NoEntry, NoEntry}, lastSky = NoEntry, lastComparison = NoEntry;
@@ -471,9 +486,12 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
         std::vector<std::string> leftOut;
         // The photon error of the mean: each value with the comparison
         // readings it leant on, these once each.
-        std::vector<DifferentialValue> photon;
-        std::vector<double> comparisonVariances;
-        std::vector<std::size_t> comparisonIndex(n, NoEntry);
+        std::vector<DifferentialValue>& photon = photon_;
+        std::vector<double>& comparisonVariances = comparisonVariances_;
+        std::vector<std::size_t>& comparisonIndex = comparisonIndex_;
+        photon.clear();
+        comparisonVariances.clear();
+        comparisonIndex.assign(n, NoEntry);
         r.visits.reserve(s.members);
         photon.reserve(s.members);
         comparisonVariances.reserve(n);
@@ -642,7 +660,10 @@ void NightReducer::State::Transform(PendingSet& set) {
 // Step 6.
 void NightReducer::State::Finalise(SequenceResult& s) {
     double standard = *astro::CatalogueMagnitude(*s.comparison, s.band);
-    std::vector<double> values, checks;
+    std::vector<double>& values = values_;
+    std::vector<double>& checks = checks_;
+    values.clear();
+    checks.clear();
     for (const ReducedVisit& rv : s.visits) {
         if (rv.role == ReducedVisit::Role::Variable) {
             values.push_back(rv.value);
@@ -663,8 +684,10 @@ void NightReducer::State::Finalise(SequenceResult& s) {
 
 void NightReducer::State::FlushSets(double before) {
     if (std::none_of(sets_.begin(), sets_.end(), [&](const PendingSet& set) { return set.to < before; })) return;
-    std::vector<SequenceResult> done;
-    std::vector<PendingSet> kept;
+    std::vector<SequenceResult>& done = done_;
+    std::vector<PendingSet>& kept = kept_;
+    done.clear();
+    kept.clear();
     for (PendingSet& set : sets_) {
         if (set.to >= before) {
             kept.push_back(std::move(set));
@@ -676,9 +699,11 @@ void NightReducer::State::FlushSets(double before) {
             done.push_back(std::move(m));
         }
     }
-    sets_ = std::move(kept);
-    std::stable_sort(done.begin(), done.end(), [](const SequenceResult& a, const SequenceResult& b) { return a.jd < b.jd; });
+    sets_.swap(kept);
+    auto earlier = [](const SequenceResult& a, const SequenceResult& b) { return a.jd < b.jd; };
+    if (!std::is_sorted(done.begin(), done.end(), earlier)) std::stable_sort(done.begin(), done.end(), earlier);
     for (const SequenceResult& s : done) out_.OnSequence(s);
+    done.clear();
 }
 
 NightReducer::NightReducer(const VisitNames& names, const astro::SkyFile& stars, AirmassOf airmass,

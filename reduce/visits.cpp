@@ -78,8 +78,26 @@ void VisitBuilder::OnHeader(const HeaderSeen& h) {
     lastJd_ = 0;
 }
 
+void VisitBuilder::EndAtGap(const Reading& r) {
+    if (lastJd_ == 0 || r.jdMiddle - lastJd_ <= gapDays_) return;
+    VisitBreak b;
+    b.kind = VisitBreak::Kind::Gap;
+    b.file = static_cast<std::uint16_t>(log_.names.files.size() - 1);
+    b.line = r.line;
+    b.gapMinutes = (r.jdMiddle - lastJd_) * 1440.0;
+    Break(std::move(b));
+}
+
 void VisitBuilder::OnReading(const Reading& r) {
     if (r.fastMode) return;
+    // The later columns of a record line come straight after its first:
+    // the same file, object and filter, and only the time moved on.
+    if (r.position > 1 && r.line == namedLine_) {
+        EndAtGap(r);
+        lastJd_ = r.jdMiddle;
+        Add(r, lastFilter_, lastObject_);
+        return;
+    }
     if (r.file != currentFile_) {
         currentFile_ = std::string(r.file);
         log_.names.files.push_back(currentFile_);
@@ -92,27 +110,17 @@ void VisitBuilder::OnReading(const Reading& r) {
         nextTelescope_.clear();
         Break(std::move(b));
         lastJd_ = 0;
-        namedLine_ = 0;
-    } else if (lastJd_ != 0 && r.jdMiddle - lastJd_ > gapDays_) {
-        VisitBreak b;
-        b.kind = VisitBreak::Kind::Gap;
-        b.file = static_cast<std::uint16_t>(log_.names.files.size() - 1);
-        b.line = r.line;
-        b.gapMinutes = (r.jdMiddle - lastJd_) * 1440.0;
-        Break(std::move(b));
+    } else {
+        EndAtGap(r);
     }
     lastJd_ = r.jdMiddle;
-    // The readings of one record line share its object and filter: they
-    // are looked up once a line.
-    if (r.line != namedLine_ || r.object.data() != namedObject_ || r.filter.data() != namedFilter_) {
-        FilterIndex(r.filter);
-        ObjectIndex(r.object);
-        namedLine_ = r.line;
-        namedObject_ = r.object.data();
-        namedFilter_ = r.filter.data();
-    }
-    std::uint16_t filter = lastFilter_;
-    std::uint32_t object = lastObject_;
+    std::uint16_t filter = FilterIndex(r.filter);
+    std::uint32_t object = ObjectIndex(r.object);
+    namedLine_ = r.line;
+    Add(r, filter, object);
+}
+
+void VisitBuilder::Add(const Reading& r, std::uint16_t filter, std::uint32_t object) {
     Open& open = open_[filter];
     if (open.active && (open.visit.object != object || open.visit.readings == UINT16_MAX)) Close(open);
     if (!open.active) {

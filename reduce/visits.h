@@ -114,6 +114,8 @@ private:
     };
     std::uint32_t ObjectIndex(std::string_view name);
     std::uint16_t FilterIndex(std::string_view code);
+    void EndAtGap(const Reading& r);
+    void Add(const Reading& r, std::uint16_t filter, std::uint32_t object);
     void Close(Open& open);
     void CloseAll();
     void Break(VisitBreak b);
@@ -130,11 +132,7 @@ private:
     std::string nextObserver_, nextTelescope_;   // of a file's first header, for its break
     std::uint32_t lastObject_ = UINT32_MAX;
     std::uint16_t lastFilter_ = UINT16_MAX;
-    // The record line whose names lastObject_ and lastFilter_ are: its
-    // number in the current file and where its fields were.
-    long namedLine_ = 0;
-    const char* namedObject_ = nullptr;
-    const char* namedFilter_ = nullptr;
+    long namedLine_ = 0;         // the line of the last reading, whose object and filter are the last
 };
 
 
