@@ -113,6 +113,11 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint16_t>> toldOwnSky_;   // (object, filter) told once
     std::vector<Stream> streams_;              // by filter
     std::vector<bool> filterTold_;
+    struct FilterBand {
+        bool looked = false;
+        std::optional<astro::Band> band;
+    };
+    std::vector<FilterBand> bandOf_;           // by filter, once looked up
     std::vector<PendingSet> sets_;
     int groups_ = 0;
     std::string lastObserver_, lastTelescope_;
@@ -206,7 +211,10 @@ void NightReducer::State::OnVisit(const Visit& v) {
         streams_.resize(v.filter + 1u);
         filterTold_.resize(v.filter + 1u, false);
     }
-    if (!BandOfFilter(names_.filters[v.filter])) {
+    if (v.filter >= bandOf_.size()) bandOf_.resize(v.filter + 1u);
+    FilterBand& band = bandOf_[v.filter];
+    if (!band.looked) band = {true, BandOfFilter(names_.filters[v.filter])};
+    if (!band.band) {
         if (!filterTold_[v.filter]) {
             filterTold_[v.filter] = true;
             out_.OnNote("filter \"" + names_.filters[v.filter] + "\" is not one of U, B, V, R, I: not reduced");
@@ -248,7 +256,7 @@ void NightReducer::State::OnVisit(const Visit& v) {
     e.visit = v;
     std::size_t at = s.window.size();
     if (part == Part::Sky) {
-        bool next = Name(v.object) == "SKYNEXT" || s.lastStar == NoEntry;
+        bool next = std::string_view(Name(v.object)) == std::string_view("SKYNEXT") || s.lastStar == NoEntry;
         if (next) s.awaitingStar.push_back(at);
         else e.owner = s.window[s.lastStar].visit.object;
     } else {

@@ -83,6 +83,7 @@ void ReadAhead::Fill(Block& block) {
                 Keep(block.text, line.record.object);
                 Keep(block.text, line.record.filter);
                 Keep(block.text, line.record.comments);
+                WorkOutReadings(line.record, days_.Of(line.record.date), e.readings);
             } else {
                 line.record.object = line.record.filter = line.record.comments = {};
             }
@@ -132,6 +133,7 @@ const DataLine* ReadAhead::Next() {
                 lineRefused_ = true;
                 return nullptr;
             }
+            last_ = &e;
             return &e.line;
         }
         if (current_ && current_->last) {

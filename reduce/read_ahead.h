@@ -1,6 +1,7 @@
 // A data file's lines read and taken apart on a thread of their own, a few
 // blocks of lines ahead of the one that uses them, so that reading the
-// night and reducing it go on side by side. The lines come in the file's
+// night and reducing it go on side by side; a record line's readings are
+// worked out there too (record_readings.h). The lines come in the file's
 // order, each refused line in its place, exactly as DataFileReader gives
 // them; only a few blocks are held at a time, so memory does not grow with
 // the file. Where no thread can be started the lines are read as they are
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "reduce/data_file_reader.h"
+#include "reduce/record_readings.h"
 
 namespace reduce {
 
@@ -37,6 +39,8 @@ public:
     // until the next call. Nothing at the end of the file and at a refused
     // line, as DataFileReader::Next.
     const DataLine* Next();
+    // The readings of the record line Next gave last, worked out ahead.
+    const RecordReadings& Readings() const { return last_->readings; }
     const std::string& Error() const { return error_; }
     bool LineRefused() const { return lineRefused_; }
     void SkipRefused() {
@@ -53,7 +57,8 @@ public:
 private:
     struct Entry {
         DataLine line;
-        std::string refusal;   // "FILE:LINE: expected ..." for a refused line
+        RecordReadings readings;   // of a record line
+        std::string refusal;       // "FILE:LINE: expected ..." for a refused line
     };
     struct Block {
         std::vector<Entry> entries;   // the first `used` hold this block's lines
@@ -68,6 +73,7 @@ private:
     void Run();
 
     DataFileReader reader_;
+    DayOfDate days_;               // the reading thread's
     bool threaded_;
     std::vector<std::unique_ptr<Block>> blocks_;
     // Between the threads, under mutex_: blocks read and waiting, blocks
@@ -80,6 +86,7 @@ private:
     // The caller's side.
     Block* current_ = nullptr;
     std::size_t next_ = 0;
+    const Entry* last_ = nullptr;
     std::string error_;
     bool lineRefused_ = false;
 };
