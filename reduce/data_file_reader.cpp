@@ -41,6 +41,14 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 std::string_view TrimRightBlanks(std::string_view text) {
+    // A record's comments are mostly blanks to the line's end: eight at a time.
+    constexpr std::uint64_t Blanks = 0x2020202020202020ULL;
+    while (text.size() >= 8) {
+        std::uint64_t last;
+        std::memcpy(&last, text.data() + text.size() - 8, 8);
+        if (last != Blanks) break;
+        text.remove_suffix(8);
+    }
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
 }
@@ -171,14 +179,13 @@ FieldResult ReadNumberField(std::string_view text, std::size_t& pos, std::size_t
     }
     raw = text.substr(pos, width);
     pos += width;
-    std::string_view trimmed = TrimBlanks(raw);
-    if (allowOverflow && trimmed == korvelin::OverflowMark) {
+    std::size_t i = 0;
+    while (i < width && raw[i] == ' ') ++i;
+    if (allowOverflow && i < width && raw[i] == '>' && TrimBlanks(raw) == korvelin::OverflowMark) {
         out = {Count::Kind::Overflow, 0};
         return FieldResult::Ok;
     }
     // Right-aligned: blanks, an optional "-" and digits to the last column.
-    std::size_t i = 0;
-    while (i < width && raw[i] == ' ') ++i;
     bool negative = i < width && raw[i] == '-';
     if (negative) ++i;
     if (i == width) return FieldResult::Bad;
