@@ -672,6 +672,13 @@ void NightReducer::State::Finalise(SequenceResult& s) {
     std::vector<double>& checks = checks_;
     values.clear();
     checks.clear();
+    std::size_t variables = 0, checked = 0;
+    for (const ReducedVisit& rv : s.visits) {
+        variables += rv.role == ReducedVisit::Role::Variable;
+        checked += rv.role == ReducedVisit::Role::Check;
+    }
+    s.values.reserve(variables);
+    s.checkValues.reserve(checked);
     for (const ReducedVisit& rv : s.visits) {
         if (rv.role == ReducedVisit::Role::Variable) {
             values.push_back(rv.value);
