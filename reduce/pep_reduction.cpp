@@ -3,6 +3,7 @@
 #include "reduce/pep_reduction.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -23,6 +24,13 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 enum class Part : std::uint8_t { Sky, Foreign, Ignored, Variable, Comparison, Check, Either };
 
 std::string Fixed(double value, int decimals) { return formats::FixedText(value, decimals); }
+
+void AppendNumber(std::string& text, std::uint32_t n) {
+    char digits[16];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    (void)ec;
+    text.append(digits, end);
+}
 
 // One refusal ends the sequence's reduction: thrown inside it, caught at
 // its end.
@@ -189,8 +197,17 @@ std::string NightReducer::State::Where(const Stream& s, std::uint16_t filter) co
         if (!first) first = &e.visit;
         last = &e.visit;
     }
-    std::string where = Name(s.variable) + " in " + names_.filters[filter] + ", " + names_.files[first->file];
-    return where + " lines " + std::to_string(first->firstLine) + "-" + std::to_string(last->lastLine);
+    // Said of every sequence: made in one piece.
+    const std::string& name = Name(s.variable);
+    const std::string& code = names_.filters[filter];
+    const std::string& file = names_.files[first->file];
+    std::string where;
+    where.reserve(name.size() + code.size() + file.size() + 32);
+    where.append(name).append(" in ").append(code).append(", ").append(file).append(" lines ");
+    AppendNumber(where, first->firstLine);
+    where += '-';
+    AppendNumber(where, last->lastLine);
+    return where;
 }
 
 // Whether a comparison-like star is the sequence's check, as far as the
