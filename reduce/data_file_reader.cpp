@@ -436,7 +436,8 @@ bool DataFileReader::FillLine(std::string_view& text) {
                 end = filled_;
             }
             text = std::string_view(base + start_, end - start_);
-            start_ = end + 1;
+            // A last line without a line end leaves nothing after it.
+            start_ = lineEnd ? end + 1 : filled_;
             if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
             ++lineNumber_;
             return true;

@@ -225,6 +225,25 @@ TEST_F(DataFileReaderTest, ReadsLinesAcrossTheBlocksItReadsTheFileIn) {
     EXPECT_EQ(read, lines);
 }
 
+TEST_F(DataFileReaderTest, ReadsALastLineWithoutALineEndAndStopsThere) {
+    std::string record = Record("01-15-2026", "21:00:00", 'C', "ZET CEP", " V", {"1", "2", "3"});
+    for (const char* end : {"", "\r"}) {
+        WriteText("OPEN.RAW", record + "\r\n" + record + end);
+        DataFileReader reader;
+        ASSERT_TRUE(reader.Open(Path("OPEN.RAW")));
+        DataLine line;
+        int read = 0;
+        while (reader.Next(line)) {
+            EXPECT_EQ(line.record.counts[2].value, 3);
+            ++read;
+        }
+        EXPECT_EQ(reader.Error(), "");
+        EXPECT_EQ(read, 2);
+        EXPECT_FALSE(reader.Next(line));
+        EXPECT_EQ(reader.Error(), "");
+    }
+}
+
 TEST_F(DataFileReaderTest, NamesTheFileAndLineOfARefusedLine) {
     WriteLines("BAD.RAW", {RawHeader()[0], Record("01-15-2026", "21:00:00", 'C', "ZET CEP", " V", {"1"}),
                            "this is not a record"});
