@@ -29,36 +29,24 @@ void VisitPipe::Start(VisitSink& to, Say say, bool threaded) {
 }
 
 void VisitPipe::NewNames(bool now) {
-    for (; objectsSent_ < given_.objects.size(); ++objectsSent_) {
-        bool sky = given_.objectIsSky[objectsSent_];
-        if (now) {
-            names_.objects.push_back(given_.objects[objectsSent_]);
-            names_.objectIsSky.push_back(sky);
-            continue;
+    // Each list of names only grows: what is past `sent` is new.
+    auto pass = [&](const std::vector<std::string>& from, std::vector<std::string>& to, std::size_t& sent, Kind kind) {
+        for (; sent < from.size(); ++sent) {
+            bool sky = kind == Kind::Object && given_.objectIsSky[sent];
+            if (now) {
+                to.push_back(from[sent]);
+                if (kind == Kind::Object) names_.objectIsSky.push_back(sky);
+                continue;
+            }
+            Event& e = Add(kind);
+            e.sky = sky;
+            e.index = filling_->texts.size();
+            filling_->texts.push_back(from[sent]);
         }
-        Event& e = Add(Kind::Object);
-        e.sky = sky;
-        e.index = filling_->texts.size();
-        filling_->texts.push_back(given_.objects[objectsSent_]);
-    }
-    for (; filtersSent_ < given_.filters.size(); ++filtersSent_) {
-        if (now) {
-            names_.filters.push_back(given_.filters[filtersSent_]);
-            continue;
-        }
-        Event& e = Add(Kind::Filter);
-        e.index = filling_->texts.size();
-        filling_->texts.push_back(given_.filters[filtersSent_]);
-    }
-    for (; filesSent_ < given_.files.size(); ++filesSent_) {
-        if (now) {
-            names_.files.push_back(given_.files[filesSent_]);
-            continue;
-        }
-        Event& e = Add(Kind::File);
-        e.index = filling_->texts.size();
-        filling_->texts.push_back(given_.files[filesSent_]);
-    }
+    };
+    pass(given_.objects, names_.objects, objectsSent_, Kind::Object);
+    pass(given_.filters, names_.filters, filtersSent_, Kind::Filter);
+    pass(given_.files, names_.files, filesSent_, Kind::File);
 }
 
 VisitPipe::Event& VisitPipe::Add(Kind kind) {
