@@ -153,8 +153,17 @@ struct Shape {
     bool all;   // --csv, the reading alone and pandas too
 };
 
-// With a directory argument the generated files are left there.
+// With a directory argument the generated files are left there. With
+// "--generate FILE LINES [RUN]" it only writes that night (to profile the
+// reducer on it) and its star list beside it.
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "--generate") {
+        std::filesystem::path data = argv[2];
+        std::ofstream(data.parent_path().empty() ? "REDUCE.CFG" : data.parent_path() / "REDUCE.CFG") << StarList;
+        long lines = Generate(data, std::atol(argv[3]), argc > 4 ? std::atoi(argv[4]) : 0);
+        std::printf("%s: %ld record lines\n", data.c_str(), lines);
+        return 0;
+    }
     bool keep = argc > 1;
     std::filesystem::path dir =
         keep ? std::filesystem::path(argv[1])

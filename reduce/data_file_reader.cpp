@@ -41,6 +41,14 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 std::string_view TrimRightBlanks(std::string_view text) {
+    // A record's comments are mostly blanks to the line's end: eight at a time.
+    constexpr std::uint64_t Blanks = 0x2020202020202020ULL;
+    while (text.size() >= 8) {
+        std::uint64_t last;
+        std::memcpy(&last, text.data() + text.size() - 8, 8);
+        if (last != Blanks) break;
+        text.remove_suffix(8);
+    }
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
 }
@@ -171,14 +179,13 @@ FieldResult ReadNumberField(std::string_view text, std::size_t& pos, std::size_t
     }
     raw = text.substr(pos, width);
     pos += width;
-    std::string_view trimmed = TrimBlanks(raw);
-    if (allowOverflow && trimmed == korvelin::OverflowMark) {
+    std::size_t i = 0;
+    while (i < width && raw[i] == ' ') ++i;
+    if (allowOverflow && i < width && raw[i] == '>' && TrimBlanks(raw) == korvelin::OverflowMark) {
         out = {Count::Kind::Overflow, 0};
         return FieldResult::Ok;
     }
     // Right-aligned: blanks, an optional "-" and digits to the last column.
-    std::size_t i = 0;
-    while (i < width && raw[i] == ' ') ++i;
     bool negative = i < width && raw[i] == '-';
     if (negative) ++i;
     if (i == width) return FieldResult::Bad;
@@ -398,6 +405,9 @@ void DataFileReader::OpenText(std::string name, std::string text) {
     name_ = std::move(name);
     error_.clear();
     buffer_ = std::move(text);
+    filled_ = buffer_.size();
+    const void* stop = std::memchr(buffer_.data(), '\x1a', filled_);
+    stop_ = stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - buffer_.data()) : std::string::npos;
     atEnd_ = true;
 }
 
@@ -406,13 +416,13 @@ void DataFileReader::OpenText(std::string name, std::string text) {
 // end of the file: a Ctrl-Z ends it too, as it did on the PC.
 bool DataFileReader::FillLine(std::string_view& text) {
     for (;;) {
-        std::size_t end = buffer_.find('\n', start_);
+        const char* base = buffer_.data();
+        const void* lineEnd = std::memchr(base + start_, '\n', filled_ - start_);
+        std::size_t end = lineEnd ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - base) : std::string::npos;
         // A Ctrl-Z before the line end ends the file there.
-        std::size_t upTo = end == std::string::npos ? buffer_.size() : end;
-        const void* stop = std::memchr(buffer_.data() + start_, '\x1a', upTo - start_);
-        if (stop) end = static_cast<std::size_t>(static_cast<const char*>(stop) - buffer_.data());
-        if (stop) {
-            buffer_.resize(end);
+        if (stop_ < (lineEnd ? end : filled_)) {
+            filled_ = stop_;
+            stop_ = std::string::npos;
             atEnd_ = true;
             if (fd_ >= 0) {
                 ::close(fd_);
@@ -420,38 +430,43 @@ bool DataFileReader::FillLine(std::string_view& text) {
             }
             continue;
         }
-        if (end != std::string::npos || atEnd_) {
-            if (end == std::string::npos) {
-                if (start_ >= buffer_.size()) return false;
-                end = buffer_.size();
+        if (lineEnd || atEnd_) {
+            if (!lineEnd) {
+                if (start_ >= filled_) return false;
+                end = filled_;
             }
-            text = std::string_view(buffer_).substr(start_, end - start_);
-            start_ = end + 1;
+            text = std::string_view(base + start_, end - start_);
+            // A last line without a line end leaves nothing after it.
+            start_ = lineEnd ? end + 1 : filled_;
             if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
             ++lineNumber_;
             return true;
         }
-        if (buffer_.size() - start_ > LongestLine) {
+        if (filled_ - start_ > LongestLine) {
             ++lineNumber_;
-            text = std::string_view(buffer_).substr(start_, LongestLine + 1);
-            start_ = buffer_.size();
+            text = std::string_view(base + start_, LongestLine + 1);
+            start_ = filled_;
             return true;
         }
-        // Keep the unfinished line and read on.
-        buffer_.erase(0, start_);
+        // Keep the unfinished line and read on. The buffer keeps its size
+        // (what it holds is filled_), so it is not cleared again each time.
+        std::memmove(buffer_.data(), base + start_, filled_ - start_);
+        filled_ -= start_;
         start_ = 0;
-        std::size_t have = buffer_.size();
-        buffer_.resize(have + ReadChunk);
+        if (buffer_.size() < filled_ + ReadChunk) buffer_.resize(ReadChunk + LongestLine + 1);
         ssize_t got;
         do {
-            got = ::read(fd_, buffer_.data() + have, ReadChunk);
+            got = ::read(fd_, buffer_.data() + filled_, ReadChunk);
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
             error_ = name_ + ": " + std::strerror(errno);
-            buffer_.resize(have);
             return false;
         }
-        buffer_.resize(have + static_cast<std::size_t>(got));
+        if (got > 0) {
+            const void* stop = std::memchr(buffer_.data() + filled_, '\x1a', static_cast<std::size_t>(got));
+            if (stop) stop_ = static_cast<std::size_t>(static_cast<const char*>(stop) - buffer_.data());
+        }
+        filled_ += static_cast<std::size_t>(got);
         if (got == 0) {
             atEnd_ = true;
             ::close(fd_);

@@ -132,8 +132,10 @@ private:
     std::string name_;
     std::string error_;
     int fd_ = -1;
-    std::string buffer_;             // what has been read and not yet split
+    std::string buffer_;             // what has been read and not yet split, up to filled_
+    std::size_t filled_ = 0;
     std::size_t start_ = 0;          // start of the next line in buffer_
+    std::size_t stop_ = std::string::npos;   // the first Ctrl-Z in buffer_ from start_, if any
     bool atEnd_ = false;
     long lineNumber_ = 0;
     bool lineRefused_ = false;

@@ -25,6 +25,7 @@
 #include "reduce/pep_reduction.h"
 #include "reduce/reduction_plots.h"
 #include "reduce/star_readings.h"
+#include "reduce/visit_pipe.h"
 #include "reduce/visit_table.h"
 #include "reduce/visits.h"
 
@@ -263,6 +264,7 @@ int main(int argc, char** argv) {
     OutputFile reportFile;
     std::unique_ptr<ReportWriter> report;
     std::unique_ptr<NightReducer> reducer;
+    std::unique_ptr<VisitPipe> pipe;
     ReportSettings reportSettings{stars.obscode, Software, options.hjd, options.bjd};
     ReductionSettings settings;
     settings.gapMinutes = options.gapMinutes;
@@ -287,8 +289,11 @@ int main(int argc, char** argv) {
         if (holdNight) {
             relay.to = &keeper;
         } else {
-            reducer = std::make_unique<NightReducer>(visits.Names(), stars, airmass, *report, settings);
-            relay.to = reducer.get();
+            // Reduced on a thread of its own while the night is read.
+            pipe = std::make_unique<VisitPipe>(visits.Names());
+            reducer = std::make_unique<NightReducer>(pipe->Names(), stars, airmass, *report, settings);
+            pipe->Start(*reducer, Complain);
+            relay.to = pipe.get();
         }
         sinks.Add(&visits);
     }
@@ -302,12 +307,19 @@ int main(int argc, char** argv) {
     long badLines = 0;
     NightReading how;
     how.strict = options.strict;
+    // Said in their place among what the reduction says as it goes.
+    auto say = [&](const std::string& text) {
+        if (pipe) pipe->Message(text);
+        else Complain(text);
+    };
     how.badLine = [&](const std::string& text) {
         ++badLines;
-        Complain("bad line: " + text);
+        say("bad line: " + text);
     };
-    how.note = [](const std::string& text) { Complain("warning: " + text); };
-    if (!ReadNight(options.dataFiles, sinks, how, error)) {
+    how.note = [&](const std::string& text) { say("warning: " + text); };
+    bool read = ReadNight(options.dataFiles, sinks, how, error);
+    if (pipe) pipe->Stop();
+    if (!read) {
         Complain(error);
         return Exit::Refused;
     }

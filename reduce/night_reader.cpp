@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "reduce/read_ahead.h"
+#include "reduce/record_readings.h"
+
 namespace reduce {
 
 namespace {
@@ -78,22 +81,7 @@ private:
     std::optional<korvelin::FastTiming> timing_;
 };
 
-// The day number of the last date a record gave: a night's records share a
-// date or two.
-struct DayOfDate {
-    CalendarDate date;
-    std::int32_t mjd = 0;
-
-    std::int32_t Of(const CalendarDate& d) {
-        if (!(d == date) || !date.Known()) {
-            date = d;
-            mjd = ModifiedJulianDay(d);
-        }
-        return mjd;
-    }
-};
-
-void HandRecord(const std::string& file, const DataLine& line, DayOfDate& days, NightSink& sink) {
+void HandRecord(const std::string& file, const DataLine& line, const RecordReadings& readings, NightSink& sink) {
     const RecordLine& r = line.record;
     Reading reading;
     reading.file = file;
@@ -104,17 +92,13 @@ void HandRecord(const std::string& file, const DataLine& line, DayOfDate& days, 
     reading.comments = r.comments;
     reading.integration = r.integration;
     reading.scale = r.scale;
-    std::int32_t day = days.Of(r.date);
-    int readings = r.Readings();
-    for (int column = 0; column < readings; ++column) {
-        const Count& c = r.counts[static_cast<std::size_t>(column)];
+    for (int column = 0; column < readings.count; ++column) {
+        std::size_t k = static_cast<std::size_t>(column);
         reading.position = column + 1;
-        reading.count = c;
-        reading.end = ReadingEnd(r, day, column);
-        reading.jdMiddle = MiddleJulianDate(reading.end, r.integration);
-        reading.rate = c.Overflowed() || r.integration <= 0
-                           ? std::numeric_limits<double>::quiet_NaN()
-                           : static_cast<double>(c.value) / r.integration / r.scale;
+        reading.count = r.counts[k];
+        reading.end = readings.end[k];
+        reading.jdMiddle = readings.jdMiddle[k];
+        reading.rate = readings.rate[k];
         sink.OnReading(reading);
     }
 }
@@ -150,24 +134,24 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, const Nig
             if (again && how.note) how.note(file + ": given twice (as " + files[earlier] + "): read once");
         }
         if (again) continue;
-        DataFileReader reader;
+        ReadAhead reader;
         if (!reader.Open(file)) {
             error = reader.Error();
             return false;
         }
         FileCalendar calendar;
-        DayOfDate days;
         RunBuilder run;
         std::optional<korvelin::FastTiming> timing;
         int runs = 0;
-        DataLine line;
         for (;;) {
-            if (!reader.Next(line)) {
+            const DataLine* next = reader.Next();
+            if (!next) {
                 if (!reader.LineRefused() || how.strict) break;
                 if (how.badLine) how.badLine(reader.Error());
                 reader.SkipRefused();
                 continue;
             }
+            const DataLine& line = *next;
             if (line.kind == DataLine::Kind::FastPoint) {
                 const FastPointLine& p = line.point;
                 if (p.number == 1) {
@@ -189,7 +173,7 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, const Nig
             run.Finish(sink);
             if (line.kind == DataLine::Kind::Record) {
                 calendar.Seen(line.record.date, line.record.seconds * 1000LL);
-                HandRecord(file, line, days, sink);
+                HandRecord(file, line, reader.Readings(), sink);
             } else if (line.date.Known()) {
                 calendar.Header(line.date);
                 if (line.kind == DataLine::Kind::RawHeader)

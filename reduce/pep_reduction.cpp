@@ -3,6 +3,7 @@
 #include "reduce/pep_reduction.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -23,6 +24,13 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 enum class Part : std::uint8_t { Sky, Foreign, Ignored, Variable, Comparison, Check, Either };
 
 std::string Fixed(double value, int decimals) { return formats::FixedText(value, decimals); }
+
+void AppendNumber(std::string& text, std::uint32_t n) {
+    char digits[16];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    (void)ec;
+    text.append(digits, end);
+}
 
 // One refusal ends the sequence's reduction: thrown inside it, caught at
 // its end.
@@ -57,6 +65,12 @@ struct Stream {
     std::size_t lastStar = NoEntry;          // the last star entry
     std::size_t members = 0;
     double firstJd = 0;                      // of the first member
+};
+
+// The neighbours of a sequence's entry: its own star's sky readings, any
+// sky reading, and the comparison visits, before and after.
+struct Around {
+    std::size_t ownSky[2] = {NoEntry, NoEntry}, anySky[2] = {NoEntry, NoEntry}, comparison[2] = {NoEntry, NoEntry};
 };
 
 struct PendingSet {
@@ -107,10 +121,24 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint16_t>> toldOwnSky_;   // (object, filter) told once
     std::vector<Stream> streams_;              // by filter
     std::vector<bool> filterTold_;
+    struct FilterBand {
+        bool looked = false;
+        std::optional<astro::Band> band;
+    };
+    std::vector<FilterBand> bandOf_;           // by filter, once looked up
     std::vector<PendingSet> sets_;
     int groups_ = 0;
     std::string lastObserver_, lastTelescope_;
     bool seenHeader_ = false;
+    // Room the reductions reuse, so that a sequence does not allocate it anew.
+    std::vector<Entry> spareWindow_;
+    std::vector<Around> around_;
+    std::vector<DifferentialValue> photon_;
+    std::vector<double> comparisonVariances_;
+    std::vector<std::size_t> comparisonIndex_;
+    std::vector<double> values_, checks_;
+    std::vector<SequenceResult> done_;
+    std::vector<PendingSet> kept_;
 };
 
 const astro::Star* NightReducer::State::StarOf(std::uint32_t object) {
@@ -169,8 +197,17 @@ std::string NightReducer::State::Where(const Stream& s, std::uint16_t filter) co
         if (!first) first = &e.visit;
         last = &e.visit;
     }
-    std::string where = Name(s.variable) + " in " + names_.filters[filter] + ", " + names_.files[first->file];
-    return where + " lines " + std::to_string(first->firstLine) + "-" + std::to_string(last->lastLine);
+    // Said of every sequence: made in one piece.
+    const std::string& name = Name(s.variable);
+    const std::string& code = names_.filters[filter];
+    const std::string& file = names_.files[first->file];
+    std::string where;
+    where.reserve(name.size() + code.size() + file.size() + 32);
+    where.append(name).append(" in ").append(code).append(", ").append(file).append(" lines ");
+    AppendNumber(where, first->firstLine);
+    where += '-';
+    AppendNumber(where, last->lastLine);
+    return where;
 }
 
 // Whether a comparison-like star is the sequence's check, as far as the
@@ -191,7 +228,10 @@ void NightReducer::State::OnVisit(const Visit& v) {
         streams_.resize(v.filter + 1u);
         filterTold_.resize(v.filter + 1u, false);
     }
-    if (!BandOfFilter(names_.filters[v.filter])) {
+    if (v.filter >= bandOf_.size()) bandOf_.resize(v.filter + 1u);
+    FilterBand& band = bandOf_[v.filter];
+    if (!band.looked) band = {true, BandOfFilter(names_.filters[v.filter])};
+    if (!band.band) {
         if (!filterTold_[v.filter]) {
             filterTold_[v.filter] = true;
             out_.OnNote("filter \"" + names_.filters[v.filter] + "\" is not one of U, B, V, R, I: not reduced");
@@ -233,7 +273,7 @@ void NightReducer::State::OnVisit(const Visit& v) {
     e.visit = v;
     std::size_t at = s.window.size();
     if (part == Part::Sky) {
-        bool next = Name(v.object) == "SKYNEXT" || s.lastStar == NoEntry;
+        bool next = std::string_view(Name(v.object)) == std::string_view("SKYNEXT") || s.lastStar == NoEntry;
         if (next) s.awaitingStar.push_back(at);
         else e.owner = s.window[s.lastStar].visit.object;
     } else {
@@ -304,6 +344,8 @@ void NightReducer::State::Close(std::uint16_t filter, bool carry) {
         }
     }
     Stream next;
+    next.window = std::move(spareWindow_);
+    next.window.clear();
     if (carry && reduced) {
         std::size_t from = NoEntry;
         for (std::size_t i = s.window.size(); i-- > 0;)
@@ -334,6 +376,7 @@ void NightReducer::State::Close(std::uint16_t filter, bool carry) {
             next.cStars = s.cStars;
         }
     }
+    spareWindow_ = std::move(s.window);
     s = std::move(next);
     // Sets no open sequence can join any more are done with.
     double horizon = std::numeric_limits<double>::infinity();
@@ -360,12 +403,9 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
     const astro::BandTerms& terms = stars_.bands[static_cast<std::size_t>(r.band)];
     r.extinctionKnown = terms.extinction != 0 || terms.extinction2 != 0;
 
-    // The neighbours of each entry, in two passes: its own star's sky
-    // readings, any sky reading, and the comparison visits, before and after.
-    struct Around {
-        std::size_t ownSky[2] = {NoEntry, NoEntry}, anySky[2] = {NoEntry, NoEntry}, comparison[2] = {NoEntry, NoEntry};
-    };
-    std::vector<Around> around(n);
+    // The neighbours of each entry, in two passes.
+    std::vector<Around>& around = around_;
+    around.assign(n, Around{});
     const std::uint32_t stars[3] = {s.variable, comparison, check};
     for (int pass = 0; pass < 2; ++pass) {
         std::size_t lastOwn[3] = {NoEntry, NoEntry, NoEntry}, lastSky = NoEntry, lastComparison = NoEntry;
@@ -471,9 +511,12 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
         std::vector<std::string> leftOut;
         // The photon error of the mean: each value with the comparison
         // readings it leant on, these once each.
-        std::vector<DifferentialValue> photon;
-        std::vector<double> comparisonVariances;
-        std::vector<std::size_t> comparisonIndex(n, NoEntry);
+        std::vector<DifferentialValue>& photon = photon_;
+        std::vector<double>& comparisonVariances = comparisonVariances_;
+        std::vector<std::size_t>& comparisonIndex = comparisonIndex_;
+        photon.clear();
+        comparisonVariances.clear();
+        comparisonIndex.assign(n, NoEntry);
         r.visits.reserve(s.members);
         photon.reserve(s.members);
         comparisonVariances.reserve(n);
@@ -642,7 +685,17 @@ void NightReducer::State::Transform(PendingSet& set) {
 // Step 6.
 void NightReducer::State::Finalise(SequenceResult& s) {
     double standard = *astro::CatalogueMagnitude(*s.comparison, s.band);
-    std::vector<double> values, checks;
+    std::vector<double>& values = values_;
+    std::vector<double>& checks = checks_;
+    values.clear();
+    checks.clear();
+    std::size_t variables = 0, checked = 0;
+    for (const ReducedVisit& rv : s.visits) {
+        variables += rv.role == ReducedVisit::Role::Variable;
+        checked += rv.role == ReducedVisit::Role::Check;
+    }
+    s.values.reserve(variables);
+    s.checkValues.reserve(checked);
     for (const ReducedVisit& rv : s.visits) {
         if (rv.role == ReducedVisit::Role::Variable) {
             values.push_back(rv.value);
@@ -662,8 +715,11 @@ void NightReducer::State::Finalise(SequenceResult& s) {
 }
 
 void NightReducer::State::FlushSets(double before) {
-    std::vector<SequenceResult> done;
-    std::vector<PendingSet> kept;
+    if (std::none_of(sets_.begin(), sets_.end(), [&](const PendingSet& set) { return set.to < before; })) return;
+    std::vector<SequenceResult>& done = done_;
+    std::vector<PendingSet>& kept = kept_;
+    done.clear();
+    kept.clear();
     for (PendingSet& set : sets_) {
         if (set.to >= before) {
             kept.push_back(std::move(set));
@@ -675,9 +731,11 @@ void NightReducer::State::FlushSets(double before) {
             done.push_back(std::move(m));
         }
     }
-    sets_ = std::move(kept);
-    std::stable_sort(done.begin(), done.end(), [](const SequenceResult& a, const SequenceResult& b) { return a.jd < b.jd; });
+    sets_.swap(kept);
+    auto earlier = [](const SequenceResult& a, const SequenceResult& b) { return a.jd < b.jd; };
+    if (!std::is_sorted(done.begin(), done.end(), earlier)) std::stable_sort(done.begin(), done.end(), earlier);
     for (const SequenceResult& s : done) out_.OnSequence(s);
+    done.clear();
 }
 
 NightReducer::NightReducer(const VisitNames& names, const astro::SkyFile& stars, AirmassOf airmass,

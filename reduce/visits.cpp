@@ -2,6 +2,7 @@
 #include "reduce/visits.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "formats/text.h"
 
@@ -13,8 +14,14 @@ VisitBuilder::VisitBuilder(VisitSink& sink, double gapMinutes) : sink_(sink), ga
 
 std::uint32_t VisitBuilder::ObjectIndex(std::string_view name) {
     VisitNames& names = log_.names;
-    // Readings come in runs of one object: the last one found is the likely one.
+    // Readings come in runs of one object, or turn between two (a star and
+    // its comparison): the last two found are the likely ones.
     if (lastObject_ < names.objects.size() && names.objects[lastObject_] == name) return lastObject_;
+    if (otherObject_ < names.objects.size() && names.objects[otherObject_] == name) {
+        std::swap(lastObject_, otherObject_);
+        return lastObject_;
+    }
+    otherObject_ = lastObject_;
     // A night has a handful of objects, taken in turn: looking through them
     // is quicker than the map until there are many.
     if (names.objects.size() <= 16) {
@@ -78,8 +85,25 @@ void VisitBuilder::OnHeader(const HeaderSeen& h) {
     lastJd_ = 0;
 }
 
+void VisitBuilder::EndAtGap(const Reading& r) {
+    VisitBreak b;
+    b.kind = VisitBreak::Kind::Gap;
+    b.file = static_cast<std::uint16_t>(log_.names.files.size() - 1);
+    b.line = r.line;
+    b.gapMinutes = (r.jdMiddle - lastJd_) * 1440.0;
+    Break(std::move(b));
+}
+
 void VisitBuilder::OnReading(const Reading& r) {
     if (r.fastMode) return;
+    // The later columns of a record line come straight after its first:
+    // the same file, object and filter, and only the time moved on.
+    if (r.position > 1 && r.line == namedLine_) {
+        if (lastJd_ != 0 && r.jdMiddle - lastJd_ > gapDays_) EndAtGap(r);
+        lastJd_ = r.jdMiddle;
+        Add(r, lastFilter_, lastObject_);
+        return;
+    }
     if (r.file != currentFile_) {
         currentFile_ = std::string(r.file);
         log_.names.files.push_back(currentFile_);
@@ -92,17 +116,17 @@ void VisitBuilder::OnReading(const Reading& r) {
         nextTelescope_.clear();
         Break(std::move(b));
         lastJd_ = 0;
-    } else if (lastJd_ != 0 && r.jdMiddle - lastJd_ > gapDays_) {
-        VisitBreak b;
-        b.kind = VisitBreak::Kind::Gap;
-        b.file = static_cast<std::uint16_t>(log_.names.files.size() - 1);
-        b.line = r.line;
-        b.gapMinutes = (r.jdMiddle - lastJd_) * 1440.0;
-        Break(std::move(b));
+    } else {
+        if (lastJd_ != 0 && r.jdMiddle - lastJd_ > gapDays_) EndAtGap(r);
     }
     lastJd_ = r.jdMiddle;
     std::uint16_t filter = FilterIndex(r.filter);
     std::uint32_t object = ObjectIndex(r.object);
+    namedLine_ = r.line;
+    Add(r, filter, object);
+}
+
+void VisitBuilder::Add(const Reading& r, std::uint16_t filter, std::uint32_t object) {
     Open& open = open_[filter];
     if (open.active && (open.visit.object != object || open.visit.readings == UINT16_MAX)) Close(open);
     if (!open.active) {

@@ -114,6 +114,8 @@ private:
     };
     std::uint32_t ObjectIndex(std::string_view name);
     std::uint16_t FilterIndex(std::string_view code);
+    void EndAtGap(const Reading& r);   // after a gap longer than the setting
+    void Add(const Reading& r, std::uint16_t filter, std::uint32_t object);
     void Close(Open& open);
     void CloseAll();
     void Break(VisitBreak b);
@@ -129,7 +131,9 @@ private:
     double lastJd_ = 0;          // of the last reading of the file; 0 before its first
     std::string nextObserver_, nextTelescope_;   // of a file's first header, for its break
     std::uint32_t lastObject_ = UINT32_MAX;
+    std::uint32_t otherObject_ = UINT32_MAX;   // the one found before it
     std::uint16_t lastFilter_ = UINT16_MAX;
+    long namedLine_ = 0;         // the line of the last reading, whose object and filter are the last
 };
 
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "korvelin/lines/data_lines.h"
 #include "korvelin/lines/fastmode_lines.h"
@@ -193,6 +194,54 @@ TEST_F(DataFileReaderTest, GoesThroughAFileLineByLine) {
         {K::Record, 6},     {K::FastHeader, 7}, {K::FastHeader, 8}, {K::FastHeader, 11}, {K::FastPoint, 12},
         {K::FastPoint, 13}};
     EXPECT_EQ(seen, expected);
+}
+
+TEST_F(DataFileReaderTest, ReadsLinesAcrossTheBlocksItReadsTheFileIn) {
+    // More than two of the megabyte blocks the file is read in: lines cut by
+    // a block's end are put together, and a Ctrl-Z in a later block ends the
+    // file there.
+    const int lines = 40000;
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", i / 3600 % 24, i / 60 % 60, i % 60);
+        text += Record("01-15-2026", time, 'V', "DEL CEP", " V", {std::to_string(i % 60000)}) + "\r\n";
+    }
+    text += "\x1a" + Record("01-15-2026", "23:59:59", 'V', "DEL CEP", " V", {"1"}) + "\r\n";
+    ASSERT_GT(text.size(), std::size_t{2} << 20);
+    WriteText("LONG.RAW", text);
+    DataFileReader reader;
+    ASSERT_TRUE(reader.Open(Path("LONG.RAW")));
+    DataLine line;
+    int read = 0;
+    while (reader.Next(line)) {
+        ASSERT_EQ(line.kind, DataLine::Kind::Record);
+        ASSERT_EQ(line.number, read + 1);
+        ASSERT_EQ(line.record.seconds, read % 86400);
+        ASSERT_EQ(line.record.counts[0].value, read % 60000);
+        ++read;
+    }
+    EXPECT_EQ(reader.Error(), "");
+    EXPECT_EQ(read, lines);
+}
+
+TEST_F(DataFileReaderTest, ReadsALastLineWithoutALineEndAndStopsThere) {
+    std::string record = Record("01-15-2026", "21:00:00", 'C', "ZET CEP", " V", {"1", "2", "3"});
+    for (const char* end : {"", "\r"}) {
+        WriteText("OPEN.RAW", record + "\r\n" + record + end);
+        DataFileReader reader;
+        ASSERT_TRUE(reader.Open(Path("OPEN.RAW")));
+        DataLine line;
+        int read = 0;
+        while (reader.Next(line)) {
+            EXPECT_EQ(line.record.counts[2].value, 3);
+            ++read;
+        }
+        EXPECT_EQ(reader.Error(), "");
+        EXPECT_EQ(read, 2);
+        EXPECT_FALSE(reader.Next(line));
+        EXPECT_EQ(reader.Error(), "");
+    }
 }
 
 TEST_F(DataFileReaderTest, NamesTheFileAndLineOfARefusedLine) {

@@ -1,0 +1,148 @@
+// The two sides of the visits' pipe.
+#include "reduce/visit_pipe.h"
+
+#include <system_error>
+
+namespace reduce {
+
+VisitPipe::VisitPipe(const VisitNames& names) : given_(names) {}
+
+VisitPipe::~VisitPipe() { Stop(); }
+
+void VisitPipe::Start(VisitSink& to, Say say, bool threaded) {
+    to_ = &to;
+    say_ = std::move(say);
+    if (!threaded) return;
+    for (std::size_t i = 0; i < Blocks; ++i) {
+        blocks_.push_back(std::make_unique<Block>());
+        blocks_.back()->events.reserve(BlockEvents);
+        free_.push_back(blocks_.back().get());
+    }
+    filling_ = free_.front();
+    free_.pop_front();
+    try {
+        thread_ = std::thread([this] { Run(); });
+        threaded_ = true;
+    } catch (const std::system_error&) {
+        filling_ = nullptr;
+    }
+}
+
+void VisitPipe::NewNames(bool now) {
+    // Each list of names only grows: what is past `sent` is new.
+    auto pass = [&](const std::vector<std::string>& from, std::vector<std::string>& to, std::size_t& sent, Kind kind) {
+        for (; sent < from.size(); ++sent) {
+            bool sky = kind == Kind::Object && given_.objectIsSky[sent];
+            if (now) {
+                to.push_back(from[sent]);
+                if (kind == Kind::Object) names_.objectIsSky.push_back(sky);
+                continue;
+            }
+            Event& e = Add(kind);
+            e.sky = sky;
+            e.index = filling_->texts.size();
+            filling_->texts.push_back(from[sent]);
+        }
+    };
+    pass(given_.objects, names_.objects, objectsSent_, Kind::Object);
+    pass(given_.filters, names_.filters, filtersSent_, Kind::Filter);
+    pass(given_.files, names_.files, filesSent_, Kind::File);
+}
+
+VisitPipe::Event& VisitPipe::Add(Kind kind) {
+    if (filling_->events.size() >= BlockEvents) Hand(false);
+    filling_->events.emplace_back();
+    filling_->events.back().kind = kind;
+    return filling_->events.back();
+}
+
+void VisitPipe::OnVisit(const Visit& v) {
+    NewNames(!threaded_);
+    if (!threaded_) {
+        to_->OnVisit(v);
+        return;
+    }
+    Add(Kind::Visit).visit = v;
+}
+
+void VisitPipe::OnBreak(const VisitBreak& b) {
+    NewNames(!threaded_);
+    if (!threaded_) {
+        to_->OnBreak(b);
+        return;
+    }
+    // Added first: handing the block on may come with it.
+    Event& e = Add(Kind::Break);
+    e.index = filling_->breaks.size();
+    filling_->breaks.push_back(b);
+}
+
+void VisitPipe::Message(const std::string& text) {
+    if (!threaded_) {
+        say_(text);
+        return;
+    }
+    Event& e = Add(Kind::Message);
+    e.index = filling_->texts.size();
+    filling_->texts.push_back(text);
+}
+
+// The block being filled to the far side, and (unless it is the last) a
+// free one to fill next.
+void VisitPipe::Hand(bool last) {
+    filling_->last = last;
+    std::unique_lock<std::mutex> lock(mutex_);
+    full_.push_back(filling_);
+    filling_ = nullptr;
+    changed_.notify_all();
+    if (last) return;
+    changed_.wait(lock, [&] { return !free_.empty(); });
+    filling_ = free_.front();
+    free_.pop_front();
+}
+
+void VisitPipe::Play(const Block& block) {
+    for (const Event& e : block.events) {
+        switch (e.kind) {
+        case Kind::Visit: to_->OnVisit(e.visit); break;
+        case Kind::Break: to_->OnBreak(block.breaks[e.index]); break;
+        case Kind::Message: say_(block.texts[e.index]); break;
+        case Kind::Object:
+            names_.objects.push_back(block.texts[e.index]);
+            names_.objectIsSky.push_back(e.sky);
+            break;
+        case Kind::Filter: names_.filters.push_back(block.texts[e.index]); break;
+        case Kind::File: names_.files.push_back(block.texts[e.index]); break;
+        }
+    }
+}
+
+void VisitPipe::Run() {
+    for (;;) {
+        Block* block = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return !full_.empty(); });
+            block = full_.front();
+            full_.pop_front();
+        }
+        Play(*block);
+        bool last = block->last;
+        block->Clear();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            free_.push_back(block);
+        }
+        changed_.notify_all();
+        if (last) return;
+    }
+}
+
+void VisitPipe::Stop() {
+    if (!threaded_) return;
+    Hand(true);
+    thread_.join();
+    threaded_ = false;
+}
+
+}  // namespace reduce

@@ -1,0 +1,113 @@
+// Reading ahead on a thread of its own: the same lines, fields and refusals
+// in the same order as the plain reader, over blocks and their ends, and
+// an early stop that does not wait for the rest of the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "reduce/data_file_reader.h"
+#include "reduce/read_ahead.h"
+#include "reduce_fixture.h"
+
+namespace reduce {
+namespace {
+
+using testing::FastHeader;
+using testing::Point;
+using testing::RawHeader;
+using testing::Record;
+
+// What a line gave, the views' text included.
+std::string Described(const DataLine& l) {
+    std::string d = std::to_string(static_cast<int>(l.kind)) + " " + std::to_string(l.number);
+    if (l.kind == DataLine::Kind::Record)
+        d += " [" + std::string(l.record.object) + "][" + std::string(l.record.filter) + "][" +
+             std::string(l.record.comments) + "] " + std::to_string(l.record.counts[0].value) + " " +
+             std::to_string(l.record.seconds);
+    if (l.kind == DataLine::Kind::FastPoint) d += " " + std::to_string(l.point.milliseconds);
+    return d + " [" + std::string(l.telescope) + "][" + std::string(l.observer) + "]";
+}
+
+// Every line and refusal to the end, as a reader gives them on.
+template <class Next, class Reader>
+std::vector<std::string> ReadAll(Reader& reader, Next next) {
+    std::vector<std::string> seen;
+    for (;;) {
+        const DataLine* line = next();
+        if (line) {
+            seen.push_back(Described(*line));
+            continue;
+        }
+        if (!reader.LineRefused()) break;
+        seen.push_back("refused " + reader.Error());
+        reader.SkipRefused();
+    }
+    seen.push_back("end " + reader.Error());
+    return seen;
+}
+
+class ReadAheadTest : public testing::ReduceTest {
+protected:
+    // Several blocks of lines: records whose object and comments change,
+    // headers appended now and then, FastMode runs and refused lines, some
+    // at a block's end.
+    std::string Night() {
+        std::vector<std::string> lines = RawHeader();
+        const char* objects[] = {"ZET CEP", "DEL CEP", "SKY", "EPS CEP"};
+        for (int i = 0; i < 24000; ++i) {
+            if (i % 1500 == 700) {
+                std::vector<std::string> h = RawHeader("JAN 16 2026");
+                h[1] = " UT DATE= JAN 16 2026   TELESCOPE= T" + std::to_string(i) + "   OBSERVER= O" + std::to_string(i);
+                lines.insert(lines.end(), h.begin(), h.end());
+            }
+            if (i % 1000 == 1023 - 4 || i % 777 == 5) lines.push_back("not a line of a data file " + std::to_string(i));
+            if (i % 2000 == 1999) {
+                for (const std::string& l : FastHeader()) lines.push_back(l);
+                for (int p = 1; p <= 30; ++p) lines.push_back(Point(p, 3600000LL + p * 1000, std::to_string(p)));
+            }
+            char time[16];
+            std::snprintf(time, sizeof time, "%02d:%02d:%02d", i / 3600 % 24, i / 60 % 60, i % 60);
+            lines.push_back(Record("01-15-2026", time, 'C', objects[i % 4], i % 3 ? " V" : " B",
+                                   {std::to_string(i % 60000)}, 10, 1, i % 5 ? "" : "NOTE " + std::to_string(i)));
+        }
+        return WriteLines("NIGHT.RAW", lines);
+    }
+};
+
+TEST_F(ReadAheadTest, GivesTheLinesAndRefusalsOfThePlainReaderInOrder) {
+    std::string file = Night();
+    DataFileReader plain;
+    ASSERT_TRUE(plain.Open(file));
+    DataLine line;
+    std::vector<std::string> expected = ReadAll(plain, [&]() -> const DataLine* { return plain.Next(line) ? &line : nullptr; });
+    // More than the reader reads at once (a megabyte), and many blocks.
+    ASSERT_GT(std::filesystem::file_size(file), std::uintmax_t{1} << 21);
+    for (bool threaded : {true, false}) {
+        ReadAhead ahead(threaded);
+        ASSERT_TRUE(ahead.Open(file));
+        std::vector<std::string> got = ReadAll(ahead, [&] { return ahead.Next(); });
+        for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+            ASSERT_EQ(got[i], expected[i]) << (threaded ? "threaded" : "in turn");
+        EXPECT_EQ(got.size(), expected.size());
+    }
+}
+
+TEST_F(ReadAheadTest, StopsWhenLeftPartWayAndSaysWhyAFileCannotBeRead) {
+    std::string file = Night();
+    for (int lines : {0, 1, 3000}) {
+        ReadAhead ahead;
+        ASSERT_TRUE(ahead.Open(file));
+        for (int i = 0; i < lines;)
+            if (ahead.Next()) ++i;
+            else ahead.SkipRefused();
+    }
+    ReadAhead missing;
+    EXPECT_FALSE(missing.Open(Path("NONE.RAW")));
+    EXPECT_NE(missing.Error().find("No such file"), std::string::npos) << missing.Error();
+}
+
+}  // namespace
+}  // namespace reduce
