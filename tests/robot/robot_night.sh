@@ -91,11 +91,14 @@ PLAN
 start=$(date -u -d '2026-12-26 15:40:00' +%s)
 clock="+$((start - $(date +%s))) x40"
 
+# faketime runs its program as a child and does not pass a signal on: the
+# server and the robot each run in a process group of their own (setsid),
+# and the whole group is ended, so no indiserver or driver outlives the test.
 server=""
 robot=""
 cleanup() {
-  [ -n "$robot" ] && kill "$robot" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null
+  [ -n "$robot" ] && kill -- -"$robot" 2>/dev/null
+  [ -n "$server" ] && kill -- -"$server" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$dir"
 }
@@ -107,14 +110,14 @@ fail() {
   exit 1
 }
 
-(cd "$site" && exec faketime -f "$clock" indiserver -p "$port" -u "$dir/indiserver" "$bin/indi_pmx_photometer" \
+(cd "$site" && exec setsid faketime -f "$clock" indiserver -p "$port" -u "$dir/indiserver" "$bin/indi_pmx_photometer" \
   indi_simulator_telescope indi_simulator_dome indi_simulator_weather) >"$dir/server.log" 2>&1 &
 server=$!
 for ((i = 0; i < 100; i++)); do
   indi_getprop -p "$port" -t 1 "Weather Simulator.CONNECTION.CONNECT" >/dev/null 2>&1 && break
   sleep 0.1
 done
-(cd "$site" && exec faketime -f "$clock" "$bin/korvelin-robot" NIGHT.PLN) >"$dir/robot.log" 2>&1 &
+(cd "$site" && exec setsid faketime -f "$clock" "$bin/korvelin-robot" NIGHT.PLN) >"$dir/robot.log" 2>&1 &
 robot=$!
 
 logged() { grep -qF -- "$1" "$dir/robot.log"; }
