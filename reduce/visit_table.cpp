@@ -39,7 +39,12 @@ std::string VisitTable(const Reduction& reduction, const VisitLog& log, const st
                      char part, astro::Band band) {
         std::string line = Field(log.names.files[file]) + "," + std::to_string(first) + "," + std::to_string(last) + ",";
         line += group ? std::to_string(group) : std::string();
-        line += "," + Field(star) + "," + std::string(1, part) + "," + std::string(1, astro::BandLetter(band));
+        line += ',';
+        line += Field(star);
+        line += ',';
+        line += part;
+        line += ',';
+        line += astro::BandLetter(band);
         return line;
     };
     for (const SequenceResult& s : reduction.sequences) {
