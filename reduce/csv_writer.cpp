@@ -39,7 +39,18 @@ public:
         Room(24);
         at_ = std::to_chars(at_, at_ + 24, value).ptr;
     }
+    // At least `width` digits, zeros in front. The fields of a time and a
+    // fraction always fit their width, and are written digit by digit.
     void Digits(long long value, int width) {
+        static constexpr long long Below[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000,
+                                              1'000'000'000};
+        if (value >= 0 && width >= 1 && width <= 9 && value < Below[width]) {
+            Room(static_cast<std::size_t>(width));
+            at_ += width;
+            char* digit = at_;
+            for (int n = 0; n < width; ++n, value /= 10) *--digit = static_cast<char>('0' + value % 10);
+            return;
+        }
         char digits[24];
         char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
         Room(static_cast<std::size_t>(width) + 24);
@@ -69,9 +80,10 @@ public:
     }
     // Up to three decimals, the trailing zeros dropped: "10", "0.5", "2.25".
     void Seconds(double value) {
-        Flush();
+        // Room for the longest: nothing in Fixed moves the buffer then.
+        Room(400);
+        char* start = at_;
         Fixed(value, 3);
-        char* start = buffer_;
         while (at_ > start + 1 && at_[-1] == '0') --at_;
         if (at_[-1] == '.') --at_;
     }
