@@ -4,6 +4,9 @@ PREFIX ?= /usr/local
 # DESTDIR stages an install (for packaging): make install DESTDIR=/tmp/stage
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Many tests wait on a server, a terminal or a clock more than they compute:
+# twice as many tests as jobs at a time keep the processors busy.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 BUILD := build
 TEST_BUILD := build-test
 FUZZ_BUILD := build-fuzz
@@ -58,7 +61,7 @@ test: test-deps
 	  wait $$fuzz; fuzzed=$$?; \
 	  if [ $$fuzzed -ne 0 ]; then cat $(TEST_BUILD)/fuzz-build.log; [ $$fuzzed -eq 77 ] || exit 1; fi; \
 	  exit $$built
-	@cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(TEST_BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 # Every fuzz target for FUZZ_SECONDS, JOBS of them at a time; what they find
 # is kept in $(FUZZ_BUILD)/findings.
