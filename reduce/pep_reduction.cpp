@@ -100,7 +100,8 @@ private:
     Part PartOf(const Visit& v);
     const std::string& Name(std::uint32_t object) const { return names_.objects[object]; }
     std::string Lines(const Visit& v) const;
-    std::string Where(const Stream& s, std::uint16_t filter) const;
+    // `into` lends its room.
+    std::string Where(const Stream& s, std::uint16_t filter, std::string into = {}) const;
     bool IsCheck(const Stream& s, std::uint32_t object) const;
     void Close(std::uint16_t filter, bool carry);
     void CloseAll();
@@ -132,6 +133,8 @@ private:
     bool seenHeader_ = false;
     // Room the reductions reuse, so that a sequence does not allocate it anew.
     std::vector<Entry> spareWindow_;
+    std::vector<std::uint32_t> spareCStars_;
+    std::vector<std::size_t> spareAwaiting_;
     std::vector<Around> around_;
     std::vector<DifferentialValue> photon_;
     std::vector<double> comparisonVariances_;
@@ -139,6 +142,22 @@ private:
     std::vector<double> values_, checks_;
     std::vector<SequenceResult> done_;
     std::vector<PendingSet> kept_;
+    // The room of results handed on, for the next ones.
+    struct Spare {
+        std::vector<std::vector<ReducedVisit>> visits;
+        std::vector<std::vector<TimedValue>> values;
+        std::vector<std::string> texts;
+        std::vector<std::vector<SequenceResult>> members;
+    } spare_;
+    template <typename T>
+    static T Reuse(std::vector<T>& from) {
+        if (from.empty()) return T();
+        T room = std::move(from.back());
+        from.pop_back();
+        room.clear();
+        return room;
+    }
+    void Recycle(SequenceResult& s);
 };
 
 const astro::Star* NightReducer::State::StarOf(std::uint32_t object) {
@@ -189,7 +208,7 @@ std::string NightReducer::State::Lines(const Visit& v) const {
                                      : "lines " + std::to_string(v.firstLine) + "-" + std::to_string(v.lastLine);
 }
 
-std::string NightReducer::State::Where(const Stream& s, std::uint16_t filter) const {
+std::string NightReducer::State::Where(const Stream& s, std::uint16_t filter, std::string into) const {
     const Visit* first = nullptr;
     const Visit* last = nullptr;
     for (const Entry& e : s.window) {
@@ -201,7 +220,8 @@ std::string NightReducer::State::Where(const Stream& s, std::uint16_t filter) co
     const std::string& name = Name(s.variable);
     const std::string& code = names_.filters[filter];
     const std::string& file = names_.files[first->file];
-    std::string where;
+    std::string where = std::move(into);
+    where.clear();
     where.reserve(name.size() + code.size() + file.size() + 32);
     where.append(name).append(" in ").append(code).append(", ").append(file).append(" lines ");
     AppendNumber(where, first->firstLine);
@@ -320,20 +340,21 @@ void NightReducer::State::Close(std::uint16_t filter, bool carry) {
     bool reduced = false;
     if (s.members > 0 && s.variable != None) {
         // Which comparison-like star is which.
-        std::vector<std::uint32_t> unnamed;
+        std::uint32_t unnamed[2] = {None, None};
+        std::size_t unnamedCount = 0;
         for (std::uint32_t c : s.cStars) {
             astro::StarRole role = starOf_[c]->role;
             if (role == astro::StarRole::Comparison) comparison = c;
             else if (role == astro::StarRole::Check) check = c;
-            else unnamed.push_back(c);
+            else if (unnamedCount < 2) unnamed[unnamedCount++] = c;
         }
-        if (unnamed.size() == 2 && comparison == None && check == None) {
+        if (unnamedCount == 2 && comparison == None && check == None) {
             out_.OnRefusal(Where(s, filter) + ": cannot tell the comparison from the check among " + Name(unnamed[0]) +
                            " and " + Name(unnamed[1]) +
                            " (give one of them ROLE = COMPARISON or ROLE = CHECK in the star list)");
             carry = false;
         } else {
-            for (std::uint32_t c : unnamed) (comparison == None ? comparison : check) = c;
+            for (std::size_t u = 0; u < unnamedCount; ++u) (comparison == None ? comparison : check) = unnamed[u];
             if (comparison == None) {
                 out_.OnRefusal(Where(s, filter) + ": no comparison star was taken");
                 carry = false;
@@ -346,6 +367,10 @@ void NightReducer::State::Close(std::uint16_t filter, bool carry) {
     Stream next;
     next.window = std::move(spareWindow_);
     next.window.clear();
+    next.cStars = std::move(spareCStars_);
+    next.cStars.clear();
+    next.awaitingStar = std::move(spareAwaiting_);
+    next.awaitingStar.clear();
     if (carry && reduced) {
         std::size_t from = NoEntry;
         for (std::size_t i = s.window.size(); i-- > 0;)
@@ -373,10 +398,12 @@ void NightReducer::State::Close(std::uint16_t filter, bool carry) {
             for (std::size_t i = 0; i < next.window.size(); ++i)
                 if (next.window[i].owner == None && names_.objectIsSky[next.window[i].visit.object])
                     next.awaitingStar.push_back(i);
-            next.cStars = s.cStars;
+            next.cStars.assign(s.cStars.begin(), s.cStars.end());
         }
     }
     spareWindow_ = std::move(s.window);
+    spareCStars_ = std::move(s.cStars);
+    spareAwaiting_ = std::move(s.awaitingStar);
     s = std::move(next);
     // Sets no open sequence can join any more are done with.
     double horizon = std::numeric_limits<double>::infinity();
@@ -396,10 +423,11 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
     std::vector<Entry>& w = s.window;
     const std::size_t n = w.size();
     SequenceResult r;
+    r.visits = Reuse(spare_.visits);
     r.variable = starOf_[s.variable];
     r.comparison = starOf_[comparison];
     r.band = *BandOfFilter(names_.filters[filter]);
-    r.where = Where(s, filter);
+    r.where = Where(s, filter, Reuse(spare_.texts));
     const astro::BandTerms& terms = stars_.bands[static_cast<std::size_t>(r.band)];
     r.extinctionKnown = terms.extinction != 0 || terms.extinction2 != 0;
 
@@ -617,6 +645,7 @@ void NightReducer::State::AddResult(SequenceResult r) {
         return;
     }
     PendingSet set;
+    set.members = Reuse(spare_.members);
     set.variable = r.variable;
     set.from = from;
     set.to = to;
@@ -694,6 +723,8 @@ void NightReducer::State::Finalise(SequenceResult& s) {
         variables += rv.role == ReducedVisit::Role::Variable;
         checked += rv.role == ReducedVisit::Role::Check;
     }
+    s.values = Reuse(spare_.values);
+    s.checkValues = Reuse(spare_.values);
     s.values.reserve(variables);
     s.checkValues.reserve(checked);
     for (const ReducedVisit& rv : s.visits) {
@@ -730,12 +761,27 @@ void NightReducer::State::FlushSets(double before) {
             Finalise(m);
             done.push_back(std::move(m));
         }
+        if (spare_.members.size() < 16) spare_.members.push_back(std::move(set.members));
     }
     sets_.swap(kept);
     auto earlier = [](const SequenceResult& a, const SequenceResult& b) { return a.jd < b.jd; };
     if (!std::is_sorted(done.begin(), done.end(), earlier)) std::stable_sort(done.begin(), done.end(), earlier);
-    for (const SequenceResult& s : done) out_.OnSequence(s);
+    for (SequenceResult& s : done) {
+        out_.OnSequence(s);
+        Recycle(s);
+    }
     done.clear();
+}
+
+void NightReducer::State::Recycle(SequenceResult& s) {
+    // As many as a few sets' worth: the rest go.
+    constexpr std::size_t Kept = 16;
+    if (spare_.visits.size() < Kept) spare_.visits.push_back(std::move(s.visits));
+    if (spare_.texts.size() < Kept) spare_.texts.push_back(std::move(s.where));
+    if (spare_.values.size() < 2 * Kept) {
+        spare_.values.push_back(std::move(s.values));
+        spare_.values.push_back(std::move(s.checkValues));
+    }
 }
 
 NightReducer::NightReducer(const VisitNames& names, const astro::SkyFile& stars, AirmassOf airmass,
