@@ -30,7 +30,7 @@ Equatorial ApparentOfDate(const Equatorial& j2000, double jdUtc) {
     TerrestrialTime(jdUtc, tt1, tt2);
     // TT stands in for TDB: they differ by under 2 ms.
     double ri = 0, di = 0, eo = 0;
-    eraAtci13(j2000.raHours * HourToRad, j2000.decDegrees * ERFA_DD2R, 0, 0, 0, 0, tt1, tt2, &ri, &di, &eo);
+    eraAtci13(j2000.RaHours * HourToRad, j2000.DecDegrees * ERFA_DD2R, 0, 0, 0, 0, tt1, tt2, &ri, &di, &eo);
     // CIRS right ascension counts from the CIO; the apparent one from the
     // equinox, the equation of the origins away.
     return FromRadians(ri - eo, di);
@@ -42,18 +42,18 @@ Equatorial J2000OfApparent(const Equatorial& apparent, double jdUtc) {
     // The equation of the origins of the date, to go from the equinox to the CIO.
     double astrom_eo = eraEo06a(tt1, tt2);
     double rc = 0, dc = 0, eo = 0;
-    eraAtic13(apparent.raHours * HourToRad + astrom_eo, apparent.decDegrees * ERFA_DD2R, tt1, tt2, &rc, &dc, &eo);
+    eraAtic13(apparent.RaHours * HourToRad + astrom_eo, apparent.DecDegrees * ERFA_DD2R, tt1, tt2, &rc, &dc, &eo);
     return FromRadians(rc, dc);
 }
 
 double SeparationArcsec(const Equatorial& a, const Equatorial& b) {
-    return eraSeps(a.raHours * HourToRad, a.decDegrees * ERFA_DD2R, b.raHours * HourToRad,
-                   b.decDegrees * ERFA_DD2R) / ERFA_DAS2R;
+    return eraSeps(a.RaHours * HourToRad, a.DecDegrees * ERFA_DD2R, b.RaHours * HourToRad,
+                   b.DecDegrees * ERFA_DD2R) / ERFA_DAS2R;
 }
 
 Equatorial OffsetInDeclination(const Equatorial& position, double arcsec) {
-    double dec = position.decDegrees + arcsec / 3600.0;
-    double ra = position.raHours;
+    double dec = position.DecDegrees + arcsec / 3600.0;
+    double ra = position.RaHours;
     if (dec > 90 || dec < -90) {
         dec = dec > 90 ? 180 - dec : -180 - dec;
         ra = std::fmod(ra + 12, 24);
@@ -74,7 +74,7 @@ Equatorial SunPosition(double jdUtc) {
 }
 
 double SunAltitude(const Site& site, double jdUtc) {
-    return HorizontalAt(site, SunPosition(jdUtc), jdUtc).altitude;
+    return HorizontalAt(site, SunPosition(jdUtc), jdUtc).Altitude;
 }
 
 }  // namespace astro

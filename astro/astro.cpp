@@ -36,7 +36,7 @@ void UtcToTt(double utc1, double utc2, double& tt1, double& tt2) {
 
 // Unit vector to a J2000 position.
 void Direction(const Equatorial& star, double p[3]) {
-    eraS2c(star.raHours * HourToRad, star.decDegrees * DegToRad, p);
+    eraS2c(star.RaHours * HourToRad, star.DecDegrees * DegToRad, p);
 }
 
 // "dd:mm:ss.s", "dd mm ss.s", "dd:mm.m" or "dd.ddd" with an optional sign in
@@ -114,8 +114,8 @@ std::optional<double> AirmassOfCosine(double c, AirmassFormula formula) {
 AirmassFrame::AirmassFrame(const Site& site, AirmassFormula formula)
     : site_(site),
       formula_(formula),
-      sinLatitude_(std::sin(site.latitude * DegToRad)),
-      cosLatitude_(std::cos(site.latitude * DegToRad)) {}
+      sinLatitude_(std::sin(site.Latitude * DegToRad)),
+      cosLatitude_(std::cos(site.Latitude * DegToRad)) {}
 
 std::optional<double> JulianDateUtc(int year, int month, int day, double secondsOfDay) {
     if (!std::isfinite(secondsOfDay) || secondsOfDay < 0 || secondsOfDay > 86400) return std::nullopt;
@@ -139,7 +139,7 @@ double LocalSiderealTime(const Site& site, double jdUtc) {
     double u1 = 0, u2 = 0, t1 = 0, t2 = 0;
     SplitJd(jdUtc, u1, u2);
     UtcToTt(u1, u2, t1, t2);
-    double last = eraAnp(eraGst06a(u1, u2, t1, t2) + site.longitude * DegToRad);
+    double last = eraAnp(eraGst06a(u1, u2, t1, t2) + site.Longitude * DegToRad);
     return last / HourToRad;
 }
 
@@ -155,10 +155,10 @@ Horizontal HorizontalAt(const Site& site, const Equatorial& star, double jdUtc) 
     eraRxp(rnpb, p, q);
     double ra = 0, dec = 0;
     eraC2s(q, &ra, &dec);
-    double last = eraGst06a(u1, u2, t1, t2) + site.longitude * DegToRad;
+    double last = eraGst06a(u1, u2, t1, t2) + site.Longitude * DegToRad;
     double hourAngle = eraAnp(last - ra);
     double az = 0, el = 0;
-    eraHd2ae(hourAngle, dec, site.latitude * DegToRad, &az, &el);
+    eraHd2ae(hourAngle, dec, site.Latitude * DegToRad, &az, &el);
     return {el / DegToRad, az / DegToRad};
 }
 
@@ -177,7 +177,7 @@ std::string_view AirmassFormulaName(AirmassFormula formula) {
 }
 
 std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double jdUtc) {
-    return AirmassYoung(90.0 - HorizontalAt(site, star, jdUtc).altitude);
+    return AirmassYoung(90.0 - HorizontalAt(site, star, jdUtc).Altitude);
 }
 
 void AirmassFrame::Refresh(double jdUtc) {
@@ -188,7 +188,7 @@ void AirmassFrame::Refresh(double jdUtc) {
     double dpsi = 0, deps = 0, epsa = 0, rb[3][3], rp[3][3], rbp[3][3], rn[3][3];
     eraNut00b(t1, t2, &dpsi, &deps);
     eraPn06(t1, t2, dpsi, deps, &epsa, rb, rp, rbp, rn, rnpb_);
-    siderealAtFrame_ = eraGmst06(u1, u2, t1, t2) + eraEe00(t1, t2, epsa, dpsi) + site_.longitude * DegToRad;
+    siderealAtFrame_ = eraGmst06(u1, u2, t1, t2) + eraEe00(t1, t2, epsa, dpsi) + site_.Longitude * DegToRad;
     frameJd_ = jdUtc;
     apparentCount_ = apparentNext_ = 0;
 }
@@ -197,7 +197,7 @@ std::optional<double> AirmassFrame::AirmassAt(const Equatorial& star, double jdU
     if (frameJd_ == 0 || std::fabs(jdUtc - frameJd_) > 1.0 / 24) Refresh(jdUtc);
     const Apparent* seen = nullptr;
     for (int i = 0; i < apparentCount_; ++i)
-        if (apparent_[i].j2000.raHours == star.raHours && apparent_[i].j2000.decDegrees == star.decDegrees)
+        if (apparent_[i].PlaceJ2000.RaHours == star.RaHours && apparent_[i].PlaceJ2000.DecDegrees == star.DecDegrees)
             seen = &apparent_[i];
     if (!seen) {
         Apparent& a = apparent_[apparentNext_];
@@ -206,18 +206,18 @@ std::optional<double> AirmassFrame::AirmassAt(const Equatorial& star, double jdU
         double p[3], q[3], dec = 0;
         Direction(star, p);
         eraRxp(rnpb_, p, q);
-        a.j2000 = star;
-        eraC2s(q, &a.ra, &dec);
-        a.sinDec = std::sin(dec);
-        a.cosDec = std::cos(dec);
+        a.PlaceJ2000 = star;
+        eraC2s(q, &a.Ra, &dec);
+        a.SinDec = std::sin(dec);
+        a.CosDec = std::cos(dec);
         seen = &a;
     }
     // Sidereal radians per day of UT.
     constexpr double SiderealRate = ERFA_D2PI * 1.00273781191135448;
-    double hourAngle = siderealAtFrame_ + SiderealRate * (jdUtc - frameJd_) - seen->ra;
+    double hourAngle = siderealAtFrame_ + SiderealRate * (jdUtc - frameJd_) - seen->Ra;
     // The cosine of the zenith distance, straight from the hour-angle
     // triangle, is all either formula needs.
-    double cosZ = sinLatitude_ * seen->sinDec + cosLatitude_ * seen->cosDec * std::cos(hourAngle);
+    double cosZ = sinLatitude_ * seen->SinDec + cosLatitude_ * seen->CosDec * std::cos(hourAngle);
     return AirmassOfCosine(cosZ, formula_);
 }
 

@@ -13,20 +13,20 @@
 namespace astro {
 
 struct Site {
-    double latitude = 0;     // degrees, north positive
-    double longitude = 0;    // degrees, east positive
-    double height = 0;       // metres above sea level
+    double Latitude = 0;     // degrees, north positive
+    double Longitude = 0;    // degrees, east positive
+    double Height = 0;       // metres above sea level
 };
 
 // A position of the J2000 catalogues (mean equator and equinox of J2000.0).
 struct Equatorial {
-    double raHours = 0;
-    double decDegrees = 0;
+    double RaHours = 0;
+    double DecDegrees = 0;
 };
 
 struct Horizontal {
-    double altitude = 0;     // degrees above the horizon, without refraction
-    double azimuth = 0;      // degrees from north through east
+    double Altitude = 0;     // degrees above the horizon, without refraction
+    double Azimuth = 0;      // degrees from north through east
 };
 
 // Julian Date (UTC) of a calendar date and the seconds since its midnight.
@@ -79,9 +79,9 @@ private:
     double sinLatitude_, cosLatitude_;
     // The stars of the frame at the date (the few of one sequence).
     struct Apparent {
-        Equatorial j2000;
-        double ra = 0;                   // radians, equator and equinox of the date
-        double sinDec = 0, cosDec = 1;
+        Equatorial PlaceJ2000;
+        double Ra = 0;                   // radians, equator and equinox of the date
+        double SinDec = 0, CosDec = 1;
     };
     Apparent apparent_[4];
     int apparentCount_ = 0, apparentNext_ = 0;

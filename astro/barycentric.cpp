@@ -21,7 +21,7 @@ double BarycentricJulianDateTdb(double jdUtc, const Equatorial& star) {
     double heliocentric[2][3], barycentric[2][3];
     eraEpv00(tdb1, tdb2, heliocentric, barycentric);
     double s[3];
-    eraS2c(star.raHours * (ERFA_D2PI / 24.0), star.decDegrees * ERFA_DD2R, s);
+    eraS2c(star.RaHours * (ERFA_D2PI / 24.0), star.DecDegrees * ERFA_DD2R, s);
     double lightSecondsPerAu = ERFA_DAU / ERFA_CMPS;
     double delay = eraPdp(barycentric[0], s) * lightSecondsPerAu;
     return tdb1 + (tdb2 + delay / ERFA_DAYSEC);

@@ -49,16 +49,16 @@ std::string MissingFromStar(const Star& star, bool hasRa, bool hasDec, bool hasV
     need(hasDec, "DEC");
     need(hasV, "V");
     need(hasBv, "BV");
-    const LightCurve& c = star.curve;
-    if (c.shape == LightCurve::Shape::Constant)
-        need(c.period == 0 && c.epoch == 0 && c.amplitude == 0 && c.depth == 0 && c.width == 0, "SHAPE");
-    if (c.shape != LightCurve::Shape::Constant) {
-        need(c.period > 0, "PERIOD");
-        need(c.epoch > 0, "EPOCH");
-        if (c.shape == LightCurve::Shape::Sine) need(c.amplitude > 0, "AMPLITUDE");
-        if (c.shape == LightCurve::Shape::Eclipse) {
-            need(c.depth > 0, "DEPTH");
-            need(c.width > 0, "WIDTH");
+    const LightCurve& c = star.Curve;
+    if (c.Shape == LightCurve::Shape::Constant)
+        need(c.Period == 0 && c.Epoch == 0 && c.Amplitude == 0 && c.Depth == 0 && c.Width == 0, "SHAPE");
+    if (c.Shape != LightCurve::Shape::Constant) {
+        need(c.Period > 0, "PERIOD");
+        need(c.Epoch > 0, "EPOCH");
+        if (c.Shape == LightCurve::Shape::Sine) need(c.Amplitude > 0, "AMPLITUDE");
+        if (c.Shape == LightCurve::Shape::Eclipse) {
+            need(c.Depth > 0, "DEPTH");
+            need(c.Width > 0, "WIDTH");
         }
     }
     return missing;
@@ -82,10 +82,10 @@ public:
 
     bool Finish(std::string& error) {
         if (!EndBlock(error)) return false;
-        for (const Occultation& event : sky_.occultations) {
-            if (!FindStar(sky_, event.star)) {
-                error = fileName_ + " line " + std::to_string(event.line) + ": the occultation's star \"" +
-                        event.star + "\" has no STAR block";
+        for (const Occultation& event : sky_.Occultations) {
+            if (!FindStar(sky_, event.Star)) {
+                error = fileName_ + " line " + std::to_string(event.Line) + ": the occultation's star \"" +
+                        event.Star + "\" has no STAR block";
                 return false;
             }
         }
@@ -102,9 +102,9 @@ private:
         case formats::SettingLine::NotASetting: expected = formats::SettingLineExpected; return false;
         case formats::SettingLine::Setting: break;
         }
-        const std::string& name = setting.name;
-        const std::string& value = setting.value;
-        const std::string& word = setting.word;
+        const std::string& name = setting.Name;
+        const std::string& value = setting.Value;
+        const std::string& word = setting.Word;
 
         if (name == "STAR" || name == "OCCULTATION") {
             if (!EndBlock(blockError_)) return false;
@@ -113,23 +113,23 @@ private:
                 return false;
             }
             if (name == "STAR") {
-                for (const Star& other : sky_.stars) {
-                    if (SameStarName(other.name, value)) {
-                        expected = "a star name not used before (line " + std::to_string(other.line) + ")";
+                for (const Star& other : sky_.Stars) {
+                    if (SameStarName(other.Name, value)) {
+                        expected = "a star name not used before (line " + std::to_string(other.Line) + ")";
                         return false;
                     }
                 }
                 Star star;
-                star.name = value;
-                star.line = number;
-                sky_.stars.push_back(star);
+                star.Name = value;
+                star.Line = number;
+                sky_.Stars.push_back(star);
                 block_ = Block::Star;
                 hasRa_ = hasDec_ = hasV_ = hasBv_ = false;
             } else {
                 Occultation event;
-                event.star = value;
-                event.line = number;
-                sky_.occultations.push_back(event);
+                event.Star = value;
+                event.Line = number;
+                sky_.Occultations.push_back(event);
                 block_ = Block::Occultation;
                 hasDate_ = hasDisappear_ = hasReappear_ = false;
             }
@@ -153,59 +153,59 @@ private:
         if (name == "LATITUDE") {
             std::optional<double> latitude = ParseDeclination(value);
             if (!latitude) expected = "LATITUDE = degrees north (+dd:mm:ss or decimal, south negative)";
-            else sky_.site.latitude = *latitude;
+            else sky_.Site.Latitude = *latitude;
             return true;
         }
         if (name == "LONGITUDE") {
             std::optional<double> longitude = ParseLongitude(value);
             if (!longitude) expected = "LONGITUDE = degrees east (+ddd:mm:ss or decimal, -180 to 180, west negative)";
-            else sky_.site.longitude = *longitude;
+            else sky_.Site.Longitude = *longitude;
             return true;
         }
         if (name == "HEIGHT") {
             if (!Number(value, number) || number < -500 || number > 10000)
                 expected = "HEIGHT = metres above sea level";
-            else sky_.site.height = number;
+            else sky_.Site.Height = number;
             return true;
         }
         if (name == "OBSCODE") {
             if (value.empty() || value.find(' ') != std::string::npos)
                 expected = "OBSCODE = the observer's code (one word)";
-            else sky_.obscode = word;
+            else sky_.Obscode = word;
             return true;
         }
         if (name == "SCINTILLATION") {
             if (word != "ON" && word != "OFF") expected = "SCINTILLATION = ON or OFF";
-            else sky_.scintillation = word == "ON";
+            else sky_.Scintillation = word == "ON";
             return true;
         }
         if (name == "APERTURE") {
             if (!Number(value, number) || number <= 0) expected = "APERTURE = the telescope's aperture in cm";
-            else sky_.aperture = number;
+            else sky_.Aperture = number;
             return true;
         }
         if (name == "GRADIENT") {
             if (!Number(value, number) || number < 0 || number > 100)
                 expected = "GRADIENT = percent of the sky per degree nearer GRADIENT_RA, GRADIENT_DEC (0 to 100)";
-            else sky_.gradient.percentPerDegree = number;
+            else sky_.Gradient.PercentPerDegree = number;
             return true;
         }
         if (name == "GRADIENT_RA") {
             std::optional<double> ra = ParseRightAscension(value);
             if (!ra) expected = "GRADIENT_RA = hh:mm:ss.s or decimal hours (J2000)";
-            else sky_.gradient.toward.raHours = *ra;
+            else sky_.Gradient.Toward.RaHours = *ra;
             return true;
         }
         if (name == "GRADIENT_DEC") {
             std::optional<double> dec = ParseDeclination(value);
             if (!dec) expected = "GRADIENT_DEC = +dd:mm:ss or decimal degrees (J2000)";
-            else sky_.gradient.toward.decDegrees = *dec;
+            else sky_.Gradient.Toward.DecDegrees = *dec;
             return true;
         }
         if (name == "EPSILON" || name == "MU") {
             if (!Number(value, number) || (name == "MU" && number <= 0))
                 expected = name == "MU" ? "MU = a number above 0" : "EPSILON = a number";
-            else (name == "MU" ? sky_.mu : sky_.epsilon) = number;
+            else (name == "MU" ? sky_.Mu : sky_.Epsilon) = number;
             return true;
         }
         return false;
@@ -219,12 +219,12 @@ private:
                 return true;
             }
             if (word == "NONE") {
-                sky_.bandAtPosition[position] = std::nullopt;
+                sky_.BandAtPosition[position] = std::nullopt;
                 return true;
             }
             std::optional<Band> band = BandOfLetter(word);
             if (!band) expected = name + " = U, B, V, R, I or NONE";
-            else sky_.bandAtPosition[position] = band;
+            else sky_.BandAtPosition[position] = band;
             return true;
         }
         static constexpr std::string_view Prefixes[] = {"SKY_", "EXTINCTION_", "ZEROPOINT_", "COLOUR_", "EXTINCTION2_"};
@@ -237,29 +237,29 @@ private:
                 expected = p + "U, " + p + "B, " + p + "V, " + p + "R or " + p + "I";
                 return true;
             }
-            BandTerms& terms = sky_.bands[static_cast<int>(*band)];
+            BandTerms& terms = sky_.Bands[static_cast<int>(*band)];
             double number = 0;
             bool good = Number(value, number);
             switch (kind) {
             case 0:
                 if (!good || number < 0) expected = name + " = pulses per second at scale 1 (0 or more)";
-                else terms.sky = number;
+                else terms.Sky = number;
                 break;
             case 1:
                 if (!good || number < 0) expected = name + " = magnitudes per airmass (0 or more)";
-                else terms.extinction = number;
+                else terms.Extinction = number;
                 break;
             case 2:
                 if (!good) expected = name + " = a magnitude";
-                else terms.zeroPoint = number;
+                else terms.ZeroPoint = number;
                 break;
             case 4:
                 if (!good) expected = name + " = magnitudes per airmass per magnitude of B-V (a number)";
-                else terms.extinction2 = number;
+                else terms.Extinction2 = number;
                 break;
             default:
                 if (!good) expected = name + " = a number (magnitudes per magnitude of B-V)";
-                else terms.colourTerm = number;
+                else terms.ColourTerm = number;
                 break;
             }
             return true;
@@ -278,58 +278,58 @@ private:
             expected = "a STAR = name line before the star's " + name;
             return true;
         }
-        Star& star = sky_.stars.back();
-        LightCurve& curve = star.curve;
+        Star& star = sky_.Stars.back();
+        LightCurve& curve = star.Curve;
         double number = 0;
         bool good = Number(value, number);
         if (name == "RA") {
             std::optional<double> ra = ParseRightAscension(value);
             if (!ra) expected = "RA = hh:mm:ss.s or decimal hours (J2000)";
-            else star.position.raHours = *ra, hasRa_ = true;
+            else star.Position.RaHours = *ra, hasRa_ = true;
         } else if (name == "DEC") {
             std::optional<double> dec = ParseDeclination(value);
             if (!dec) expected = "DEC = +dd:mm:ss or decimal degrees (J2000)";
-            else star.position.decDegrees = *dec, hasDec_ = true;
+            else star.Position.DecDegrees = *dec, hasDec_ = true;
         } else if (name == "V") {
             if (!good) expected = "V = a magnitude";
-            else star.v = number, hasV_ = true;
+            else star.V = number, hasV_ = true;
         } else if (name == "BV" || name == "UB" || name == "VR" || name == "VI") {
             if (!good) {
                 expected = name + " = a colour index in magnitudes";
             } else if (name == "BV") {
-                star.bv = number;
+                star.Bv = number;
                 hasBv_ = true;
             } else {
-                (name == "UB" ? star.ub : name == "VR" ? star.vr : star.vi) = number;
+                (name == "UB" ? star.Ub : name == "VR" ? star.Vr : star.Vi) = number;
             }
         } else if (name == "ROLE") {
-            if (word == "VARIABLE") star.role = StarRole::Variable;
-            else if (word == "COMPARISON") star.role = StarRole::Comparison;
-            else if (word == "CHECK") star.role = StarRole::Check;
-            else if (word == "STANDARD") star.role = StarRole::Standard;
+            if (word == "VARIABLE") star.Role = StarRole::Variable;
+            else if (word == "COMPARISON") star.Role = StarRole::Comparison;
+            else if (word == "CHECK") star.Role = StarRole::Check;
+            else if (word == "STANDARD") star.Role = StarRole::Standard;
             else expected = "ROLE = VARIABLE, COMPARISON, CHECK or STANDARD";
         } else if (name == "CHART") {
             if (value.empty()) expected = "CHART = the chart or sequence name";
-            else star.chart = value;
+            else star.Chart = value;
         } else if (name == "PERIOD") {
             if (!good || number <= 0) expected = "PERIOD = days (above 0)";
-            else curve.period = number;
+            else curve.Period = number;
         } else if (name == "EPOCH") {
             if (!good || number <= 0) expected = "EPOCH = a Julian Date (e.g. 2436075.445)";
-            else curve.epoch = number;
+            else curve.Epoch = number;
         } else if (name == "AMPLITUDE") {
             if (!good || number <= 0) expected = "AMPLITUDE = magnitudes (above 0)";
-            else curve.amplitude = number;
+            else curve.Amplitude = number;
         } else if (name == "SHAPE") {
-            if (word == "SINE") curve.shape = LightCurve::Shape::Sine;
-            else if (word == "ECLIPSE") curve.shape = LightCurve::Shape::Eclipse;
+            if (word == "SINE") curve.Shape = LightCurve::Shape::Sine;
+            else if (word == "ECLIPSE") curve.Shape = LightCurve::Shape::Eclipse;
             else expected = "SHAPE = SINE or ECLIPSE";
         } else if (name == "DEPTH") {
             if (!good || number <= 0) expected = "DEPTH = magnitudes (above 0)";
-            else curve.depth = number;
+            else curve.Depth = number;
         } else {
             if (!good || number <= 0 || number >= 1) expected = "WIDTH = a fraction of the period (0 to 1)";
-            else curve.width = number;
+            else curve.Width = number;
         }
         return true;
     }
@@ -340,15 +340,15 @@ private:
             expected = "an OCCULTATION = star line before its " + name;
             return true;
         }
-        Occultation& event = sky_.occultations.back();
+        Occultation& event = sky_.Occultations.back();
         if (name == "DATE") {
-            if (!UtDate(value, event.year, event.month, event.day)) expected = "DATE = the UT date, YYYY-MM-DD";
+            if (!UtDate(value, event.Year, event.Month, event.Day)) expected = "DATE = the UT date, YYYY-MM-DD";
             else hasDate_ = true;
         } else if (name == "DISAPPEAR") {
-            if (!UtTime(value, event.disappear)) expected = "DISAPPEAR = UT hh:mm:ss.s";
+            if (!UtTime(value, event.Disappear)) expected = "DISAPPEAR = UT hh:mm:ss.s";
             else hasDisappear_ = true;
         } else {
-            if (!UtTime(value, event.reappear)) expected = "REAPPEAR = UT hh:mm:ss.s";
+            if (!UtTime(value, event.Reappear)) expected = "REAPPEAR = UT hh:mm:ss.s";
             else hasReappear_ = true;
         }
         return true;
@@ -359,17 +359,17 @@ private:
         Block ended = block_;
         block_ = Block::None;
         if (ended == Block::Star) {
-            const Star& star = sky_.stars.back();
+            const Star& star = sky_.Stars.back();
             std::string missing = MissingFromStar(star, hasRa_, hasDec_, hasV_, hasBv_);
             if (!missing.empty()) {
-                error = fileName_ + " line " + std::to_string(star.line) + ": the star \"" + star.name +
+                error = fileName_ + " line " + std::to_string(star.Line) + ": the star \"" + star.Name +
                         "\" lacks " + missing;
                 return false;
             }
         }
         if (ended == Block::Occultation && (!hasDate_ || !hasDisappear_ || !hasReappear_)) {
-            const Occultation& event = sky_.occultations.back();
-            error = fileName_ + " line " + std::to_string(event.line) +
+            const Occultation& event = sky_.Occultations.back();
+            error = fileName_ + " line " + std::to_string(event.Line) +
                     ": an occultation needs DATE, DISAPPEAR and REAPPEAR";
             return false;
         }

@@ -29,70 +29,70 @@ std::string_view RoleName(StarRole role);   // "VARIABLE", "COMPARISON", "CHECK"
 
 struct LightCurve {
     enum class Shape { Constant, Sine, Eclipse };
-    Shape shape = Shape::Constant;
-    double period = 0;      // days
-    double epoch = 0;       // JD: a maximum (sine) or the middle of an eclipse
-    double amplitude = 0;   // magnitudes from maximum to minimum (sine)
-    double depth = 0;       // magnitudes at the middle of the eclipse
-    double width = 0;       // the whole eclipse, as a fraction of the period
+    Shape Shape = Shape::Constant;
+    double Period = 0;      // days
+    double Epoch = 0;       // JD: a maximum (sine) or the middle of an eclipse
+    double Amplitude = 0;   // magnitudes from maximum to minimum (sine)
+    double Depth = 0;       // magnitudes at the middle of the eclipse
+    double Width = 0;       // the whole eclipse, as a fraction of the period
 };
 
 // The magnitudes are those at maximum light (outside eclipse); the light
 // curve makes the star fainter from there.
 struct Star {
-    std::string name;       // as written in the file
-    Equatorial position;    // J2000
-    double v = 0;
-    double bv = 0;
-    std::optional<double> ub, vr, vi;
-    StarRole role = StarRole::Unspecified;
-    std::string chart;      // the chart or sequence the magnitudes come from
-    LightCurve curve;
-    int line = 0;           // of its STAR line, for messages
+    std::string Name;       // as written in the file
+    Equatorial Position;    // J2000
+    double V = 0;
+    double Bv = 0;
+    std::optional<double> Ub, Vr, Vi;
+    StarRole Role = StarRole::Unspecified;
+    std::string Chart;      // the chart or sequence the magnitudes come from
+    LightCurve Curve;
+    int Line = 0;           // of its STAR line, for messages
 };
 
 // What the photometer and the sky do in one band.
 struct BandTerms {
-    double sky = 0;          // sky background, pulses per second at scale 1
-    double extinction = 0;   // first-order extinction, magnitudes per airmass
-    double extinction2 = 0;  // second-order extinction, magnitudes per airmass per magnitude of B-V
-    double zeroPoint = 20;   // the magnitude above the air that gives 1 pulse per second
-    double colourTerm = 0;   // instrumental minus standard magnitude per magnitude of B-V
+    double Sky = 0;          // sky background, pulses per second at scale 1
+    double Extinction = 0;   // first-order extinction, magnitudes per airmass
+    double Extinction2 = 0;  // second-order extinction, magnitudes per airmass per magnitude of B-V
+    double ZeroPoint = 20;   // the magnitude above the air that gives 1 pulse per second
+    double ColourTerm = 0;   // instrumental minus standard magnitude per magnitude of B-V
 };
 
 // The sky brighter toward one point (the Moon's, say): GRADIENT percent of
 // the band's sky more for each degree nearer to it than 90 degrees, less
 // beyond, never below none. Off at 0.
 struct SkyGradient {
-    Equatorial toward;             // J2000
-    double percentPerDegree = 0;
+    Equatorial Toward;             // J2000
+    double PercentPerDegree = 0;
 };
 
 // A star's light gone between two moments of one UT date (the reappearance
 // falls on the next day when its time of day is earlier).
 struct Occultation {
-    std::string star;
-    int year = 0, month = 0, day = 0;
-    double disappear = 0;    // seconds of the UT day
-    double reappear = 0;
-    int line = 0;
+    std::string Star;
+    int Year = 0, Month = 0, Day = 0;
+    double Disappear = 0;    // seconds of the UT day
+    double Reappear = 0;
+    int Line = 0;
 };
 
 struct SkyFile {
-    Site site;
-    std::string obscode;
-    std::vector<Star> stars;
-    std::array<BandTerms, BandCount> bands{};
+    astro::Site Site;
+    std::string Obscode;
+    std::vector<Star> Stars;
+    std::array<BandTerms, BandCount> Bands{};
     // The band of each filter position 1 to 10 (index 0 unused); positions
     // without one show the board's own rates.
-    std::array<std::optional<Band>, 11> bandAtPosition{
+    std::array<std::optional<Band>, 11> BandAtPosition{
         std::nullopt, Band::U, Band::B, Band::V, Band::R, Band::I};
-    bool scintillation = false;
-    double aperture = 20;            // cm, for the size of the scintillation
-    std::optional<double> epsilon;   // V transformation: dV = dv0 + epsilon d(B-V)
-    std::optional<double> mu;        // colour transformation: d(B-V) = mu d(b-v)0
-    std::vector<Occultation> occultations;
-    SkyGradient gradient;
+    bool Scintillation = false;
+    double Aperture = 20;            // cm, for the size of the scintillation
+    std::optional<double> Epsilon;   // V transformation: dV = dv0 + epsilon d(B-V)
+    std::optional<double> Mu;        // colour transformation: d(B-V) = mu d(b-v)0
+    std::vector<Occultation> Occultations;
+    SkyGradient Gradient;
 };
 
 // Star names compare without regard to letter case and blanks ("del Cep" is

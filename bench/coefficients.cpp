@@ -27,21 +27,21 @@ namespace {
 using namespace reduce;
 
 struct Tally {
-    const char* what;
-    double truth;
-    std::vector<double> values, errors;
+    const char* What;
+    double Truth;
+    std::vector<double> Values, Errors;
 
     void Print() const {
-        double n = static_cast<double>(values.size()), mean = 0, squares = 0, quoted = 0;
+        double n = static_cast<double>(Values.size()), mean = 0, squares = 0, quoted = 0;
         int within = 0;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            mean += values[i] / n;
-            quoted += errors[i] * errors[i] / n;
-            within += std::fabs(values[i] - truth) <= 2 * errors[i];
+        for (std::size_t i = 0; i < Values.size(); ++i) {
+            mean += Values[i] / n;
+            quoted += Errors[i] * Errors[i] / n;
+            within += std::fabs(Values[i] - Truth) <= 2 * Errors[i];
         }
-        for (double v : values) squares += (v - mean) * (v - mean);
+        for (double v : Values) squares += (v - mean) * (v - mean);
         double scatter = std::sqrt(squares / (n - 1));
-        std::printf("%-8s %8.4f %8.4f %8.4f %8.4f %7.2f %8.0f%%\n", what, truth, mean, scatter, std::sqrt(quoted),
+        std::printf("%-8s %8.4f %8.4f %8.4f %8.4f %7.2f %8.0f%%\n", What, Truth, mean, scatter, std::sqrt(quoted),
                     std::sqrt(quoted) / scatter, 100.0 * within / n);
     }
 };
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     std::string pattern = (std::filesystem::temp_directory_path() / "km-coefficients-XXXXXX").string();
     std::filesystem::path dir = mkdtemp(pattern.data());
     std::string file = (dir / "NIGHT.RAW").string();
-    AirmassOf airmass = SiteAirmass(sky.site);
+    AirmassOf airmass = SiteAirmass(sky.Site);
     Tally kV{"k' V", 0.20, {}, {}}, kB{"k' B", 0.32, {}, {}}, k2V{"k'' V", 0, {}, {}}, k2B{"k'' B", 0, {}, {}};
     Tally epsilon{"epsilon", -0.03, {}, {}}, mu{"mu", 1 / 1.02, {}, {}};
     // Each reported magnitude less the simulated sky's at its moment, with its MAGERR.
@@ -74,33 +74,33 @@ int main(int argc, char** argv) {
         VisitLog log = visits.Finish();
         Reduction reduction = ReduceNight(log, sky, airmass);
         StarReadings standards = ReadStars(log, sky, airmass, [](const astro::Star& s) {
-            return s.role == astro::StarRole::Standard;
+            return s.Role == astro::StarRole::Standard;
         });
-        for (const SequenceResult& s : reduction.sequences) {
-            if (!s.error) continue;
-            Tally& t = s.band == astro::Band::V ? magV : magB;
-            t.values.push_back(s.magnitude - *astro::MagnitudeAt(*s.variable, s.band, s.jd));
-            t.errors.push_back(*s.error);
+        for (const SequenceResult& s : reduction.Sequences) {
+            if (!s.Error) continue;
+            Tally& t = s.Band == astro::Band::V ? magV : magB;
+            t.Values.push_back(s.Magnitude - *astro::MagnitudeAt(*s.Variable, s.Band, s.Jd));
+            t.Errors.push_back(*s.Error);
         }
-        std::vector<BandExtinction> bands = NightExtinction(reduction, standards.readings, sky);
+        std::vector<BandExtinction> bands = NightExtinction(reduction, standards.Readings, sky);
         for (const BandExtinction& b : bands) {
-            if (!b.fit.fitted) continue;
-            bool v = b.band == astro::Band::V;
-            (v ? kV : kB).values.push_back(b.fit.firstOrder);
-            (v ? kV : kB).errors.push_back(b.fit.firstOrderError);
-            if (b.fit.secondOrderError) {
-                (v ? k2V : k2B).values.push_back(b.fit.secondOrder);
-                (v ? k2V : k2B).errors.push_back(*b.fit.secondOrderError);
+            if (!b.Fit.Fitted) continue;
+            bool v = b.Band == astro::Band::V;
+            (v ? kV : kB).Values.push_back(b.Fit.FirstOrder);
+            (v ? kV : kB).Errors.push_back(b.Fit.FirstOrderError);
+            if (b.Fit.SecondOrderError) {
+                (v ? k2V : k2B).Values.push_back(b.Fit.SecondOrder);
+                (v ? k2V : k2B).Errors.push_back(*b.Fit.SecondOrderError);
             }
         }
-        TransformationFit t = NightTransformation(standards.readings, sky, bands);
-        if (t.epsilon) {
-            epsilon.values.push_back(t.epsilon->value);
-            epsilon.errors.push_back(t.epsilon->error);
+        TransformationFit t = NightTransformation(standards.Readings, sky, bands);
+        if (t.Epsilon) {
+            epsilon.Values.push_back(t.Epsilon->Value);
+            epsilon.Errors.push_back(t.Epsilon->Error);
         }
-        if (t.mu) {
-            mu.values.push_back(t.mu->value);
-            mu.errors.push_back(t.mu->error);
+        if (t.Mu) {
+            mu.Values.push_back(t.Mu->Value);
+            mu.Errors.push_back(t.Mu->Error);
         }
     }
     std::filesystem::remove_all(dir);

@@ -63,17 +63,17 @@ double TextSeconds(const std::string& text) {
 }
 
 struct Errors {
-    double mean = 0, rms = 0, largest = 0;   // seconds: recorded time - real gate end
+    double Mean = 0, Rms = 0, Largest = 0;   // seconds: recorded time - real gate end
     void Add(double d) {
         sum_ += d;
         squares_ += d * d;
-        largest = std::max(largest, std::fabs(d));
+        Largest = std::max(Largest, std::fabs(d));
         ++n_;
     }
     void Finish() {
         if (n_ == 0) return;
-        mean = sum_ / n_;
-        rms = std::sqrt(squares_ / n_);
+        Mean = sum_ / n_;
+        Rms = std::sqrt(squares_ / n_);
     }
 
 private:
@@ -82,57 +82,57 @@ private:
 };
 
 struct Figures {
-    bool complete = false;
-    double pointsPerSecond = 0;   // over the run, from the board's gate ends
-    int slips = 0;                // as the program counted them
-    int boardSlips = 0;           // gates that ended later than one spacing after the previous one
-    Errors own;                   // each point's time as the program gives it
-    Errors written;               // the same as the file holds it, to the millisecond
-    Errors countedBack;           // end time less whole spacings, as if no gate had slipped
-    int held = 0;                 // points whose bound is wider than korvelin::WideTimeBound
-    double widestBound = 0;       // seconds
-    double outside = 0;           // seconds the real end lay outside [time - bound, time] at most
+    bool Complete = false;
+    double PointsPerSecond = 0;   // over the run, from the board's gate ends
+    int Slips = 0;                // as the program counted them
+    int BoardSlips = 0;           // gates that ended later than one spacing after the previous one
+    Errors Own;                   // each point's time as the program gives it
+    Errors Written;               // the same as the file holds it, to the millisecond
+    Errors CountedBack;           // end time less whole spacings, as if no gate had slipped
+    int Held = 0;                 // points whose bound is wider than korvelin::WideTimeBound
+    double WidestBound = 0;       // seconds
+    double Outside = 0;           // seconds the real end lay outside [time - bound, time] at most
 };
 
 Figures Run(korvelin::Korvelin& k, sim::SimulatedBoard& board, platform::SystemClock& clock, int points,
             int milliseconds) {
-    korvelin::board_protocol::LoadGateTimer(k.instrument, static_cast<float>(milliseconds) / 1000.0f);
-    k.instrument.board.IntegrationMs = milliseconds;
-    k.state.FInterval = points;
+    korvelin::board_protocol::LoadGateTimer(k.Instrument, static_cast<float>(milliseconds) / 1000.0f);
+    k.Instrument.Board.IntegrationMs = milliseconds;
+    k.State.FInterval = points;
 
     std::uint64_t before = board.GatesEnded();
     korvelin::RunFastMode(k, 1);
     double offset = ClockOffset(clock);
     Figures f;
-    f.slips = k.fast.Slips;
+    f.Slips = k.Fast.Slips;
 
     std::vector<double> ends = board.GateEnds();
     if (board.GatesEnded() - before != static_cast<std::uint64_t>(points) ||
-        ends.size() < static_cast<std::size_t>(points) || k.fast.PointTimes.size() != static_cast<std::size_t>(points)) {
+        ends.size() < static_cast<std::size_t>(points) || k.Fast.PointTimes.size() != static_cast<std::size_t>(points)) {
         std::printf("    the board ended %llu gates for %d points\n",
                     static_cast<unsigned long long>(board.GatesEnded() - before), points);
         return f;
     }
-    f.complete = true;
+    f.Complete = true;
     ends.erase(ends.begin(), ends.end() - points);
     const double spacing = milliseconds / 1000.0 + 0.001;
     for (int r = 1; r <= points; ++r) {
         const std::size_t i = static_cast<std::size_t>(r - 1);
         double real = ends[i] + offset;
-        double own = k.fast.PointTimes[i];
-        f.own.Add(own - real);
-        f.written.Add(TextSeconds(korvelin::SecondsText(own)) - real);
-        f.countedBack.Add(k.fast.EndTime - (points - r) * spacing - real);
-        const double bound = k.fast.PointBounds[i];
-        if (bound > korvelin::WideTimeBound) ++f.held;
-        f.widestBound = std::max(f.widestBound, bound);
-        f.outside = std::max({f.outside, real - own, own - bound - real});
-        if (r > 1 && ends[i] - ends[i - 1] > spacing + 0.0005) ++f.boardSlips;
+        double own = k.Fast.PointTimes[i];
+        f.Own.Add(own - real);
+        f.Written.Add(TextSeconds(korvelin::SecondsText(own)) - real);
+        f.CountedBack.Add(k.Fast.EndTime - (points - r) * spacing - real);
+        const double bound = k.Fast.PointBounds[i];
+        if (bound > korvelin::WideTimeBound) ++f.Held;
+        f.WidestBound = std::max(f.WidestBound, bound);
+        f.Outside = std::max({f.Outside, real - own, own - bound - real});
+        if (r > 1 && ends[i] - ends[i - 1] > spacing + 0.0005) ++f.BoardSlips;
     }
-    f.own.Finish();
-    f.written.Finish();
-    f.countedBack.Finish();
-    f.pointsPerSecond = points > 1 ? (points - 1) / (ends.back() - ends.front()) : 0;
+    f.Own.Finish();
+    f.Written.Finish();
+    f.CountedBack.Finish();
+    f.PointsPerSecond = points > 1 ? (points - 1) / (ends.back() - ends.front()) : 0;
     return f;
 }
 
@@ -202,8 +202,8 @@ private:
 };
 
 void Print(const char* what, const Errors& e) {
-    std::printf("      %-32s mean %8.3f ms, RMS %8.3f ms, largest %8.3f ms\n", what, e.mean * 1000, e.rms * 1000,
-                e.largest * 1000);
+    std::printf("      %-32s mean %8.3f ms, RMS %8.3f ms, largest %8.3f ms\n", what, e.Mean * 1000, e.Rms * 1000,
+                e.Largest * 1000);
 }
 
 }  // namespace
@@ -215,34 +215,34 @@ int main() {
     std::filesystem::create_directories(dir);
     platform::Files files(dir);
     sim::SimBoardConfig config;
-    config.noise = false;
+    config.Noise = false;
     sim::SimulatedBoard board(clock, config);
     platform::Platform io(console, clock, files, &board);
     korvelin::Korvelin k(io);   // no windows are open: the display draws nothing that is shown
     korvelin::ConnectInstrument(k);
 
-    korvelin::board_protocol::ProgramCounters(k.instrument);
-    k.instrument.board.StepDelay = 50;
-    for (int pass = 0; pass < 3; ++pass) korvelin::CalibrateStepDelay(k.instrument);
-    korvelin::MoveFilter(k.instrument, 2);
+    korvelin::board_protocol::ProgramCounters(k.Instrument);
+    k.Instrument.Board.StepDelay = 50;
+    for (int pass = 0; pass < 3; ++pass) korvelin::CalibrateStepDelay(k.Instrument);
+    korvelin::MoveFilter(k.Instrument, 2);
 
     struct Case {
-        int points, milliseconds;
+        int Points, Milliseconds;
     } cases[] = {{10000, 1}, {1000, 10}};
     auto measure = [&](const char* title) {
         std::printf("%s: real-time priority %s, memory locking %s\n", title,
                     RealTimeAllowed() ? "allowed" : "not allowed", MemoryLockAllowed() ? "allowed" : "not allowed");
         for (const Case& c : cases) {
-            Figures f = Run(k, board, clock, c.points, c.milliseconds);
-            if (!f.complete) continue;
-            std::printf("    %5d points of %2d ms: %7.1f points/s (ideal %.1f), slips %d (board: %d)\n", c.points,
-                        c.milliseconds, f.pointsPerSecond, 1.0 / (c.milliseconds / 1000.0 + 0.001), f.slips,
-                        f.boardSlips);
-            Print("each point's own time:", f.own);
-            Print("as written (to the ms, cut):", f.written);
-            Print("counted back from the end:", f.countedBack);
+            Figures f = Run(k, board, clock, c.Points, c.Milliseconds);
+            if (!f.Complete) continue;
+            std::printf("    %5d points of %2d ms: %7.1f points/s (ideal %.1f), slips %d (board: %d)\n", c.Points,
+                        c.Milliseconds, f.PointsPerSecond, 1.0 / (c.Milliseconds / 1000.0 + 0.001), f.Slips,
+                        f.BoardSlips);
+            Print("each point's own time:", f.Own);
+            Print("as written (to the ms, cut):", f.Written);
+            Print("counted back from the end:", f.CountedBack);
             std::printf("      bounds: widest %.3f ms, %d points held up (over %.1f ms), real ends outside by at most %.3f ms\n",
-                        f.widestBound * 1000, f.held, korvelin::WideTimeBound * 1000, f.outside * 1000);
+                        f.WidestBound * 1000, f.Held, korvelin::WideTimeBound * 1000, f.Outside * 1000);
         }
     };
 

@@ -28,15 +28,15 @@ public:
     StampingBus(platform::PortBus& inner, platform::Clock& clock) : inner_(inner), clock_(clock) {}
     std::uint8_t In(std::uint16_t port) override {
         std::uint8_t value = inner_.In(port);
-        if ((port & 7) == 6) lastCountRead = clock_.Monotonic();
+        if ((port & 7) == 6) LastCountRead = clock_.Monotonic();
         return value;
     }
     void Out(std::uint16_t port, std::uint8_t value) override {
-        if ((port & 7) == 0 && value == 4) lastTrigger = clock_.Monotonic();
+        if ((port & 7) == 0 && value == 4) LastTrigger = clock_.Monotonic();
         inner_.Out(port, value);
     }
-    double lastCountRead = 0;
-    double lastTrigger = 0;
+    double LastCountRead = 0;
+    double LastTrigger = 0;
 
 private:
     platform::PortBus& inner_;
@@ -52,37 +52,37 @@ int main() {
     bench::SleepingConsole console;
     platform::Files files(std::filesystem::temp_directory_path());
     sim::SimBoardConfig config;
-    config.noise = false;
-    config.gain = sim::SimBoardConfig::GainSource::Lines;
+    config.Noise = false;
+    config.Gain = sim::SimBoardConfig::GainSource::Lines;
     sim::SimulatedBoard board(clock, config);
     StampingBus bus(board, clock);
     platform::Platform io(console, clock, files, &bus);
     Korvelin k(io);   // no windows are open: the notifications draw nothing
     ConnectInstrument(k);
 
-    board_protocol::ProgramCounters(k.instrument);
-    k.instrument.board.StepDelay = 50;
+    board_protocol::ProgramCounters(k.Instrument);
+    k.Instrument.Board.StepDelay = 50;
     double t0 = clock.Monotonic();
-    for (int pass = 0; pass < 3; ++pass) CalibrateStepDelay(k.instrument);
+    for (int pass = 0; pass < 3; ++pass) CalibrateStepDelay(k.Instrument);
     std::printf("calibration: StepDelay %lld after three passes (%.2f s); a two-position move now takes %.3f s\n",
-                static_cast<long long>(k.instrument.board.StepDelay), clock.Monotonic() - t0,
+                static_cast<long long>(k.Instrument.Board.StepDelay), clock.Monotonic() - t0,
                 [&] {
                     double start = clock.Monotonic();
-                    StepFilter(k.instrument, 0, 2);
+                    StepFilter(k.Instrument, 0, 2);
                     return clock.Monotonic() - start;
                 }());
 
     // FastMode's gates.
-    board_protocol::LoadGateTimer(k.instrument, 0.010f);
-    k.instrument.board.IntegrationMs = 10;
+    board_protocol::LoadGateTimer(k.Instrument, 0.010f);
+    k.Instrument.Board.IntegrationMs = 10;
     const int gates = 200;
     std::vector<double> late;
     std::vector<double> lengths;
     double result = 0;
     for (int n = 0; n < gates; ++n) {
-        ReadOnce(k.instrument, result);
-        late.push_back(bus.lastCountRead - board.LastGateEnd());
-        lengths.push_back(bus.lastCountRead - bus.lastTrigger);
+        ReadOnce(k.Instrument, result);
+        late.push_back(bus.LastCountRead - board.LastGateEnd());
+        lengths.push_back(bus.LastCountRead - bus.LastTrigger);
     }
     double mean = 0, meanLength = 0;
     for (double d : late) mean += d;
@@ -94,16 +94,16 @@ int main() {
                 gates, mean * 1000, *std::max_element(late.begin(), late.end()) * 1000, meanLength * 1000);
 
     // Readings of one second.
-    board_protocol::LoadGateTimer(k.instrument, 1.0f);
-    k.instrument.board.IntegrationMs = 1000;
+    board_protocol::LoadGateTimer(k.Instrument, 1.0f);
+    k.Instrument.Board.IntegrationMs = 1000;
     const int readings = 5;
     double wall0 = clock.Monotonic();
     double cpu0 = bench::CpuSeconds();
-    for (int n = 0; n < readings; ++n) TakeIntegration(k.instrument);
+    for (int n = 0; n < readings; ++n) TakeIntegration(k.Instrument);
     double wall = clock.Monotonic() - wall0;
     double cpu = bench::CpuSeconds() - cpu0;
     std::printf("%d readings of 1 s through TakeIntegration (1 s pause + 1 s gate each): %.2f s, "
                 "processor %.3f s = %.2f%% of one core (target at most 5%%); %lld reported\n",
-                readings, wall, cpu, 100.0 * cpu / wall, k.state.ReportCount);
+                readings, wall, cpu, 100.0 * cpu / wall, k.State.ReportCount);
     return 0;
 }

@@ -19,19 +19,19 @@ namespace {
 using namespace reduce;
 
 struct Night {
-    const char* what;
-    double variable, comparison;   // magnitudes; 1 pulse per second at 20
-    double sky;                    // pulses per second
-    double scintillation;          // relative, of each integration
+    const char* What;
+    double Variable, Comparison;   // magnitudes; 1 pulse per second at 20
+    double Sky;                    // pulses per second
+    double Scintillation;          // relative, of each integration
 };
 
 struct Reading {
-    double rate, variance;
+    double Rate, Variance;
 };
 
 class Simulator {
 public:
-    explicit Simulator(unsigned seed) : random_(seed) {}
+    explicit Simulator(unsigned seed) : Random(seed) {}
 
     // A visit of three integrations of `seconds`: its mean rate and the
     // rate variance the counts give.
@@ -39,15 +39,15 @@ public:
         double sum = 0;
         std::normal_distribution<double> flicker(1.0, scintillation);
         for (int i = 0; i < 3; ++i) {
-            double mean = rate * seconds * (scintillation > 0 ? std::fmax(flicker(random_), 0.0) : 1.0);
+            double mean = rate * seconds * (scintillation > 0 ? std::fmax(flicker(Random), 0.0) : 1.0);
             std::poisson_distribution<long> counts(mean);
-            sum += static_cast<double>(counts(random_)) / seconds;
+            sum += static_cast<double>(counts(Random)) / seconds;
         }
         double r = sum / 3;
         return {r, RateVariance(r, 3 * seconds)};
     }
 
-    std::mt19937_64 random_;
+    std::mt19937_64 Random;
 };
 
 double Rate(double magnitude) { return std::pow(10.0, -0.4 * (magnitude - 20)); }
@@ -60,12 +60,12 @@ SequenceError ReduceOne(const Night& n, Simulator& sim, double& mean) {
     // C V C V C V C: the comparisons at 0, 2, 4, 6; the variables between.
     for (int visit = 0; visit < 7; ++visit) {
         bool comparison = visit % 2 == 0;
-        double star = comparison ? Rate(n.comparison) : Rate(n.variable);
-        Reading s = sim.Visit(star + n.sky, Seconds, n.scintillation);
-        Reading sky = sim.Visit(n.sky, Seconds, 0);
-        double net = NetRate(s.rate, sky.rate);
+        double star = comparison ? Rate(n.Comparison) : Rate(n.Variable);
+        Reading s = sim.Visit(star + n.Sky, Seconds, n.Scintillation);
+        Reading sky = sim.Visit(n.Sky, Seconds, 0);
+        double net = NetRate(s.Rate, sky.Rate);
         double m = *InstrumentalMagnitude(net);
-        double var = MagnitudeVariance(net, s.variance, sky.variance);
+        double var = MagnitudeVariance(net, s.Variance, sky.Variance);
         (comparison ? cMagnitude : vMagnitude).push_back(m);
         (comparison ? cVariance : vVariance).push_back(var);
     }
@@ -100,14 +100,14 @@ int main() {
             SequenceError e = ReduceOne(n, sim, mean);
             sum += mean;
             squares += mean * mean;
-            quoted += e.quoted * e.quoted;
-            photon += e.photon * e.photon;
-            scatterQuoted += e.scatterQuoted;
+            quoted += e.Quoted * e.Quoted;
+            photon += e.Photon * e.Photon;
+            scatterQuoted += e.ScatterQuoted;
         }
         double average = sum / Count;
         double truth = std::sqrt(squares / Count - average * average);
         double rms = std::sqrt(quoted / Count);
-        std::printf("%-40s %9.5f %9.5f %7.3f %9.5f %8.1f%%\n", n.what, truth, rms, rms / truth,
+        std::printf("%-40s %9.5f %9.5f %7.3f %9.5f %8.1f%%\n", n.What, truth, rms, rms / truth,
                     std::sqrt(photon / Count), 100.0 * scatterQuoted / Count);
     }
     return 0;

@@ -19,18 +19,18 @@ using namespace reduce;
 
 FastRun SyntheticRun(std::size_t points) {
     FastRun run;
-    run.file = "BENCH.RAW";
-    run.number = 1;
-    run.firstLine = 6;
-    run.date = {2026, 3, 5};
-    run.integration = 0.001;
+    run.File = "BENCH.RAW";
+    run.Number = 1;
+    run.FirstLine = 6;
+    run.Date = {2026, 3, 5};
+    run.Integration = 0.001;
     std::mt19937 random(1);
     std::poisson_distribution<int> high(5000), low(500);
     for (std::size_t i = 0; i < points; ++i) {
-        run.ms.push_back(3 * 3'600'000LL + static_cast<std::int64_t>(i) * 2);
+        run.Ms.push_back(3 * 3'600'000LL + static_cast<std::int64_t>(i) * 2);
         bool hidden = i > points * 2 / 5 && i < points * 3 / 5;
-        run.counts.push_back({Count::Kind::Value, hidden ? low(random) : high(random)});
-        run.lines.push_back(static_cast<long>(i) + 6);
+        run.Counts.push_back({Count::Kind::Value, hidden ? low(random) : high(random)});
+        run.Lines.push_back(static_cast<long>(i) + 6);
     }
     return run;
 }
@@ -58,8 +58,8 @@ int main() {
     for (std::size_t points : {std::size_t{10'000}, std::size_t{1'000'000}}) {
         FastRun run = SyntheticRun(points);
         double seconds = BestOfThree([&] {
-            std::optional<RunLevel> level = LevelOf(run.counts);
-            std::vector<FastEvent> events = FindEvents(run.counts, *level);
+            std::optional<RunLevel> level = LevelOf(run.Counts);
+            std::vector<FastEvent> events = FindEvents(run.Counts, *level);
             return DrawFastRun(run, level, events, style, png, error);
         });
         if (seconds < 0) {
@@ -72,16 +72,16 @@ int main() {
     }
 
     NightCollector night;
-    night.objects = {"ZET CEP", "DEL CEP", "EPS CEP", "SKY"};
-    night.objectIsSky = {false, false, false, true};
-    night.filters = {"B", "V"};
-    night.files = {"BENCH.RAW"};
+    night.Objects = {"ZET CEP", "DEL CEP", "EPS CEP", "SKY"};
+    night.ObjectIsSky = {false, false, false, true};
+    night.Filters = {"B", "V"};
+    night.Files = {"BENCH.RAW"};
     std::mt19937 random(2);
     std::normal_distribution<double> scatter(0, 10);
     const double rates[] = {5000, 3900, 2200, 30};
     for (std::uint32_t i = 0; i < 1'000'000; ++i) {
         std::uint32_t object = i / 3 % 4;
-        night.points.push_back({2461056.3 + i * 11.0 / 86400 / 50, rates[object] + scatter(random), object,
+        night.Points.push_back({2461056.3 + i * 11.0 / 86400 / 50, rates[object] + scatter(random), object,
                                 static_cast<std::uint16_t>(i / 12 % 2)});
     }
     double seconds = BestOfThree([&] { return DrawNight(night, false, style, png, error); });

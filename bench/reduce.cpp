@@ -46,9 +46,9 @@ print(len(df), time.perf_counter() - start)
 )";
 
 struct Entry {
-    char catalog;
-    const char* object;
-    double rate;
+    char Catalog;
+    const char* Object;
+    double Rate;
 };
 
 // About `lines` record lines, whole sequences; with `run` above 0, each
@@ -82,11 +82,11 @@ long Generate(const std::filesystem::path& path, long lines, int run) {
     for (long i = 0; i < lines; ++i) {
         const Entry& e = sequence[static_cast<std::size_t>(i) % sequence.size()];
         reduce::UtInstant t = reduce::Normalised(day, seconds * 1000);
-        reduce::CalendarDate d = reduce::DateOfDay(t.mjd);
-        long long s = t.ms / 1000;
-        std::poisson_distribution<int> photons(e.rate * 5 + 150);
+        reduce::CalendarDate d = reduce::DateOfDay(t.Mjd);
+        long long s = t.Ms / 1000;
+        std::poisson_distribution<int> photons(e.Rate * 5 + 150);
         std::snprintf(line, sizeof line, " %02d-%02d-%04d %02lld:%02lld:%02lld %c    %-10s V%7d%7d%7d%7d   5 1    %20s\r\n",
-                      d.month, d.day, d.year, s / 3600, s / 60 % 60, s % 60, e.catalog, e.object, photons(random),
+                      d.Month, d.Day, d.Year, s / 3600, s / 60 % 60, s % 60, e.Catalog, e.Object, photons(random),
                       photons(random), photons(random), 0, "");
         out << line;
         seconds += 20;
@@ -95,11 +95,11 @@ long Generate(const std::filesystem::path& path, long lines, int run) {
 }
 
 struct Measured {
-    bool ok = false;
-    double seconds = 0;
-    double cpu = 0;      // the child's user and system time
-    double peakMb = 0;
-    std::string out;
+    bool Ok = false;
+    double Seconds = 0;
+    double Cpu = 0;      // the child's user and system time
+    double PeakMb = 0;
+    std::string Out;
 };
 
 // Runs a command (argv), its standard output to a file; the wall time and
@@ -123,13 +123,13 @@ Measured Run(const std::vector<std::string>& argv, const std::filesystem::path& 
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.peakMb = usage.ru_maxrss / 1024.0;
+    m.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.PeakMb = usage.ru_maxrss / 1024.0;
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    m.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    m.Cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    m.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::ifstream in(output);
-    std::getline(in, m.out, '\0');
+    std::getline(in, m.Out, '\0');
     return m;
 }
 
@@ -141,16 +141,16 @@ Measured Best(int times, const std::vector<std::string>& argv, const std::filesy
     Measured best = Run(argv, output);
     for (int i = 1; i < times; ++i) {
         Measured m = Run(argv, output);
-        if (m.seconds < best.seconds) best = m;
+        if (m.Seconds < best.Seconds) best = m;
     }
     return best;
 }
 
 struct Shape {
-    const char* name;
-    long lines;
-    int run;
-    bool all;   // --csv, the reading alone and pandas too
+    const char* Name;
+    long Lines;
+    int Run;
+    bool All;   // --csv, the reading alone and pandas too
 };
 
 // With a directory argument the generated files are left there. With
@@ -186,30 +186,30 @@ int main(int argc, char** argv) {
                 "x wc -l");
     for (const Shape& shape : shapes) {
         std::filesystem::path data = dir / "BENCH.RAW";
-        long lines = Generate(data, shape.lines, shape.run);
+        long lines = Generate(data, shape.Lines, shape.Run);
         std::string file = data.string();
-        int times = shape.lines > 2'000'000 ? 1 : 3;
+        int times = shape.Lines > 2'000'000 ? 1 : 3;
         Measured wc = Best(times, {"/usr/bin/wc", "-l", file}, dir / "wc.txt");
         auto row = [&](const char* command, const Measured& m) {
-            std::printf("%-30s %9ld  %-16s %7.2f %7.2f %8.0f %8.1f%s\n", shape.name, lines, command, m.seconds, m.cpu,
-                        m.peakMb, m.seconds / wc.seconds, m.ok ? "" : " (FAILED)");
+            std::printf("%-30s %9ld  %-16s %7.2f %7.2f %8.0f %8.1f%s\n", shape.Name, lines, command, m.Seconds, m.Cpu,
+                        m.PeakMb, m.Seconds / wc.Seconds, m.Ok ? "" : " (FAILED)");
         };
         row("wc -l", wc);
         Measured aavso = Best(times, {program, "--stars", stars, "--aavso", (dir / "report.txt").string(), file}, dir / "out.txt");
         // The generated night has no chart and goes past airmass 3: warnings, not refusals.
-        ok &= aavso.ok;
+        ok &= aavso.Ok;
         row("--aavso", aavso);
-        if (!shape.all) continue;
+        if (!shape.All) continue;
         Measured csv = Best(times, {program, "--csv", (dir / "night.csv").string(), file}, dir / "out.txt");
-        ok &= csv.ok;
+        ok &= csv.Ok;
         row("--csv", csv);
         Measured reading = Best(times, {program, file}, dir / "summary.txt");
         row("read alone", reading);
         Measured pandas = Run({"/usr/bin/python3", (dir / "read.py").string(), file}, dir / "pandas.txt");
         long rows = 0;
         double readSeconds = 0;
-        if (pandas.ok && std::sscanf(pandas.out.c_str(), "%ld %lf", &rows, &readSeconds) == 2) {
-            pandas.seconds = readSeconds;
+        if (pandas.Ok && std::sscanf(pandas.Out.c_str(), "%ld %lf", &rows, &readSeconds) == 2) {
+            pandas.Seconds = readSeconds;
             row("pandas.read_fwf", pandas);
         } else {
             pandasMissing = true;

@@ -30,7 +30,7 @@ constexpr std::uint16_t Base = 0x300;
 double GateCost(std::optional<astro::SkyFile> sky, int gates, int ms) {
     platform::VirtualClock clock{2026, 1, 15, 21 * 3600.0};
     sim::SimBoardConfig config;
-    config.gain = sim::SimBoardConfig::GainSource::Lines;
+    config.Gain = sim::SimBoardConfig::GainSource::Lines;
     sim::SimulatedBoard board(clock, config, std::move(sky));
     auto out = [&](int offset, int value) {
         board.Out(static_cast<std::uint16_t>(Base + offset), static_cast<std::uint8_t>(value));
@@ -81,7 +81,7 @@ int main() {
     double start = ProcessorSeconds();
     double sum = 0;
     // Moments 8.6 s apart: each one works the position out afresh.
-    for (int n = 0; n < calls; ++n) sum += source.LightAt(3, jd + n * 1e-4).star;
+    for (int n = 0; n < calls; ++n) sum += source.LightAt(3, jd + n * 1e-4).Star;
     double perCall = (ProcessorSeconds() - start) / calls;
     std::printf("light of a star at a moment: %.1f us per call (mean %.0f pulses/s)\n", perCall * 1e6, sum / calls);
 

@@ -58,7 +58,7 @@ int main() {
     RealTimeScript script;
     platform::Files files(dir);
     sim::SimBoardConfig config;
-    config.noise = false;
+    config.Noise = false;
     sim::SimulatedBoard board(clock, config);
     platform::Platform io(script, clock, files, &board);
     korvelin::Korvelin k(io);
@@ -82,12 +82,12 @@ int main() {
         elapsed = clock.Monotonic() - t0;
         cpu = bench::CpuSeconds() - cpu0;
     } catch (const platform::ProgramEnd& end) {
-        status = end.status;
+        status = end.Status;
     } catch (const platform::testing::ScriptStuck& stuck) {
         std::fprintf(stderr, "bench_slowmode: the script got stuck:\n%s\n", stuck.what());
         status = 1;
     }
-    bool complete = io.screen.Contains("Interval Reading Complete.");
+    bool complete = io.Screen.Contains("Interval Reading Complete.");
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     if (status != 0 || !complete) {

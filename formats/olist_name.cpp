@@ -10,7 +10,7 @@ OListName OListFileName(std::string_view typed) {
     for (char c : typed) {
         unsigned char u = static_cast<unsigned char>(c);
         if (u < 0x20 || u >= 0x7F) {
-            result.problem = "A list name is written in plain ASCII letters, digits and signs.";
+            result.Problem = "A list name is written in plain ASCII letters, digits and signs.";
             return result;
         }
         if (c == ' ' || c == '*' || c == '?' || c == ';') continue;
@@ -20,7 +20,7 @@ OListName OListFileName(std::string_view typed) {
     std::string directory = slash == std::string::npos ? std::string() : kept.substr(0, slash + 1);
     std::string own = Upper(slash == std::string::npos ? kept : kept.substr(slash + 1));
     if (!own.empty() && own.find_first_not_of('.') == std::string::npos) {
-        result.problem = "A list needs a name of its own, not only dots.";
+        result.Problem = "A list needs a name of its own, not only dots.";
         return result;
     }
     if (own.empty()) {
@@ -30,7 +30,7 @@ OListName OListFileName(std::string_view typed) {
     } else if (own.find('.') == std::string::npos) {
         own += ".OLS";
     }
-    result.file = directory + own;
+    result.File = directory + own;
     return result;
 }
 

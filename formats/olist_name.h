@@ -19,8 +19,8 @@ namespace formats {
 inline constexpr std::string_view DefaultOListName = "DEFAULT.OLS";
 
 struct OListName {
-    std::string file;      // the name the list is saved and found under
-    std::string problem;   // why the typed name cannot name a list; empty when it can
+    std::string File;      // the name the list is saved and found under
+    std::string Problem;   // why the typed name cannot name a list; empty when it can
 };
 
 OListName OListFileName(std::string_view typed);

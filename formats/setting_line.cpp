@@ -12,9 +12,9 @@ SettingLine SplitSettingLine(std::string_view raw, Setting& setting) {
     if (line.empty() || line[0] == '*') return SettingLine::Nothing;
     std::size_t equals = line.find('=');
     if (equals == std::string::npos) return SettingLine::NotASetting;
-    setting.name = Upper(Trim(std::string_view(line).substr(0, equals)));
-    setting.value = Trim(std::string_view(line).substr(equals + 1));
-    setting.word = Upper(setting.value);
+    setting.Name = Upper(Trim(std::string_view(line).substr(0, equals)));
+    setting.Value = Trim(std::string_view(line).substr(equals + 1));
+    setting.Word = Upper(setting.Value);
     return SettingLine::Setting;
 }
 

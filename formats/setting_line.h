@@ -9,9 +9,9 @@
 namespace formats {
 
 struct Setting {
-    std::string name;    // upper case, blanks trimmed
-    std::string value;   // blanks trimmed, as written
-    std::string word;    // the value in upper case, for ON/OFF and the like
+    std::string Name;    // upper case, blanks trimmed
+    std::string Value;   // blanks trimmed, as written
+    std::string Word;    // the value in upper case, for ON/OFF and the like
 };
 
 enum class SettingLine { Nothing, Setting, NotASetting };

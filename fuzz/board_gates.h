@@ -45,7 +45,7 @@ inline void RunGates(const sim::SimBoardConfig& config,
         }
     }
     // A missing board answers nothing, so no gate ever ends there.
-    if (board.GatesEnded() != (config.present ? 10u : 0u)) Broken("the gates did not end as they should");
+    if (board.GatesEnded() != (config.Present ? 10u : 0u)) Broken("the gates did not end as they should");
 }
 
 }  // namespace fuzz

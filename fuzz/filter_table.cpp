@@ -30,8 +30,8 @@ std::vector<korvelin::FilterEntry> ItemByItem(platform::Files& files) {
         korvelin::FilterEntry entry{name, 0, false};
         std::string hot;
         if (!files.AtEnd(channel) && files.ReadItem(channel, hot) == platform::FileError::None) {
-            entry.hasHot = true;
-            entry.hot = static_cast<int>(
+            entry.HasHot = true;
+            entry.Hot = static_cast<int>(
                 std::clamp<long long>(formats::RoundEven(formats::ReadNumber(hot)), -32768, 32767));
         }
         entries.push_back(entry);
@@ -45,41 +45,41 @@ std::vector<korvelin::FilterEntry> ItemByItem(platform::Files& files) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::testing::Scenario s;
     s.WriteFile("FILTERS.CFG", std::string(reinterpret_cast<const char*>(data), size));
-    korvelin::FilterTable table = korvelin::ReadFilterTable(s.files, korvelin::AcquisitionFiles::FiltersChannel);
-    if (!table.opened) fuzz::Broken("the table did not open");
-    if (!table.error.empty()) {
+    korvelin::FilterTable table = korvelin::ReadFilterTable(s.Files, korvelin::AcquisitionFiles::FiltersChannel);
+    if (!table.Opened) fuzz::Broken("the table did not open");
+    if (!table.Error.empty()) {
         // Every refusal names its line, and what was expected there; an
         // editor's byte-order mark is named for what it is instead.
-        const bool byteOrderMark = table.error.find("byte-order mark") != std::string::npos;
-        if (table.error.rfind("Line ", 0) != 0 || (table.expected.empty() && !byteOrderMark))
+        const bool byteOrderMark = table.Error.find("byte-order mark") != std::string::npos;
+        if (table.Error.rfind("Line ", 0) != 0 || (table.Expected.empty() && !byteOrderMark))
             fuzz::Broken("a refusal without its line");
         return 0;
     }
-    std::vector<korvelin::FilterEntry> literal = ItemByItem(s.files);
-    if (literal.size() != table.entries.size()) fuzz::Broken("the reader and the format disagree on the filters");
+    std::vector<korvelin::FilterEntry> literal = ItemByItem(s.Files);
+    if (literal.size() != table.Entries.size()) fuzz::Broken("the reader and the format disagree on the filters");
     for (std::size_t i = 0; i < literal.size(); ++i) {
         const korvelin::FilterEntry& a = literal[i];
-        const korvelin::FilterEntry& b = table.entries[i];
-        if (a.name != b.name || a.hot != b.hot || a.hasHot != b.hasHot)
+        const korvelin::FilterEntry& b = table.Entries[i];
+        if (a.Name != b.Name || a.Hot != b.Hot || a.HasHot != b.HasHot)
             fuzz::Broken("the reader and the format disagree on a filter");
-        if (b.hot < 1 || b.hot > static_cast<int>(b.name.size())) fuzz::Broken("a hot letter outside its name");
+        if (b.Hot < 1 || b.Hot > static_cast<int>(b.Name.size())) fuzz::Broken("a hot letter outside its name");
     }
 
     // The Filter menu with these names: opened from the bar, then left.
-    korvelin::Korvelin k(s.io);
-    s.console.stuckAfter = 30;
+    korvelin::Korvelin k(s.Io);
+    s.Console.StuckAfter = 30;
     s.script().AltTap().Type("e").Key(platform::ExtendedKey(platform::Scan::Down)).Escape().Escape();
     int menu = -1, item = -1;
     s.Run([&](platform::Platform& io) {
         korvelin::MENUBUILD(k);
         for (int p = 1; p <= 10; ++p) korvelin::FILTERLETTERS(k, p);
-        korvelin::FILTERFIND(k, table.entries[0].name);
+        korvelin::FILTERFIND(k, table.Entries[0].Name);
         for (;;) {
             platform::Step(io, 0.05);
             if (korvelin::ALTHELD(k) || korvelin::BARCLICK(k)) break;
         }
         korvelin::MENURUN(k, menu, item);
     });
-    if (!s.failure.empty()) fuzz::Broken("the Filter menu did not close again");
+    if (!s.Failure.empty()) fuzz::Broken("the Filter menu did not close again");
     return 0;
 }

@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::testing::Scenario s;
     s.WriteFile("KORVELIN.HLP", std::string(reinterpret_cast<const char*>(data), size));
     s.WriteFile("FILTERS.CFG", fuzz::SiteFilters);
-    s.console.stuckAfter = 30;
+    s.Console.StuckAfter = 30;
     // Forward past the end, back past the start, topics chosen and refused.
     s.script().Type("FFFFBBBBBxT1FFT9T0TxBT2BFq");
-    korvelin::Korvelin k(s.io);
+    korvelin::Korvelin k(s.Io);
     int status = s.Run([&](platform::Platform&) { korvelin::HELPVIEW(k); });
-    if (!s.failure.empty()) fuzz::Broken("the viewer did not leave on Q");
+    if (!s.Failure.empty()) fuzz::Broken("the viewer did not leave on Q");
     if (status != 0) fuzz::Broken("the help ended the program");
     return 0;
 }

@@ -20,22 +20,23 @@
 namespace {
 
 using platform::terminal::InputEvent;
+using platform::terminal::InputKind;
 using platform::terminal::KeyDecoder;
 
 void Check(const InputEvent& e) {
-    switch (e.kind) {
-    case InputEvent::Kind::Key:
-        if (e.key.size() == 1) break;
-        if (e.key.size() == 2 && e.key[0] == '\0' && e.key[1] != '\0') break;
+    switch (e.Kind) {
+    case InputKind::Key:
+        if (e.Key.size() == 1) break;
+        if (e.Key.size() == 2 && e.Key[0] == '\0' && e.Key[1] != '\0') break;
         fuzz::Broken("a key text that is neither a character nor an extended key");
-    case InputEvent::Kind::AltLetter:
-        if (platform::AltScanCode(e.letter) == 0) fuzz::Broken("an Alt letter that is no letter");
+    case InputKind::AltLetter:
+        if (platform::AltScanCode(e.Letter) == 0) fuzz::Broken("an Alt letter that is no letter");
         break;
-    case InputEvent::Kind::MousePress:
-    case InputEvent::Kind::MouseRelease:
-    case InputEvent::Kind::MouseMove:
-        if (e.button < 0 || e.button > 2) fuzz::Broken("a mouse button the driver does not have");
-        if (e.column < 1 || e.column > platform::Screen::Columns || e.row < 1 || e.row > platform::Screen::Rows)
+    case InputKind::MousePress:
+    case InputKind::MouseRelease:
+    case InputKind::MouseMove:
+        if (e.Button < 0 || e.Button > 2) fuzz::Broken("a mouse button the driver does not have");
+        if (e.Column < 1 || e.Column > platform::Screen::Columns || e.Row < 1 || e.Row > platform::Screen::Rows)
             fuzz::Broken("a mouse position off the screen");
         break;
     default: break;

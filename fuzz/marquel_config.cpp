@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text(reinterpret_cast<const char*>(data), size);
     platform::testing::Scenario s;
     s.WriteFile("MARQUEL.CFG", text);
-    marquel::Marquel m(s.io);
+    marquel::Marquel m(s.Io);
     int status = s.Run([&](platform::Platform&) { marquel::ReadConfiguration(m); });
 
     std::string line;
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (first == 'J') expected = marquel::FilterSystem::Johnson;
         if (first == 'S') expected = marquel::FilterSystem::Standard;
     }
-    if (m.filterSystem != expected) fuzz::Broken("the filter system is not the one the file chooses");
+    if (m.FilterSystem != expected) fuzz::Broken("the filter system is not the one the file chooses");
     if (expected == marquel::FilterSystem::Unset) {
         if (status != 1) fuzz::Broken("a file without a deciding line did not stop the program");
         if (!s.screen().Contains("Critical error in execution:")) fuzz::Broken("no critical-error screen");

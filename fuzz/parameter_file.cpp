@@ -13,10 +13,10 @@
 namespace {
 
 struct Items {
-    bool night = false;
-    std::string clock;
-    long hour = 0, port = 0, hardware = 0, positions = 0;
-    bool autoScale = false;
+    bool Night = false;
+    std::string Clock;
+    long Hour = 0, Port = 0, Hardware = 0, Positions = 0;
+    bool AutoScale = false;
     bool operator==(const Items&) const = default;
 };
 
@@ -24,14 +24,14 @@ struct Items {
 // its screens.
 bool Read(platform::testing::Scenario& s, korvelin::Korvelin& k, Items& items) {
     int status = s.Run([&](platform::Platform&) { korvelin::ReadParameterFile(k); });
-    if (!s.failure.empty()) fuzz::Broken("reading DPARMS.CFG waited for a key");
+    if (!s.Failure.empty()) fuzz::Broken("reading DPARMS.CFG waited for a key");
     if (status != 0) {
-        if (s.io.files.IsOpen(korvelin::AcquisitionFiles::ParameterChannel)) fuzz::Broken("left the file open");
+        if (s.Io.Files.IsOpen(korvelin::AcquisitionFiles::ParameterChannel)) fuzz::Broken("left the file open");
         return false;
     }
-    const korvelin::ObservingState& st = k.state;
-    items = {st.NightMode, st.ClockKind, st.HourOffset, k.instrument.board.BasePort, st.HardwareType,
-             st.FilterPositions, k.instrument.board.AutoScale};
+    const korvelin::ObservingState& st = k.State;
+    items = {st.NightMode, st.ClockKind, st.HourOffset, k.Instrument.Board.BasePort, st.HardwareType,
+             st.FilterPositions, k.Instrument.Board.AutoScale};
     return true;
 }
 
@@ -40,17 +40,17 @@ bool Read(platform::testing::Scenario& s, korvelin::Korvelin& k, Items& items) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::testing::Scenario s;
     s.WriteFile("DPARMS.CFG", std::string(reinterpret_cast<const char*>(data), size));
-    korvelin::Korvelin k(s.io);
+    korvelin::Korvelin k(s.Io);
     Items first;
     if (!Read(s, k, first)) return 0;
-    if (korvelin::PeekBasePort(s.files) != first.port) fuzz::Broken("the early base port differs from item 4");
+    if (korvelin::PeekBasePort(s.Files) != first.Port) fuzz::Broken("the early base port differs from item 4");
 
     if (s.Run([&](platform::Platform&) { korvelin::WriteParameterFile(k); }) != 0 ||
-        !k.state.ParameterFileProblem.empty())
+        !k.State.ParameterFileProblem.empty())
         fuzz::Broken("a file that was read could not be rewritten");
     std::string rewritten = s.ReadFile("DPARMS.CFG");
 
-    korvelin::Korvelin again(s.io);
+    korvelin::Korvelin again(s.Io);
     Items second;
     if (!Read(s, again, second)) fuzz::Broken("the rewritten file is refused");
     if (!(second == first)) fuzz::Broken("the rewrite changed an item");

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.rfind("SIMBOARD.CFG", 0) != 0) fuzz::Broken("an error that does not name the file");
         return 0;
     }
-    if (config.scaleSwitch != 1 && config.scaleSwitch != 10 && config.scaleSwitch != 100)
+    if (config.ScaleSwitch != 1 && config.ScaleSwitch != 10 && config.ScaleSwitch != 100)
         fuzz::Broken("a scale switch position the photometer does not have");
-    for (double rate : config.rate)
+    for (double rate : config.Rate)
         if (!std::isfinite(rate) || rate < 0) fuzz::Broken("a rate that is no rate");
     fuzz::RunGates(config);
     return 0;

@@ -14,9 +14,9 @@
 namespace {
 
 void CheckLight(const sim::SkyLight& light) {
-    if (!std::isfinite(light.sky) || !std::isfinite(light.star) || light.sky < 0 || light.star < 0)
+    if (!std::isfinite(light.Sky) || !std::isfinite(light.Star) || light.Sky < 0 || light.Star < 0)
         fuzz::Broken("a light that is no number of pulses");
-    if (!std::isfinite(light.airmass) || light.airmass < 0) fuzz::Broken("an airmass that is none");
+    if (!std::isfinite(light.Airmass) || light.Airmass < 0) fuzz::Broken("an airmass that is none");
 }
 
 }  // namespace
@@ -32,15 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sim::SkySource source(sky);
     // A night of 15 January 2026 and one a century away.
     const double nights[] = {2461056.3, 2461056.6, 2497580.5};
-    for (std::size_t i = 0; i <= sky.stars.size() && i < 8; ++i) {
-        bool onSky = i == sky.stars.size();
-        source.PointAt(onSky ? "SKY" : sky.stars[i].name, onSky);
+    for (std::size_t i = 0; i <= sky.Stars.size() && i < 8; ++i) {
+        bool onSky = i == sky.Stars.size();
+        source.PointAt(onSky ? "SKY" : sky.Stars[i].Name, onSky);
         for (double jd : nights)
             for (int position = 1; position <= 10; ++position) CheckLight(source.LightAt(position, jd));
         double sigma = source.ScintillationSigma(1.5, 1.0);
         if (!std::isfinite(sigma) || sigma < 0) fuzz::Broken("a scintillation that is no scatter");
         // And the board counts that light, twinkling included.
-        fuzz::RunGates(sim::SimBoardConfig{}, sky, onSky ? "SKY" : sky.stars[i].name, onSky);
+        fuzz::RunGates(sim::SimBoardConfig{}, sky, onSky ? "SKY" : sky.Stars[i].Name, onSky);
     }
     return 0;
 }

@@ -60,27 +60,27 @@ std::optional<std::string> RefuseDataFileName(const platform::Files& files, cons
 
 bool RecordReading(platform::Files& files, const DataFileFields& fields, const SiteFiles& site,
                    const Reading& reading, std::string& error) {
-    if (formats::Trim(fields.name).empty()) return true;
-    const std::string name = DataFileName(fields.name);
+    if (formats::Trim(fields.Name).empty()) return true;
+    const std::string name = DataFileName(fields.Name);
     bool fresh = false;
-    if (!OpenForAppend(files, fields.name, name, fresh, error)) return false;
+    if (!OpenForAppend(files, fields.Name, name, fresh, error)) return false;
 
     korvelin::ReadingRecord record;
-    record.Date = reading.end.Date;
-    record.Time = formats::SecondsText(reading.end.Seconds).substr(0, 8);
-    record.Catalog = formats::PadRight(fields.catalog, 1);
-    record.Object = formats::PadRight(fields.object, 10);
-    record.Filter = korvelin::FilterCode(site.FilterNames[static_cast<std::size_t>(std::clamp(reading.filter, 1, 10))]);
-    record.Counts = {reading.count, 0, 0, 0};
-    record.Overflow[0] = reading.overflow;
-    record.IntegrationMs = reading.integrationMs;
-    record.Scale = reading.scale;
-    record.Comments = formats::PadRight(fields.comments, 20);
+    record.Date = reading.End.Date;
+    record.Time = formats::SecondsText(reading.End.Seconds).substr(0, 8);
+    record.Catalog = formats::PadRight(fields.Catalog, 1);
+    record.Object = formats::PadRight(fields.Object, 10);
+    record.Filter = korvelin::FilterCode(site.FilterNames[static_cast<std::size_t>(std::clamp(reading.Filter, 1, 10))]);
+    record.Counts = {reading.Count, 0, 0, 0};
+    record.Overflow[0] = reading.Overflow;
+    record.IntegrationMs = reading.IntegrationMs;
+    record.Scale = reading.Scale;
+    record.Comments = formats::PadRight(fields.Comments, 20);
 
     std::vector<std::string> lines;
     if (fresh) {
-        lines = korvelin::RawHeaderLines(name, site.HardwareType, formats::DateWords(reading.end.Date), fields.telescope,
-                                         fields.observer, fields.conditions);
+        lines = korvelin::RawHeaderLines(name, site.HardwareType, formats::DateWords(reading.End.Date), fields.Telescope,
+                                         fields.Observer, fields.Conditions);
     }
     lines.push_back(korvelin::RawRecordLine(record));
     return WriteAll(files, name, korvelin::JoinLines(lines), error);
@@ -89,11 +89,11 @@ bool RecordReading(platform::Files& files, const DataFileFields& fields, const S
 std::string SeriesLines(const Series& series) {
     std::string text;
     korvelin::FastPoint point;
-    for (std::size_t i = 0; i < series.counts.size(); ++i) {
+    for (std::size_t i = 0; i < series.Counts.size(); ++i) {
         point.Number = static_cast<int>(i + 1);
         point.Time = formats::SecondsText(series.PointSeconds(point.Number));
-        point.Count = series.counts[i];
-        point.Overflow = series.overflow[i];
+        point.Count = series.Counts[i];
+        point.Overflow = series.Overflow[i];
         text += korvelin::FastPointLine(point);
         text += "\r\n";
     }
@@ -102,39 +102,39 @@ std::string SeriesLines(const Series& series) {
 
 std::string SeriesCsv(const Series& series) {
     std::string text = "point,ut,count\r\n";
-    for (std::size_t i = 0; i < series.counts.size(); ++i) {
+    for (std::size_t i = 0; i < series.Counts.size(); ++i) {
         int r = static_cast<int>(i + 1);
         // An overflowed point carries the data file's mark, which no reader takes for a count.
-        std::string count = series.overflow[i] ? std::string(korvelin::OverflowMark) : std::to_string(series.counts[i]);
+        std::string count = series.Overflow[i] ? std::string(korvelin::OverflowMark) : std::to_string(series.Counts[i]);
         text += std::to_string(r) + "," + formats::SecondsText(series.PointSeconds(r)) + "," + count + "\r\n";
     }
     return text;
 }
 
 int WidePoints(const Series& series) {
-    return static_cast<int>(std::count_if(series.bounds.begin(), series.bounds.end(),
+    return static_cast<int>(std::count_if(series.Bounds.begin(), series.Bounds.end(),
                                           [](double b) { return b > korvelin::WideTimeBound; }));
 }
 
 std::string SeriesTimingNotice(const Series& series) {
     std::string text;
-    if (series.slips > 0) text = "The series' timing slipped " + std::to_string(series.slips) + " times.";
-    const std::string held = korvelin::HeldPointsWords(series.bounds, korvelin::WideTimeBound);
+    if (series.Slips > 0) text = "The series' timing slipped " + std::to_string(series.Slips) + " times.";
+    const std::string held = korvelin::HeldPointsWords(series.Bounds, korvelin::WideTimeBound);
     if (!held.empty()) text += (text.empty() ? "" : " ") + held;
     return text;
 }
 
 bool RecordSeries(platform::Files& files, const DataFileFields& fields, const SiteFiles& site, const Series& series,
                   std::string& error) {
-    if (formats::Trim(fields.name).empty()) return true;
-    const std::string name = DataFileName(fields.name);
+    if (formats::Trim(fields.Name).empty()) return true;
+    const std::string name = DataFileName(fields.Name);
     bool fresh = false;
-    if (!OpenForAppend(files, fields.name, name, fresh, error)) return false;
+    if (!OpenForAppend(files, fields.Name, name, fresh, error)) return false;
     // Every series follows a header of its own, appended or not, dated by
     // its first point and saying what its times are good to.
     std::string text = korvelin::JoinLines(korvelin::FastHeaderLines(
-                           name, site.HardwareType, series.firstDate,
-                           korvelin::FastTimingWords(series.bounds, korvelin::WideTimeBound))) +
+                           name, site.HardwareType, series.FirstDate,
+                           korvelin::FastTimingWords(series.Bounds, korvelin::WideTimeBound))) +
                        "\r\n";
     text += SeriesLines(series);
     text.resize(text.size() - 2);   // the writer ends the last line

@@ -13,9 +13,9 @@
 namespace pmx_indi {
 
 struct DataFileFields {
-    std::string name;          // as typed; empty: nothing is recorded
-    std::string observer, telescope, conditions;
-    std::string object, catalog, comments;
+    std::string Name;          // as typed; empty: nothing is recorded
+    std::string Observer, Telescope, Conditions;
+    std::string Object, Catalog, Comments;
 };
 
 // The file name KORVELIN would make of the typed name.

@@ -59,11 +59,11 @@ int main(int argc, char** argv) {
     platform::ParsedCommandLine line;
     if (auto status = platform::ParseCommandLine(Command, argc, argv, line)) return *status;
     std::string directory;
-    for (const auto& [name, value] : line.options)
+    for (const auto& [name, value] : line.Options)
         if (name == "--directory") directory = value;
     std::error_code ec;
     if (!directory.empty() && !std::filesystem::is_directory(directory, ec))
-        return platform::WrongUsage(Command.program, "no directory " + directory);
+        return platform::WrongUsage(Command.Program, "no directory " + directory);
     Device(directory);
     using Main = int (*)(int, char**);
     auto indiMain = reinterpret_cast<Main>(dlsym(RTLD_NEXT, "main"));

@@ -4,9 +4,9 @@
 namespace pmx_indi {
 
 struct MountPointing {
-    double raHours = 0;      // J2000
-    double decDegrees = 0;
-    bool moving = false;     // the mount was slewing when last heard
+    double RaHours = 0;      // J2000
+    double DecDegrees = 0;
+    bool Moving = false;     // the mount was slewing when last heard
 };
 
 }  // namespace pmx_indi

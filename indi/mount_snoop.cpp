@@ -60,9 +60,9 @@ bool MountSnoop::Snooped(XMLEle* root) {
     const char* state = findXMLAttValu(root, "state");
     astro::Equatorial j2000 = astro::J2000OfApparent({ra, dec}, NowJd());
     MountPointing p;
-    p.raHours = j2000.raHours;
-    p.decDegrees = j2000.decDegrees;
-    p.moving = state && std::strcmp(state, "Busy") == 0;
+    p.RaHours = j2000.RaHours;
+    p.DecDegrees = j2000.DecDegrees;
+    p.Moving = state && std::strcmp(state, "Busy") == 0;
     pointing_ = p;
     return true;
 }

@@ -47,22 +47,22 @@ void Photometer::Close() {
     lock_.reset();   // last: the board is let go only when nothing drives it
 }
 
-int Photometer::FilterPosition() const { return instrument_ ? instrument_->board.FilterPosition : 1; }
+int Photometer::FilterPosition() const { return instrument_ ? instrument_->Board.FilterPosition : 1; }
 
 UtStamp Photometer::Now() {
     platform::WallTime now = clock_.Now();
-    return {now.date, now.seconds};
+    return {now.Date, now.Seconds};
 }
 
 bool Photometer::Open(const BoardOptions& options, std::string& error) {
     Close();
     Begin();
     std::error_code ec;
-    if (!std::filesystem::is_directory(options.directory, ec)) {
-        error = "The observing directory " + options.directory + " does not exist.";
+    if (!std::filesystem::is_directory(options.Directory, ec)) {
+        error = "The observing directory " + options.Directory + " does not exist.";
         return false;
     }
-    lock_ = platform::BoardLock::Take(options.backend, options.basePort, options.directory, ProgramName, error);
+    lock_ = platform::BoardLock::Take(options.Backend, options.BasePort, options.Directory, ProgramName, error);
     if (!lock_) return false;
     try {
         return OpenLocked(options, error);
@@ -73,28 +73,28 @@ bool Photometer::Open(const BoardOptions& options, std::string& error) {
 }
 
 bool Photometer::OpenLocked(const BoardOptions& options, std::string& error) {
-    files_ = std::make_unique<platform::Files>(options.directory);
+    files_ = std::make_unique<platform::Files>(options.Directory);
     if (!ReadSiteFiles(*files_, site_, error)) {
         Close();
         return false;
     }
     sim::BoardChoice choice;
-    choice.kind = options.backend;
-    if (!options.trace.empty()) {
+    choice.Kind = options.Backend;
+    if (!options.Trace.empty()) {
         // Checked again here: the file may have come since the name was set.
-        std::filesystem::path trace = files_->Resolve(options.trace, true);
-        std::optional<std::string> refused = RefuseDirectory(options.trace);
+        std::filesystem::path trace = files_->Resolve(options.Trace, true);
+        std::optional<std::string> refused = RefuseDirectory(options.Trace);
         if (refused) *refused += ".";
-        if (!refused) refused = RefuseSiteFile(options.trace);
+        if (!refused) refused = RefuseSiteFile(options.Trace);
         if (!refused) refused = RefuseTraceFile(trace);
         if (refused) {
-            error = "No board trace " + options.trace + ": " + *refused;
+            error = "No board trace " + options.Trace + ": " + *refused;
             Close();
             return false;
         }
-        choice.traceFile = trace.string();
+        choice.TraceFile = trace.string();
     }
-    bus_ = sim::MakeBoard(choice, options.basePort, clock_, *files_, error);
+    bus_ = sim::MakeBoard(choice, options.BasePort, clock_, *files_, error);
     if (!bus_) {
         Close();
         return false;
@@ -102,16 +102,16 @@ bool Photometer::OpenLocked(const BoardOptions& options, std::string& error) {
     io_ = std::make_unique<platform::Platform>(console_, clock_, *files_, bus_.get());
     instrument_ = std::make_unique<korvelin::Instrument>(*io_);
     korvelin::Instrument& in = *instrument_;
-    in.board.BasePort = options.basePort;
-    in.board.AutoScale = site_.AutoScale;
-    in.watch = [this] {
+    in.Board.BasePort = options.BasePort;
+    in.Board.AutoScale = site_.AutoScale;
+    in.Watch = [this] {
         if (abort_) throw Aborted{};
     };
 
     // Asked before the seven seconds of calibration and homing, so a
     // missing board says so at once.
     if (!korvelin::ProbeBoard(in)) {
-        error = "No response from the photometer interface board at " + HexPort(options.basePort) + ".";
+        error = "No response from the photometer interface board at " + HexPort(options.BasePort) + ".";
         Close();
         return false;
     }
@@ -126,7 +126,7 @@ bool Photometer::OpenLocked(const BoardOptions& options, std::string& error) {
 void Photometer::EndGate() {
     korvelin::Instrument& in = *instrument_;
     bp::Write(in, bp::CounterControl, Counter1Control);
-    bp::LoadGateTimer(in, static_cast<float>(in.board.IntegrationMs) / 1000.0f);
+    bp::LoadGateTimer(in, static_cast<float>(in.Board.IntegrationMs) / 1000.0f);
 }
 
 bool Photometer::MoveFilter(int position, std::string& error) {
@@ -151,7 +151,7 @@ bool Photometer::PointAt(const std::string& object) {
 }
 
 void Photometer::PointAtMount(const MountPointing& pointing) {
-    if (instrument_) korvelin::PointTelescopeAt(*instrument_, pointing.raHours, pointing.decDegrees, pointing.moving);
+    if (instrument_) korvelin::PointTelescopeAt(*instrument_, pointing.RaHours, pointing.DecDegrees, pointing.Moving);
 }
 
 void Photometer::SetScale(int scale) {
@@ -165,7 +165,7 @@ bool Photometer::Read(int integrationMs, Reading& reading, std::string& error) {
         return false;
     }
     korvelin::Instrument& in = *instrument_;
-    if (in.board.IntegrationMs != integrationMs) korvelin::SetIntegration(in, static_cast<float>(integrationMs) / 1000.0f);
+    if (in.Board.IntegrationMs != integrationMs) korvelin::SetIntegration(in, static_cast<float>(integrationMs) / 1000.0f);
     double count = 0;
     bool counted = false;
     try {
@@ -174,19 +174,19 @@ bool Photometer::Read(int integrationMs, Reading& reading, std::string& error) {
         EndGate();
         throw;
     }
-    reading.end = Now();
-    if (in.board.NoResponse) {
+    reading.End = Now();
+    if (in.Board.NoResponse) {
         error = "No response from the photometer interface board.";
         return false;
     }
     // A gate without one pulse is a count of 0 here: a client asked for one
     // reading and gets it (KORVELIN's engine takes another gate instead).
-    reading.count = counted ? static_cast<std::int32_t>(formats::RoundEven(count)) : 0;
+    reading.Count = counted ? static_cast<std::int32_t>(formats::RoundEven(count)) : 0;
     // An overflowed gate's count is only the floor 65536.
-    reading.overflow = counted && in.board.Overflow;
-    reading.integrationMs = in.board.IntegrationMs;
-    reading.scale = in.board.ScaleSetting > 0 ? in.board.ScaleSetting : 1;
-    reading.filter = in.board.FilterPosition;
+    reading.Overflow = counted && in.Board.Overflow;
+    reading.IntegrationMs = in.Board.IntegrationMs;
+    reading.Scale = in.Board.ScaleSetting > 0 ? in.Board.ScaleSetting : 1;
+    reading.Filter = in.Board.FilterPosition;
     return true;
 }
 
@@ -197,13 +197,13 @@ bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::s
         return false;
     }
     korvelin::Instrument& in = *instrument_;
-    if (in.board.IntegrationMs != integrationMs) korvelin::SetIntegration(in, static_cast<float>(integrationMs) / 1000.0f);
+    if (in.Board.IntegrationMs != integrationMs) korvelin::SetIntegration(in, static_cast<float>(integrationMs) / 1000.0f);
     std::size_t n = static_cast<std::size_t>(points);
-    series.asked = points;
-    series.aborted = false;
-    series.counts.assign(n, 0);
-    series.overflow.assign(n, false);
-    series.integrationMs = in.board.IntegrationMs;
+    series.Asked = points;
+    series.Aborted = false;
+    series.Counts.assign(n, 0);
+    series.Overflow.assign(n, false);
+    series.IntegrationMs = in.Board.IntegrationMs;
     std::vector<double> before(n, 0.0), triggered(n, 0.0), seen(n, 0.0);
     {
         // Nothing but the gates, back to back, as FastMode takes them; a gate
@@ -219,24 +219,24 @@ bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::s
             } catch (const Aborted&) {
                 // The points counted so far are kept, as KORVELIN keeps them.
                 EndGate();
-                series.aborted = true;
+                series.Aborted = true;
                 n = i;
                 break;
             }
-            if (in.board.NoResponse) {
+            if (in.Board.NoResponse) {
                 error = "No response from the photometer interface board.";
                 return false;
             }
-            if (counted) overflow = in.board.Overflow;
-            before[i] = in.board.GateTriggeredBefore;
-            triggered[i] = in.board.GateTriggered;
+            if (counted) overflow = in.Board.Overflow;
+            before[i] = in.Board.GateTriggeredBefore;
+            triggered[i] = in.Board.GateTriggered;
             seen[i] = clock_.Monotonic();
-            series.counts[i] = static_cast<std::int32_t>(formats::RoundEven(value));
-            series.overflow[i] = overflow;
+            series.Counts[i] = static_cast<std::int32_t>(formats::RoundEven(value));
+            series.Overflow[i] = overflow;
         }
     }
-    series.counts.resize(n);
-    series.overflow.resize(n);
+    series.Counts.resize(n);
+    series.Overflow.resize(n);
     before.resize(n);
     triggered.resize(n);
     seen.resize(n);
@@ -245,23 +245,23 @@ bool Photometer::RunSeries(int points, int integrationMs, Series& series, std::s
     // slipped leaves a gap and moves no other point. The earliest ends bound
     // each time from the trigger's other side, and the series is dated by
     // its first point, over midnight too.
-    const double spacing = Spacing(series.integrationMs);
-    const double integration = std::max(series.integrationMs, 0) / 1000.0;
+    const double spacing = Spacing(series.IntegrationMs);
+    const double integration = std::max(series.IntegrationMs, 0) / 1000.0;
     std::vector<double> ends = korvelin::GateEnds(triggered, seen, integration, spacing);
     std::vector<double> earliest = korvelin::GateEarliestEnds(before, integration, spacing);
-    series.slips = korvelin::SlipsBetween(ends, spacing);
+    series.Slips = korvelin::SlipsBetween(ends, spacing);
     const double clockBefore = clock_.Monotonic();
-    series.end = Now();
+    series.End = Now();
     const double clockAfter = clock_.Monotonic();
-    const double offset = series.end.Seconds - (clockBefore + clockAfter) / 2;
-    series.seconds.resize(n);
-    series.bounds.resize(n);
+    const double offset = series.End.Seconds - (clockBefore + clockAfter) / 2;
+    series.Seconds.resize(n);
+    series.Bounds.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        series.seconds[i] = korvelin::DayTime(ends[i] + offset);
-        series.bounds[i] = std::max(ends[i] - earliest[i], 0.0);
+        series.Seconds[i] = korvelin::DayTime(ends[i] + offset);
+        series.Bounds[i] = std::max(ends[i] - earliest[i], 0.0);
     }
     const double firstDays = n ? std::floor((ends[0] + offset) / 86400.0) : 0;
-    series.firstDate = korvelin::DateMoved(series.end.Date, static_cast<long>(firstDays));
+    series.FirstDate = korvelin::DateMoved(series.End.Date, static_cast<long>(firstDays));
     return true;
 }
 

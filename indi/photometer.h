@@ -26,38 +26,38 @@
 namespace pmx_indi {
 
 struct BoardOptions {
-    std::string backend = "sim";   // sim, port or devport
-    int basePort = 0x300;
-    std::string directory;         // the observing directory
-    std::string trace;             // a file of the directory for every port access, or empty
+    std::string Backend = "sim";   // sim, port or devport
+    int BasePort = 0x300;
+    std::string Directory;         // the observing directory
+    std::string Trace;             // a file of the directory for every port access, or empty
 };
 
 // Thrown out of the instrument's waits when the driver's abort is set.
 struct Aborted {};
 
 struct Reading {
-    std::int32_t count = 0;        // 0 when not one pulse arrived
-    bool overflow = false;         // the pulse counter ran past 65536
-    int integrationMs = 0;
-    int scale = 1;
-    int filter = 1;
-    UtStamp end;                   // UT of the gate's end
-    std::optional<MountPointing> pointing;   // where the mount followed pointed
+    std::int32_t Count = 0;        // 0 when not one pulse arrived
+    bool Overflow = false;         // the pulse counter ran past 65536
+    int IntegrationMs = 0;
+    int Scale = 1;
+    int Filter = 1;
+    UtStamp End;                   // UT of the gate's end
+    std::optional<MountPointing> Pointing;   // where the mount followed pointed
 };
 
 struct Series {
-    std::vector<std::int32_t> counts;   // point r at index r - 1
-    std::vector<bool> overflow;         // the point's gate ran the pulse counter past 65536
-    std::vector<double> seconds;        // UT seconds of day of the point's gate's end
+    std::vector<std::int32_t> Counts;   // point r at index r - 1
+    std::vector<bool> Overflow;         // the point's gate ran the pulse counter past 65536
+    std::vector<double> Seconds;        // UT seconds of day of the point's gate's end
     // How much earlier than its time each point's gate may have ended (seconds).
-    std::vector<double> bounds;
-    int integrationMs = 0;
-    int slips = 0;                      // gates that did not follow in the board's rhythm
-    int asked = 0;                      // points asked for; more than counts holds when aborted
-    bool aborted = false;               // broken off: counts holds the points taken before
-    UtStamp end;                        // UT when the last gate was seen ended
-    std::string firstDate;              // UT date (MM-DD-YYYY) of the first point
-    double PointSeconds(int r) const { return seconds[static_cast<std::size_t>(r - 1)]; }   // r from 1
+    std::vector<double> Bounds;
+    int IntegrationMs = 0;
+    int Slips = 0;                      // gates that did not follow in the board's rhythm
+    int Asked = 0;                      // points asked for; more than counts holds when aborted
+    bool Aborted = false;               // broken off: counts holds the points taken before
+    UtStamp End;                        // UT when the last gate was seen ended
+    std::string FirstDate;              // UT date (MM-DD-YYYY) of the first point
+    double PointSeconds(int r) const { return Seconds[static_cast<std::size_t>(r - 1)]; }   // r from 1
 };
 
 class Photometer {

@@ -253,10 +253,10 @@ void PmxPhotometer::simulationTriggered(bool enable) {
 
 BoardOptions PmxPhotometer::Options() const {
     BoardOptions options;
-    options.backend = Backend();
-    options.basePort = static_cast<int>(PortN[0].value);
-    options.directory = directory_;
-    options.trace = Text(TraceT[0]);
+    options.Backend = Backend();
+    options.BasePort = static_cast<int>(PortN[0].value);
+    options.Directory = directory_;
+    options.Trace = Text(TraceT[0]);
     return options;
 }
 
@@ -399,13 +399,13 @@ bool PmxPhotometer::SetFilterNames() {
 
 DataFileFields PmxPhotometer::Fields() const {
     DataFileFields f;
-    f.name = Text(DataFileT[0]);
-    f.observer = Text(DataFileT[1]);
-    f.telescope = Text(DataFileT[2]);
-    f.conditions = Text(DataFileT[3]);
-    f.comments = Text(DataFileT[4]);
-    f.object = Text(ObjectT[0]);
-    f.catalog = Text(ObjectT[1]);
+    f.Name = Text(DataFileT[0]);
+    f.Observer = Text(DataFileT[1]);
+    f.Telescope = Text(DataFileT[2]);
+    f.Conditions = Text(DataFileT[3]);
+    f.Comments = Text(DataFileT[4]);
+    f.Object = Text(ObjectT[0]);
+    f.Catalog = Text(ObjectT[1]);
     return f;
 }
 
@@ -452,7 +452,7 @@ void PmxPhotometer::StartReading(double seconds) {
         try {
             if (pointing) photometer_.PointAtMount(*pointing);
             ok = photometer_.Read(integrationMs, reading, error);
-            if (pointing) reading.pointing = *pointing;
+            if (pointing) reading.Pointing = *pointing;
         } catch (const Aborted&) {
             aborted = true;
         }
@@ -475,28 +475,28 @@ void PmxPhotometer::StartReading(double seconds) {
             }
             // The reading first: it is what the client waits for.
             const ReadingValues values = ValuesOf(reading);
-            ReadingN[0].value = values.count;
-            ReadingN[1].value = values.rate;
-            ReadingN[2].value = values.julianDate;
-            ReadingN[3].value = values.overflow;
-            ReadingN[4].value = reading.pointing ? reading.pointing->raHours : 0;
-            ReadingN[5].value = reading.pointing ? reading.pointing->decDegrees : 0;
-            ReadingNP.s = reading.overflow ? IPS_ALERT : IPS_OK;
+            ReadingN[0].value = values.Count;
+            ReadingN[1].value = values.Rate;
+            ReadingN[2].value = values.JulianDate;
+            ReadingN[3].value = values.Overflow;
+            ReadingN[4].value = reading.Pointing ? reading.Pointing->RaHours : 0;
+            ReadingN[5].value = reading.Pointing ? reading.Pointing->DecDegrees : 0;
+            ReadingNP.s = reading.Overflow ? IPS_ALERT : IPS_OK;
             IDSetNumber(&ReadingNP, nullptr);
-            IUSaveText(&ReadingTimeT[0], values.utIso.c_str());
+            IUSaveText(&ReadingTimeT[0], values.UtIso.c_str());
             ReadingTimeTP.s = IPS_OK;
             IDSetText(&ReadingTimeTP, nullptr);
             IntegrationNP.s = IPS_OK;
-            std::string said = reading.overflow ? std::string(korvelin::OverflowNotice)
-                                                : "Count " + std::to_string(reading.count) + " through filter " +
-                                                      std::to_string(reading.filter) + ".";
+            std::string said = reading.Overflow ? std::string(korvelin::OverflowNotice)
+                                                : "Count " + std::to_string(reading.Count) + " through filter " +
+                                                      std::to_string(reading.Filter) + ".";
             if (!rounded.empty()) said += " " + rounded;
             IDSetNumber(&IntegrationNP, "%s", said.c_str());
             if (!recorded) {
                 DataFileTP.s = IPS_ALERT;
                 IDSetText(&DataFileTP, "%s", fileError.c_str());
-            } else if (!formats::Trim(fields.name).empty() && !fields.comments.empty() &&
-                       fields.comments == Text(DataFileT[4])) {
+            } else if (!formats::Trim(fields.Name).empty() && !fields.Comments.empty() &&
+                       fields.Comments == Text(DataFileT[4])) {
                 // A comment belongs to the one line it was written on.
                 IUSaveText(&DataFileT[4], "");
                 IDSetText(&DataFileTP, nullptr);
@@ -563,7 +563,7 @@ void PmxPhotometer::StartSeries(double points, double milliseconds) {
         const bool ok = photometer_.RunSeries(count, integrationMs, *series, error);
         // The points reach the disk here, before any BLOB leaves, and also
         // when the series was broken off (an abort, the driver's end).
-        if (ok && !series->counts.empty()) {
+        if (ok && !series->Counts.empty()) {
             platform::Files files(directory_);
             RecordSeries(files, fields, photometer_.Site(), *series, fileError);
         }
@@ -583,26 +583,26 @@ void PmxPhotometer::SeriesEnded(const Series& series, bool ok, const std::string
         DataFileTP.s = IPS_ALERT;
         IDSetText(&DataFileTP, "%s", fileError.c_str());
     }
-    if (!series.counts.empty()) SendSeries(series);
-    SeriesResultN[0].value = static_cast<double>(series.counts.size());
-    SeriesResultN[1].value = series.slips;
-    const auto overflows = std::count(series.overflow.begin(), series.overflow.end(), true);
-    SeriesResultNP.s = series.slips > 0 || overflows > 0 ? IPS_ALERT : IPS_OK;
+    if (!series.Counts.empty()) SendSeries(series);
+    SeriesResultN[0].value = static_cast<double>(series.Counts.size());
+    SeriesResultN[1].value = series.Slips;
+    const auto overflows = std::count(series.Overflow.begin(), series.Overflow.end(), true);
+    SeriesResultNP.s = series.Slips > 0 || overflows > 0 ? IPS_ALERT : IPS_OK;
     IDSetNumber(&SeriesResultNP, nullptr);
-    if (series.aborted) {
+    if (series.Aborted) {
         SeriesNP.s = IPS_IDLE;
-        IDSetNumber(&SeriesNP, "The series was aborted after %d of %d points.", static_cast<int>(series.counts.size()),
-                    series.asked);
+        IDSetNumber(&SeriesNP, "The series was aborted after %d of %d points.", static_cast<int>(series.Counts.size()),
+                    series.Asked);
         return;
     }
     SeriesNP.s = IPS_OK;
     if (overflows > 0)
         IDSetNumber(&SeriesNP, "%ld points overflowed. %s", static_cast<long>(overflows),
                     std::string(korvelin::OverflowNotice).c_str());
-    else if (series.slips > 0 || WidePoints(series) > 0)
+    else if (series.Slips > 0 || WidePoints(series) > 0)
         IDSetNumber(&SeriesNP, "%s", SeriesTimingNotice(series).c_str());
     else
-        IDSetNumber(&SeriesNP, "%d points of %d ms.", static_cast<int>(series.counts.size()), series.integrationMs);
+        IDSetNumber(&SeriesNP, "%d points of %d ms.", static_cast<int>(series.Counts.size()), series.IntegrationMs);
 }
 
 void PmxPhotometer::StartScale(int scale) {

@@ -8,13 +8,13 @@ namespace pmx_indi {
 
 ReadingValues ValuesOf(const Reading& reading) {
     ReadingValues v;
-    v.count = reading.count;
-    const double seconds = reading.integrationMs / 1000.0;
-    const int scale = reading.scale > 0 ? reading.scale : 1;
-    v.rate = seconds > 0 ? reading.count / seconds / scale : 0;
-    v.julianDate = JulianDate(reading.end);
-    v.overflow = reading.overflow ? 1 : 0;
-    v.utIso = IsoText(reading.end);
+    v.Count = reading.Count;
+    const double seconds = reading.IntegrationMs / 1000.0;
+    const int scale = reading.Scale > 0 ? reading.Scale : 1;
+    v.Rate = seconds > 0 ? reading.Count / seconds / scale : 0;
+    v.JulianDate = JulianDate(reading.End);
+    v.Overflow = reading.Overflow ? 1 : 0;
+    v.UtIso = IsoText(reading.End);
     return v;
 }
 
@@ -29,8 +29,8 @@ std::optional<int> IntegrationFromSeconds(double seconds) { return IntegrationFr
 
 std::size_t TextLimit(std::string_view property, std::string_view element) {
     struct Limit {
-        std::string_view property, element;
-        std::size_t length;
+        std::string_view Property, Element;
+        std::size_t Length;
     };
     // The record line's columns and the header's fields; a typed data-file
     // or trace name is a name of the observing directory.
@@ -41,7 +41,7 @@ std::size_t TextLimit(std::string_view property, std::string_view element) {
         {"PMX_DATA_FILE", "COMMENTS", 20},    {"BOARD_TRACE", "FILE", 64},
     };
     for (const Limit& limit : Limits)
-        if (limit.property == property && limit.element == element) return limit.length;
+        if (limit.Property == property && limit.Element == element) return limit.Length;
     return 0;
 }
 

@@ -16,11 +16,11 @@ inline constexpr int MaxIntegrationMs = 32000;   // the gate timer's longest acc
 
 // PMX_READING's elements and PMX_READING_UT's text.
 struct ReadingValues {
-    double count = 0;
-    double rate = 0;       // pulses a second at scale 1: the count over the seconds and the scale
-    double julianDate = 0;
-    double overflow = 0;   // 1 when the count is only the counter's floor
-    std::string utIso;
+    double Count = 0;
+    double Rate = 0;       // pulses a second at scale 1: the count over the seconds and the scale
+    double JulianDate = 0;
+    double Overflow = 0;   // 1 when the count is only the counter's floor
+    std::string UtIso;
 };
 ReadingValues ValuesOf(const Reading& reading);
 

@@ -38,16 +38,16 @@ bool ReadParameters(platform::Files& files, SiteFiles& site, std::string& error)
 
 bool ReadFilterNames(platform::Files& files, SiteFiles& site, std::string& error) {
     korvelin::FilterTable table = korvelin::ReadFilterTable(files, FiltersChannel);
-    if (!table.opened) {
+    if (!table.Opened) {
         error = "The file FILTERS.CFG is not in the observing directory.";
         return false;
     }
-    if (!table.error.empty()) {
-        error = "FILTERS.CFG cannot be used: " + table.error + " " + table.expected;
+    if (!table.Error.empty()) {
+        error = "FILTERS.CFG cannot be used: " + table.Error + " " + table.Expected;
         return false;
     }
     // The hot letters are the menu's business.
-    for (std::size_t i = 0; i < table.entries.size(); ++i) site.FilterNames[i + 1] = table.entries[i].name;
+    for (std::size_t i = 0; i < table.Entries.size(); ++i) site.FilterNames[i + 1] = table.Entries[i].Name;
     return true;
 }
 

@@ -51,19 +51,19 @@ void IndiLink::Watch(const std::string& device) { watchDevice(device.c_str()); }
 
 void IndiLink::Copy(INDI::Property property) {
     PropertySnapshot s;
-    s.state = StateOf(property.getState());
+    s.State = StateOf(property.getState());
     switch (property.getType()) {
     case INDI_NUMBER:
-        for (const auto& w : *property.getNumber()) s.numbers[w.getName()] = w.getValue();
+        for (const auto& w : *property.getNumber()) s.Numbers[w.getName()] = w.getValue();
         break;
     case INDI_SWITCH:
-        for (const auto& w : *property.getSwitch()) s.switches[w.getName()] = w.getState() == ISS_ON;
+        for (const auto& w : *property.getSwitch()) s.Switches[w.getName()] = w.getState() == ISS_ON;
         break;
     case INDI_TEXT:
-        for (const auto& w : *property.getText()) s.texts[w.getName()] = w.getText() ? w.getText() : "";
+        for (const auto& w : *property.getText()) s.Texts[w.getName()] = w.getText() ? w.getText() : "";
         break;
     case INDI_LIGHT:
-        for (const auto& w : *property.getLight()) s.lights[w.getName()] = StateOf(w.getState());
+        for (const auto& w : *property.getLight()) s.Lights[w.getName()] = StateOf(w.getState());
         break;
     default:
         break;
@@ -71,7 +71,7 @@ void IndiLink::Copy(INDI::Property property) {
     {
         std::lock_guard lock(mutex_);
         auto& slot = properties_[{property.getDeviceName(), property.getName()}];
-        s.updates = slot.updates + 1;
+        s.Updates = slot.Updates + 1;
         slot = std::move(s);
     }
     changed_.notify_all();

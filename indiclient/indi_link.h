@@ -22,12 +22,12 @@ namespace indiclient {
 enum class PropertyState { Idle, Ok, Busy, Alert };
 
 struct PropertySnapshot {
-    PropertyState state = PropertyState::Idle;
-    std::map<std::string, double> numbers;
-    std::map<std::string, bool> switches;
-    std::map<std::string, std::string> texts;
-    std::map<std::string, PropertyState> lights;
-    unsigned long updates = 0;    // how many times it has arrived
+    PropertyState State = PropertyState::Idle;
+    std::map<std::string, double> Numbers;
+    std::map<std::string, bool> Switches;
+    std::map<std::string, std::string> Texts;
+    std::map<std::string, PropertyState> Lights;
+    unsigned long Updates = 0;    // how many times it has arrived
 };
 
 class IndiLink : public INDI::BaseClient {

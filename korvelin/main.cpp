@@ -56,8 +56,8 @@ int InitObservingDirectory(const std::filesystem::path& given, const std::vector
     std::filesystem::path dir = std::filesystem::absolute(given, ec).lexically_normal();
     if (dir.filename().empty() && dir.has_parent_path()) dir = dir.parent_path();   // "." gives "/dir/"
     platform::TemplateReport report = platform::CopySiteTemplates(dir, shared);
-    if (report.files.empty()) {
-        std::fprintf(stderr, "korvelin: %s\n", report.error.c_str());
+    if (report.Files.empty()) {
+        std::fprintf(stderr, "korvelin: %s\n", report.Error.c_str());
         return korvelin::ExitStatus::Fatal;
     }
     platform::WriteTemplateReport(std::cout, dir, report);
@@ -79,23 +79,23 @@ int main(int argc, char** argv) {
     platform::ParsedCommandLine line;
     if (auto status = platform::ParseCommandLine(Command, argc, argv, line)) return *status;
     sim::BoardChoice choice;
-    for (const auto& [name, value] : line.options) {
+    for (const auto& [name, value] : line.Options) {
         if (name == "--init") continue;
         if (!sim::ParseBoardOption(name + "=" + value, choice)) {
-            return platform::WrongUsage(Command.program, "unknown board \"" + value + "\" (sim, port or devport)");
+            return platform::WrongUsage(Command.Program, "unknown board \"" + value + "\" (sim, port or devport)");
         }
     }
     std::vector<std::filesystem::path> shared = platform::SharedFileDirectories();
     if (line.Has("--init")) return InitObservingDirectory(line.Value("--init"), shared);
 
-    std::unique_ptr<platform::Clock> clock = platform::ProgramClock(choice.kind == "sim");
+    std::unique_ptr<platform::Clock> clock = platform::ProgramClock(choice.Kind == "sim");
     platform::Files files;
     // The board comes first: taking the port rights must happen before
     // anything else runs, and its base port is item 4 of DPARMS.CFG.
     std::string error;
     const int basePort = korvelin::PeekBasePort(files);
     // One program drives a board at a time: the lock is held until the end.
-    std::unique_ptr<platform::BoardLock> lock = platform::BoardLock::Take(choice.kind, basePort, "", "korvelin", error);
+    std::unique_ptr<platform::BoardLock> lock = platform::BoardLock::Take(choice.Kind, basePort, "", "korvelin", error);
     if (!lock) {
         std::fprintf(stderr, "korvelin: %s\n", error.c_str());
         return korvelin::ExitStatus::BoardInUse;
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         sim::MakeBoard(choice, basePort, *clock, files, error);
     if (!bus) {
         std::fprintf(stderr, "korvelin: %s\n", error.c_str());
-        return choice.kind == "sim" ? korvelin::ExitStatus::BadConfiguration : korvelin::ExitStatus::Board;
+        return choice.Kind == "sim" ? korvelin::ExitStatus::BadConfiguration : korvelin::ExitStatus::Board;
     }
 
     auto console = platform::terminal::TerminalConsole::Open(error);
@@ -115,19 +115,19 @@ int main(int argc, char** argv) {
 
     platform::Platform io(*console, *clock, files, bus.get());
     auto k = std::make_unique<korvelin::Korvelin>(io);
-    k->sharedDirectories = shared;
+    k->SharedDirectories = shared;
     int status = korvelin::ExitStatus::Normal;
     std::string crash;
     try {
         korvelin::StartUp(*k);
     } catch (const platform::ProgramEnd& end) {
-        status = end.status;
+        status = end.Status;
     } catch (const std::exception& e) {
         crash = e.what();
         status = korvelin::ExitStatus::Fatal;
     }
-    io.files.CloseAll();
-    console->Shutdown(io.screen, status != 0);
+    io.Files.CloseAll();
+    console->Shutdown(io.Screen, status != 0);
     if (!crash.empty()) std::fprintf(stderr, "korvelin: %s\n", crash.c_str());
     // Said on the screen when it happened; said again where it outlasts the screen.
     if (std::string_view problem = bus->Problem(); !problem.empty()) {

@@ -29,7 +29,7 @@ bool IsCut(std::string_view name) { return formats::TrimRight(name).size() > Ent
 // list would hold in the same ten characters although it is another name.
 std::string Clash(const Marquel& m, std::string_view name, const std::vector<std::string>& block) {
     const std::string listed = Listed(name), whole = formats::TrimRight(name);
-    if (auto it = m.listedNames.find(listed); it != m.listedNames.end() && it->second != whole) return it->second;
+    if (auto it = m.ListedNames.find(listed); it != m.ListedNames.end() && it->second != whole) return it->second;
     for (const std::string& other : block) {
         if (Listed(other) == listed && formats::TrimRight(other) != whole) return formats::TrimRight(other);
     }
@@ -44,18 +44,18 @@ std::vector<std::string> ClashNote(std::string_view name, const std::string& oth
 
 // The notes stand in the rows below the prompt, left of the Block Status window.
 void ShowNotes(Marquel& m, int row) {
-    const std::size_t width = static_cast<std::size_t>(BlockStatusWindow.left - 2);
-    for (const std::string& note : m.notes) {
+    const std::size_t width = static_cast<std::size_t>(BlockStatusWindow.Left - 2);
+    for (const std::string& note : m.Notes) {
         if (row > platform::Screen::Rows) break;
-        m.io.screen.Locate(row++, 1);
-        m.io.screen.Write(note.substr(0, width));
+        m.Io.Screen.Locate(row++, 1);
+        m.Io.Screen.Write(note.substr(0, width));
     }
 }
 
 // A star name that the list would not tell from another star of the block
 // or a name of the list is asked again.
 void AskStar(Marquel& m, std::string_view prompt, std::string& star, const std::vector<std::string>& earlier) {
-    platform::Screen& s = m.io.screen;
+    platform::Screen& s = m.Io.Screen;
     std::vector<std::string> refused;   // why the name typed last was not taken
     for (;;) {
         s.SetColour(White, Black);
@@ -63,17 +63,17 @@ void AskStar(Marquel& m, std::string_view prompt, std::string& star, const std::
             s.Locate(row, 1);
             s.Write(std::string(platform::Screen::Columns, ' '));
         }
-        std::vector<std::string> cuts = std::move(m.notes);
-        m.notes = std::move(refused);
+        std::vector<std::string> cuts = std::move(m.Notes);
+        m.Notes = std::move(refused);
         ShowNotes(m, 10);
-        m.notes = std::move(cuts);
+        m.Notes = std::move(cuts);
         s.Locate(9, 1);
         std::string typed = formats::PadRight(LineInput(m, prompt), StarNameWidth);
         std::string other = Clash(m, typed, earlier);
         if (other.empty()) {
             star = typed;
             if (IsCut(star)) {
-                m.notes.push_back(formats::TrimRight(star) + " is \"" + Listed(star) + "\" in the list (ten characters).");
+                m.Notes.push_back(formats::TrimRight(star) + " is \"" + Listed(star) + "\" in the list (ten characters).");
             }
             break;
         }
@@ -84,14 +84,14 @@ void AskStar(Marquel& m, std::string_view prompt, std::string& star, const std::
 }
 
 void DrawObjectEntry(Marquel& m) {
-    if (m.differential) {
+    if (m.Differential) {
         const Window& w = DifferentialEntryWindow;
         DrawWindow(m, w, "Object Entry");
         PlaceInWindow(m, w, 1, 5);
         WriteText(m, "At the `Next Object:>' prompt, you may input any of the following:");
-        const std::string lines[] = {"V: " + m.variableStar,
-                                     "C: " + m.comparisonStar,
-                                     "K: " + m.checkStar,
+        const std::string lines[] = {"V: " + m.VariableStar,
+                                     "C: " + m.ComparisonStar,
+                                     "K: " + m.CheckStar,
                                      "N: SkyNEXT",
                                      "S: SKY",
                                      "L: SkyLAST",
@@ -129,17 +129,17 @@ void DrawObjectEntry(Marquel& m) {
 void DrawBlockStatus(Marquel& m) {
     const Window& w = BlockStatusWindow;
     DrawWindow(m, w, "Block Status");
-    std::size_t width = static_cast<std::size_t>(w.right - w.left - 1);
+    std::size_t width = static_cast<std::size_t>(w.Right - w.Left - 1);
     int shown = 0;
-    for (std::size_t i = m.objects.size(); i > 0 && shown < StatusRows; --i, ++shown) {
-        m.io.screen.Locate(w.bottom - 1 - shown, w.left + 1);
-        m.io.screen.Write(m.objects[i - 1].substr(0, width));
+    for (std::size_t i = m.Objects.size(); i > 0 && shown < StatusRows; --i, ++shown) {
+        m.Io.Screen.Locate(w.Bottom - 1 - shown, w.Left + 1);
+        m.Io.Screen.Write(m.Objects[i - 1].substr(0, width));
     }
 }
 
 // Runs one block until STOP (false) or END (true) and writes its entries.
 bool RunBlock(Marquel& m) {
-    platform::Screen& s = m.io.screen;
+    platform::Screen& s = m.Io.Screen;
     s.SetColour(White, Black);
     s.Clear();
     DrawObjectEntry(m);
@@ -150,7 +150,7 @@ bool RunBlock(Marquel& m) {
         s.ScrollUp(BandTop, 1, BandBottom, platform::Screen::Columns, 0, s.CurrentAttr());
         DrawBlockStatus(m);
         ShowNotes(m, BandTop + 2);
-        m.notes.clear();
+        m.Notes.clear();
         s.Locate(BandTop, 1);
         std::string answer = LineInput(m, "Next Object:>  ");
         std::string command = formats::Upper(answer);
@@ -160,9 +160,9 @@ bool RunBlock(Marquel& m) {
             break;
         }
         if (command == "FIX") {
-            if (!m.objects.empty()) {
-                m.objects.pop_back();
-                m.catalogs.pop_back();
+            if (!m.Objects.empty()) {
+                m.Objects.pop_back();
+                m.Catalogs.pop_back();
             } else {
                 WriteText(m, "You have not entered an Object yet!", true);
                 WaitForKey(m);
@@ -170,54 +170,54 @@ bool RunBlock(Marquel& m) {
             continue;
         }
         if (answer.empty() || !PassesEntryCheck(m, answer)) continue;
-        if (m.objects.size() >= static_cast<std::size_t>(MaxObjects)) {
+        if (m.Objects.size() >= static_cast<std::size_t>(MaxObjects)) {
             WriteText(m, "A block holds at most 100 objects.", true);
             WaitForKey(m);
             continue;
         }
         AddObject(m, answer);
     }
-    if (m.catalogs.size() != m.objects.size()) {
+    if (m.Catalogs.size() != m.Objects.size()) {
         WriteText(m, "Catalogs unequal to Objects!  (" +
-                         formats::IntegerText(static_cast<long long>(m.objects.size())) + ")(" + m.catalogs + ")",
+                         formats::IntegerText(static_cast<long long>(m.Objects.size())) + ")(" + m.Catalogs + ")",
                   true);
-        m.io.End(1);
+        m.Io.End(1);
     }
     WriteBlock(m);
-    for (const std::string& object : m.objects) m.listedNames.emplace(Listed(object), formats::TrimRight(object));
+    for (const std::string& object : m.Objects) m.ListedNames.emplace(Listed(object), formats::TrimRight(object));
     return endList;
 }
 }  // namespace
 
 void ShowCurrentSettings(Marquel& m) {
-    platform::Screen& s = m.io.screen;
+    platform::Screen& s = m.Io.Screen;
     DrawWindow(m, CurrentSettingsWindow, "Current Settings");
     s.Locate(2, 8);
-    s.Write("Filter Sequence:  " + m.filterSequence7);
+    s.Write("Filter Sequence:  " + m.FilterSequence7);
     s.Locate(3, 5);
-    s.Write("Variable Star Name:  " + m.variableStar);
+    s.Write("Variable Star Name:  " + m.VariableStar);
     s.Locate(4, 3);
-    s.Write("Comparison Star Name:  " + m.comparisonStar);
+    s.Write("Comparison Star Name:  " + m.ComparisonStar);
     s.Locate(5, 8);
-    s.Write("Check Star Name:  " + m.checkStar);
+    s.Write("Check Star Name:  " + m.CheckStar);
 }
 
 void AskDifferentialBlock(Marquel& m) {
     std::string answer = LineInput(m, "Is this a differential photometry block <[Y]/N>?  ");
-    m.io.screen.Clear();
-    m.differential = FirstUpper(answer) != 'N';
-    if (!m.differential) return;   // the stars of an earlier block stay, unused
+    m.Io.Screen.Clear();
+    m.Differential = FirstUpper(answer) != 'N';
+    if (!m.Differential) return;   // the stars of an earlier block stay, unused
     ShowCurrentSettings(m);
-    m.io.screen.Locate(9, 1);
+    m.Io.Screen.Locate(9, 1);
     answer = LineInput(m, "Are your comparison and check stars both in COMP.CAT <[Y]/N>?  ");
-    m.compCat = FirstUpper(answer) != 'N';
-    AskStar(m, "Variable star:  ", m.variableStar, {});
-    AskStar(m, "Comparison star:  ", m.comparisonStar, {m.variableStar});
-    AskStar(m, "Check star:  ", m.checkStar, {m.variableStar, m.comparisonStar});
+    m.CompCat = FirstUpper(answer) != 'N';
+    AskStar(m, "Variable star:  ", m.VariableStar, {});
+    AskStar(m, "Comparison star:  ", m.ComparisonStar, {m.VariableStar});
+    AskStar(m, "Check star:  ", m.CheckStar, {m.VariableStar, m.ComparisonStar});
 }
 
 void ObjectEntryLoop(Marquel& m) {
-    platform::Screen& s = m.io.screen;
+    platform::Screen& s = m.Io.Screen;
     for (;;) {
         bool endList = RunBlock(m);
         s.ResetScrollBand();
@@ -226,8 +226,8 @@ void ObjectEntryLoop(Marquel& m) {
             return;
         }
         s.Clear();
-        m.objects.clear();
-        m.catalogs.clear();
+        m.Objects.clear();
+        m.Catalogs.clear();
         s.Clear();
         WriteText(m, "New Block", true);
         AskFilterSequence(m);
@@ -236,26 +236,26 @@ void ObjectEntryLoop(Marquel& m) {
 }
 
 bool PassesEntryCheck(const Marquel& m, std::string_view typed) {
-    if (!m.differential) return true;
+    if (!m.Differential) return true;
     char first = FirstUpper(typed);
     return first != '\0' && std::string_view("VCKNSL").find(first) != std::string_view::npos;
 }
 
 void AddObject(Marquel& m, std::string_view typed) {
     std::string upper = formats::Upper(typed);
-    if (m.differential) {
+    if (m.Differential) {
         // Taken by the first letter, so "Var" or "sky" mean V and S.
         switch (FirstUpper(typed)) {
-            case 'N': m.objects.push_back("SKYNEXT"); m.catalogs.push_back(' '); return;
-            case 'S': m.objects.push_back("SKY"); m.catalogs.push_back(' '); return;
-            case 'L': m.objects.push_back("SKYLAST"); m.catalogs.push_back(' '); return;
-            case 'V': m.objects.push_back(m.variableStar); m.catalogs.push_back('V'); return;
+            case 'N': m.Objects.push_back("SKYNEXT"); m.Catalogs.push_back(' '); return;
+            case 'S': m.Objects.push_back("SKY"); m.Catalogs.push_back(' '); return;
+            case 'L': m.Objects.push_back("SKYLAST"); m.Catalogs.push_back(' '); return;
+            case 'V': m.Objects.push_back(m.VariableStar); m.Catalogs.push_back('V'); return;
             case 'C':
             case 'K': {
-                const std::string& star = FirstUpper(typed) == 'C' ? m.comparisonStar : m.checkStar;
-                m.objects.push_back(star);
-                if (m.compCat) {
-                    m.catalogs.push_back('C');
+                const std::string& star = FirstUpper(typed) == 'C' ? m.ComparisonStar : m.CheckStar;
+                m.Objects.push_back(star);
+                if (m.CompCat) {
+                    m.Catalogs.push_back('C');
                 } else {
                     AskCatalog(m, star);
                 }
@@ -265,14 +265,14 @@ void AddObject(Marquel& m, std::string_view typed) {
         }
     }
     std::string name = upper == "N" ? "SKYNEXT" : upper == "S" ? "SKY" : upper == "L" ? "SKYLAST" : upper;
-    if (std::string other = Clash(m, name, m.objects); !other.empty()) {
-        m.notes = ClashNote(name, other);
+    if (std::string other = Clash(m, name, m.Objects); !other.empty()) {
+        m.Notes = ClashNote(name, other);
         return;
     }
-    if (IsCut(name)) m.notes.push_back(CutNote(name));
-    m.objects.push_back(name);
+    if (IsCut(name)) m.Notes.push_back(CutNote(name));
+    m.Objects.push_back(name);
     if (IsSkyName(name)) {
-        m.catalogs.push_back(' ');
+        m.Catalogs.push_back(' ');
     } else {
         AskCatalog(m, name);
     }
@@ -282,9 +282,9 @@ void AskCatalog(Marquel& m, const std::string& name) {
     // The default is the letter of the last earlier object whose name holds
     // the new one; sky entries carry no letter and give no default.
     char fallback = '\0';
-    for (std::size_t i = m.objects.size() - 1; i > 0; --i) {
-        if (m.catalogs[i - 1] != ' ' && m.objects[i - 1].find(name) != std::string::npos) {
-            fallback = m.catalogs[i - 1];
+    for (std::size_t i = m.Objects.size() - 1; i > 0; --i) {
+        if (m.Catalogs[i - 1] != ' ' && m.Objects[i - 1].find(name) != std::string::npos) {
+            fallback = m.Catalogs[i - 1];
             break;
         }
     }
@@ -295,7 +295,7 @@ void AskCatalog(Marquel& m, const std::string& name) {
                                  : LineInput(m, "Catalog:  ");
         char letter = FirstUpper(answer);
         if (letter != '\0' && CatalogLetters.find(letter) != std::string_view::npos) {
-            m.catalogs.push_back(letter);
+            m.Catalogs.push_back(letter);
             return;
         }
         WriteText(m, "Catalog must be A, F, S, C, V, or M.", true);

@@ -23,7 +23,7 @@ void ObjectEntryLoop(Marquel& m);
 bool PassesEntryCheck(const Marquel& m, std::string_view typed);
 // Adds the object the typed text stands for, with its catalog letter.
 void AddObject(Marquel& m, std::string_view typed);
-// Asks the catalog letter of the newest object and appends it to m.catalogs.
+// Asks the catalog letter of the newest object and appends it to m.Catalogs.
 void AskCatalog(Marquel& m, const std::string& name);
 
 }  // namespace marquel

@@ -9,8 +9,8 @@
 namespace marquel {
 
 void ReadConfiguration(Marquel& m) {
-    platform::Files& files = m.io.files;
-    m.filterSystem = FilterSystem::Unset;
+    platform::Files& files = m.Io.Files;
+    m.FilterSystem = FilterSystem::Unset;
     int channel = files.FreeChannel();
     if (files.Open(channel, ConfigurationFile, platform::FileMode::Input) != platform::FileError::None) {
         CriticalError(m, "MARQUEL.CFG cannot be opened.\r"
@@ -23,9 +23,9 @@ void ReadConfiguration(Marquel& m) {
         if (!line.empty() && line[0] == '*') continue;
         char first = line.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
         if (first == 'J') {
-            m.filterSystem = FilterSystem::Johnson;
+            m.FilterSystem = FilterSystem::Johnson;
         } else if (first == 'S') {
-            m.filterSystem = FilterSystem::Standard;
+            m.FilterSystem = FilterSystem::Standard;
         } else {
             // Cut to one row, so that a long line cannot push the heading off the screen.
             CriticalError(m, "Invalid line in MARQUEL.CFG \r" + line.substr(0, platform::Screen::Columns) +

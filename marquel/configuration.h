@@ -8,7 +8,7 @@ namespace marquel {
 
 inline constexpr const char* ConfigurationFile = "MARQUEL.CFG";
 
-// Sets m.filterSystem, or ends the program on the critical-error screen.
+// Sets m.FilterSystem, or ends the program on the critical-error screen.
 void ReadConfiguration(Marquel& m);
 
 }  // namespace marquel

@@ -24,7 +24,7 @@ constexpr std::string_view Corrections[4][5] = {
 std::string ReadOneSequence(Marquel& m) {
     const Window& w = FilterSequenceWindow;
     DrawWindow(m, w, "Filter Sequence");
-    if (m.filterSystem == FilterSystem::Johnson) {
+    if (m.FilterSystem == FilterSystem::Johnson) {
         PlaceInWindow(m, w, 1, 2);
         WriteText(m, "Filter sequences must be in the order:");
         PlaceInWindow(m, w, 2, 12);
@@ -39,10 +39,10 @@ std::string ReadOneSequence(Marquel& m) {
     }
     // The question's row starts blank, so that a second try never shows
     // the tail of an earlier, longer answer.
-    m.io.screen.SetColour(White, Black);
-    m.io.screen.Locate(3, 1);
-    m.io.screen.Write(std::string(platform::Screen::Columns, ' '));
-    m.io.screen.Locate(3, 1);
+    m.Io.Screen.SetColour(White, Black);
+    m.Io.Screen.Locate(3, 1);
+    m.Io.Screen.Write(std::string(platform::Screen::Columns, ' '));
+    m.Io.Screen.Locate(3, 1);
     return StandardForm(LineInput(m, "Filter sequence to use:  "));
 }
 
@@ -53,8 +53,8 @@ void Say(Marquel& m, const std::string& text) {
 }
 
 void Store(Marquel& m, const std::string& sequence) {
-    m.filterSequence = sequence;
-    m.filterSequence7 = formats::PadRight(sequence, 7);
+    m.FilterSequence = sequence;
+    m.FilterSequence7 = formats::PadRight(sequence, 7);
 }
 }  // namespace
 
@@ -96,9 +96,9 @@ void AskFilterSequence(Marquel& m) {
             Say(m, "Is this okay? <[Y]/N>");
             std::string key = WaitForKey(m);
             if (key != "N" && key != "n") return;
-            m.io.screen.Clear();
+            m.Io.Screen.Clear();
         }
-        if (m.filterSystem == FilterSystem::Johnson && !IsJohnsonSequence(sequence)) {
+        if (m.FilterSystem == FilterSystem::Johnson && !IsJohnsonSequence(sequence)) {
             std::string corrected = JohnsonCorrection(sequence);
             Store(m, corrected);
             Say(m, "You did not input a vaild Johnson filter sequence.");

@@ -17,7 +17,7 @@ bool IsJohnsonSequence(std::string_view sequence);
 // The nearest accepted Johnson sequence (a single letter stays as it is).
 std::string JohnsonCorrection(std::string_view sequence);
 
-// Asks until a sequence is accepted; sets m.filterSequence and its copy.
+// Asks until a sequence is accepted; sets m.FilterSequence and its copy.
 void AskFilterSequence(Marquel& m);
 
 }  // namespace marquel

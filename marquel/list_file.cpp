@@ -13,23 +13,23 @@ namespace marquel {
 namespace {
 // The list as it stands: the title line, the column titles and every entry.
 std::string ListText(const Marquel& m) {
-    std::string text = "FILE=" + m.listFileName + std::string(formats::OListTitleTail) + "\r\n" +
+    std::string text = "FILE=" + m.ListFileName + std::string(formats::OListTitleTail) + "\r\n" +
                        std::string(formats::OListColumnTitles) + "\r\n";
-    for (const std::string& entry : m.entries) text += entry + "\r\n";
+    for (const std::string& entry : m.Entries) text += entry + "\r\n";
     return text;
 }
 
 // The whole list replaces the file, synced: the file holds whole entries
 // only, and a failed write leaves it as the last block left it.
 platform::FileError WriteList(Marquel& m) {
-    platform::FileError code = m.io.files.ReplaceWhole(m.listFileName, ListText(m));
-    if (code == platform::FileError::None) m.listWritten = true;
+    platform::FileError code = m.Io.Files.ReplaceWhole(m.ListFileName, ListText(m));
+    if (code == platform::FileError::None) m.ListWritten = true;
     return code;
 }
 
 // The next file starts with the screen cleared.
 void ReportWriteError(Marquel& m) {
-    platform::Screen& s = m.io.screen;
+    platform::Screen& s = m.Io.Screen;
     s.ResetScrollBand();
     s.SetColour(White, Black);
     WriteText(m, WriteErrorText, true);
@@ -42,7 +42,7 @@ enum class Existing { None, List, Other };
 // What is already there under the name (a link is not followed).
 Existing LookAt(Marquel& m, const std::string& name) {
     std::error_code failed;
-    std::filesystem::file_status status = std::filesystem::symlink_status(m.io.files.Resolve(name, true), failed);
+    std::filesystem::file_status status = std::filesystem::symlink_status(m.Io.Files.Resolve(name, true), failed);
     if (failed || status.type() == std::filesystem::file_type::not_found) return Existing::None;
     return status.type() == std::filesystem::file_type::regular ? Existing::List : Existing::Other;
 }
@@ -77,36 +77,36 @@ void OpenListFile(Marquel& m) {
                                             : LineInputDefault(m, "OList File Name [" + offered + "]:  ", offered);
         offered.clear();
         formats::OListName name = formats::OListFileName(typed);
-        if (!name.problem.empty()) {
-            WriteText(m, name.problem, true);
+        if (!name.Problem.empty()) {
+            WriteText(m, name.Problem, true);
             continue;
         }
-        Existing there = LookAt(m, name.file);
+        Existing there = LookAt(m, name.File);
         if (there == Existing::Other) {
-            WriteText(m, name.file + " is not a plain file: the list cannot go there.", true);
+            WriteText(m, name.File + " is not a plain file: the list cannot go there.", true);
             continue;
         }
-        if (there == Existing::List && !MayReplace(m, name.file)) {
-            offered = FreeName(m, name.file);
+        if (there == Existing::List && !MayReplace(m, name.File)) {
+            offered = FreeName(m, name.File);
             continue;
         }
-        m.listFileName = name.file;
-        m.listWritten = false;
-        WriteText(m, "File " + m.listFileName + " opened.", true);
+        m.ListFileName = name.File;
+        m.ListWritten = false;
+        WriteText(m, "File " + m.ListFileName + " opened.", true);
         // An existing list stays whole while the new one is still empty.
-        if (there == Existing::List && m.entries.empty()) return;
+        if (there == Existing::List && m.Entries.empty()) return;
         if (WriteList(m) == platform::FileError::None) return;
         ReportWriteError(m);
     }
 }
 
 void WriteBlock(Marquel& m) {
-    for (std::size_t i = 0; i < m.objects.size(); ++i) {
-        for (char filter : m.filterSequence) {
-            m.entries.push_back(formats::OListEntryLine(m.catalogs[i], m.objects[i], filter));
+    for (std::size_t i = 0; i < m.Objects.size(); ++i) {
+        for (char filter : m.FilterSequence) {
+            m.Entries.push_back(formats::OListEntryLine(m.Catalogs[i], m.Objects[i], filter));
         }
     }
-    if (!m.listWritten && m.entries.empty()) return;
+    if (!m.ListWritten && m.Entries.empty()) return;
     if (WriteList(m) != platform::FileError::None) {
         ReportWriteError(m);
         OpenListFile(m);   // writes everything, this block included
@@ -114,12 +114,12 @@ void WriteBlock(Marquel& m) {
 }
 
 void ReportSavedList(Marquel& m) {
-    if (!m.listWritten) {
-        WriteText(m, "Nothing entered: " + m.listFileName + " is left as it was.", true);
+    if (!m.ListWritten) {
+        WriteText(m, "Nothing entered: " + m.ListFileName + " is left as it was.", true);
         return;
     }
-    WriteText(m, "OList saved as " + m.listFileName + " (" + std::to_string(m.entries.size()) +
-                     (m.entries.size() == 1 ? " entry)." : " entries)."),
+    WriteText(m, "OList saved as " + m.ListFileName + " (" + std::to_string(m.Entries.size()) +
+                     (m.Entries.size() == 1 ? " entry)." : " entries)."),
               true);
 }
 

@@ -15,12 +15,12 @@ inline constexpr const char* WriteErrorText = "Error writing to file.  Press any
 // file, or an existing one the observer agrees to replace. When the observer
 // keeps an existing list, the question comes again with a free name beside
 // it as its default. A new file gets
-// the title lines and every entry of m.entries at once; a failure there is
+// the title lines and every entry of m.Entries at once; a failure there is
 // reported, a key waited for, the screen cleared and the name asked again.
 void OpenListFile(Marquel& m);
 
 // Adds the current block's entries (each object in entry order, one entry
-// per filter letter) to m.entries and writes the list. A failed write is
+// per filter letter) to m.Entries and writes the list. A failed write is
 // reported and the whole list goes to a file the observer names anew.
 void WriteBlock(Marquel& m);
 

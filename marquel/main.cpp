@@ -44,14 +44,14 @@ int main(int argc, char** argv) {
     try {
         marquel::Run(io);
     } catch (const platform::ProgramEnd& end) {
-        status = end.status;
+        status = end.Status;
     } catch (...) {
-        io.files.CloseAll();
-        console->Shutdown(io.screen, true);
+        io.Files.CloseAll();
+        console->Shutdown(io.Screen, true);
         throw;
     }
     // The program's last words stay on the normal screen, as they stayed on
     // the PC's: the sign-off, or the critical-error screen.
-    console->Shutdown(io.screen, true);
+    console->Shutdown(io.Screen, true);
     return status;
 }

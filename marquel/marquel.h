@@ -26,38 +26,38 @@ constexpr std::size_t EntryNameWidth = 10;
 constexpr std::size_t StarNameWidth = 12;
 
 struct Marquel {
-    explicit Marquel(platform::Platform& machine) : io(machine) {}
+    explicit Marquel(platform::Platform& machine) : Io(machine) {}
 
-    platform::Platform& io;
+    platform::Platform& Io;
 
-    std::int16_t filterSystem = FilterSystem::Unset;
-    std::string listFileName;          // the file's name, by the rule of formats/olist_name.h
+    std::int16_t FilterSystem = FilterSystem::Unset;
+    std::string ListFileName;          // the file's name, by the rule of formats/olist_name.h
     // An existing list the observer agreed to replace stays as it was until
     // the new list holds an entry.
-    bool listWritten = false;
+    bool ListWritten = false;
 
-    std::string filterSequence;        // the current block's sequence
-    std::string filterSequence7;       // the same, blank-padded to 7 characters
+    std::string FilterSequence;        // the current block's sequence
+    std::string FilterSequence7;       // the same, blank-padded to 7 characters
 
-    bool differential = false;
-    bool compCat = true;               // comparison and check stars are in COMP.CAT
-    std::string variableStar = std::string(StarNameWidth, ' ');
-    std::string comparisonStar = std::string(StarNameWidth, ' ');
-    std::string checkStar = std::string(StarNameWidth, ' ');
+    bool Differential = false;
+    bool CompCat = true;               // comparison and check stars are in COMP.CAT
+    std::string VariableStar = std::string(StarNameWidth, ' ');
+    std::string ComparisonStar = std::string(StarNameWidth, ' ');
+    std::string CheckStar = std::string(StarNameWidth, ' ');
 
-    std::vector<std::string> objects;  // the current block, in entry order
-    std::string catalogs;              // one letter per object, same order
+    std::vector<std::string> Objects;  // the current block, in entry order
+    std::string Catalogs;              // one letter per object, same order
 
     // Names of the written blocks by what the list holds of them (the first
     // EntryNameWidth characters): two names the list would not tell apart
     // are refused.
-    std::map<std::string, std::string> listedNames;
+    std::map<std::string, std::string> ListedNames;
     // Lines shown below the next "Next Object:>  " prompt: a name cut or refused.
-    std::vector<std::string> notes;
+    std::vector<std::string> Notes;
 
     // Every entry line of the list so far. A write that fails (a full disk)
     // loses nothing: the observer names another file and all of it goes there.
-    std::vector<std::string> entries;
+    std::vector<std::string> Entries;
 };
 
 // The whole program: returns nothing, ends through io.End (status 0 after

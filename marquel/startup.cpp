@@ -31,13 +31,13 @@ void ShowBanner(Marquel& m) {
         PlaceInWindow(m, w, row++, 4);
         WriteText(m, line);
     }
-    m.io.screen.Locate(24, 28);
+    m.Io.Screen.Locate(24, 28);
     WriteText(m, "Press any key to continue");
 }
 
 void Run(platform::Platform& io) {
     Marquel m(io);
-    platform::Screen& s = io.screen;
+    platform::Screen& s = io.Screen;
     s.ResetScrollBand();
     s.SetColour(White, Black);
     s.Clear();

@@ -32,7 +32,7 @@ bool IsTextKey(const std::string& key) {
 }
 
 void ShowTyped(Marquel& m, int row, int column, const std::string& text, bool withMark) {
-    platform::Screen& s = m.io.screen;
+    platform::Screen& s = m.Io.Screen;
     s.Locate(row, column);
     s.Write(text);
     if (withMark) {
@@ -43,7 +43,7 @@ void ShowTyped(Marquel& m, int row, int column, const std::string& text, bool wi
 }
 
 std::string ReadLine(Marquel& m, std::string_view prompt, bool firstMark) {
-    platform::Screen& s = m.io.screen;
+    platform::Screen& s = m.Io.Screen;
     s.SetColour(White, Black);
     s.Write(prompt);
     int row = s.TextRow();
@@ -70,40 +70,40 @@ std::string ReadLine(Marquel& m, std::string_view prompt, bool firstMark) {
 }  // namespace
 
 void DrawWindow(Marquel& m, const Window& w, std::string_view title) {
-    platform::Screen& s = m.io.screen;
+    platform::Screen& s = m.Io.Screen;
     s.SetColour(White, Black);
     std::uint8_t attr = s.CurrentAttr();
-    for (int r = w.top; r <= w.bottom; ++r) {
-        for (int c = w.left; c <= w.right; ++c) s.Put(r, c, ' ', attr);
+    for (int r = w.Top; r <= w.Bottom; ++r) {
+        for (int c = w.Left; c <= w.Right; ++c) s.Put(r, c, ' ', attr);
     }
-    for (int c = w.left + 1; c < w.right; ++c) {
-        s.Put(w.top, c, Horizontal, attr);
-        s.Put(w.bottom, c, Horizontal, attr);
+    for (int c = w.Left + 1; c < w.Right; ++c) {
+        s.Put(w.Top, c, Horizontal, attr);
+        s.Put(w.Bottom, c, Horizontal, attr);
     }
-    for (int r = w.top + 1; r < w.bottom; ++r) {
-        s.Put(r, w.left, Vertical, attr);
-        s.Put(r, w.right, Vertical, attr);
+    for (int r = w.Top + 1; r < w.Bottom; ++r) {
+        s.Put(r, w.Left, Vertical, attr);
+        s.Put(r, w.Right, Vertical, attr);
     }
-    s.Put(w.top, w.left, TopLeft, attr);
-    s.Put(w.top, w.right, TopRight, attr);
-    s.Put(w.bottom, w.left, BottomLeft, attr);
-    s.Put(w.bottom, w.right, BottomRight, attr);
+    s.Put(w.Top, w.Left, TopLeft, attr);
+    s.Put(w.Top, w.Right, TopRight, attr);
+    s.Put(w.Bottom, w.Left, BottomLeft, attr);
+    s.Put(w.Bottom, w.Right, BottomRight, attr);
 
-    double start = (w.right - w.left) / 2.0 - (static_cast<double>(title.size()) + 4) / 2.0 + w.left;
+    double start = (w.Right - w.Left) / 2.0 - (static_cast<double>(title.size()) + 4) / 2.0 + w.Left;
     int c = static_cast<int>(formats::RoundEven(start));
-    s.Put(w.top, c++, TitleOpen, attr);
-    s.Put(w.top, c++, ' ', attr);
-    for (char ch : title) s.Put(w.top, c++, static_cast<std::uint8_t>(ch), attr);
-    s.Put(w.top, c++, ' ', attr);
-    s.Put(w.top, c, TitleClose, attr);
+    s.Put(w.Top, c++, TitleOpen, attr);
+    s.Put(w.Top, c++, ' ', attr);
+    for (char ch : title) s.Put(w.Top, c++, static_cast<std::uint8_t>(ch), attr);
+    s.Put(w.Top, c++, ' ', attr);
+    s.Put(w.Top, c, TitleClose, attr);
 }
 
 void PlaceInWindow(Marquel& m, const Window& w, int rowOffset, int columnOffset) {
-    m.io.screen.Locate(w.top + rowOffset, w.left + columnOffset);
+    m.Io.Screen.Locate(w.Top + rowOffset, w.Left + columnOffset);
 }
 
 void WriteText(Marquel& m, std::string_view text, bool lineEnd) {
-    platform::Screen& s = m.io.screen;
+    platform::Screen& s = m.Io.Screen;
     std::size_t from = 0;
     for (;;) {
         std::size_t cr = text.find('\r', from);
@@ -123,21 +123,21 @@ std::string LineInputDefault(Marquel& m, std::string_view prompt, std::string_vi
 
 std::string WaitForKey(Marquel& m) {
     for (;;) {
-        std::string key = m.io.keyboard.ReadKey();
+        std::string key = m.Io.Keyboard.ReadKey();
         if (!key.empty()) return key;
-        platform::Step(m.io, IdleSeconds);
+        platform::Step(m.Io, IdleSeconds);
     }
 }
 
 void CriticalError(Marquel& m, std::string_view message) {
-    platform::Screen& s = m.io.screen;
+    platform::Screen& s = m.Io.Screen;
     s.ResetScrollBand();
     s.SetColour(White, Black);
     s.Clear();
     s.Write("Critical error in execution:", true);
     WriteText(m, message, true);
-    platform::Step(m.io);   // the screen is shown before the program ends
-    m.io.End(1);
+    platform::Step(m.Io);   // the screen is shown before the program ends
+    m.Io.End(1);
 }
 
 }  // namespace marquel

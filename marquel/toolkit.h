@@ -1,7 +1,7 @@
 // The generator's small text-screen toolkit: framed windows, placing the
 // cursor, line input with its blinking "_ " mark, waiting for a key and the
 // critical-error screen. Everything is white on black through the console
-// output of io.screen; the screen keeps what is not redrawn.
+// output of io.Screen; the screen keeps what is not redrawn.
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@
 namespace marquel {
 
 struct Window {
-    int left, top, right, bottom;   // columns 1-80, rows 1-25, frame included
+    int Left, Top, Right, Bottom;   // columns 1-80, rows 1-25, frame included
 };
 
 constexpr Window BannerWindow{10, 5, 70, 20};

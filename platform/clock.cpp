@@ -45,8 +45,8 @@ WallTime SystemClock::Read(bool ut, double ahead) {
         localtime_r(&ts.tv_sec, &parts);
     }
     WallTime now;
-    now.date = DateText(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
-    now.seconds = parts.tm_hour * 3600.0 + parts.tm_min * 60.0 + parts.tm_sec + ts.tv_nsec / 1e9;
+    now.Date = DateText(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+    now.Seconds = parts.tm_hour * 3600.0 + parts.tm_min * 60.0 + parts.tm_sec + ts.tv_nsec / 1e9;
     return now;
 }
 
@@ -108,8 +108,8 @@ WallTime VirtualClock::Now() {
         }
     }
     WallTime now;
-    now.date = DateText(year, month, day);
-    now.seconds = t;
+    now.Date = DateText(year, month, day);
+    now.Seconds = t;
     return now;
 }
 

@@ -7,8 +7,8 @@
 namespace platform {
 
 struct WallTime {
-    std::string date;     // MM-DD-YYYY
-    double seconds = 0;   // since midnight, millisecond resolution or better
+    std::string Date;     // MM-DD-YYYY
+    double Seconds = 0;   // since midnight, millisecond resolution or better
 };
 
 class Clock {
@@ -34,8 +34,8 @@ public:
     // it gives readings can be trusted to the millisecond.
     virtual bool Synchronised() = 0;
 
-    double TimeOfDay() { return Now().seconds; }
-    std::string Date() { return Now().date; }
+    double TimeOfDay() { return Now().Seconds; }
+    std::string Date() { return Now().Date; }
 };
 
 class SystemClock : public Clock {

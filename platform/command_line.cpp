@@ -9,25 +9,25 @@ namespace {
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 const OptionSpec* FindLong(const CommandSpec& command, std::string_view name) {
-    for (const OptionSpec& o : command.options) {
-        if (o.name == name) return &o;
+    for (const OptionSpec& o : command.Options) {
+        if (o.Name == name) return &o;
     }
     return nullptr;
 }
 
 const OptionSpec* FindShort(const CommandSpec& command, std::string_view name) {
-    for (const OptionSpec& o : command.options) {
-        if (!o.shortName.empty() && o.shortName == name) return &o;
+    for (const OptionSpec& o : command.Options) {
+        if (!o.ShortName.empty() && o.ShortName == name) return &o;
     }
     return nullptr;
 }
 
-std::string ValueName(const OptionSpec& o) { return o.valueName.empty() ? "a value" : std::string(o.valueName); }
+std::string ValueName(const OptionSpec& o) { return o.ValueName.empty() ? "a value" : std::string(o.ValueName); }
 
 }  // namespace
 
 bool ParsedCommandLine::Has(std::string_view name) const {
-    for (const auto& option : options) {
+    for (const auto& option : Options) {
         if (option.first == name) return true;
     }
     return false;
@@ -35,7 +35,7 @@ bool ParsedCommandLine::Has(std::string_view name) const {
 
 std::string ParsedCommandLine::Value(std::string_view name) const {
     std::string value;
-    for (const auto& option : options) {
+    for (const auto& option : Options) {
         if (option.first == name) value = option.second;
     }
     return value;
@@ -51,9 +51,9 @@ int WrongUsage(std::string_view program, std::string_view message, std::ostream&
 
 std::optional<int> StandardOption(const CommandSpec& command, std::string_view argument, std::ostream& out) {
     if (argument == "-h" || argument == "--help") {
-        out << command.usage;
+        out << command.Usage;
     } else if (argument == "--version") {
-        out << VersionLine(command.program) << "\n";
+        out << VersionLine(command.Program) << "\n";
     } else {
         return std::nullopt;
     }
@@ -69,7 +69,7 @@ std::optional<int> ParseCommandLine(const CommandSpec& command, int argc, const 
         std::string_view arg = argv[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             // "-" alone is an operand too: the usual name for standard input.
-            line.operands.emplace_back(arg);
+            line.Operands.emplace_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -98,38 +98,38 @@ std::optional<int> ParseCommandLine(const CommandSpec& command, int argc, const 
             }
         }
         if (option == nullptr && valueAttached && (name == "--help" || name == "--version")) {
-            return WrongUsage(command.program, "option " + std::string(name) + " takes no value", err);
+            return WrongUsage(command.Program, "option " + std::string(name) + " takes no value", err);
         }
         if (option == nullptr) {
             if (arg[1] != '-' && arg.size() > 2) name = arg;
-            return WrongUsage(command.program, "unknown option " + std::string(name), err);
+            return WrongUsage(command.Program, "unknown option " + std::string(name), err);
         }
-        if (option->value == OptionValue::None) {
+        if (option->Value == OptionValue::None) {
             if (valueAttached) {
-                return WrongUsage(command.program, "option " + std::string(option->name) + " takes no value", err);
+                return WrongUsage(command.Program, "option " + std::string(option->Name) + " takes no value", err);
             }
         } else if (!valueAttached) {
             if (i + 1 >= argc) {
-                return WrongUsage(command.program,
+                return WrongUsage(command.Program,
                                   "option " + std::string(name) + " needs " + ValueName(*option), err);
             }
             value = argv[++i];
         }
-        if (option->value == OptionValue::Required && value.empty()) {
-            return WrongUsage(command.program, "option " + std::string(name) + " needs " + ValueName(*option), err);
+        if (option->Value == OptionValue::Required && value.empty()) {
+            return WrongUsage(command.Program, "option " + std::string(name) + " needs " + ValueName(*option), err);
         }
-        line.options.emplace_back(std::string(option->name), std::string(value));
+        line.Options.emplace_back(std::string(option->Name), std::string(value));
     }
 
-    int count = static_cast<int>(line.operands.size());
-    if (count < command.minOperands) {
-        std::string what = command.operandsName.empty() ? std::string("an argument")
-                                                         : std::string(command.operandsName);
-        return WrongUsage(command.program, count == 0 ? what + " expected" : "too few arguments: " + what + " expected",
+    int count = static_cast<int>(line.Operands.size());
+    if (count < command.MinOperands) {
+        std::string what = command.OperandsName.empty() ? std::string("an argument")
+                                                         : std::string(command.OperandsName);
+        return WrongUsage(command.Program, count == 0 ? what + " expected" : "too few arguments: " + what + " expected",
                           err);
     }
-    if (command.maxOperands >= 0 && count > command.maxOperands) {
-        return WrongUsage(command.program, "unexpected argument " + Quoted(line.operands[command.maxOperands]), err);
+    if (command.MaxOperands >= 0 && count > command.MaxOperands) {
+        return WrongUsage(command.Program, "unexpected argument " + Quoted(line.Operands[command.MaxOperands]), err);
     }
     return std::nullopt;
 }

@@ -25,8 +25,8 @@
 //   int main(int argc, char** argv) {
 //       platform::ParsedCommandLine line;
 //       if (auto status = platform::ParseCommandLine(Command, argc, argv, line)) return *status;
-//       for (const auto& [name, value] : line.options) { ... name is the long form ... }
-//       if (bad value) return platform::WrongUsage(Command.program, "unknown board \"" + value + "\"");
+//       for (const auto& [name, value] : line.Options) { ... name is the long form ... }
+//       if (bad value) return platform::WrongUsage(Command.Program, "unknown board \"" + value + "\"");
 //
 // A program whose main is a library's (an INDI driver's) calls
 // StandardOption for each argument before handing argv to the library.
@@ -47,26 +47,26 @@ namespace platform {
 enum class OptionValue { None, Required };
 
 struct OptionSpec {
-    std::string_view name;                   // the long form, "--board"
-    OptionValue value = OptionValue::None;
-    std::string_view valueName = {};         // "FILE", for the messages
-    std::string_view shortName = {};         // "-o", or empty
+    std::string_view Name;                   // the long form, "--board"
+    OptionValue Value = OptionValue::None;
+    std::string_view ValueName = {};         // "FILE", for the messages
+    std::string_view ShortName = {};         // "-o", or empty
 };
 
 struct CommandSpec {
-    std::string_view program;                // "korvelin", as messages and --version name it
-    std::string_view usage;                  // the whole --help text, ending in a line end
-    std::span<const OptionSpec> options = {};
-    int minOperands = 0;
-    int maxOperands = 0;                     // -1: any number
-    std::string_view operandsName = {};      // "SOURCE OUTPUT", for the messages
+    std::string_view Program;                // "korvelin", as messages and --version name it
+    std::string_view Usage;                  // the whole --help text, ending in a line end
+    std::span<const OptionSpec> Options = {};
+    int MinOperands = 0;
+    int MaxOperands = 0;                     // -1: any number
+    std::string_view OperandsName = {};      // "SOURCE OUTPUT", for the messages
 };
 
 struct ParsedCommandLine {
     // The options in the order given, each by its long name with its value
     // (empty for an option without one).
-    std::vector<std::pair<std::string, std::string>> options;
-    std::vector<std::string> operands;
+    std::vector<std::pair<std::string, std::string>> Options;
+    std::vector<std::string> Operands;
 
     bool Has(std::string_view name) const;
     // The value of the last one of that name; empty when not given.

@@ -10,7 +10,7 @@ class Screen;
 class Console {
 public:
     virtual ~Console() = default;
-    // Takes pending input (keys, mouse) into io.keyboard and io.mouse without blocking.
+    // Takes pending input (keys, mouse) into io.Keyboard and io.Mouse without blocking.
     virtual void Poll(Platform& io) = 0;
     // Shows the screen (the step calls it when the screen changed).
     virtual void Present(const Screen& screen) = 0;

@@ -46,7 +46,7 @@ void SyncDirectory(const fs::path& directory) {
     ::close(fd);
 }
 
-ReplaceResult Failure(int error) { return {ReplaceResult::Outcome::Failed, error}; }
+ReplaceResult Failure(int error) { return {ReplaceOutcome::Failed, error}; }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ ReplaceResult FileReplacement::Begin(const fs::path& target) {
     exists_ = ::lstat(target.c_str(), &old) == 0;
     if (!exists_ && errno != ENOENT) return Failure(errno);
     if (exists_) {
-        if (!S_ISREG(old.st_mode)) return {ReplaceResult::Outcome::NotRegular, 0};
+        if (!S_ISREG(old.st_mode)) return {ReplaceOutcome::NotRegular, 0};
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Failure(errno);
         ownerUid_ = old.st_uid;
         ownerGid_ = old.st_gid;
@@ -129,12 +129,12 @@ ReplaceResult ReplaceFile(const fs::path& target, std::string_view contents) {
 }
 
 std::string ReplaceFailureText(const ReplaceResult& result) {
-    switch (result.outcome) {
-    case ReplaceResult::Outcome::Replaced: return "";
-    case ReplaceResult::Outcome::NotRegular: return "not a regular file";
-    case ReplaceResult::Outcome::Failed: break;
+    switch (result.Outcome) {
+    case ReplaceOutcome::Replaced: return "";
+    case ReplaceOutcome::NotRegular: return "not a regular file";
+    case ReplaceOutcome::Failed: break;
     }
-    return std::strerror(result.error);
+    return std::strerror(result.Error);
 }
 
 }  // namespace platform

@@ -15,16 +15,17 @@
 
 namespace platform {
 
-struct ReplaceResult {
-    enum class Outcome {
-        Replaced,
-        NotRegular,   // the target exists and is not a regular file; nothing was written
-        Failed,       // a step failed (error); the old file is as it was
-    };
-    Outcome outcome = Outcome::Replaced;
-    int error = 0;    // errno of the failed step
+enum class ReplaceOutcome {
+    Replaced,
+    NotRegular,   // the target exists and is not a regular file; nothing was written
+    Failed,       // a step failed (error); the old file is as it was
+};
 
-    bool Ok() const { return outcome == Outcome::Replaced; }
+struct ReplaceResult {
+    ReplaceOutcome Outcome = ReplaceOutcome::Replaced;
+    int Error = 0;    // errno of the failed step
+
+    bool Ok() const { return Outcome == ReplaceOutcome::Replaced; }
 };
 
 // The same replacement written piece by piece, for contents too large to

@@ -52,38 +52,38 @@ bool MarkedReadOnly(const struct stat& st) {
 }  // namespace
 
 struct Files::Channel {
-    int fd = -1;
-    FileMode mode = FileMode::Input;
-    int recordLength = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
+    int Fd = -1;
+    FileMode Mode = FileMode::Input;
+    int RecordLength = 0;
+    dev_t Device = 0;
+    ino_t Inode = 0;
     // Sequential input is read ahead in blocks.
-    std::string buffer;
-    std::size_t pos = 0;
-    bool eof = false;
-    bool recordPastEnd = false;
+    std::string Buffer;
+    std::size_t Pos = 0;
+    bool Eof = false;
+    bool RecordPastEnd = false;
 
     // The next character without taking it: -1 at the end, or an error code
     // (other than None) in error when the read failed.
     int Peek(FileError& error) {
         error = FileError::None;
-        if (pos < buffer.size()) return static_cast<unsigned char>(buffer[pos]);
-        if (eof) return -1;
-        buffer.assign(65536, '\0');
-        pos = 0;
+        if (Pos < Buffer.size()) return static_cast<unsigned char>(Buffer[Pos]);
+        if (Eof) return -1;
+        Buffer.assign(65536, '\0');
+        Pos = 0;
         for (;;) {
-            ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            ssize_t n = ::read(Fd, Buffer.data(), Buffer.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 error = FileErrorFromErrno(errno);
-                buffer.clear();
+                Buffer.clear();
                 return -1;
             }
-            buffer.resize(static_cast<std::size_t>(n));
-            if (n == 0) eof = true;
+            Buffer.resize(static_cast<std::size_t>(n));
+            if (n == 0) Eof = true;
             break;
         }
-        return eof ? -1 : static_cast<unsigned char>(buffer[pos]);
+        return Eof ? -1 : static_cast<unsigned char>(Buffer[Pos]);
     }
 };
 
@@ -132,7 +132,7 @@ FileError Files::Open(int channel, std::string_view name, FileMode mode, int rec
         if (MarkedReadOnly(before)) return FileError::PathFileAccess;
         // Two channels writing one file would interleave their text.
         for (const auto& [number, open] : channels_)
-            if (open->device == before.st_dev && open->inode == before.st_ino) return FileError::AlreadyOpen;
+            if (open->Device == before.st_dev && open->Inode == before.st_ino) return FileError::AlreadyOpen;
     }
 
     // Only regular files are ever opened. A fifo or a device would hold
@@ -184,11 +184,11 @@ FileError Files::Open(int channel, std::string_view name, FileMode mode, int rec
         }
     }
     auto open = std::make_unique<Channel>();
-    open->fd = fd;
-    open->mode = mode;
-    open->recordLength = recordLength;
-    open->device = st.st_dev;
-    open->inode = st.st_ino;
+    open->Fd = fd;
+    open->Mode = mode;
+    open->RecordLength = recordLength;
+    open->Device = st.st_dev;
+    open->Inode = st.st_ino;
     channels_[channel] = std::move(open);
     return FileError::None;
 }
@@ -205,12 +205,12 @@ FileError ReadField(Channel& ch, std::string& text, bool commaEnds) {
         int c = ch.Peek(error);
         if (error != FileError::None) return error;
         if (c < 0 || c == CtrlZ) return FileError::None;
-        ++ch.pos;
+        ++ch.Pos;
         if (c == '\n' || (commaEnds && c == ',')) return FileError::None;
         if (c == '\r') {
             c = ch.Peek(error);
             if (error != FileError::None) return error;
-            if (c == '\n') ++ch.pos;
+            if (c == '\n') ++ch.Pos;
             return FileError::None;
         }
         text += static_cast<char>(c);
@@ -222,7 +222,7 @@ FileError ReadField(Channel& ch, std::string& text, bool commaEnds) {
 FileError Files::ReadLine(int channel, std::string& line) {
     line.clear();
     auto it = channels_.find(channel);
-    if (it == channels_.end() || it->second->mode != FileMode::Input) return FileError::BadFileNameOrNumber;
+    if (it == channels_.end() || it->second->Mode != FileMode::Input) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
     FileError error;
     int c = ch.Peek(error);
@@ -234,7 +234,7 @@ FileError Files::ReadLine(int channel, std::string& line) {
 FileError Files::ReadItem(int channel, std::string& item) {
     item.clear();
     auto it = channels_.find(channel);
-    if (it == channels_.end() || it->second->mode != FileMode::Input) return FileError::BadFileNameOrNumber;
+    if (it == channels_.end() || it->second->Mode != FileMode::Input) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
     FileError error;
     int c;
@@ -242,7 +242,7 @@ FileError Files::ReadItem(int channel, std::string& item) {
         c = ch.Peek(error);
         if (error != FileError::None) return error;
         if (c != ' ' && c != '\t') break;
-        ++ch.pos;
+        ++ch.Pos;
     }
     if (c < 0 || c == CtrlZ) return FileError::PastEnd;
     return ReadField(ch, item, true);
@@ -251,7 +251,7 @@ FileError Files::ReadItem(int channel, std::string& item) {
 FileError Files::ReadChars(int channel, int count, std::string& text) {
     text.clear();
     auto it = channels_.find(channel);
-    if (it == channels_.end() || it->second->mode != FileMode::Input || count < 0)
+    if (it == channels_.end() || it->second->Mode != FileMode::Input || count < 0)
         return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
     while (static_cast<int>(text.size()) < count) {
@@ -259,9 +259,9 @@ FileError Files::ReadChars(int channel, int count, std::string& text) {
         int c = ch.Peek(error);
         if (error != FileError::None) return error;
         if (c < 0) return FileError::PastEnd;
-        std::size_t take = std::min(ch.buffer.size() - ch.pos, static_cast<std::size_t>(count) - text.size());
-        text.append(ch.buffer, ch.pos, take);
-        ch.pos += take;
+        std::size_t take = std::min(ch.Buffer.size() - ch.Pos, static_cast<std::size_t>(count) - text.size());
+        text.append(ch.Buffer, ch.Pos, take);
+        ch.Pos += take;
     }
     return FileError::None;
 }
@@ -269,20 +269,20 @@ FileError Files::ReadChars(int channel, int count, std::string& text) {
 FileError Files::ReadRecord(int channel, int record, std::string& text) {
     text.clear();
     auto it = channels_.find(channel);
-    if (it == channels_.end() || it->second->mode != FileMode::Random || record < 1)
+    if (it == channels_.end() || it->second->Mode != FileMode::Random || record < 1)
         return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
-    std::string bytes(static_cast<std::size_t>(ch.recordLength), '\0');
-    off_t offset = static_cast<off_t>(record - 1) * ch.recordLength;
+    std::string bytes(static_cast<std::size_t>(ch.RecordLength), '\0');
+    off_t offset = static_cast<off_t>(record - 1) * ch.RecordLength;
     std::size_t got = 0;
     while (got < bytes.size()) {
-        ssize_t n = ::pread(ch.fd, bytes.data() + got, bytes.size() - got, offset + static_cast<off_t>(got));
+        ssize_t n = ::pread(ch.Fd, bytes.data() + got, bytes.size() - got, offset + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FileErrorFromErrno(errno);
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    ch.recordPastEnd = got == 0;
+    ch.RecordPastEnd = got == 0;
     if (got < 2) return FileError::None;
     std::size_t length = static_cast<unsigned char>(bytes[0]) | (static_cast<std::size_t>(static_cast<unsigned char>(bytes[1])) << 8);
     length = std::min(length, got - 2);
@@ -294,13 +294,13 @@ bool Files::AtEnd(int channel) {
     auto it = channels_.find(channel);
     if (it == channels_.end()) return true;
     Channel& ch = *it->second;
-    switch (ch.mode) {
+    switch (ch.Mode) {
     case FileMode::Input: {
         FileError error;
         int c = ch.Peek(error);
         return error != FileError::None || c < 0 || c == CtrlZ;  // a failing read ends the loop; the next read reports it
     }
-    case FileMode::Random: return ch.recordPastEnd;
+    case FileMode::Random: return ch.RecordPastEnd;
     default: return true;
     }
 }
@@ -309,16 +309,16 @@ FileError Files::Write(int channel, std::string_view text, bool lineEnd) {
     auto it = channels_.find(channel);
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
-    if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::BadFileNameOrNumber;
+    if (ch.Mode != FileMode::Output && ch.Mode != FileMode::Append) return FileError::BadFileNameOrNumber;
     if (FileError probed = Probed(FileStep::Write, channel, text); probed != FileError::None) return probed;
     std::string whole(text);
     if (lineEnd) whole += "\r\n";
     // Where the text begins. Appending writes at the end, wherever the
     // offset stands; a pipe or a terminal has no place to go back to.
-    off_t before = ::lseek(ch.fd, 0, ch.mode == FileMode::Append ? SEEK_END : SEEK_CUR);
+    off_t before = ::lseek(ch.Fd, 0, ch.Mode == FileMode::Append ? SEEK_END : SEEK_CUR);
     std::size_t room = whole.size();
     if (spaceLeft_ >= 0 && static_cast<long long>(room) > spaceLeft_) room = static_cast<std::size_t>(spaceLeft_);
-    FileError code = WriteAll(ch.fd, whole.data(), room);
+    FileError code = WriteAll(ch.Fd, whole.data(), room);
     if (spaceLeft_ >= 0) spaceLeft_ -= static_cast<long long>(room);
     if (code == FileError::None && room < whole.size()) code = FileError::DiskFull;
     if (code == FileError::None) return code;
@@ -326,10 +326,10 @@ FileError Files::Write(int channel, std::string_view text, bool lineEnd) {
     // again, so the file holds whole lines only.
     if (before >= 0) {
         struct stat st;
-        if (::fstat(ch.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > before) {
-            while (::ftruncate(ch.fd, before) != 0 && errno == EINTR) {
+        if (::fstat(ch.Fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > before) {
+            while (::ftruncate(ch.Fd, before) != 0 && errno == EINTR) {
             }
-            if (ch.mode != FileMode::Append) ::lseek(ch.fd, before, SEEK_SET);
+            if (ch.Mode != FileMode::Append) ::lseek(ch.Fd, before, SEEK_SET);
             if (spaceLeft_ >= 0) spaceLeft_ += st.st_size - before;
         }
     }
@@ -340,9 +340,9 @@ FileError Files::Sync(int channel) {
     auto it = channels_.find(channel);
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
-    if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::None;
+    if (ch.Mode != FileMode::Output && ch.Mode != FileMode::Append) return FileError::None;
     if (FileError probed = Probed(FileStep::Sync, channel); probed != FileError::None) return probed;
-    if (::fsync(ch.fd) != 0 && errno != EINVAL && errno != EROFS) return FileErrorFromErrno(errno);
+    if (::fsync(ch.Fd) != 0 && errno != EINVAL && errno != EROFS) return FileErrorFromErrno(errno);
     return FileError::None;  // devices and pipes that cannot sync hold nothing to lose
 }
 
@@ -351,7 +351,7 @@ FileError Files::Length(int channel, long long& length) {
     auto it = channels_.find(channel);
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     struct stat st;
-    if (::fstat(it->second->fd, &st) != 0) return FileErrorFromErrno(errno);
+    if (::fstat(it->second->Fd, &st) != 0) return FileErrorFromErrno(errno);
     length = static_cast<long long>(st.st_size);
     return FileError::None;
 }
@@ -360,24 +360,24 @@ FileError Files::Truncate(int channel, long long length) {
     auto it = channels_.find(channel);
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     Channel& ch = *it->second;
-    if (ch.mode != FileMode::Output && ch.mode != FileMode::Append) return FileError::BadFileNameOrNumber;
+    if (ch.Mode != FileMode::Output && ch.Mode != FileMode::Append) return FileError::BadFileNameOrNumber;
     struct stat st;
-    if (::fstat(ch.fd, &st) != 0) return FileErrorFromErrno(errno);
+    if (::fstat(ch.Fd, &st) != 0) return FileErrorFromErrno(errno);
     if (!S_ISREG(st.st_mode)) return FileError::None;   // a device or a pipe keeps nothing to cut
     int result;
-    do result = ::ftruncate(ch.fd, static_cast<off_t>(length));
+    do result = ::ftruncate(ch.Fd, static_cast<off_t>(length));
     while (result != 0 && errno == EINTR);
     if (result != 0) return FileErrorFromErrno(errno);
     if (spaceLeft_ >= 0 && st.st_size > length) spaceLeft_ += st.st_size - length;
-    if (ch.mode != FileMode::Append && ::lseek(ch.fd, 0, SEEK_CUR) > static_cast<off_t>(length))
-        ::lseek(ch.fd, static_cast<off_t>(length), SEEK_SET);
+    if (ch.Mode != FileMode::Append && ::lseek(ch.Fd, 0, SEEK_CUR) > static_cast<off_t>(length))
+        ::lseek(ch.Fd, static_cast<off_t>(length), SEEK_SET);
     return FileError::None;
 }
 
 FileError Files::Close(int channel) {
     auto it = channels_.find(channel);
     if (it == channels_.end()) return ValidChannel(channel) ? FileError::None : FileError::BadFileNameOrNumber;
-    int fd = it->second->fd;
+    int fd = it->second->Fd;
     channels_.erase(it);
     FileError probed = Probed(FileStep::Close, channel);
     // The descriptor is gone even when close reports an error (Linux), so it
@@ -394,7 +394,7 @@ FileError Files::ReplaceWhole(std::string_view name, std::string_view contents, 
     ReplaceResult result;
     FileError code = [&] {
         auto refuse = [&](int error, FileError returned) {
-            result = {ReplaceResult::Outcome::Failed, error};
+            result = {ReplaceOutcome::Failed, error};
             return returned;
         };
         if (IsBadDosName(name)) return refuse(EINVAL, FileError::BadFileName);
@@ -406,12 +406,12 @@ FileError Files::ReplaceWhole(std::string_view name, std::string_view contents, 
             if (MarkedReadOnly(old)) return refuse(EACCES, FileError::PathFileAccess);
         }
         result = ReplaceFile(path, contents);
-        switch (result.outcome) {
-        case ReplaceResult::Outcome::Replaced: return FileError::None;
-        case ReplaceResult::Outcome::NotRegular: return FileError::PathFileAccess;  // a link or a device is never ours to replace
-        case ReplaceResult::Outcome::Failed: break;
+        switch (result.Outcome) {
+        case ReplaceOutcome::Replaced: return FileError::None;
+        case ReplaceOutcome::NotRegular: return FileError::PathFileAccess;  // a link or a device is never ours to replace
+        case ReplaceOutcome::Failed: break;
         }
-        return FileErrorFromOpenErrno(result.error, path);
+        return FileErrorFromOpenErrno(result.Error, path);
     }();
     if (detail) *detail = result;
     return code;
@@ -421,7 +421,7 @@ bool Files::StillNamed(int channel, std::string_view name) const {
     auto it = channels_.find(channel);
     if (it == channels_.end() || IsBadDosName(name)) return false;
     struct stat open, named;
-    if (::fstat(it->second->fd, &open) != 0 || open.st_nlink == 0) return false;
+    if (::fstat(it->second->Fd, &open) != 0 || open.st_nlink == 0) return false;
     if (::lstat(Resolve(name, true).c_str(), &named) != 0) return false;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
@@ -431,7 +431,7 @@ FileError Files::CopyOpenFile(int channel, std::string_view name) {
     if (it == channels_.end()) return FileError::BadFileNameOrNumber;
     // The descriptor may be open for writing only; the kernel's own name for
     // it reads the file, deleted or not.
-    std::string self = "/proc/self/fd/" + std::to_string(it->second->fd);
+    std::string self = "/proc/self/fd/" + std::to_string(it->second->Fd);
     int fd;
     do fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);

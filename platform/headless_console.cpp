@@ -8,8 +8,8 @@ namespace platform {
 
 void HeadlessConsole::Wait(Platform& io, double seconds) {
     if (!(seconds > 0)) return;
-    if (io.clock.IsVirtual()) {
-        io.clock.Advance(seconds);
+    if (io.Clock.IsVirtual()) {
+        io.Clock.Advance(seconds);
         return;
     }
     timespec span{};

@@ -66,16 +66,16 @@ void Keyboard::EmptyTypeAhead() {
 }
 
 void Keyboard::SetTrap(Trap trap, std::function<void()> handler) {
-    traps_[static_cast<int>(trap)].handler = std::move(handler);
+    traps_[static_cast<int>(trap)].Handler = std::move(handler);
 }
 
 void Keyboard::TrapOn(Trap trap, bool on) {
     TrapSlot& slot = traps_[static_cast<int>(trap)];
-    slot.on = on;
-    if (!on) slot.pending = false;
+    slot.On = on;
+    if (!on) slot.Pending = false;
 }
 
-bool Keyboard::TrapIsOn(Trap trap) const { return traps_[static_cast<int>(trap)].on; }
+bool Keyboard::TrapIsOn(Trap trap) const { return traps_[static_cast<int>(trap)].On; }
 
 void Keyboard::Push(const std::string& keyText) {
     if (keyText.size() == 2 && keyText[0] == '\0') {
@@ -83,8 +83,8 @@ void Keyboard::Push(const std::string& keyText) {
         int index = scan == Scan::F1 ? 0 : scan == Scan::F10 ? 1 : -1;
         if (index >= 0) {
             TrapSlot& slot = traps_[index];
-            if (slot.on && !slot.running && slot.handler) {
-                slot.pending = true;
+            if (slot.On && !slot.Running && slot.Handler) {
+                slot.Pending = true;
                 ++activity_;
                 return;
             }
@@ -96,8 +96,8 @@ void Keyboard::Push(const std::string& keyText) {
 
 void Keyboard::RequestHalt() {
     TrapSlot& slot = traps_[static_cast<int>(Trap::F10)];
-    if (!slot.on || slot.running || !slot.handler) return;
-    slot.pending = true;
+    if (!slot.On || slot.Running || !slot.Handler) return;
+    slot.Pending = true;
     ++activity_;
 }
 
@@ -142,15 +142,15 @@ void Keyboard::Tick() {
 void Keyboard::ServeTraps() {
     if (deferred_) return;
     for (TrapSlot& slot : traps_) {
-        if (!slot.pending || slot.running) continue;
-        slot.pending = false;
-        if (!slot.on || !slot.handler) continue;
-        slot.running = true;
+        if (!slot.Pending || slot.Running) continue;
+        slot.Pending = false;
+        if (!slot.On || !slot.Handler) continue;
+        slot.Running = true;
         struct Done {
-            TrapSlot& s;
-            ~Done() { s.running = false; }
+            TrapSlot& S;
+            ~Done() { S.Running = false; }
         } done{slot};
-        slot.handler();
+        slot.Handler();
     }
 }
 

@@ -68,10 +68,10 @@ public:
 
 private:
     struct TrapSlot {
-        std::function<void()> handler;
-        bool on = false;
-        bool pending = false;
-        bool running = false;
+        std::function<void()> Handler;
+        bool On = false;
+        bool Pending = false;
+        bool Running = false;
     };
     std::deque<std::string> queue_;
     TrapSlot traps_[2];

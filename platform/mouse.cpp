@@ -9,7 +9,7 @@ MouseDriver::Result MouseDriver::Call(int function, int b, int c, int d) {
         case 0:
             visibility_ = 0;
             for (int i = 0; i < 3; ++i) presses_[i] = releases_[i] = 0;
-            return {present ? -1 : 0, present ? 2 : 0, 0, 0};
+            return {Present ? -1 : 0, Present ? 2 : 0, 0, 0};
         case 1:
             if (visibility_ < 1) ++visibility_;
             return {function, b, c, d};

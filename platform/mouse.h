@@ -32,7 +32,7 @@ public:
     bool PointerVisible() const { return visibility_ > 0; }
     int PointerColumn() const { return x_ / 8 + 1; }
     int PointerRow() const { return y_ / 8 + 1; }
-    bool present = true;
+    bool Present = true;
     // Goes up with every button or motion event (see Keyboard::Activity).
     std::uint64_t Events() const { return events_; }
     // Goes up with every press and every release, whatever the counts of

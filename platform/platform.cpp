@@ -3,14 +3,14 @@
 namespace platform {
 
 void Platform::End(int status) {
-    files.CloseAll();
-    speaker.Restore();  // a tone left on would outlast the program
+    Files.CloseAll();
+    Speaker.Restore();  // a tone left on would outlast the program
     throw ProgramEnd{status};
 }
 
 void Platform::EndOnSignal(int signal) {
-    files.CloseAll();
-    speaker.Restore();
+    Files.CloseAll();
+    Speaker.Restore();
     throw ProgramEnd{128 + signal, signal};
 }
 

@@ -17,29 +17,29 @@ namespace platform {
 // back and returns the status. Nothing else catches it, except to write what
 // the program holds on an end signal and throw it on.
 struct ProgramEnd {
-    int status = 0;
-    int signal = 0;   // the end signal (SIGINT, SIGTERM, SIGHUP) that asked for it, 0 for none
+    int Status = 0;
+    int Signal = 0;   // the end signal (SIGINT, SIGTERM, SIGHUP) that asked for it, 0 for none
 };
 
 struct Platform {
-    Platform(Console& screenAndKeys, Clock& clocks, Files& fileSystem, PortBus* board = nullptr)
-        : console(screenAndKeys), clock(clocks), files(fileSystem), ports(board), speaker(screenAndKeys) {}
+    Platform(platform::Console& screenAndKeys, platform::Clock& clocks, platform::Files& fileSystem, PortBus* board = nullptr)
+        : Console(screenAndKeys), Clock(clocks), Files(fileSystem), Ports(board), Speaker(screenAndKeys) {}
 
-    Console& console;
-    Clock& clock;
-    Files& files;
-    PortBus* ports;   // the interface board (KORVELIN only)
+    platform::Console& Console;
+    platform::Clock& Clock;
+    platform::Files& Files;
+    PortBus* Ports;   // the interface board (KORVELIN only)
 
-    Screen screen;
-    Keyboard keyboard;
-    MouseDriver mouse;
-    Speaker speaker;
+    platform::Screen Screen;
+    platform::Keyboard Keyboard;
+    MouseDriver Mouse;
+    platform::Speaker Speaker;
 
     // Presenting: the screen version and time of the last frame sent.
-    std::uint64_t presentedVersion = 0;
-    double presentedAt = -1.0;
+    std::uint64_t PresentedVersion = 0;
+    double PresentedAt = -1.0;
     // The step: key and mouse activity seen by the last step.
-    std::uint64_t steppedActivity = 0;
+    std::uint64_t SteppedActivity = 0;
 
     // Ends the program at once: every file is closed. Does not return.
     [[noreturn]] void End(int status);

@@ -19,7 +19,7 @@ Cell Screen::Get(int row, int column) const {
 void Screen::Put(int row, int column, std::uint8_t ch, std::uint8_t attr) {
     if (!Inside(row, column)) return;
     Cell& c = cells_[Index(row, column)];
-    if (c.ch == ch && c.attr == attr) return;
+    if (c.Ch == ch && c.Attr == attr) return;
     c = Cell{ch, attr};
     Touch();
 }
@@ -27,8 +27,8 @@ void Screen::Put(int row, int column, std::uint8_t ch, std::uint8_t attr) {
 void Screen::PutAttr(int row, int column, std::uint8_t attr) {
     if (!Inside(row, column)) return;
     Cell& c = cells_[Index(row, column)];
-    if (c.attr == attr) return;
-    c.attr = attr;
+    if (c.Attr == attr) return;
+    c.Attr = attr;
     Touch();
 }
 
@@ -120,7 +120,7 @@ std::string Screen::RowText(int row) const {
     std::string text;
     if (row < 1 || row > Rows) return text;
     text.reserve(Columns);
-    for (int c = 1; c <= Columns; ++c) text.push_back(static_cast<char>(cells_[Index(row, c)].ch));
+    for (int c = 1; c <= Columns; ++c) text.push_back(static_cast<char>(cells_[Index(row, c)].Ch));
     return text;
 }
 

@@ -11,8 +11,8 @@
 namespace platform {
 
 struct Cell {
-    std::uint8_t ch = ' ';
-    std::uint8_t attr = 0x07;
+    std::uint8_t Ch = ' ';
+    std::uint8_t Attr = 0x07;
     bool operator==(const Cell&) const = default;
 };
 

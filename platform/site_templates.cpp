@@ -31,8 +31,8 @@ bool IsTemplate(const fs::path& file) {
 }
 
 struct CopyResult {
-    bool exists = false;   // the target was there already
-    std::string error;     // empty on success
+    bool Exists = false;   // the target was there already
+    std::string Error;     // empty on success
 };
 
 // Creates target with the contents of source; never replaces a file.
@@ -66,25 +66,25 @@ CopyResult CopyExclusively(const fs::path& source, const fs::path& target) {
 }  // namespace
 
 bool TemplateReport::Complete() const {
-    if (!error.empty()) return false;
-    return std::none_of(files.begin(), files.end(),
-                        [](const TemplateCopy& f) { return f.outcome == TemplateCopy::Outcome::Failed; });
+    if (!Error.empty()) return false;
+    return std::none_of(Files.begin(), Files.end(),
+                        [](const TemplateCopy& f) { return f.Outcome == TemplateCopy::Outcome::Failed; });
 }
 
 TemplateReport CopySiteTemplates(const fs::path& directory, const std::vector<fs::path>& sources) {
     TemplateReport report;
     for (const fs::path& source : sources) {
         if (!FindWithoutCase(source, "DPARMS.CFG").empty()) {
-            report.source = source;
+            report.Source = source;
             break;
         }
     }
-    if (report.source.empty()) {
-        report.error = "no site templates were found";
+    if (report.Source.empty()) {
+        report.Error = "no site templates were found";
         if (!sources.empty()) {
-            report.error += " (looked in";
-            for (std::size_t i = 0; i < sources.size(); ++i) report.error += (i ? ", " : " ") + sources[i].string();
-            report.error += ")";
+            report.Error += " (looked in";
+            for (std::size_t i = 0; i < sources.size(); ++i) report.Error += (i ? ", " : " ") + sources[i].string();
+            report.Error += ")";
         }
         return report;
     }
@@ -93,27 +93,27 @@ TemplateReport CopySiteTemplates(const fs::path& directory, const std::vector<fs
     if (!fs::is_directory(directory, ec)) {
         fs::create_directories(directory, ec);
         if (ec) {
-            report.error = "cannot make the directory " + directory.string() + ": " + ec.message();
+            report.Error = "cannot make the directory " + directory.string() + ": " + ec.message();
             return report;
         }
     }
 
     std::vector<fs::path> templates;
-    for (fs::directory_iterator it(report.source, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(report.Source, ec), end; !ec && it != end; it.increment(ec)) {
         if (IsTemplate(it->path()) && it->is_regular_file()) templates.push_back(it->path());
     }
     std::sort(templates.begin(), templates.end());
     for (const fs::path& file : templates) {
         TemplateCopy copy;
-        copy.name = file.filename().string();
-        if (!FindWithoutCase(directory, copy.name).empty()) {
-            copy.outcome = TemplateCopy::Outcome::Kept;
-        } else if (CopyResult result = CopyExclusively(file, directory / copy.name); !result.error.empty()) {
+        copy.Name = file.filename().string();
+        if (!FindWithoutCase(directory, copy.Name).empty()) {
+            copy.Outcome = TemplateCopy::Outcome::Kept;
+        } else if (CopyResult result = CopyExclusively(file, directory / copy.Name); !result.Error.empty()) {
             // Made by someone else between the look and the copy: it is theirs.
-            copy.outcome = result.exists ? TemplateCopy::Outcome::Kept : TemplateCopy::Outcome::Failed;
-            copy.error = result.error;
+            copy.Outcome = result.Exists ? TemplateCopy::Outcome::Kept : TemplateCopy::Outcome::Failed;
+            copy.Error = result.Error;
         }
-        report.files.push_back(copy);
+        report.Files.push_back(copy);
     }
     // The new entries are on the disk with the files.
     int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -125,17 +125,17 @@ TemplateReport CopySiteTemplates(const fs::path& directory, const std::vector<fs
 }
 
 void WriteTemplateReport(std::ostream& out, const fs::path& directory, const TemplateReport& report) {
-    if (report.source.empty() || (!report.error.empty() && report.files.empty())) {
-        out << report.error << "\n";
+    if (report.Source.empty() || (!report.Error.empty() && report.Files.empty())) {
+        out << report.Error << "\n";
         return;
     }
-    out << "Observing directory " << directory.string() << ", from the templates in " << report.source.string()
+    out << "Observing directory " << directory.string() << ", from the templates in " << report.Source.string()
         << ":\n";
-    for (const TemplateCopy& f : report.files) {
-        switch (f.outcome) {
-        case TemplateCopy::Outcome::Written: out << "  wrote " << f.name << "\n"; break;
-        case TemplateCopy::Outcome::Kept: out << "  kept  " << f.name << " (a file of that name is already there)\n"; break;
-        case TemplateCopy::Outcome::Failed: out << "  NOT written: " << f.name << ": " << f.error << "\n"; break;
+    for (const TemplateCopy& f : report.Files) {
+        switch (f.Outcome) {
+        case TemplateCopy::Outcome::Written: out << "  wrote " << f.Name << "\n"; break;
+        case TemplateCopy::Outcome::Kept: out << "  kept  " << f.Name << " (a file of that name is already there)\n"; break;
+        case TemplateCopy::Outcome::Failed: out << "  NOT written: " << f.Name << ": " << f.Error << "\n"; break;
         }
     }
 }

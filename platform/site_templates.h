@@ -14,15 +14,15 @@
 namespace platform {
 
 struct TemplateCopy {
-    std::string name;
-    enum class Outcome { Written, Kept, Failed } outcome = Outcome::Written;
-    std::string error;   // for Failed
+    std::string Name;
+    enum class Outcome { Written, Kept, Failed } Outcome = Outcome::Written;
+    std::string Error;   // for Failed
 };
 
 struct TemplateReport {
-    std::filesystem::path source;   // where the templates came from; empty when none were found
-    std::vector<TemplateCopy> files;
-    std::string error;              // the directory could not be made, or no templates were found
+    std::filesystem::path Source;   // where the templates came from; empty when none were found
+    std::vector<TemplateCopy> Files;
+    std::string Error;              // the directory could not be made, or no templates were found
     bool Complete() const;          // every template is in the directory now
 };
 

@@ -27,18 +27,18 @@ void PutCut(std::string& line, std::string_view text, std::size_t width) {
 // The NOTES field: BJD_TDB when asked for, and the check's value.
 void PutNotes(std::string& line, const SequenceResult& s, const ReportSettings& settings) {
     std::size_t from = line.size();
-    if (settings.barycentric) {
+    if (settings.Barycentric) {
         line += "BJD_TDB ";
-        AppendFixed(line, astro::BarycentricJulianDateTdb(s.jd, s.variable->position), 6);
+        AppendFixed(line, astro::BarycentricJulianDateTdb(s.Jd, s.Variable->Position), 6);
     }
-    if (s.checkMagnitude) {
+    if (s.CheckMagnitude) {
         if (line.size() > from) line += "; ";
         line += "check ";
-        AppendFixed(line, *s.checkMagnitude, 3);
-        if (s.checkCatalogue) {
-            double residual = *s.checkResidual;
+        AppendFixed(line, *s.CheckMagnitude, 3);
+        if (s.CheckCatalogue) {
+            double residual = *s.CheckResidual;
             line += " (catalogue ";
-            AppendFixed(line, *s.checkCatalogue, 3);
+            AppendFixed(line, *s.CheckCatalogue, 3);
             line += residual < 0 ? ", residual " : ", residual +";
             AppendFixed(line, residual, 3);
             line += ')';
@@ -52,7 +52,7 @@ void PutNotes(std::string& line, const SequenceResult& s, const ReportSettings& 
 
 std::optional<ReportStart> AavsoReportStart(const astro::SkyFile& stars, const ReportSettings& settings,
                                             std::string& error) {
-    if (settings.obscode.empty()) {
+    if (settings.Obscode.empty()) {
         error = "the star list gives no OBSCODE, which the report needs";
         return std::nullopt;
     }
@@ -60,10 +60,10 @@ std::optional<ReportStart> AavsoReportStart(const astro::SkyFile& stars, const R
     // hold one (the numbers and notes are made here).
     bool used[4] = {};
     const char candidates[4] = {',', ';', '|', '!'};
-    for (const astro::Star& star : stars.stars)
+    for (const astro::Star& star : stars.Stars)
         for (int c = 0; c < 4; ++c)
-            used[c] |= star.name.find(candidates[c]) != std::string::npos ||
-                       star.chart.find(candidates[c]) != std::string::npos;
+            used[c] |= star.Name.find(candidates[c]) != std::string::npos ||
+                       star.Chart.find(candidates[c]) != std::string::npos;
     char delimiter = 0;
     for (int c = 3; c >= 0; --c)
         if (!used[c]) delimiter = candidates[c];
@@ -73,10 +73,10 @@ std::optional<ReportStart> AavsoReportStart(const astro::SkyFile& stars, const R
     }
     std::string d(1, delimiter);
     ReportStart start;
-    start.delimiter = delimiter;
-    start.text = "#TYPE=EXTENDED\n#OBSCODE=" + settings.obscode + "\n#SOFTWARE=" + Cut(settings.software, 255) +
-                 "\n#DELIM=" + d + "\n#DATE=" + (settings.heliocentric ? "HJD" : "JD") + "\n#OBSTYPE=PEP\n";
-    start.text += "#STARID" + d + "DATE" + d + "MAGNITUDE" + d + "MAGERR" + d + "FILTER" + d + "TRANS" + d + "MTYPE" +
+    start.Delimiter = delimiter;
+    start.Text = "#TYPE=EXTENDED\n#OBSCODE=" + settings.Obscode + "\n#SOFTWARE=" + Cut(settings.Software, 255) +
+                 "\n#DELIM=" + d + "\n#DATE=" + (settings.Heliocentric ? "HJD" : "JD") + "\n#OBSTYPE=PEP\n";
+    start.Text += "#STARID" + d + "DATE" + d + "MAGNITUDE" + d + "MAGERR" + d + "FILTER" + d + "TRANS" + d + "MTYPE" +
                   d + "CNAME" + d + "CMAG" + d + "KNAME" + d + "KMAG" + d + "AMASS" + d + "GROUP" + d + "CHART" + d +
                   "NOTES\n";
     return start;
@@ -86,37 +86,37 @@ std::string AavsoReportLine(const SequenceResult& s, const ReportSettings& setti
     std::string line;
     line.reserve(160);
     auto next = [&] { line += delimiter; };
-    PutCut(line, s.variable->name, 30);
+    PutCut(line, s.Variable->Name, 30);
     next();
-    AppendFixed(line, settings.heliocentric ? astro::HeliocentricJulianDate(s.jd, s.variable->position) : s.jd, 5);
+    AppendFixed(line, settings.Heliocentric ? astro::HeliocentricJulianDate(s.Jd, s.Variable->Position) : s.Jd, 5);
     next();
-    AppendFixed(line, s.magnitude, 3);
+    AppendFixed(line, s.Magnitude, 3);
     next();
-    if (s.error) AppendFixed(line, *s.error, 3);
+    if (s.Error) AppendFixed(line, *s.Error, 3);
     else line += "na";
     next();
-    line += astro::BandLetter(s.band);
+    line += astro::BandLetter(s.Band);
     next();
-    line += s.transformed ? "YES" : "NO";
+    line += s.Transformed ? "YES" : "NO";
     next();
     line += "STD";
     next();
-    PutCut(line, s.comparison->name, 20);
+    PutCut(line, s.Comparison->Name, 20);
     next();
-    AppendFixed(line, s.comparisonInstrumental, 3);
+    AppendFixed(line, s.ComparisonInstrumental, 3);
     next();
-    if (s.check && s.checkInstrumental) PutCut(line, s.check->name, 20);
+    if (s.Check && s.CheckInstrumental) PutCut(line, s.Check->Name, 20);
     else line += "na";
     next();
-    if (s.checkInstrumental) AppendFixed(line, *s.checkInstrumental, 3);
+    if (s.CheckInstrumental) AppendFixed(line, *s.CheckInstrumental, 3);
     else line += "na";
     next();
-    AppendFixed(line, s.airmass, 3);
+    AppendFixed(line, s.Airmass, 3);
     next();
-    if (s.group <= 99999) line += std::to_string(s.group);   // the format allows five characters
+    if (s.Group <= 99999) line += std::to_string(s.Group);   // the format allows five characters
     else line += "na";
     next();
-    PutCut(line, !s.comparison->chart.empty() ? s.comparison->chart : s.variable->chart, 20);
+    PutCut(line, !s.Comparison->Chart.empty() ? s.Comparison->Chart : s.Variable->Chart, 20);
     next();
     PutNotes(line, s, settings);
     line += '\n';
@@ -127,12 +127,12 @@ std::optional<std::string> AavsoReport(const Reduction& reduction, const astro::
                                        const ReportSettings& settings, std::string& error) {
     std::optional<ReportStart> start = AavsoReportStart(stars, settings, error);
     if (!start) return std::nullopt;
-    if (reduction.sequences.empty()) {
+    if (reduction.Sequences.empty()) {
         error = "no sequence could be reduced, so there is no report";
         return std::nullopt;
     }
-    std::string text = std::move(start->text);
-    for (const SequenceResult& s : reduction.sequences) text += AavsoReportLine(s, settings, start->delimiter);
+    std::string text = std::move(start->Text);
+    for (const SequenceResult& s : reduction.Sequences) text += AavsoReportLine(s, settings, start->Delimiter);
     return text;
 }
 

@@ -11,18 +11,18 @@
 namespace reduce {
 
 struct ReportSettings {
-    std::string obscode;
-    std::string software;        // program name and version
-    bool heliocentric = false;   // DATE as HJD
-    bool barycentric = false;    // BJD_TDB in the notes (the format's DATE has no BJD)
+    std::string Obscode;
+    std::string Software;        // program name and version
+    bool Heliocentric = false;   // DATE as HJD
+    bool Barycentric = false;    // BJD_TDB in the notes (the format's DATE has no BJD)
 };
 
 // The report's first lines, with the delimiter chosen so that no star name
 // or chart of the star list holds it. Nothing (with the reason) when no
 // report can be made.
 struct ReportStart {
-    std::string text;
-    char delimiter = ',';
+    std::string Text;
+    char Delimiter = ',';
 };
 std::optional<ReportStart> AavsoReportStart(const astro::SkyFile& stars, const ReportSettings& settings,
                                             std::string& error);

@@ -70,11 +70,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg.size() < 2 || arg[0] != '-' || arg == "-") {
-            o.dataFiles.push_back(arg);
+            o.DataFiles.push_back(arg);
             continue;
         }
         if (arg == "--") {
-            for (++i; i < args.size(); ++i) o.dataFiles.push_back(args[i]);
+            for (++i; i < args.size(); ++i) o.DataFiles.push_back(args[i]);
             break;
         }
         std::string value;
@@ -109,21 +109,21 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
         };
         std::string text;
         if (arg == "-h" || arg == "--help") {
-            if (!flag(o.help)) return false;
+            if (!flag(o.Help)) return false;
         } else if (arg == "--version") {
-            if (!flag(o.version)) return false;
+            if (!flag(o.Version)) return false;
         } else if (arg == "--csv") {
-            if (!takeValue(o.csv)) return false;
+            if (!takeValue(o.Csv)) return false;
         } else if (arg == "--aavso") {
-            if (!takeValue(o.aavso)) return false;
+            if (!takeValue(o.Aavso)) return false;
         } else if (arg == "--plot") {
-            if (!takeValue(o.plot)) return false;
+            if (!takeValue(o.Plot)) return false;
         } else if (arg == "--stars") {
-            if (!takeValue(o.stars)) return false;
+            if (!takeValue(o.Stars)) return false;
         } else if (arg == "--hjd") {
-            if (!flag(o.hjd)) return false;
+            if (!flag(o.Hjd)) return false;
         } else if (arg == "--strict") {
-            if (!flag(o.strict)) return false;
+            if (!flag(o.Strict)) return false;
         } else if (arg == "--gap") {
             if (!takeValue(text)) return false;
             int minutes = 0;
@@ -131,45 +131,45 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
                 error = "--gap needs whole minutes from 1 to 1440, not " + text;
                 return false;
             }
-            o.gapMinutes = minutes;
+            o.GapMinutes = minutes;
         } else if (arg == "--extinction") {
-            if (!flag(o.extinction)) return false;
+            if (!flag(o.Extinction)) return false;
         } else if (arg == "--use-night-extinction") {
-            if (!flag(o.useNightExtinction)) return false;
+            if (!flag(o.UseNightExtinction)) return false;
         } else if (arg == "--transformation") {
-            if (!flag(o.transformation)) return false;
+            if (!flag(o.Transformation)) return false;
         } else if (arg == "--all-sky") {
-            if (!flag(o.allSky)) return false;
+            if (!flag(o.AllSky)) return false;
         } else if (arg == "--bjd") {
-            if (!flag(o.bjd)) return false;
+            if (!flag(o.Bjd)) return false;
         } else if (arg == "--visits") {
-            if (!takeValue(o.visits)) return false;
+            if (!takeValue(o.Visits)) return false;
         } else if (arg == "--airmass") {
             if (!takeValue(text)) return false;
             if (text != "young" && text != "hardie") {
                 error = "--airmass needs young or hardie, not " + text;
                 return false;
             }
-            o.hardie = text == "hardie";
+            o.Hardie = text == "hardie";
         } else if (arg == "--slowmode") {
-            if (!flag(o.slowMode)) return false;
+            if (!flag(o.SlowMode)) return false;
         } else if (arg == "--differential") {
-            if (!flag(o.differential)) return false;
+            if (!flag(o.Differential)) return false;
         } else if (arg == "--mag") {
-            if (!flag(o.magnitudes)) return false;
+            if (!flag(o.Magnitudes)) return false;
         } else if (arg == "--night") {
-            if (!flag(o.night)) return false;
+            if (!flag(o.Night)) return false;
         } else if (arg == "--run") {
             if (!takeValue(text)) return false;
-            if (!PositiveInt(text, o.run, 1'000'000)) {
+            if (!PositiveInt(text, o.Run, 1'000'000)) {
                 error = "--run needs a run number from 1, not " + text;
                 return false;
             }
         } else if (arg == "--size") {
             if (!takeValue(text)) return false;
             std::size_t x = text.find('x');
-            if (x == std::string::npos || !PositiveInt(text.substr(0, x), o.width, 8000) ||
-                !PositiveInt(text.substr(x + 1), o.height, 8000) || o.width < 200 || o.height < 150) {
+            if (x == std::string::npos || !PositiveInt(text.substr(0, x), o.Width, 8000) ||
+                !PositiveInt(text.substr(x + 1), o.Height, 8000) || o.Width < 200 || o.Height < 150) {
                 error = "--size needs WIDTHxHEIGHT in pixels, from 200x150 to 8000x8000, not " + text;
                 return false;
             }
@@ -178,25 +178,25 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             return false;
         }
     }
-    if (o.help || o.version) return true;
-    if (o.dataFiles.empty()) {
+    if (o.Help || o.Version) return true;
+    if (o.DataFiles.empty()) {
         error = "no data file given";
         return false;
     }
-    int toStandardOutput = (o.csv == "-") + (o.aavso == "-") + (o.visits == "-");
+    int toStandardOutput = (o.Csv == "-") + (o.Aavso == "-") + (o.Visits == "-");
     if (toStandardOutput > 1) {
         error = "only one output can go to the standard output";
         return false;
     }
     // Two outputs under one name would leave only the last.
-    const std::string* outputs[] = {&o.csv, &o.aavso, &o.plot, &o.visits};
+    const std::string* outputs[] = {&o.Csv, &o.Aavso, &o.Plot, &o.Visits};
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j)
             if (!outputs[i]->empty() && *outputs[i] == *outputs[j] && *outputs[i] != "-") {
                 error = "two outputs are both named " + *outputs[i];
                 return false;
             }
-    if (o.plot == "-") {
+    if (o.Plot == "-") {
         error = "a picture needs a file name (.png, .svg or .pdf)";
         return false;
     }

@@ -7,28 +7,28 @@
 namespace reduce {
 
 struct Options {
-    std::vector<std::string> dataFiles;
-    std::string csv;             // output files; empty when not asked
-    std::string aavso;
-    std::string plot;
-    std::string stars;           // the star list; empty: REDUCE.CFG, else SKY.CFG
-    bool hjd = false;
-    bool strict = false;         // a refused line stops the reading, nothing written
-    double gapMinutes = 15;      // a gap longer than this ends the sequences
-    std::string visits;          // the table of visits
-    bool bjd = false;            // BJD_TDB in the report's notes
-    bool extinction = false;     // fit and print the night's extinction
-    bool useNightExtinction = false;   // and reduce with it
-    bool transformation = false; // fit and print the transformation from standard stars
-    bool allSky = false;         // all-sky magnitudes of the stars read
-    bool hardie = false;         // airmass by Hardie's formula instead of Young's
-    int run = 0;                 // FastMode run to draw, from 1; 0: the last
-    bool slowMode = false;       // draw the SlowMode readings even when there are runs
-    bool magnitudes = false;
-    bool differential = false;   // draw v-c and k-c instead of the reduced magnitudes
-    bool night = false;
-    int width = 1000, height = 600;
-    bool help = false, version = false;
+    std::vector<std::string> DataFiles;
+    std::string Csv;             // output files; empty when not asked
+    std::string Aavso;
+    std::string Plot;
+    std::string Stars;           // the star list; empty: REDUCE.CFG, else SKY.CFG
+    bool Hjd = false;
+    bool Strict = false;         // a refused line stops the reading, nothing written
+    double GapMinutes = 15;      // a gap longer than this ends the sequences
+    std::string Visits;          // the table of visits
+    bool Bjd = false;            // BJD_TDB in the report's notes
+    bool Extinction = false;     // fit and print the night's extinction
+    bool UseNightExtinction = false;   // and reduce with it
+    bool Transformation = false; // fit and print the transformation from standard stars
+    bool AllSky = false;         // all-sky magnitudes of the stars read
+    bool Hardie = false;         // airmass by Hardie's formula instead of Young's
+    int Run = 0;                 // FastMode run to draw, from 1; 0: the last
+    bool SlowMode = false;       // draw the SlowMode readings even when there are runs
+    bool Magnitudes = false;
+    bool Differential = false;   // draw v-c and k-c instead of the reduced magnitudes
+    bool Night = false;
+    int Width = 1000, Height = 600;
+    bool Help = false, Version = false;
 };
 
 // Exit statuses.

@@ -120,31 +120,31 @@ private:
 
 // 2026-01-15T21:00:00Z, with the milliseconds for FastMode.
 void Iso(RowWriter& row, const UtInstant& t, bool milliseconds, CsvDay& day) {
-    if (day.mjd != t.mjd) {
-        CalendarDate d = DateOfDay(t.mjd);
+    if (day.Mjd != t.Mjd) {
+        CalendarDate d = DateOfDay(t.Mjd);
         std::string text;
         {
             RowWriter date(text);
-            date.Digits(d.year, 4);
+            date.Digits(d.Year, 4);
             date.Put('-');
-            date.Digits(d.month, 2);
+            date.Digits(d.Month, 2);
             date.Put('-');
-            date.Digits(d.day, 2);
+            date.Digits(d.Day, 2);
         }
-        text.resize(sizeof day.text, ' ');
-        text.copy(day.text, sizeof day.text);
-        day.mjd = t.mjd;
+        text.resize(sizeof day.Text, ' ');
+        text.copy(day.Text, sizeof day.Text);
+        day.Mjd = t.Mjd;
     }
-    row.Put(std::string_view(day.text, sizeof day.text));
+    row.Put(std::string_view(day.Text, sizeof day.Text));
     row.Put('T');
-    row.Digits(t.ms / 3'600'000, 2);
+    row.Digits(t.Ms / 3'600'000, 2);
     row.Put(':');
-    row.Digits(t.ms / 60'000 % 60, 2);
+    row.Digits(t.Ms / 60'000 % 60, 2);
     row.Put(':');
-    row.Digits(t.ms / 1000 % 60, 2);
+    row.Digits(t.Ms / 1000 % 60, 2);
     if (milliseconds) {
         row.Put('.');
-        row.Digits(t.ms % 1000, 3);
+        row.Digits(t.Ms % 1000, 3);
     }
     row.Put('Z');
 }
@@ -168,35 +168,35 @@ std::string CsvField(std::string_view text) {
 
 void AppendCsvRow(std::string& text, const Reading& r, CsvDay& day) {
     RowWriter row(text);
-    Iso(row, r.end, r.fastMode, day);
+    Iso(row, r.End, r.FastMode, day);
     row.Put(',');
-    row.Fixed(r.jdMiddle, 8);
-    row.Put(r.fastMode ? ",FastMode," : ",SlowMode,");
-    row.Field(r.object);
+    row.Fixed(r.JdMiddle, 8);
+    row.Put(r.FastMode ? ",FastMode," : ",SlowMode,");
+    row.Field(r.Object);
     row.Put(',');
-    if (r.catalog != ' ') row.Field(std::string_view(&r.catalog, 1));
+    if (r.Catalog != ' ') row.Field(std::string_view(&r.Catalog, 1));
     row.Put(',');
-    row.Field(formats::TrimView(r.filter));
+    row.Field(formats::TrimView(r.Filter));
     row.Put(',');
-    if (r.count.Overflowed()) row.Put(korvelin::OverflowMark);
-    else row.Whole(r.count.value);
+    if (r.Count.Overflowed()) row.Put(korvelin::OverflowMark);
+    else row.Whole(r.Count.Value);
     row.Put(',');
-    if (r.integration > 0) {
-        if (r.fastMode) row.Fixed(r.integration, 3);
-        else row.Seconds(r.integration);
+    if (r.Integration > 0) {
+        if (r.FastMode) row.Fixed(r.Integration, 3);
+        else row.Seconds(r.Integration);
     }
     row.Put(',');
-    if (r.scale > 0) row.Whole(r.scale);
+    if (r.Scale > 0) row.Whole(r.Scale);
     row.Put(',');
-    if (r.HasRate()) row.Fixed(r.rate, 4);
+    if (r.HasRate()) row.Fixed(r.Rate, 4);
     row.Put(',');
-    row.Field(r.comments);
+    row.Field(r.Comments);
     row.Put(',');
-    row.Field(r.file);
+    row.Field(r.File);
     row.Put(',');
-    row.Whole(r.line);
+    row.Whole(r.Line);
     row.Put(',');
-    row.Whole(r.position);
+    row.Whole(r.Position);
     row.Put('\n');
 }
 
@@ -218,8 +218,8 @@ void CsvWriter::OnReading(const Reading& r) {
 
 void CsvWriter::OnRun(const FastRun& run) {
     if (!error_.empty()) return;
-    if (!run.date.Known()) {
-        error_ = run.file + ":" + std::to_string(run.firstLine) +
+    if (!run.Date.Known()) {
+        error_ = run.File + ":" + std::to_string(run.FirstLine) +
                  ": a FastMode run with no UT date before it (no header or record line in the file gives one)";
         return;
     }

@@ -26,8 +26,8 @@ std::string CsvHeader();
 // The "YYYY-MM-DD" of the last day asked, kept: the rows of a night share
 // a few days.
 struct CsvDay {
-    std::int32_t mjd = INT32_MIN;
-    char text[10] = {};
+    std::int32_t Mjd = INT32_MIN;
+    char Text[10] = {};
 };
 // One row, with its line end, added to `row`.
 void AppendCsvRow(std::string& row, const Reading& r, CsvDay& day);

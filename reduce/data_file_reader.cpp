@@ -209,31 +209,31 @@ bool ParseRecord(std::string_view text, RecordLine& r, std::string& what) {
         return false;
     }
     if (text[0] != ' ') return expected("a blank", 0, 1);
-    if (!ReadClockDate(text.substr(1, 10), r.date)) return expected("the UT date as MM-DD-YYYY", 1, 11);
+    if (!ReadClockDate(text.substr(1, 10), r.Date)) return expected("the UT date as MM-DD-YYYY", 1, 11);
     if (text[11] != ' ') return expected("a blank", 11, 12);
     std::int64_t ms;
     if (!ReadClockTime(text.substr(12, 8), false, ms)) return expected("the UT time as HH:MM:SS", 12, 20);
-    r.seconds = static_cast<int>(ms / 1000);
+    r.Seconds = static_cast<int>(ms / 1000);
     if (text[20] != ' ') return expected("a blank", 20, 21);
-    r.catalog = text[21];
+    r.Catalog = text[21];
     if (!AllBlank(text.substr(22, 4))) return expected("blanks after the catalog letter", 22, 26);
-    r.object = TrimRightBlanks(text.substr(26, 10));
-    r.filter = text.substr(36, 2);
+    r.Object = TrimRightBlanks(text.substr(26, 10));
+    r.Filter = text.substr(36, 2);
 
     std::size_t pos = 38;
     for (int i = 0; i < 4; ++i) {
         std::size_t from = pos;
         std::string_view raw;
-        FieldResult got = ReadNumberField(text, pos, 7, true, r.counts[static_cast<std::size_t>(i)], raw);
+        FieldResult got = ReadNumberField(text, pos, 7, true, r.Counts[static_cast<std::size_t>(i)], raw);
         if (got != FieldResult::Ok)
             return expected("count " + std::to_string(i + 1) + " (a whole number or >65535)", from,
                             from + (got == FieldResult::Missing || raw.empty() ? 7 : raw.size()));
         // The counter holds 0 to 65535, and more is written ">65535": any
         // other number is no count it gave.
-        const Count& c = r.counts[static_cast<std::size_t>(i)];
-        if (!c.Overflowed() && (c.value < 0 || c.value > MostCounted)) {
-            what = "count " + std::to_string(i + 1) + " in " + Columns(from, pos) + " is " + std::to_string(c.value) +
-                   (c.value < 0 ? ": a count is never negative" : ": more than the counter holds (an overflow is written >65535)");
+        const Count& c = r.Counts[static_cast<std::size_t>(i)];
+        if (!c.Overflowed() && (c.Value < 0 || c.Value > MostCounted)) {
+            what = "count " + std::to_string(i + 1) + " in " + Columns(from, pos) + " is " + std::to_string(c.Value) +
+                   (c.Value < 0 ? ": a count is never negative" : ": more than the counter holds (an overflow is written >65535)");
             return false;
         }
     }
@@ -250,9 +250,9 @@ bool ParseRecord(std::string_view text, RecordLine& r, std::string& what) {
             field = text.substr(pos, 4);
             pos += 4;
         }
-        if (field.empty() || !ReadSeconds(field, r.integrationMs))
+        if (field.empty() || !ReadSeconds(field, r.IntegrationMs))
             return expected("the integration in seconds", from, from + 4);
-        r.integration = static_cast<double>(r.integrationMs) / 1000.0;
+        r.Integration = static_cast<double>(r.IntegrationMs) / 1000.0;
     }
     if (pos >= text.size() || text[pos] != ' ') return expected("a blank", pos, pos + 1);
     ++pos;
@@ -262,12 +262,12 @@ bool ParseRecord(std::string_view text, RecordLine& r, std::string& what) {
         std::int64_t v = 0;
         if (scale.empty() || scale.front() == ' ' || !ReadInteger(scale, v) || (v != 1 && v != 10 && v != 100))
             return expected("the scale 1, 10 or 100", pos, pos + 4);
-        r.scale = static_cast<int>(v);
+        r.Scale = static_cast<int>(v);
         pos += 4;
         if (pos < text.size() && text[pos] != ' ') return expected("a blank", pos, pos + 1);
         ++pos;
     }
-    r.comments = pos < text.size() ? TrimRightBlanks(text.substr(pos)) : std::string_view();
+    r.Comments = pos < text.size() ? TrimRightBlanks(text.substr(pos)) : std::string_view();
     return true;
 }
 
@@ -284,19 +284,19 @@ bool ParsePoint(std::string_view text, FastPointLine& p, std::string& what) {
     std::int64_t number;
     if (!ReadInteger(text.substr(3, 5), number) || text[7] == ' ' || number < 1)
         return expected("the point number", 3, 8);
-    p.number = static_cast<int>(number);
+    p.Number = static_cast<int>(number);
     if (!AllBlank(text.substr(8, 2))) return expected("blanks", 8, 10);
-    if (!ReadClockTime(text.substr(10, 12), true, p.milliseconds)) return expected("the UT time as HH:MM:SS.mmm", 10, 22);
+    if (!ReadClockTime(text.substr(10, 12), true, p.Milliseconds)) return expected("the UT time as HH:MM:SS.mmm", 10, 22);
     if (!AllBlank(text.substr(22, 2))) return expected("blanks", 22, 24);
     std::string_view count = TrimRightBlanks(text.substr(24));
     std::string_view trimmed = TrimBlanks(count);
     std::int64_t v;
     if (trimmed == korvelin::OverflowMark) {
-        p.count = {Count::Kind::Overflow, 0};
+        p.Count = {Count::Kind::Overflow, 0};
     } else if (!trimmed.empty() && trimmed.front() == '%' && ReadInteger(trimmed.substr(1), v)) {
-        p.count = {Count::Kind::Value, v};
+        p.Count = {Count::Kind::Value, v};
     } else if (ReadInteger(count, v)) {
-        p.count = {Count::Kind::Value, v};
+        p.Count = {Count::Kind::Value, v};
     } else {
         return expected("the count (a whole number or >65535)", 24, std::max<std::size_t>(text.size(), 29));
     }
@@ -329,53 +329,53 @@ int DaysInMonth(int year, int month) {
 }
 
 bool ParseDataLine(std::string_view text, DataLine& out, std::string& what) {
-    out.date = {};
-    out.timingKnown = false;
-    out.telescope = out.observer = {};
+    out.Date = {};
+    out.TimingKnown = false;
+    out.Telescope = out.Observer = {};
     // Record lines first: they are nearly all of a night's lines.
     if (text.size() >= 11 && text[0] == ' ' && IsDigit(text[1]) && text[3] == '-') {
-        out.kind = DataLine::Kind::Record;
-        return ParseRecord(text, out.record, what);
+        out.Kind = LineKind::Record;
+        return ParseRecord(text, out.Record, what);
     }
     // A FastMode point begins with three blanks and has its time in 11-22.
     if (text.size() >= 22 && StartsWith(text, "   ") && text[12] == ':' && text[15] == ':') {
-        out.kind = DataLine::Kind::FastPoint;
-        return ParsePoint(text, out.point, what);
+        out.Kind = LineKind::FastPoint;
+        return ParsePoint(text, out.Point, what);
     }
     if (StartsWith(text, " FILENAME=") && text.find("RAW OUTPUT DATA FILE FROM") != std::string_view::npos) {
-        out.kind = DataLine::Kind::RawHeader;
+        out.Kind = LineKind::RawHeader;
         return true;
     }
     if (StartsWith(text, " UT DATE= ")) {
-        out.kind = DataLine::Kind::RawHeader;
-        if (!ReadHeaderDate(text.substr(10, 11), out.date)) {
+        out.Kind = LineKind::RawHeader;
+        if (!ReadHeaderDate(text.substr(10, 11), out.Date)) {
             what = "expected the UT date as \"MON DD YYYY\" after \" UT DATE= \", found " +
                    Quoted(text.substr(10, 11));
             return false;
         }
-        out.telescope = HeaderItem(text, "TELESCOPE=");
-        out.observer = HeaderItem(text, "OBSERVER=");
+        out.Telescope = HeaderItem(text, "TELESCOPE=");
+        out.Observer = HeaderItem(text, "OBSERVER=");
         return true;
     }
     if (StartsWith(text, " CONDITIONS=") || StartsWith(text, " MO-DY-YEAR ")) {
-        out.kind = DataLine::Kind::RawHeader;
+        out.Kind = LineKind::RawHeader;
         return true;
     }
     if (StartsWith(text, "  FILENAME=") && text.find("FASTMODE OUTPUT FILE FROM") != std::string_view::npos) {
-        out.kind = DataLine::Kind::FastHeader;
-        out.timingKnown = korvelin::ReadFastTiming(text, out.timing);
+        out.Kind = LineKind::FastHeader;
+        out.TimingKnown = korvelin::ReadFastTiming(text, out.Timing);
         return true;
     }
     if (StartsWith(text, "FILE WRITTEN ON ")) {
-        out.kind = DataLine::Kind::FastHeader;
-        if (!ReadClockDate(TrimRightBlanks(text.substr(16)), out.date)) {
+        out.Kind = LineKind::FastHeader;
+        if (!ReadClockDate(TrimRightBlanks(text.substr(16)), out.Date)) {
             what = "expected the date as MM-DD-YYYY after \"FILE WRITTEN ON \", found " + Quoted(text.substr(16));
             return false;
         }
         return true;
     }
     if (TrimBlanks(text) == "UT      COUNTS") {
-        out.kind = DataLine::Kind::FastHeader;
+        out.Kind = LineKind::FastHeader;
         return true;
     }
     what = "expected a record line (\" MM-DD-YYYY HH:MM:SS\" and the counts), a FastMode point line "
@@ -488,7 +488,7 @@ bool DataFileReader::Next(DataLine& line) {
             what = "expected a data file line, found a line of more than " + std::to_string(LongestLine) +
                    " characters";
         } else if (ParseDataLine(text, line, what)) {
-            line.number = lineNumber_;
+            line.Number = lineNumber_;
             return true;
         }
         error_ = name_ + ":" + std::to_string(lineNumber_) + ": " + what;

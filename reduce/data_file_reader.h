@@ -26,31 +26,31 @@ inline constexpr std::int64_t MostCounted = 65535;
 // not: see RecordLine::Readings.
 struct Count {
     enum class Kind : std::uint8_t { Value, Overflow };
-    Kind kind = Kind::Value;
-    std::int64_t value = 0;
-    bool Overflowed() const { return kind == Kind::Overflow; }
-    bool Zero() const { return kind == Kind::Value && value == 0; }
+    Kind Kind = Kind::Value;
+    std::int64_t Value = 0;
+    bool Overflowed() const { return Kind == Kind::Overflow; }
+    bool Zero() const { return Kind == Kind::Value && Value == 0; }
 };
 
 struct CalendarDate {
-    int year = 0, month = 0, day = 0;
-    bool Known() const { return year != 0; }
+    int Year = 0, Month = 0, Day = 0;
+    bool Known() const { return Year != 0; }
     friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
 };
 
 // One record line. The views point into the reader's buffer and hold until
 // the next line is read.
 struct RecordLine {
-    CalendarDate date;
-    int seconds = 0;                 // UT of the end of the first integration, seconds since midnight
-    char catalog = ' ';
-    std::string_view object;         // without the trailing blanks
-    std::string_view filter;         // the two characters as written (" V", "Cl", " d")
-    std::array<Count, 4> counts;
-    double integration = 0;          // seconds (".5", "2.4" and "10" as written)
-    std::int64_t integrationMs = 0;  // the same, in whole milliseconds
-    int scale = 1;                   // 1, 10 or 100
-    std::string_view comments;       // without the trailing blanks
+    CalendarDate Date;
+    int Seconds = 0;                 // UT of the end of the first integration, seconds since midnight
+    char Catalog = ' ';
+    std::string_view Object;         // without the trailing blanks
+    std::string_view Filter;         // the two characters as written (" V", "Cl", " d")
+    std::array<Count, 4> Counts;
+    double Integration = 0;          // seconds (".5", "2.4" and "10" as written)
+    std::int64_t IntegrationMs = 0;  // the same, in whole milliseconds
+    int Scale = 1;                   // 1, 10 or 100
+    std::string_view Comments;       // without the trailing blanks
 
     // How many of the count columns are readings: the first always (a
     // line of one reading holds 0 in the other three), and the others up to
@@ -58,37 +58,38 @@ struct RecordLine {
     // reading hold 0).
     int Readings() const {
         int n = 4;
-        while (n > 1 && counts[static_cast<std::size_t>(n - 1)].Zero()) --n;
+        while (n > 1 && Counts[static_cast<std::size_t>(n - 1)].Zero()) --n;
         return n;
     }
 };
 
 struct FastPointLine {
-    int number = 0;                  // 1 for the first point of a run
-    std::int64_t milliseconds = 0;   // UT time of day of the point, as written
-    Count count;
+    int Number = 0;                  // 1 for the first point of a run
+    std::int64_t Milliseconds = 0;   // UT time of day of the point, as written
+    reduce::Count Count;
 };
 
 // What one line of a data file is.
+enum class LineKind {
+    RawHeader,       // a line of the SlowMode header; date set on the UT DATE line
+    FastHeader,      // a line of the FastMode header; date set on FILE WRITTEN ON
+    Record,
+    FastPoint,
+};
+
 struct DataLine {
-    enum class Kind {
-        RawHeader,       // a line of the SlowMode header; date set on the UT DATE line
-        FastHeader,      // a line of the FastMode header; date set on FILE WRITTEN ON
-        Record,
-        FastPoint,
-    };
-    Kind kind = Kind::Record;
-    long number = 0;                 // line number in the file, from 1
-    CalendarDate date;               // for the header lines that give one
+    LineKind Kind = LineKind::Record;
+    long Number = 0;                 // line number in the file, from 1
+    CalendarDate Date;               // for the header lines that give one
     // A FastMode header's first line: what the run's point times are good
     // to, when the line says (files written before it did not).
-    bool timingKnown = false;
-    korvelin::FastTiming timing;
+    bool TimingKnown = false;
+    korvelin::FastTiming Timing;
     // On the UT DATE line of a SlowMode header: what it says after
     // TELESCOPE= and OBSERVER=, without edge blanks.
-    std::string_view telescope, observer;
-    RecordLine record;
-    FastPointLine point;
+    std::string_view Telescope, Observer;
+    RecordLine Record;
+    FastPointLine Point;
 };
 
 // Parses one line (without its line end) into `out`; on failure returns

@@ -17,40 +17,40 @@
 namespace reduce {
 
 struct ExtinctionPoint {
-    std::string star;
-    double jd = 0;
-    double airmass = 0;
-    double magnitude = 0;            // instrumental
-    std::optional<double> colour;    // catalogue colour index (B-V for B and V)
-    double error = 0;                // from the counts; 0 when not known
+    std::string Star;
+    double Jd = 0;
+    double Airmass = 0;
+    double Magnitude = 0;            // instrumental
+    std::optional<double> Colour;    // catalogue colour index (B-V for B and V)
+    double Error = 0;                // from the counts; 0 when not known
 };
 
 struct ExtinctionSettings {
-    double minimumRange = 0.5;       // airmass one star must cover
-    double minimumColourSpread = 0.5;   // between stars, to fit k''
-    double rejection = 3.0;          // a point further off than this many rms is left out
-    double leastRejected = 0.01;     // and further off than this (mag): a clean night keeps its points
-    double leastError = 0.002;       // added to each point's error when they are weighed
-    std::optional<double> secondOrder;  // k'' held when it is not fitted
+    double MinimumRange = 0.5;       // airmass one star must cover
+    double MinimumColourSpread = 0.5;   // between stars, to fit k''
+    double Rejection = 3.0;          // a point further off than this many rms is left out
+    double LeastRejected = 0.01;     // and further off than this (mag): a clean night keeps its points
+    double LeastError = 0.002;       // added to each point's error when they are weighed
+    std::optional<double> SecondOrder;  // k'' held when it is not fitted
 };
 
 struct ExtinctionFit {
-    bool fitted = false;
-    std::string refusal;             // why not, when not fitted
-    double firstOrder = 0, firstOrderError = 0;
-    double secondOrder = 0;          // fitted, or the value held
-    std::optional<double> secondOrderError;   // only when k'' was fitted
-    double airmassFrom = 0, airmassTo = 0;    // of the points used
-    double range = 0;                // the widest airmass range of one star
-    double rms = 0;                  // of one point about the line
+    bool Fitted = false;
+    std::string Refusal;             // why not, when not fitted
+    double FirstOrder = 0, FirstOrderError = 0;
+    double SecondOrder = 0;          // fitted, or the value held
+    std::optional<double> SecondOrderError;   // only when k'' was fitted
+    double AirmassFrom = 0, AirmassTo = 0;    // of the points used
+    double Range = 0;                // the widest airmass range of one star
+    double Rms = 0;                  // of one point about the line
     struct Zero {
-        std::string star;
-        double value = 0, error = 0;
-        std::size_t points = 0;
+        std::string Star;
+        double Value = 0, Error = 0;
+        std::size_t Points = 0;
     };
-    std::vector<Zero> zeros;
-    std::vector<double> residuals;   // by point; NaN for a point left out or not used
-    std::vector<std::size_t> rejected;   // points left out as far off the line, by index
+    std::vector<Zero> Zeros;
+    std::vector<double> Residuals;   // by point; NaN for a point left out or not used
+    std::vector<std::size_t> Rejected;   // points left out as far off the line, by index
 };
 
 ExtinctionFit FitExtinction(const std::vector<ExtinctionPoint>& points, const ExtinctionSettings& settings);

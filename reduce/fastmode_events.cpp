@@ -9,7 +9,7 @@ namespace reduce {
 
 namespace {
 bool Below(const Count& c, double threshold) {
-    return !c.Overflowed() && static_cast<double>(c.value) < threshold;
+    return !c.Overflowed() && static_cast<double>(c.Value) < threshold;
 }
 }  // namespace
 
@@ -21,7 +21,7 @@ std::optional<RunLevel> LevelOf(const std::vector<Count>& counts) {
     std::size_t used = 0;
     auto take = [&](std::size_t i) {
         if (counts[i].Overflowed()) return;
-        sum += static_cast<double>(counts[i].value);
+        sum += static_cast<double>(counts[i].Value);
         ++used;
     };
     for (std::size_t i = 0; i < tenth && i < n; ++i) take(i);
@@ -29,8 +29,8 @@ std::optional<RunLevel> LevelOf(const std::vector<Count>& counts) {
         if (i >= tenth) take(i);
     if (used == 0) return std::nullopt;
     RunLevel level;
-    level.level = sum / static_cast<double>(used);
-    level.threshold = level.level / 2;
+    level.Level = sum / static_cast<double>(used);
+    level.Threshold = level.Level / 2;
     return level;
 }
 
@@ -38,16 +38,16 @@ std::vector<FastEvent> FindEvents(const std::vector<Count>& counts, const RunLev
     std::vector<FastEvent> events;
     std::size_t i = 0;
     while (i < counts.size()) {
-        if (!Below(counts[i], level.threshold)) {
+        if (!Below(counts[i], level.Threshold)) {
             ++i;
             continue;
         }
         std::size_t end = i;
-        while (end < counts.size() && Below(counts[end], level.threshold)) ++end;
+        while (end < counts.size() && Below(counts[end], level.Threshold)) ++end;
         if (end - i >= PointsBelowForEvent) {
             FastEvent e;
-            e.disappear = i;
-            if (end < counts.size()) e.reappear = end;
+            e.Disappear = i;
+            if (end < counts.size()) e.Reappear = end;
             events.push_back(e);
         }
         i = end;
@@ -60,91 +60,91 @@ namespace {
 // How much of a gate was lit, from its count between the floor and the
 // level, and its standard error.
 struct Lit {
-    double fraction = 0;
-    double error = 0;
+    double Fraction = 0;
+    double Error = 0;
 };
 Lit LitFraction(const Count& c, double floor, double level) {
     if (c.Overflowed()) return {1, 0};
     const double span = level - floor;
-    if (span <= 0) return {static_cast<double>(c.value) >= level ? 1.0 : 0.0, 0};
-    const double value = static_cast<double>(c.value);
+    if (span <= 0) return {static_cast<double>(c.Value) >= level ? 1.0 : 0.0, 0};
+    const double value = static_cast<double>(c.Value);
     return {std::clamp((value - floor) / span, 0.0, 1.0), std::sqrt(std::max(value, 1.0)) / span};
 }
 
 // The time between one gate's end and the next one's start.
 constexpr double GapMs = 1.0;
 
-double BoundMs(const FastRun& run, std::size_t i) { return i < run.boundMs.size() ? run.boundMs[i] : 0; }
+double BoundMs(const FastRun& run, std::size_t i) { return i < run.BoundMs.size() ? run.BoundMs[i] : 0; }
 
 // The light went between point a (lit) and point b = a + 1 (dark), or came
 // back between a (dark) and b (lit). Each point ended at its time and lasted
 // the integration.
 EventTime TimeBetween(const FastRun& run, std::size_t a, double floor, double level, bool disappearing) {
-    const double gate = run.integration * 1000.0;
+    const double gate = run.Integration * 1000.0;
     const std::size_t b = a + 1;
-    const Lit la = LitFraction(run.counts[a], floor, level), lb = LitFraction(run.counts[b], floor, level);
-    const double lit = la.fraction + lb.fraction;   // in gates, 0 to 2
+    const Lit la = LitFraction(run.Counts[a], floor, level), lb = LitFraction(run.Counts[b], floor, level);
+    const double lit = la.Fraction + lb.Fraction;   // in gates, 0 to 2
     EventTime t;
-    t.interpolated = true;
+    t.Interpolated = true;
     if (disappearing) {
         // Lit from the start of a for `lit` gates.
-        t.ms = lit >= 1 ? static_cast<double>(run.ms[b]) - gate + (lit - 1) * gate
-                        : static_cast<double>(run.ms[a]) - gate + lit * gate;
+        t.Ms = lit >= 1 ? static_cast<double>(run.Ms[b]) - gate + (lit - 1) * gate
+                        : static_cast<double>(run.Ms[a]) - gate + lit * gate;
     } else {
         // Lit for `lit` gates up to the end of b.
-        t.ms = lit >= 1 ? static_cast<double>(run.ms[a]) - (lit - 1) * gate
-                        : static_cast<double>(run.ms[b]) - lit * gate;
+        t.Ms = lit >= 1 ? static_cast<double>(run.Ms[a]) - (lit - 1) * gate
+                        : static_cast<double>(run.Ms[b]) - lit * gate;
     }
     // The light may also have changed in the millisecond between the two
     // gates, which no count sees.
-    const double counts = gate * std::hypot(la.error, lb.error);
-    t.errorMs = std::hypot(std::hypot(counts, GapMs / 2), std::max(BoundMs(run, a), BoundMs(run, b)));
+    const double counts = gate * std::hypot(la.Error, lb.Error);
+    t.ErrorMs = std::hypot(std::hypot(counts, GapMs / 2), std::max(BoundMs(run, a), BoundMs(run, b)));
     return t;
 }
 
 // An event at the run's edge, or in a run whose gates are not known: the
 // edge of the first gate that shows it.
 EventTime GateEdge(const FastRun& run, std::size_t i, bool start) {
-    const double gate = run.integration * 1000.0;
+    const double gate = run.Integration * 1000.0;
     EventTime t;
-    t.ms = static_cast<double>(run.ms[i]) - (start ? gate : 0);
-    t.errorMs = std::hypot(gate, BoundMs(run, i));
+    t.Ms = static_cast<double>(run.Ms[i]) - (start ? gate : 0);
+    t.ErrorMs = std::hypot(gate, BoundMs(run, i));
     return t;
 }
 
 }  // namespace
 
 std::vector<FastEvent> FindEvents(const FastRun& run, const RunLevel& level) {
-    std::vector<FastEvent> events = FindEvents(run.counts, level);
-    const bool timed = run.integration > 0;
+    std::vector<FastEvent> events = FindEvents(run.Counts, level);
+    const bool timed = run.Integration > 0;
     for (FastEvent& e : events) {
         // The floor: the points wholly within the event, the two at its
         // edges left out when there are others.
-        const std::size_t end = e.reappear ? *e.reappear : run.counts.size();
+        const std::size_t end = e.Reappear ? *e.Reappear : run.Counts.size();
         double sum = 0;
         std::size_t used = 0;
-        for (std::size_t i = e.disappear + 1; i + 1 < end; ++i) {
-            sum += static_cast<double>(run.counts[i].value);
+        for (std::size_t i = e.Disappear + 1; i + 1 < end; ++i) {
+            sum += static_cast<double>(run.Counts[i].Value);
             ++used;
         }
         if (used == 0) {
-            for (std::size_t i = e.disappear; i < end; ++i) sum += static_cast<double>(run.counts[i].value);
-            used = end - e.disappear;
+            for (std::size_t i = e.Disappear; i < end; ++i) sum += static_cast<double>(run.Counts[i].Value);
+            used = end - e.Disappear;
         }
-        e.floor = sum / static_cast<double>(used);
-        e.disappeared = timed && e.disappear > 0 ? TimeBetween(run, e.disappear - 1, e.floor, level.level, true)
-                                                 : GateEdge(run, e.disappear, true);
-        if (e.reappear)
-            e.reappeared = timed ? TimeBetween(run, *e.reappear - 1, e.floor, level.level, false)
-                                 : GateEdge(run, *e.reappear, true);
+        e.Floor = sum / static_cast<double>(used);
+        e.Disappeared = timed && e.Disappear > 0 ? TimeBetween(run, e.Disappear - 1, e.Floor, level.Level, true)
+                                                 : GateEdge(run, e.Disappear, true);
+        if (e.Reappear)
+            e.Reappeared = timed ? TimeBetween(run, *e.Reappear - 1, e.Floor, level.Level, false)
+                                 : GateEdge(run, *e.Reappear, true);
     }
     return events;
 }
 
-std::string PointTime(const FastRun& run, std::size_t i) { return ClockText(run.ms[i] % DayMs); }
+std::string PointTime(const FastRun& run, std::size_t i) { return ClockText(run.Ms[i] % DayMs); }
 
 std::string EventClock(const EventTime& t) {
-    const auto ms = static_cast<std::int64_t>(std::llround(t.ms));
+    const auto ms = static_cast<std::int64_t>(std::llround(t.Ms));
     return ClockText(((ms % DayMs) + DayMs) % DayMs);
 }
 
@@ -152,13 +152,13 @@ std::vector<std::string> DescribeRun(const FastRun& run, const std::optional<Run
                                      const std::vector<FastEvent>& events) {
     std::vector<std::string> lines;
     char text[200];
-    std::string date = run.date.Known() ? IsoTime({ModifiedJulianDay(run.date), 0}, false).substr(0, 10)
+    std::string date = run.Date.Known() ? IsoTime({ModifiedJulianDay(run.Date), 0}, false).substr(0, 10)
                                         : std::string("date unknown");
-    std::snprintf(text, sizeof text, "FastMode run %d of %s (line %ld), %s, from %s UT: %zu points", run.number,
-                  run.file.c_str(), run.firstLine, date.c_str(), PointTime(run, 0).c_str(), run.Points());
+    std::snprintf(text, sizeof text, "FastMode run %d of %s (line %ld), %s, from %s UT: %zu points", run.Number,
+                  run.File.c_str(), run.FirstLine, date.c_str(), PointTime(run, 0).c_str(), run.Points());
     std::string first = text;
-    if (run.integration > 0) {
-        std::snprintf(text, sizeof text, " of %.3f s", run.integration);
+    if (run.Integration > 0) {
+        std::snprintf(text, sizeof text, " of %.3f s", run.Integration);
         first += text;
     }
     lines.push_back(first);
@@ -166,30 +166,30 @@ std::vector<std::string> DescribeRun(const FastRun& run, const std::optional<Run
         lines.push_back("no level: every count of the first and last tenth overflowed");
         return lines;
     }
-    std::snprintf(text, sizeof text, "level %.1f counts (first and last tenth), half %.1f", level->level,
-                  level->threshold);
+    std::snprintf(text, sizeof text, "level %.1f counts (first and last tenth), half %.1f", level->Level,
+                  level->Threshold);
     lines.push_back(text);
     if (events.empty()) {
         std::snprintf(text, sizeof text, "no disappearance: never %zu points in a row below %.1f",
-                      PointsBelowForEvent, level->threshold);
+                      PointsBelowForEvent, level->Threshold);
         lines.push_back(text);
     }
     if (!events.empty()) {
-        lines.push_back(run.integration > 0
+        lines.push_back(run.Integration > 0
                             ? std::string("timed within the gate where the light changed, from its count between "
                                           "level and floor; +- 1 s.e.") +
-                                  (run.boundMs.empty() ? " of the counts" : " with the time bounds")
+                                  (run.BoundMs.empty() ? " of the counts" : " with the time bounds")
                             : std::string("timed at the gate's edge (the run's spacing is not known)"));
     }
     auto said = [&](const char* what, const EventTime& t, std::size_t point) {
-        std::snprintf(text, sizeof text, "%s %s UT +- %.1f ms (point %zu)", what, EventClock(t).c_str(), t.errorMs,
+        std::snprintf(text, sizeof text, "%s %s UT +- %.1f ms (point %zu)", what, EventClock(t).c_str(), t.ErrorMs,
                       point + 1);
         return std::string(text);
     };
     for (const FastEvent& e : events) {
-        lines.push_back(said("disappearance", e.disappeared, e.disappear));
-        if (e.reappear && e.reappeared)
-            lines.push_back(said("reappearance", *e.reappeared, *e.reappear));
+        lines.push_back(said("disappearance", e.Disappeared, e.Disappear));
+        if (e.Reappear && e.Reappeared)
+            lines.push_back(said("reappearance", *e.Reappeared, *e.Reappear));
         else
             lines.push_back("no reappearance before the run ended");
     }

@@ -25,23 +25,23 @@ namespace reduce {
 inline constexpr std::size_t PointsBelowForEvent = 3;
 
 struct RunLevel {
-    double level = 0;
-    double threshold = 0;     // half the level
+    double Level = 0;
+    double Threshold = 0;     // half the level
 };
 // Nothing when the first and last tenth hold no count (all overflowed).
 std::optional<RunLevel> LevelOf(const std::vector<Count>& counts);
 
 struct EventTime {
-    double ms = 0;            // UT from midnight of the run's date
-    double errorMs = 0;       // one standard error, the points' time bound included
-    bool interpolated = false;   // false: the edge of a gate (no spacing, or at the run's edge)
+    double Ms = 0;            // UT from midnight of the run's date
+    double ErrorMs = 0;       // one standard error, the points' time bound included
+    bool Interpolated = false;   // false: the edge of a gate (no spacing, or at the run's edge)
 };
 struct FastEvent {
-    std::size_t disappear = 0;             // index of the first point below
-    std::optional<std::size_t> reappear;   // index of the first point back; none when the run ends low
-    double floor = 0;                      // mean count of the points wholly within the event
-    EventTime disappeared;
-    std::optional<EventTime> reappeared;
+    std::size_t Disappear = 0;             // index of the first point below
+    std::optional<std::size_t> Reappear;   // index of the first point back; none when the run ends low
+    double Floor = 0;                      // mean count of the points wholly within the event
+    EventTime Disappeared;
+    std::optional<EventTime> Reappeared;
 };
 std::vector<FastEvent> FindEvents(const std::vector<Count>& counts, const RunLevel& level);
 // The same with each event timed within its gates.

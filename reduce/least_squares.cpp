@@ -39,20 +39,20 @@ std::optional<LinearFit> FitLinear(const std::vector<std::vector<double>>& rows,
         }
     }
     LinearFit fit;
-    fit.values.resize(n);
-    for (std::size_t i = 0; i < n; ++i) fit.values[i] = a[i][2 * n];
+    fit.Values.resize(n);
+    for (std::size_t i = 0; i < n; ++i) fit.Values[i] = a[i][2 * n];
     double squares = 0;
-    fit.residuals.resize(rows.size());
+    fit.Residuals.resize(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         double model = 0;
-        for (std::size_t i = 0; i < n; ++i) model += rows[r][i] * fit.values[i];
-        fit.residuals[r] = observed[r] - model;
-        squares += fit.residuals[r] * fit.residuals[r];
+        for (std::size_t i = 0; i < n; ++i) model += rows[r][i] * fit.Values[i];
+        fit.Residuals[r] = observed[r] - model;
+        squares += fit.Residuals[r] * fit.Residuals[r];
     }
     double variance = squares / static_cast<double>(rows.size() - n);
-    fit.rms = std::sqrt(variance);
-    fit.errors.resize(n);
-    for (std::size_t i = 0; i < n; ++i) fit.errors[i] = std::sqrt(variance * std::fmax(a[i][n + i], 0.0));
+    fit.Rms = std::sqrt(variance);
+    fit.Errors.resize(n);
+    for (std::size_t i = 0; i < n; ++i) fit.Errors[i] = std::sqrt(variance * std::fmax(a[i][n + i], 0.0));
     return fit;
 }
 

@@ -9,10 +9,10 @@
 namespace reduce {
 
 struct LinearFit {
-    std::vector<double> values;      // the unknowns, in the order of the design's columns
-    std::vector<double> errors;      // their standard errors, from the scatter about the fit
-    std::vector<double> residuals;   // observed less fitted, by row
-    double rms = 0;                  // sqrt(sum of squared residuals / (rows - unknowns))
+    std::vector<double> Values;      // the unknowns, in the order of the design's columns
+    std::vector<double> Errors;      // their standard errors, from the scatter about the fit
+    std::vector<double> Residuals;   // observed less fitted, by row
+    double Rms = 0;                  // sqrt(sum of squared residuals / (rows - unknowns))
 };
 
 // Solves rows . x = observed in the least-squares sense, each row weighted

@@ -46,29 +46,29 @@ SequenceError CombineErrors(const std::vector<DifferentialValue>& values, const 
     std::vector<double> weight(comparisonVariances.size(), 0.0);
     double photonTrace = 0, unitTrace = 0, mean = 0;
     for (const DifferentialValue& v : values) {
-        double before = v.weightBefore, after = 1 - v.weightBefore;
-        weight[v.comparisonBefore] += before;
-        weight[v.comparisonAfter] += after;
-        photonTrace += v.variableVariance + before * before * comparisonVariances[v.comparisonBefore] +
-                       after * after * comparisonVariances[v.comparisonAfter];
+        double before = v.WeightBefore, after = 1 - v.WeightBefore;
+        weight[v.ComparisonBefore] += before;
+        weight[v.ComparisonAfter] += after;
+        photonTrace += v.VariableVariance + before * before * comparisonVariances[v.ComparisonBefore] +
+                       after * after * comparisonVariances[v.ComparisonAfter];
         unitTrace += 1 + before * before + after * after;
-        mean += v.value;
+        mean += v.Value;
     }
     double photonSum = 0, unitSum = n;
-    for (const DifferentialValue& v : values) photonSum += v.variableVariance;
+    for (const DifferentialValue& v : values) photonSum += v.VariableVariance;
     for (std::size_t j = 0; j < weight.size(); ++j) {
         photonSum += weight[j] * weight[j] * comparisonVariances[j];
         unitSum += weight[j] * weight[j];
     }
     double photonVariance = photonSum / (n * n);
-    e.photon = std::sqrt(photonVariance);
-    e.quoted = e.photon;
+    e.Photon = std::sqrt(photonVariance);
+    e.Quoted = e.Photon;
     if (values.size() < 2) return e;
     mean /= n;
     double squares = 0;
-    for (const DifferentialValue& v : values) squares += (v.value - mean) * (v.value - mean);
+    for (const DifferentialValue& v : values) squares += (v.Value - mean) * (v.Value - mean);
     double sampleVariance = squares / (n - 1);
-    e.scatter = std::sqrt(sampleVariance / n);
+    e.Scatter = std::sqrt(sampleVariance / n);
     double photonExpected = (photonTrace - photonSum / n) / (n - 1);
     double unitExpected = (unitTrace - unitSum / n) / (n - 1);
     int degrees = static_cast<int>(values.size()) - 1;
@@ -77,8 +77,8 @@ SequenceError CombineErrors(const std::vector<DifferentialValue>& values, const 
         // the same in every reading, from the part of the scatter the
         // photons leave unexplained.
         double extra = (sampleVariance - photonExpected) / unitExpected;
-        e.quoted = std::sqrt(photonVariance + extra * unitSum / (n * n));
-        e.scatterQuoted = true;
+        e.Quoted = std::sqrt(photonVariance + extra * unitSum / (n * n));
+        e.ScatterQuoted = true;
     }
     return e;
 }

@@ -45,17 +45,17 @@ double MagnitudeVariance(double netRate, double starVariance, double skyVariance
 // One differential value of a sequence: the variable's magnitude variance
 // and the comparison readings it was interpolated from.
 struct DifferentialValue {
-    double value = 0;
-    double variableVariance = 0;
-    std::size_t comparisonBefore = 0, comparisonAfter = 0;   // indices into the comparison variances
-    double weightBefore = 1;                                 // the after one takes 1 - this
+    double Value = 0;
+    double VariableVariance = 0;
+    std::size_t ComparisonBefore = 0, ComparisonAfter = 0;   // indices into the comparison variances
+    double WeightBefore = 1;                                 // the after one takes 1 - this
 };
 
 struct SequenceError {
-    double photon = 0;                 // standard error of the mean from the counts
-    std::optional<double> scatter;     // the values' standard error of the mean (two values or more)
-    double quoted = 0;
-    bool scatterQuoted = false;        // the values scattered beyond photon noise: the excess is in `quoted`
+    double Photon = 0;                 // standard error of the mean from the counts
+    std::optional<double> Scatter;     // the values' standard error of the mean (two values or more)
+    double Quoted = 0;
+    bool ScatterQuoted = false;        // the values scattered beyond photon noise: the excess is in `quoted`
 };
 
 SequenceError CombineErrors(const std::vector<DifferentialValue>& values, const std::vector<double>& comparisonVariances);

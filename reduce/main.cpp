@@ -41,15 +41,15 @@ void Complain(const std::string& text) { std::fprintf(stderr, "korvelin-reduce: 
 class Summary : public NightSink {
 public:
     void OnReading(const Reading& r) override {
-        if (r.count.Overflowed()) ++overflows;
-        ++readings;
+        if (r.Count.Overflowed()) ++Overflows;
+        ++Readings;
     }
     void OnRun(const FastRun& run) override {
-        ++runs;
-        points += run.Points();
+        ++Runs;
+        Points += run.Points();
     }
-    long readings = 0, overflows = 0, runs = 0;
-    std::size_t points = 0;
+    long Readings = 0, Overflows = 0, Runs = 0;
+    std::size_t Points = 0;
 };
 
 // The FastMode run to draw: the one asked for, or the last.
@@ -57,11 +57,11 @@ class RunKeeper : public NightSink {
 public:
     explicit RunKeeper(int wanted) : wanted_(wanted) {}
     void OnRun(const FastRun& run) override {
-        ++seen;
-        if (wanted_ == 0 || seen == wanted_) kept = run;
+        ++Seen;
+        if (wanted_ == 0 || Seen == wanted_) Kept = run;
     }
-    int seen = 0;
-    std::optional<FastRun> kept;
+    int Seen = 0;
+    std::optional<FastRun> Kept;
 
 private:
     int wanted_;
@@ -85,18 +85,18 @@ private:
 // reduction needs the builder's names).
 class VisitRelay : public VisitSink {
 public:
-    void OnVisit(const Visit& v) override { to->OnVisit(v); }
-    void OnBreak(const VisitBreak& b) override { to->OnBreak(b); }
-    VisitSink* to = nullptr;
+    void OnVisit(const Visit& v) override { To->OnVisit(v); }
+    void OnBreak(const VisitBreak& b) override { To->OnBreak(b); }
+    VisitSink* To = nullptr;
 };
 
 // The visits held whole, for what needs the night more than once (the
 // night's coefficients, the table of visits).
 class VisitKeeper : public VisitSink {
 public:
-    void OnVisit(const Visit& v) override { log.visits.push_back(v); }
-    void OnBreak(const VisitBreak& b) override { log.breaks.emplace_back(log.visits.size(), b); }
-    VisitLog log;
+    void OnVisit(const Visit& v) override { Log.Visits.push_back(v); }
+    void OnBreak(const VisitBreak& b) override { Log.Breaks.emplace_back(Log.Visits.size(), b); }
+    VisitLog Log;
 };
 
 // The reduction's results as they come: the report's lines written (when
@@ -107,27 +107,27 @@ public:
     ReportWriter(OutputFile* out, ReportSettings settings, char delimiter, bool keep)
         : out_(out), settings_(std::move(settings)), delimiter_(delimiter), keep_(keep) {}
     void OnSequence(const SequenceResult& s) override {
-        ++sequences;
+        ++Sequences;
         if (out_) out_->Write(AavsoReportLine(s, settings_, delimiter_));
-        if (s.comparison->chart.empty() && s.variable->chart.empty()) {
-            const astro::Star* key[2] = {s.variable, s.comparison};
+        if (s.Comparison->Chart.empty() && s.Variable->Chart.empty()) {
+            const astro::Star* key[2] = {s.Variable, s.Comparison};
             if (std::find(chartless_.begin(), chartless_.end(), std::make_pair(key[0], key[1])) == chartless_.end()) {
                 chartless_.emplace_back(key[0], key[1]);
-                Complain("warning: " + s.where + ": no CHART for " + s.comparison->name + " or " + s.variable->name +
+                Complain("warning: " + s.Where + ": no CHART for " + s.Comparison->Name + " or " + s.Variable->Name +
                          " in the star list: the report's CHART is na, which AAVSO questions");
             }
         }
-        if (keep_) kept.sequences.push_back(s);
+        if (keep_) Kept.Sequences.push_back(s);
     }
     void OnRefusal(const std::string& t) override {
-        ++refusals;
+        ++Refusals;
         Complain("not reduced: " + t);
     }
     void OnNote(const std::string& t) override { Complain("note: " + t); }
     void OnWarning(const std::string& t) override { Complain("warning: " + t); }
 
-    long sequences = 0, refusals = 0;
-    Reduction kept;
+    long Sequences = 0, Refusals = 0;
+    Reduction Kept;
 
 private:
     OutputFile* out_;
@@ -167,28 +167,28 @@ bool LoadStars(const std::string& named, astro::SkyFile& stars, std::string& err
 
 int DrawPicture(const Options& o, RunKeeper& runs, const NightCollector& night, const Reduction* reduction,
                 const std::vector<BandExtinction>& extinction) {
-    PictureStyle style{o.width, o.height, o.night};
+    PictureStyle style{o.Width, o.Height, o.Night};
     std::string error;
     bool drawn;
-    if (runs.seen > 0 && !o.slowMode) {
-        if (!runs.kept) {
-            Complain("--run " + std::to_string(o.run) + ": the files hold " + std::to_string(runs.seen) +
+    if (runs.Seen > 0 && !o.SlowMode) {
+        if (!runs.Kept) {
+            Complain("--run " + std::to_string(o.Run) + ": the files hold " + std::to_string(runs.Seen) +
                      " FastMode runs");
             return Exit::Refused;
         }
-        const FastRun& run = *runs.kept;
-        std::optional<RunLevel> level = LevelOf(run.counts);
+        const FastRun& run = *runs.Kept;
+        std::optional<RunLevel> level = LevelOf(run.Counts);
         std::vector<FastEvent> events = level ? FindEvents(run, *level) : std::vector<FastEvent>{};
         for (const std::string& line : DescribeRun(run, level, events)) std::printf("%s\n", line.c_str());
-        drawn = DrawFastRun(run, level, events, style, o.plot, error);
-    } else if (o.extinction && o.aavso.empty()) {
-        drawn = DrawBouguerLines(extinction, style, o.plot, error);
-    } else if (reduction && o.differential) {
-        drawn = DrawDifferentials(*reduction, style, o.plot, error);
+        drawn = DrawFastRun(run, level, events, style, o.Plot, error);
+    } else if (o.Extinction && o.Aavso.empty()) {
+        drawn = DrawBouguerLines(extinction, style, o.Plot, error);
+    } else if (reduction && o.Differential) {
+        drawn = DrawDifferentials(*reduction, style, o.Plot, error);
     } else if (reduction) {
-        drawn = DrawReduced(*reduction, o.dataFiles, style, o.plot, error);
+        drawn = DrawReduced(*reduction, o.DataFiles, style, o.Plot, error);
     } else {
-        drawn = DrawNight(night, o.magnitudes, style, o.plot, error);
+        drawn = DrawNight(night, o.Magnitudes, style, o.Plot, error);
     }
     if (!drawn) {
         Complain(error);
@@ -206,23 +206,23 @@ int main(int argc, char** argv) {
         Complain(error + " (try 'korvelin-reduce --help')");
         return Exit::WrongOption;
     }
-    if (options.help) {
+    if (options.Help) {
         std::fputs(UsageText, stdout);
         return Exit::Done;
     }
-    if (options.version) {
+    if (options.Version) {
         std::puts(Software.c_str());
         return Exit::Done;
     }
-    if (!options.plot.empty() && !PictureKindOf(options.plot)) {
-        Complain("--plot " + options.plot + ": a picture is a .png, .svg or .pdf file (try 'korvelin-reduce --help')");
+    if (!options.Plot.empty() && !PictureKindOf(options.Plot)) {
+        Complain("--plot " + options.Plot + ": a picture is a .png, .svg or .pdf file (try 'korvelin-reduce --help')");
         return Exit::WrongOption;
     }
 
     // An output never replaces a data file it reads, whatever name it is given.
-    for (const std::string* output : {&options.csv, &options.aavso, &options.plot, &options.visits}) {
+    for (const std::string* output : {&options.Csv, &options.Aavso, &options.Plot, &options.Visits}) {
         if (output->empty() || *output == "-") continue;
-        for (const std::string& input : options.dataFiles) {
+        for (const std::string& input : options.DataFiles) {
             std::error_code ignored;
             if (std::filesystem::equivalent(*output, input, ignored)) {
                 Complain(*output + ": is the data file " + input + ", which is only read");
@@ -234,11 +234,11 @@ int main(int argc, char** argv) {
     // The night's coefficients and the table of visits hold the night's
     // visits whole; the report alone streams them.
     const bool coefficients =
-        options.extinction || options.useNightExtinction || options.transformation || options.allSky;
-    const bool holdNight = coefficients || !options.visits.empty();
-    const bool reducing = !options.aavso.empty() || holdNight;
+        options.Extinction || options.UseNightExtinction || options.Transformation || options.AllSky;
+    const bool holdNight = coefficients || !options.Visits.empty();
+    const bool reducing = !options.Aavso.empty() || holdNight;
     astro::SkyFile stars;
-    if (reducing && !LoadStars(options.stars, stars, error)) {
+    if (reducing && !LoadStars(options.Stars, stars, error)) {
         Complain(error);
         return Exit::Refused;
     }
@@ -248,8 +248,8 @@ int main(int argc, char** argv) {
     sinks.Add(&summary);
     OutputFile csvFile;
     std::unique_ptr<CsvWriter> csv;
-    if (!options.csv.empty()) {
-        if (!csvFile.Open(options.csv, error)) {
+    if (!options.Csv.empty()) {
+        if (!csvFile.Open(options.Csv, error)) {
             Complain(error);
             return Exit::Refused;
         }
@@ -259,65 +259,65 @@ int main(int argc, char** argv) {
     // The reduction streams: readings to visits, visits to sequences, each
     // sequence's line to the report as its set is done.
     VisitRelay relay;
-    VisitBuilder visits(relay, options.gapMinutes);
+    VisitBuilder visits(relay, options.GapMinutes);
     VisitKeeper keeper;
     OutputFile reportFile;
     std::unique_ptr<ReportWriter> report;
     std::unique_ptr<NightReducer> reducer;
     std::unique_ptr<VisitPipe> pipe;
-    ReportSettings reportSettings{stars.obscode, Software, options.hjd, options.bjd};
+    ReportSettings reportSettings{stars.Obscode, Software, options.Hjd, options.Bjd};
     ReductionSettings settings;
-    settings.gapMinutes = options.gapMinutes;
-    AirmassOf airmass = SiteAirmass(stars.site, options.hardie ? astro::AirmassFormula::Hardie
+    settings.GapMinutes = options.GapMinutes;
+    AirmassOf airmass = SiteAirmass(stars.Site, options.Hardie ? astro::AirmassFormula::Hardie
                                                                : astro::AirmassFormula::Young);
     if (reducing) {
         char delimiter = ',';
-        if (!options.aavso.empty()) {
+        if (!options.Aavso.empty()) {
             std::optional<ReportStart> start = AavsoReportStart(stars, reportSettings, error);
-            if (!start || !reportFile.Open(options.aavso, error)) {
+            if (!start || !reportFile.Open(options.Aavso, error)) {
                 Complain(error);
                 return Exit::Refused;
             }
-            if (stars.obscode == TemplateObscode)
-                Complain("warning: OBSCODE = " + stars.obscode +
+            if (stars.Obscode == TemplateObscode)
+                Complain("warning: OBSCODE = " + stars.Obscode +
                          " is still the example's: put your AAVSO observer code in the star list");
-            reportFile.Write(start->text);
-            delimiter = start->delimiter;
+            reportFile.Write(start->Text);
+            delimiter = start->Delimiter;
         }
-        report = std::make_unique<ReportWriter>(options.aavso.empty() ? nullptr : &reportFile, reportSettings,
-                                                delimiter, !options.plot.empty() || holdNight);
+        report = std::make_unique<ReportWriter>(options.Aavso.empty() ? nullptr : &reportFile, reportSettings,
+                                                delimiter, !options.Plot.empty() || holdNight);
         if (holdNight) {
-            relay.to = &keeper;
+            relay.To = &keeper;
         } else {
             // Reduced on a thread of its own while the night is read.
             pipe = std::make_unique<VisitPipe>(visits.Names());
             reducer = std::make_unique<NightReducer>(pipe->Names(), stars, airmass, *report, settings);
             pipe->Start(*reducer, Complain);
-            relay.to = pipe.get();
+            relay.To = pipe.get();
         }
         sinks.Add(&visits);
     }
-    RunKeeper runs(options.run);
+    RunKeeper runs(options.Run);
     NightCollector night;
-    if (!options.plot.empty()) {
+    if (!options.Plot.empty()) {
         sinks.Add(&runs);
         if (!reducing) sinks.Add(&night);
     }
 
     long badLines = 0;
     NightReading how;
-    how.strict = options.strict;
+    how.Strict = options.Strict;
     // Said in their place among what the reduction says as it goes.
     auto say = [&](const std::string& text) {
         if (pipe) pipe->Message(text);
         else Complain(text);
     };
-    how.badLine = [&](const std::string& text) {
+    how.BadLine = [&](const std::string& text) {
         ++badLines;
         say("bad line: " + text);
     };
-    how.note = [&](const std::string& text) { say("warning: " + text); };
-    bool read = ReadNight(options.dataFiles, sinks, how, error);
+    how.Note = [&](const std::string& text) { say("warning: " + text); };
+    bool read = ReadNight(options.DataFiles, sinks, how, error);
     if (pipe) pipe->Stop();
     if (!read) {
         Complain(error);
@@ -344,43 +344,43 @@ int main(int argc, char** argv) {
         if (reducer) {
             reducer->Finish();
         } else {
-            VisitLog& log = keeper.log;
-            log.names = visits.Names();
+            VisitLog& log = keeper.Log;
+            log.Names = visits.Names();
             // The fits go beside an output that goes to the standard output.
-            std::FILE* said = options.csv == "-" || options.aavso == "-" || options.visits == "-" ? stderr : stdout;
+            std::FILE* said = options.Csv == "-" || options.Aavso == "-" || options.Visits == "-" ? stderr : stdout;
             auto isStandard = [](const astro::Star& s) {
-                return s.role == astro::StarRole::Standard;
+                return s.Role == astro::StarRole::Standard;
             };
             if (coefficients) {
                 standards = ReadStars(log, stars, airmass, isStandard);
-                for (const std::string& note : standards.notes) Complain("note: standard " + note);
+                for (const std::string& note : standards.Notes) Complain("note: standard " + note);
             }
-            if (options.extinction || options.useNightExtinction) {
+            if (options.Extinction || options.UseNightExtinction) {
                 // The comparisons' readings as the star list's coefficients
                 // reduce them; their instrumental magnitudes do not depend
                 // on the coefficients.
-                extinction = NightExtinction(ReduceNight(log, stars, airmass, settings), standards.readings, stars);
+                extinction = NightExtinction(ReduceNight(log, stars, airmass, settings), standards.Readings, stars);
                 std::fputs(DescribeExtinction(extinction).c_str(), said);
-                if (options.useNightExtinction)
+                if (options.UseNightExtinction)
                     for (const std::string& note : UseNightExtinction(extinction, stars)) Complain("note: " + note);
             }
-            if (options.transformation || options.allSky) {
-                TransformationFit fit = NightTransformation(standards.readings, stars, extinction);
-                if (options.transformation) std::fputs(DescribeTransformation(fit).c_str(), said);
-                if (options.allSky) {
+            if (options.Transformation || options.AllSky) {
+                TransformationFit fit = NightTransformation(standards.Readings, stars, extinction);
+                if (options.Transformation) std::fputs(DescribeTransformation(fit).c_str(), said);
+                if (options.AllSky) {
                     StarReadings programme = ReadStars(log, stars, airmass, [&](const astro::Star& s) {
                         return !isStandard(s);
                     });
-                    std::fputs(DescribeAllSky(fit, TakenAboveAtmosphere(programme.readings, stars, extinction)).c_str(),
+                    std::fputs(DescribeAllSky(fit, TakenAboveAtmosphere(programme.Readings, stars, extinction)).c_str(),
                                said);
                 }
             }
             ReduceNight(log, stars, airmass, *report, settings);
         }
-        const bool sequencesAsked = !options.aavso.empty() || !options.visits.empty();
-        if (report->refusals > 0 && sequencesAsked) status = Exit::Refused;
-        if (!options.aavso.empty()) {
-            if (report->sequences == 0) {
+        const bool sequencesAsked = !options.Aavso.empty() || !options.Visits.empty();
+        if (report->Refusals > 0 && sequencesAsked) status = Exit::Refused;
+        if (!options.Aavso.empty()) {
+            if (report->Sequences == 0) {
                 Complain("no sequence could be reduced, so there is no report");
                 status = Exit::Refused;
             } else if (!reportFile.Commit(error)) {
@@ -388,26 +388,26 @@ int main(int argc, char** argv) {
                 status = Exit::Refused;
             }
         }
-        if (!options.visits.empty()) {
+        if (!options.Visits.empty()) {
             OutputFile out;
-            if (!out.Open(options.visits, error) ||
-                (out.Write(VisitTable(report->kept, keeper.log, standards.readings)), !out.Commit(error))) {
+            if (!out.Open(options.Visits, error) ||
+                (out.Write(VisitTable(report->Kept, keeper.Log, standards.Readings)), !out.Commit(error))) {
                 Complain(error);
                 status = Exit::Refused;
             }
         }
-        reduction = &report->kept;
+        reduction = &report->Kept;
     }
 
-    if (!options.plot.empty()) {
+    if (!options.Plot.empty()) {
         int drawn = DrawPicture(options, runs, night, reduction, extinction);
         if (drawn != Exit::Done) status = drawn;
         ReleasePictureLibraries();
     }
 
-    if (options.csv.empty() && options.plot.empty() && !reducing) {
-        std::printf("%ld readings (%ld overflowed), %ld FastMode runs of %zu points\n", summary.readings,
-                    summary.overflows, summary.runs, summary.points);
+    if (options.Csv.empty() && options.Plot.empty() && !reducing) {
+        std::printf("%ld readings (%ld overflowed), %ld FastMode runs of %zu points\n", summary.Readings,
+                    summary.Overflows, summary.Runs, summary.Points);
     }
     return status;
 }

@@ -19,12 +19,12 @@ std::string Signed(const std::optional<double>& value) {
 
 // k' of a band's fit with k'' held.
 double HeldLine(const BandExtinction& e, double secondOrder) {
-    if (!e.fit.secondOrderError) return e.fit.firstOrder;
+    if (!e.Fit.SecondOrderError) return e.Fit.FirstOrder;
     ExtinctionSettings held;
-    held.minimumColourSpread = std::numeric_limits<double>::infinity();
-    held.secondOrder = secondOrder;
-    ExtinctionFit line = FitExtinction(e.points, held);
-    return line.fitted ? line.firstOrder : e.fit.firstOrder;
+    held.MinimumColourSpread = std::numeric_limits<double>::infinity();
+    held.SecondOrder = secondOrder;
+    ExtinctionFit line = FitExtinction(e.Points, held);
+    return line.Fitted ? line.FirstOrder : e.Fit.FirstOrder;
 }
 
 }  // namespace
@@ -34,12 +34,12 @@ std::vector<StarAboveAir> TakenAboveAtmosphere(const std::vector<StarReading>& r
                                                   const std::vector<BandExtinction>& night) {
     double firstOrder[astro::BandCount], secondOrder[astro::BandCount];
     for (std::size_t b = 0; b < astro::BandCount; ++b) {
-        firstOrder[b] = stars.bands[b].extinction;
-        secondOrder[b] = stars.bands[b].extinction2;
+        firstOrder[b] = stars.Bands[b].Extinction;
+        secondOrder[b] = stars.Bands[b].Extinction2;
     }
     for (const BandExtinction& e : night) {
-        if (!e.fit.fitted) continue;
-        auto b = static_cast<std::size_t>(e.band);
+        if (!e.Fit.Fitted) continue;
+        auto b = static_cast<std::size_t>(e.Band);
         // k'' stays as held, and k' is the night's line with k'' so held:
         // a colour term of the night's own fit moves every standard's
         // colour by its error times the airmass, which the scatter of five
@@ -51,23 +51,23 @@ std::vector<StarAboveAir> TakenAboveAtmosphere(const std::vector<StarReading>& r
     std::vector<double> sums;   // by result and band
     for (const StarReading& r : readings) {
         std::size_t at = 0;
-        while (at < result.size() && result[at].star != r.star) ++at;
+        while (at < result.size() && result[at].Star != r.Star) ++at;
         if (at == result.size()) {
-            result.push_back({r.star, {}, {}});
+            result.push_back({r.Star, {}, {}});
             sums.resize(sums.size() + astro::BandCount, 0.0);
         }
-        auto b = static_cast<std::size_t>(r.band);
-        double colour = ColourFor(*r.star, r.band).value_or(0);
+        auto b = static_cast<std::size_t>(r.Band);
+        double colour = ColourFor(*r.Star, r.Band).value_or(0);
         sums[at * astro::BandCount + b] +=
-            AboveAtmosphere(r.instrumental, r.airmass, colour, firstOrder[b], secondOrder[b]);
-        ++result[at].readings[b];
-        result[at].airmass[b] += r.airmass;
+            AboveAtmosphere(r.Instrumental, r.Airmass, colour, firstOrder[b], secondOrder[b]);
+        ++result[at].Readings[b];
+        result[at].Airmass[b] += r.Airmass;
     }
     for (std::size_t at = 0; at < result.size(); ++at)
         for (std::size_t b = 0; b < astro::BandCount; ++b)
-            if (result[at].readings[b] > 0) {
-                result[at].m0[b] = sums[at * astro::BandCount + b] / result[at].readings[b];
-                result[at].airmass[b] /= result[at].readings[b];
+            if (result[at].Readings[b] > 0) {
+                result[at].M0[b] = sums[at * astro::BandCount + b] / result[at].Readings[b];
+                result[at].Airmass[b] /= result[at].Readings[b];
             }
     return result;
 }
@@ -76,13 +76,13 @@ std::vector<StandardStar> AsStandards(const std::vector<StarAboveAir>& stars) {
     std::vector<StandardStar> standards;
     for (const StarAboveAir& s : stars) {
         StandardStar t;
-        t.name = s.star->name;
-        t.v = s.star->v;
-        t.bv = s.star->bv;
-        t.ub = s.star->ub;
-        t.v0 = s.m0[static_cast<std::size_t>(astro::Band::V)];
-        t.b0 = s.m0[static_cast<std::size_t>(astro::Band::B)];
-        t.u0 = s.m0[static_cast<std::size_t>(astro::Band::U)];
+        t.Name = s.Star->Name;
+        t.V = s.Star->V;
+        t.Bv = s.Star->Bv;
+        t.Ub = s.Star->Ub;
+        t.V0 = s.M0[static_cast<std::size_t>(astro::Band::V)];
+        t.B0 = s.M0[static_cast<std::size_t>(astro::Band::B)];
+        t.U0 = s.M0[static_cast<std::size_t>(astro::Band::U)];
         standards.push_back(t);
     }
     return standards;
@@ -95,13 +95,13 @@ double AirmassSlope(const std::vector<StarAboveAir>& stars, astro::Band band, bo
     auto b = static_cast<std::size_t>(band);
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (const StarAboveAir& s : stars) {
-        std::optional<double> c = ub ? s.star->ub : std::optional<double>(s.star->bv);
-        if (!s.m0[b] || !c) continue;
+        std::optional<double> c = ub ? s.Star->Ub : std::optional<double>(s.Star->Bv);
+        if (!s.M0[b] || !c) continue;
         n += 1;
         sx += *c;
-        sy += s.airmass[b];
+        sy += s.Airmass[b];
         sxx += *c * *c;
-        sxy += *c * s.airmass[b];
+        sxy += *c * s.Airmass[b];
     }
     double d = n * sxx - sx * sx;
     return n >= 2 && d > 0 ? (n * sxy - sx * sy) / d : 0;
@@ -117,22 +117,22 @@ TransformationFit NightTransformation(const std::vector<StarReading>& standards,
     for (const BandExtinction& e : night)
         // The free fit's error: the held line's is smaller by what holding
         // k'' hides.
-        if (e.fit.fitted) kError[static_cast<std::size_t>(e.band)] = e.fit.firstOrderError;
+        if (e.Fit.Fitted) kError[static_cast<std::size_t>(e.Band)] = e.Fit.FirstOrderError;
     auto widen = [](Coefficient& c, double slopeError, bool inverse) {
         // For mu and psi the line's slope is the coefficient's inverse.
-        double error = inverse ? slopeError * c.value * c.value : slopeError;
-        c.error = std::hypot(c.error, error);
+        double error = inverse ? slopeError * c.Value * c.Value : slopeError;
+        c.Error = std::hypot(c.Error, error);
     };
     const auto U = static_cast<std::size_t>(astro::Band::U), B = static_cast<std::size_t>(astro::Band::B),
                V = static_cast<std::size_t>(astro::Band::V);
-    if (fit.epsilon) widen(*fit.epsilon, kError[V] * AirmassSlope(above, astro::Band::V, false), false);
-    if (fit.mu)
-        widen(*fit.mu,
+    if (fit.Epsilon) widen(*fit.Epsilon, kError[V] * AirmassSlope(above, astro::Band::V, false), false);
+    if (fit.Mu)
+        widen(*fit.Mu,
               std::hypot(kError[B] * AirmassSlope(above, astro::Band::B, false),
                          kError[V] * AirmassSlope(above, astro::Band::V, false)),
               true);
-    if (fit.psi)
-        widen(*fit.psi,
+    if (fit.Psi)
+        widen(*fit.Psi,
               std::hypot(kError[U] * AirmassSlope(above, astro::Band::U, true),
                          kError[B] * AirmassSlope(above, astro::Band::B, true)),
               true);
@@ -143,25 +143,25 @@ std::string DescribeTransformation(const TransformationFit& fit) {
     std::string text;
     auto coefficient = [&](const char* name, const char* zero, const std::optional<Coefficient>& c) {
         if (!c) return;
-        text += std::string("transformation: ") + name + " = " + Fixed(c->value, 4) + " +- " + Fixed(c->error, 4) +
-                ", " + zero + " = " + Fixed(c->zero, 4) + " +- " + Fixed(c->zeroError, 4) + " from " +
-                std::to_string(c->stars) + " standard stars\n";
+        text += std::string("transformation: ") + name + " = " + Fixed(c->Value, 4) + " +- " + Fixed(c->Error, 4) +
+                ", " + zero + " = " + Fixed(c->Zero, 4) + " +- " + Fixed(c->ZeroError, 4) + " from " +
+                std::to_string(c->Stars) + " standard stars\n";
     };
-    coefficient("epsilon", "zeta_v", fit.epsilon);
-    coefficient("mu", "zeta_bv", fit.mu);
-    coefficient("psi", "zeta_ub", fit.psi);
-    for (const std::string& r : fit.refusals) text += "transformation: no " + r + "\n";
-    if (!fit.residuals.empty()) {
+    coefficient("epsilon", "zeta_v", fit.Epsilon);
+    coefficient("mu", "zeta_bv", fit.Mu);
+    coefficient("psi", "zeta_ub", fit.Psi);
+    for (const std::string& r : fit.Refusals) text += "transformation: no " + r + "\n";
+    if (!fit.Residuals.empty()) {
         text += "  standard          V-fit   (B-V)-fit (U-B)-fit\n";
-        for (const TransformationFit::Residual& r : fit.residuals) {
-            std::string name = r.star.substr(0, 16);
-            text += "  " + name + std::string(16 - name.size(), ' ') + "  " + Signed(r.v) + "    " + Signed(r.bv) +
-                    "    " + Signed(r.ub) + "\n";
+        for (const TransformationFit::Residual& r : fit.Residuals) {
+            std::string name = r.Star.substr(0, 16);
+            text += "  " + name + std::string(16 - name.size(), ' ') + "  " + Signed(r.V) + "    " + Signed(r.Bv) +
+                    "    " + Signed(r.Ub) + "\n";
         }
     }
-    if (fit.rmsV) text += "  rms V " + Fixed(*fit.rmsV, 4);
-    if (fit.rmsBV) text += ", rms B-V " + Fixed(*fit.rmsBV, 4);
-    if (fit.rmsV || fit.rmsBV) text += "\n";
+    if (fit.RmsV) text += "  rms V " + Fixed(*fit.RmsV, 4);
+    if (fit.RmsBV) text += ", rms B-V " + Fixed(*fit.RmsBV, 4);
+    if (fit.RmsV || fit.RmsBV) text += "\n";
     std::string lines = StarListLines(fit);
     if (!lines.empty()) text += "* for the star list:\n" + lines;
     return text;
@@ -170,19 +170,19 @@ std::string DescribeTransformation(const TransformationFit& fit) {
 std::string DescribeAllSky(const TransformationFit& fit, const std::vector<StarAboveAir>& stars) {
     std::string text;
     for (const StarAboveAir& s : stars) {
-        std::optional<double> v0 = s.m0[static_cast<std::size_t>(astro::Band::V)];
-        std::optional<double> b0 = s.m0[static_cast<std::size_t>(astro::Band::B)];
-        AllSkyResult r = AllSkyMagnitudes(fit, v0, b0, s.star->bv);
-        text += "all-sky: " + s.star->name + ": ";
-        if (!r.v) {
+        std::optional<double> v0 = s.M0[static_cast<std::size_t>(astro::Band::V)];
+        std::optional<double> b0 = s.M0[static_cast<std::size_t>(astro::Band::B)];
+        AllSkyResult r = AllSkyMagnitudes(fit, v0, b0, s.Star->Bv);
+        text += "all-sky: " + s.Star->Name + ": ";
+        if (!r.V) {
             text += v0 ? "no V: the night gives no epsilon\n" : "no V: not read through V\n";
             continue;
         }
-        text += "V = " + Fixed(*r.v, 3);
-        if (r.error) text += " +- " + Fixed(*r.error, 3);
-        if (r.b && r.bv) text += ", B-V = " + Fixed(*r.bv, 3) + ", B = " + Fixed(*r.b, 3);
-        else text += " (with the catalogue's B-V " + Fixed(s.star->bv, 3) + ")";
-        text += " from " + std::to_string(s.readings[static_cast<std::size_t>(astro::Band::V)]) + " V readings\n";
+        text += "V = " + Fixed(*r.V, 3);
+        if (r.Error) text += " +- " + Fixed(*r.Error, 3);
+        if (r.B && r.Bv) text += ", B-V = " + Fixed(*r.Bv, 3) + ", B = " + Fixed(*r.B, 3);
+        else text += " (with the catalogue's B-V " + Fixed(s.Star->Bv, 3) + ")";
+        text += " from " + std::to_string(s.Readings[static_cast<std::size_t>(astro::Band::V)]) + " V readings\n";
     }
     return text;
 }

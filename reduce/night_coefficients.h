@@ -16,10 +16,10 @@ namespace reduce {
 // The mean outside-atmosphere magnitude of each star of the readings in
 // each band, by star in the order first read.
 struct StarAboveAir {
-    const astro::Star* star = nullptr;
-    std::optional<double> m0[astro::BandCount];
-    int readings[astro::BandCount] = {};
-    double airmass[astro::BandCount] = {};   // the mean of its readings
+    const astro::Star* Star = nullptr;
+    std::optional<double> M0[astro::BandCount];
+    int Readings[astro::BandCount] = {};
+    double Airmass[astro::BandCount] = {};   // the mean of its readings
 };
 std::vector<StarAboveAir> TakenAboveAtmosphere(const std::vector<StarReading>& readings,
                                                   const astro::SkyFile& stars,

@@ -15,9 +15,9 @@
 namespace reduce {
 
 struct BandExtinction {
-    astro::Band band = astro::Band::V;
-    std::vector<ExtinctionPoint> points;
-    ExtinctionFit fit;
+    astro::Band Band = astro::Band::V;
+    std::vector<ExtinctionPoint> Points;
+    ExtinctionFit Fit;
 };
 
 // k'' is held at the star list's EXTINCTION2_x where the colours cannot

@@ -19,17 +19,17 @@ namespace reduce {
 class NightCollector : public NightSink {
 public:
     struct Point {
-        double jd = 0;
-        double rate = 0;              // NaN for a count that is no number
-        std::uint32_t object = 0;
-        std::uint16_t filter = 0;
+        double Jd = 0;
+        double Rate = 0;              // NaN for a count that is no number
+        std::uint32_t Object = 0;
+        std::uint16_t Filter = 0;
     };
     void OnReading(const Reading& r) override;
 
-    std::vector<Point> points;
-    std::vector<std::string> objects, filters;
-    std::vector<bool> objectIsSky;
-    std::vector<std::string> files;
+    std::vector<Point> Points;
+    std::vector<std::string> Objects, Filters;
+    std::vector<bool> ObjectIsSky;
+    std::vector<std::string> Files;
 
 private:
     std::map<std::string, std::uint32_t, std::less<>> objectIds_;

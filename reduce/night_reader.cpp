@@ -19,22 +19,22 @@ constexpr std::int64_t HalfDayMs = DayMs / 2;
 // (a header or a record line) and the next day when the time of day has
 // gone back by more than half a day since.
 struct FileCalendar {
-    CalendarDate date;
-    std::int64_t lastMs = -1;    // the last time of day seen on `date`; -1 when none
+    CalendarDate Date;
+    std::int64_t LastMs = -1;    // the last time of day seen on `date`; -1 when none
 
     void Header(const CalendarDate& d) {
-        date = d;
-        lastMs = -1;
+        Date = d;
+        LastMs = -1;
     }
     void Seen(const CalendarDate& d, std::int64_t ms) {
-        date = d;
-        lastMs = ms;
+        Date = d;
+        LastMs = ms;
     }
     // The date of a FastMode point at `ms`, and it becomes the last seen.
     CalendarDate DateFor(std::int64_t ms) {
-        if (date.Known() && lastMs >= 0 && ms < lastMs - HalfDayMs) date = DateOfDay(ModifiedJulianDay(date) + 1);
-        if (date.Known()) lastMs = ms;
-        return date;
+        if (Date.Known() && LastMs >= 0 && ms < LastMs - HalfDayMs) Date = DateOfDay(ModifiedJulianDay(Date) + 1);
+        if (Date.Known()) LastMs = ms;
+        return Date;
     }
 };
 
@@ -47,10 +47,10 @@ public:
                const korvelin::FastTiming* timing) {
         run_ = FastRun{};
         timing_ = timing ? std::optional<korvelin::FastTiming>(*timing) : std::nullopt;
-        run_.file = file;
-        run_.number = number;
-        run_.firstLine = line;
-        run_.date = date;
+        run_.File = file;
+        run_.Number = number;
+        run_.FirstLine = line;
+        run_.Date = date;
         open_ = true;
         dayOffset_ = 0;
         previousMs_ = -1;
@@ -58,18 +58,18 @@ public:
     void Add(const FastPointLine& p, long line) {
         // Points are spaced forwards in time: going back by more than half a
         // day is the midnight the run went over.
-        if (previousMs_ >= 0 && p.milliseconds < previousMs_ - HalfDayMs) dayOffset_ += DayMs;
-        previousMs_ = p.milliseconds;
-        run_.ms.push_back(p.milliseconds + dayOffset_);
-        run_.counts.push_back(p.count);
-        run_.lines.push_back(line);
-        if (timing_) run_.boundMs.push_back(timing_->For(p.number) * 1000.0);
+        if (previousMs_ >= 0 && p.Milliseconds < previousMs_ - HalfDayMs) dayOffset_ += DayMs;
+        previousMs_ = p.Milliseconds;
+        run_.Ms.push_back(p.Milliseconds + dayOffset_);
+        run_.Counts.push_back(p.Count);
+        run_.Lines.push_back(line);
+        if (timing_) run_.BoundMs.push_back(timing_->For(p.Number) * 1000.0);
     }
-    int LastNumber() const { return static_cast<int>(run_.ms.size()); }
+    int LastNumber() const { return static_cast<int>(run_.Ms.size()); }
     void Finish(NightSink& sink) {
         if (!open_) return;
         open_ = false;
-        run_.integration = FastModeIntegration(run_.ms.front(), run_.ms.back(), run_.ms.size());
+        run_.Integration = FastModeIntegration(run_.Ms.front(), run_.Ms.back(), run_.Ms.size());
         sink.OnRun(run_);
     }
 
@@ -82,23 +82,23 @@ private:
 };
 
 void HandRecord(const std::string& file, const DataLine& line, const RecordReadings& readings, NightSink& sink) {
-    const RecordLine& r = line.record;
+    const RecordLine& r = line.Record;
     Reading reading;
-    reading.file = file;
-    reading.line = line.number;
-    reading.catalog = r.catalog;
-    reading.object = r.object;
-    reading.filter = r.filter;
-    reading.comments = r.comments;
-    reading.integration = r.integration;
-    reading.scale = r.scale;
-    for (int column = 0; column < readings.count; ++column) {
+    reading.File = file;
+    reading.Line = line.Number;
+    reading.Catalog = r.Catalog;
+    reading.Object = r.Object;
+    reading.Filter = r.Filter;
+    reading.Comments = r.Comments;
+    reading.Integration = r.Integration;
+    reading.Scale = r.Scale;
+    for (int column = 0; column < readings.Count; ++column) {
         std::size_t k = static_cast<std::size_t>(column);
-        reading.position = column + 1;
-        reading.count = r.counts[k];
-        reading.end = readings.end[k];
-        reading.jdMiddle = readings.jdMiddle[k];
-        reading.rate = readings.rate[k];
+        reading.Position = column + 1;
+        reading.Count = r.Counts[k];
+        reading.End = readings.End[k];
+        reading.JdMiddle = readings.JdMiddle[k];
+        reading.Rate = readings.Rate[k];
         sink.OnReading(reading);
     }
 }
@@ -108,15 +108,15 @@ void HandRecord(const std::string& file, const DataLine& line, const RecordReadi
 
 Reading FastRunReading(const FastRun& run, std::size_t i) {
     Reading r;
-    r.file = run.file;
-    r.line = run.lines[i];
-    r.position = static_cast<int>(i + 1);
-    r.fastMode = true;
-    r.count = run.counts[i];
-    r.integration = run.integration;
-    std::int32_t day = run.date.Known() ? ModifiedJulianDay(run.date) : 0;
-    r.end = Normalised(day, run.ms[i]);
-    r.jdMiddle = run.date.Known() ? MiddleJulianDate(r.end, run.integration) : 0;
+    r.File = run.File;
+    r.Line = run.Lines[i];
+    r.Position = static_cast<int>(i + 1);
+    r.FastMode = true;
+    r.Count = run.Counts[i];
+    r.Integration = run.Integration;
+    std::int32_t day = run.Date.Known() ? ModifiedJulianDay(run.Date) : 0;
+    r.End = Normalised(day, run.Ms[i]);
+    r.JdMiddle = run.Date.Known() ? MiddleJulianDate(r.End, run.Integration) : 0;
     return r;
 }
 
@@ -131,7 +131,7 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, const Nig
         for (std::size_t earlier = 0; earlier < f && !again; ++earlier) {
             std::error_code ignored;
             again = files[earlier] == file || std::filesystem::equivalent(files[earlier], file, ignored);
-            if (again && how.note) how.note(file + ": given twice (as " + files[earlier] + "): read once");
+            if (again && how.Note) how.Note(file + ": given twice (as " + files[earlier] + "): read once");
         }
         if (again) continue;
         ReadAhead reader;
@@ -146,42 +146,42 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, const Nig
         for (;;) {
             const DataLine* next = reader.Next();
             if (!next) {
-                if (!reader.LineRefused() || how.strict) break;
-                if (how.badLine) how.badLine(reader.Error());
+                if (!reader.LineRefused() || how.Strict) break;
+                if (how.BadLine) how.BadLine(reader.Error());
                 reader.SkipRefused();
                 continue;
             }
             const DataLine& line = *next;
-            if (line.kind == DataLine::Kind::FastPoint) {
-                const FastPointLine& p = line.point;
-                if (p.number == 1) {
+            if (line.Kind == LineKind::FastPoint) {
+                const FastPointLine& p = line.Point;
+                if (p.Number == 1) {
                     run.Finish(sink);
-                    run.Begin(file, ++runs, line.number, calendar.DateFor(p.milliseconds),
+                    run.Begin(file, ++runs, line.Number, calendar.DateFor(p.Milliseconds),
                               timing ? &*timing : nullptr);
                     timing.reset();
-                } else if (!run.Open() || p.number != run.LastNumber() + 1) {
-                    error = file + ":" + std::to_string(line.number) + ": expected FastMode point " +
+                } else if (!run.Open() || p.Number != run.LastNumber() + 1) {
+                    error = file + ":" + std::to_string(line.Number) + ": expected FastMode point " +
                             (run.Open() ? std::to_string(run.LastNumber() + 1) + " or 1 (a new run)"
                                         : std::string("1 (the first of a run)")) +
-                            ", found point " + std::to_string(p.number);
+                            ", found point " + std::to_string(p.Number);
                     return false;
                 }
-                run.Add(p, line.number);
-                if (p.number != 1) calendar.DateFor(p.milliseconds);
+                run.Add(p, line.Number);
+                if (p.Number != 1) calendar.DateFor(p.Milliseconds);
                 continue;
             }
             run.Finish(sink);
-            if (line.kind == DataLine::Kind::Record) {
-                calendar.Seen(line.record.date, line.record.seconds * 1000LL);
+            if (line.Kind == LineKind::Record) {
+                calendar.Seen(line.Record.Date, line.Record.Seconds * 1000LL);
                 HandRecord(file, line, reader.Readings(), sink);
-            } else if (line.date.Known()) {
-                calendar.Header(line.date);
-                if (line.kind == DataLine::Kind::RawHeader)
-                    sink.OnHeader(HeaderSeen{file, line.number, line.telescope, line.observer});
+            } else if (line.Date.Known()) {
+                calendar.Header(line.Date);
+                if (line.Kind == LineKind::RawHeader)
+                    sink.OnHeader(HeaderSeen{file, line.Number, line.Telescope, line.Observer});
             }
             // The timing a FastMode header gives holds for the run after it.
-            if (line.kind == DataLine::Kind::FastHeader && line.timingKnown) timing = line.timing;
-            if (line.kind == DataLine::Kind::Record) timing.reset();
+            if (line.Kind == LineKind::FastHeader && line.TimingKnown) timing = line.Timing;
+            if (line.Kind == LineKind::Record) timing.reset();
         }
         if (!reader.Error().empty()) {
             error = reader.Error();

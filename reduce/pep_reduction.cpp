@@ -35,49 +35,49 @@ void AppendNumber(std::string& text, std::uint32_t n) {
 // One refusal ends the sequence's reduction: thrown inside it, caught at
 // its end.
 struct Refused {
-    std::string why;
+    std::string Why;
 };
 // A variable or check visit with no comparison visit on one side of it
 // (at the start or the end of a sequence): that visit alone is left out.
 struct Unpaired {
-    std::string why;
+    std::string Why;
 };
 
 // A visit in a filter's open sequence. A sky entry knows the star it
 // belongs to; a star entry its instrumental magnitude once worked out.
 struct Entry {
-    Visit visit;
-    std::uint32_t owner = None;
-    bool member = false;         // of this sequence (else read before it, kept for the interpolations)
-    double magnitude = NaN;
-    double sky = NaN;
-    double variance = 0;         // of the magnitude, from the counts
-    bool ownSky = true;
+    reduce::Visit Visit;
+    std::uint32_t Owner = None;
+    bool Member = false;         // of this sequence (else read before it, kept for the interpolations)
+    double Magnitude = NaN;
+    double Sky = NaN;
+    double Variance = 0;         // of the magnitude, from the counts
+    bool OwnSky = true;
 };
 
 // The open sequence of one filter.
 struct Stream {
-    std::vector<Entry> window;
-    std::uint32_t variable = None;
-    std::vector<std::uint32_t> cStars;   // the comparison-like stars seen, at most two
-    bool checkSeen = false;
-    std::vector<std::size_t> awaitingStar;   // sky entries that belong to the next star visit
-    std::size_t lastStar = NoEntry;          // the last star entry
-    std::size_t members = 0;
-    double firstJd = 0;                      // of the first member
+    std::vector<Entry> Window;
+    std::uint32_t Variable = None;
+    std::vector<std::uint32_t> CStars;   // the comparison-like stars seen, at most two
+    bool CheckSeen = false;
+    std::vector<std::size_t> AwaitingStar;   // sky entries that belong to the next star visit
+    std::size_t LastStar = NoEntry;          // the last star entry
+    std::size_t Members = 0;
+    double FirstJd = 0;                      // of the first member
 };
 
 // The neighbours of a sequence's entry: its own star's sky readings, any
 // sky reading, and the comparison visits, before and after.
 struct Around {
-    std::size_t ownSky[2] = {NoEntry, NoEntry}, anySky[2] = {NoEntry, NoEntry}, comparison[2] = {NoEntry, NoEntry};
+    std::size_t OwnSky[2] = {NoEntry, NoEntry}, AnySky[2] = {NoEntry, NoEntry}, Comparison[2] = {NoEntry, NoEntry};
 };
 
 struct PendingSet {
-    const astro::Star* variable = nullptr;
-    double from = 0, to = 0;
-    int group = 0;
-    std::vector<SequenceResult> members;
+    const astro::Star* Variable = nullptr;
+    double From = 0, To = 0;
+    int Group = 0;
+    std::vector<SequenceResult> Members;
 };
 
 }  // namespace
@@ -98,7 +98,7 @@ public:
 private:
     const astro::Star* StarOf(std::uint32_t object);
     Part PartOf(const Visit& v);
-    const std::string& Name(std::uint32_t object) const { return names_.objects[object]; }
+    const std::string& Name(std::uint32_t object) const { return names_.Objects[object]; }
     std::string Lines(const Visit& v) const;
     // `into` lends its room.
     std::string Where(const Stream& s, std::uint16_t filter, std::string into = {}) const;
@@ -123,8 +123,8 @@ private:
     std::vector<Stream> streams_;              // by filter
     std::vector<bool> filterTold_;
     struct FilterBand {
-        bool looked = false;
-        std::optional<astro::Band> band;
+        bool Looked = false;
+        std::optional<astro::Band> Band;
     };
     std::vector<FilterBand> bandOf_;           // by filter, once looked up
     std::vector<PendingSet> sets_;
@@ -144,10 +144,10 @@ private:
     std::vector<PendingSet> kept_;
     // The room of results handed on, for the next ones.
     struct Spare {
-        std::vector<std::vector<ReducedVisit>> visits;
-        std::vector<std::vector<TimedValue>> values;
-        std::vector<std::string> texts;
-        std::vector<std::vector<SequenceResult>> members;
+        std::vector<std::vector<ReducedVisit>> Visits;
+        std::vector<std::vector<TimedValue>> Values;
+        std::vector<std::string> Texts;
+        std::vector<std::vector<SequenceResult>> Members;
     } spare_;
     template <typename T>
     static T Reuse(std::vector<T>& from) {
@@ -168,65 +168,65 @@ const astro::Star* NightReducer::State::StarOf(std::uint32_t object) {
     }
     if (!looked_[object]) {
         looked_[object] = true;
-        if (!names_.objectIsSky[object]) starOf_[object] = astro::FindStar(stars_, names_.objects[object]);
+        if (!names_.ObjectIsSky[object]) starOf_[object] = astro::FindStar(stars_, names_.Objects[object]);
     }
     return starOf_[object];
 }
 
 Part NightReducer::State::PartOf(const Visit& v) {
-    if (names_.objectIsSky[v.object]) return Part::Sky;
-    const astro::Star* star = StarOf(v.object);
+    if (names_.ObjectIsSky[v.Object]) return Part::Sky;
+    const astro::Star* star = StarOf(v.Object);
     if (!star) {
-        if (!told_[v.object]) {
-            told_[v.object] = true;
-            std::string text = Name(v.object) + " (" + names_.files[v.file] + " " + Lines(v) + ")";
-            if (v.catalog == 'V')
+        if (!told_[v.Object]) {
+            told_[v.Object] = true;
+            std::string text = Name(v.Object) + " (" + names_.Files[v.File] + " " + Lines(v) + ")";
+            if (v.Catalog == 'V')
                 out_.OnRefusal(text + ": not in the star list, so its visits are not reduced");
-            else if (v.catalog == 'C')
+            else if (v.Catalog == 'C')
                 out_.OnRefusal(text + ": not in the star list, so it is neither comparison nor check: the "
                                       "sequences beside it are reduced without it");
             else
                 out_.OnNote(text + ": not in the star list, not reduced");
         }
         // A C star the list lacks is passed over; any other star ends the sequence.
-        return v.catalog == 'C' ? Part::Ignored : Part::Foreign;
+        return v.Catalog == 'C' ? Part::Ignored : Part::Foreign;
     }
-    switch (star->role) {
+    switch (star->Role) {
     case astro::StarRole::Variable: return Part::Variable;
     case astro::StarRole::Comparison: return Part::Comparison;
     case astro::StarRole::Check: return Part::Check;
     case astro::StarRole::Standard: return Part::Foreign;
     default: break;
     }
-    if (v.catalog == 'V') return Part::Variable;
-    if (v.catalog == 'C') return Part::Either;
+    if (v.Catalog == 'V') return Part::Variable;
+    if (v.Catalog == 'C') return Part::Either;
     return Part::Foreign;
 }
 
 std::string NightReducer::State::Lines(const Visit& v) const {
-    return v.firstLine == v.lastLine ? "line " + std::to_string(v.firstLine)
-                                     : "lines " + std::to_string(v.firstLine) + "-" + std::to_string(v.lastLine);
+    return v.FirstLine == v.LastLine ? "line " + std::to_string(v.FirstLine)
+                                     : "lines " + std::to_string(v.FirstLine) + "-" + std::to_string(v.LastLine);
 }
 
 std::string NightReducer::State::Where(const Stream& s, std::uint16_t filter, std::string into) const {
     const Visit* first = nullptr;
     const Visit* last = nullptr;
-    for (const Entry& e : s.window) {
-        if (!e.member) continue;
-        if (!first) first = &e.visit;
-        last = &e.visit;
+    for (const Entry& e : s.Window) {
+        if (!e.Member) continue;
+        if (!first) first = &e.Visit;
+        last = &e.Visit;
     }
     // Said of every sequence: made in one piece.
-    const std::string& name = Name(s.variable);
-    const std::string& code = names_.filters[filter];
-    const std::string& file = names_.files[first->file];
+    const std::string& name = Name(s.Variable);
+    const std::string& code = names_.Filters[filter];
+    const std::string& file = names_.Files[first->File];
     std::string where = std::move(into);
     where.clear();
     where.reserve(name.size() + code.size() + file.size() + 32);
     where.append(name).append(" in ").append(code).append(", ").append(file).append(" lines ");
-    AppendNumber(where, first->firstLine);
+    AppendNumber(where, first->FirstLine);
     where += '-';
-    AppendNumber(where, last->lastLine);
+    AppendNumber(where, last->LastLine);
     return where;
 }
 
@@ -234,94 +234,94 @@ std::string NightReducer::State::Where(const Stream& s, std::uint16_t filter, st
 // roles can be told yet.
 bool NightReducer::State::IsCheck(const Stream& s, std::uint32_t object) const {
     const astro::Star* star = starOf_[object];
-    if (star->role == astro::StarRole::Check) return true;
-    if (star->role == astro::StarRole::Comparison) return false;
-    for (std::uint32_t other : s.cStars)
-        if (other != object && starOf_[other]->role == astro::StarRole::Comparison) return true;
+    if (star->Role == astro::StarRole::Check) return true;
+    if (star->Role == astro::StarRole::Comparison) return false;
+    for (std::uint32_t other : s.CStars)
+        if (other != object && starOf_[other]->Role == astro::StarRole::Comparison) return true;
     // Two unnamed: the first seen is taken for the comparison until the
     // sequence ends, where the two cannot be told apart and are refused.
-    return s.cStars.size() == 2 && s.cStars[1] == object && starOf_[s.cStars[0]]->role != astro::StarRole::Check;
+    return s.CStars.size() == 2 && s.CStars[1] == object && starOf_[s.CStars[0]]->Role != astro::StarRole::Check;
 }
 
 void NightReducer::State::OnVisit(const Visit& v) {
-    if (v.filter >= streams_.size()) {
-        streams_.resize(v.filter + 1u);
-        filterTold_.resize(v.filter + 1u, false);
+    if (v.Filter >= streams_.size()) {
+        streams_.resize(v.Filter + 1u);
+        filterTold_.resize(v.Filter + 1u, false);
     }
-    if (v.filter >= bandOf_.size()) bandOf_.resize(v.filter + 1u);
-    FilterBand& band = bandOf_[v.filter];
-    if (!band.looked) band = {true, BandOfFilter(names_.filters[v.filter])};
-    if (!band.band) {
-        if (!filterTold_[v.filter]) {
-            filterTold_[v.filter] = true;
-            out_.OnNote("filter \"" + names_.filters[v.filter] + "\" is not one of U, B, V, R, I: not reduced");
+    if (v.Filter >= bandOf_.size()) bandOf_.resize(v.Filter + 1u);
+    FilterBand& band = bandOf_[v.Filter];
+    if (!band.Looked) band = {true, BandOfFilter(names_.Filters[v.Filter])};
+    if (!band.Band) {
+        if (!filterTold_[v.Filter]) {
+            filterTold_[v.Filter] = true;
+            out_.OnNote("filter \"" + names_.Filters[v.Filter] + "\" is not one of U, B, V, R, I: not reduced");
         }
         return;
     }
-    Stream& s = streams_[v.filter];
+    Stream& s = streams_[v.Filter];
     Part part = PartOf(v);
     if (part == Part::Ignored) return;
     if (part == Part::Foreign) {
-        Close(v.filter, false);
+        Close(v.Filter, false);
         return;
     }
     if (part == Part::Variable) {
-        if (s.variable != None && s.variable != v.object) Close(v.filter, false);
-        else if (s.checkSeen) Close(v.filter, true);
-        s.variable = v.object;
-    } else if (part != Part::Sky && std::find(s.cStars.begin(), s.cStars.end(), v.object) == s.cStars.end()) {
+        if (s.Variable != None && s.Variable != v.Object) Close(v.Filter, false);
+        else if (s.CheckSeen) Close(v.Filter, true);
+        s.Variable = v.Object;
+    } else if (part != Part::Sky && std::find(s.CStars.begin(), s.CStars.end(), v.Object) == s.CStars.end()) {
         // A third comparison-like star, or a second one named for the
         // same part, belongs to another sequence.
-        bool clash = s.cStars.size() == 2;
-        for (std::uint32_t other : s.cStars)
-            if (part != Part::Either && starOf_[other]->role == starOf_[v.object]->role) clash = true;
-        if (clash) Close(v.filter, false);
-        s.cStars.push_back(v.object);
+        bool clash = s.CStars.size() == 2;
+        for (std::uint32_t other : s.CStars)
+            if (part != Part::Either && starOf_[other]->Role == starOf_[v.Object]->Role) clash = true;
+        if (clash) Close(v.Filter, false);
+        s.CStars.push_back(v.Object);
     }
     if (!v.Usable()) {
-        out_.OnNote(Name(v.object) + " in " + names_.filters[v.filter] + " at " + names_.files[v.file] + " " + Lines(v) +
+        out_.OnNote(Name(v.Object) + " in " + names_.Filters[v.Filter] + " at " + names_.Files[v.File] + " " + Lines(v) +
                     ": no integration can be used (" +
-                    (v.leftOutOverflow ? "the counter overflowed" : "no integration time") + "): visit left out");
+                    (v.LeftOutOverflow ? "the counter overflowed" : "no integration time") + "): visit left out");
         return;
     }
-    if (v.leftOutLine)
-        out_.OnNote(Name(v.object) + " in " + names_.filters[v.filter] + ": the integration at " + names_.files[v.file] +
-                    " line " + std::to_string(v.leftOutLine) + " " +
-                    (v.leftOutOverflow ? "overflowed the counter" : "has no integration time") +
+    if (v.LeftOutLine)
+        out_.OnNote(Name(v.Object) + " in " + names_.Filters[v.Filter] + ": the integration at " + names_.Files[v.File] +
+                    " line " + std::to_string(v.LeftOutLine) + " " +
+                    (v.LeftOutOverflow ? "overflowed the counter" : "has no integration time") +
                     ": left out of its visit");
     Entry e;
-    e.visit = v;
-    std::size_t at = s.window.size();
+    e.Visit = v;
+    std::size_t at = s.Window.size();
     if (part == Part::Sky) {
-        bool next = std::string_view(Name(v.object)) == std::string_view("SKYNEXT") || s.lastStar == NoEntry;
-        if (next) s.awaitingStar.push_back(at);
-        else e.owner = s.window[s.lastStar].visit.object;
+        bool next = std::string_view(Name(v.Object)) == std::string_view("SKYNEXT") || s.LastStar == NoEntry;
+        if (next) s.AwaitingStar.push_back(at);
+        else e.Owner = s.Window[s.LastStar].Visit.Object;
     } else {
-        if (part != Part::Variable && IsCheck(s, v.object)) s.checkSeen = true;
-        e.member = true;
-        if (s.members++ == 0) s.firstJd = v.jd;
-        for (std::size_t k : s.awaitingStar) s.window[k].owner = v.object;
-        s.awaitingStar.clear();
-        s.lastStar = at;
+        if (part != Part::Variable && IsCheck(s, v.Object)) s.CheckSeen = true;
+        e.Member = true;
+        if (s.Members++ == 0) s.FirstJd = v.Jd;
+        for (std::size_t k : s.AwaitingStar) s.Window[k].Owner = v.Object;
+        s.AwaitingStar.clear();
+        s.LastStar = at;
     }
-    s.window.push_back(e);
+    s.Window.push_back(e);
 }
 
 void NightReducer::State::OnBreak(const VisitBreak& b) {
     bool open = false;
-    for (const Stream& s : streams_) open |= s.members > 0 && s.variable != None;
-    if (b.kind == VisitBreak::Kind::Gap && open)
-        out_.OnWarning(names_.files[b.file] + " line " + std::to_string(b.line) + ": a gap of " + Fixed(b.gapMinutes, 0) +
-                       " minutes (more than " + Fixed(settings_.gapMinutes, 0) + ") ends the sequences before it");
-    if (b.kind != VisitBreak::Kind::Gap) {
-        if (seenHeader_ && (b.observer != lastObserver_ || b.telescope != lastTelescope_))
-            out_.OnWarning(names_.files[b.file] + " line " + std::to_string(b.line) + ": observer \"" + b.observer +
-                           "\", telescope \"" + b.telescope + "\" after observer \"" + lastObserver_ +
+    for (const Stream& s : streams_) open |= s.Members > 0 && s.Variable != None;
+    if (b.Kind == VisitBreak::Kind::Gap && open)
+        out_.OnWarning(names_.Files[b.File] + " line " + std::to_string(b.Line) + ": a gap of " + Fixed(b.GapMinutes, 0) +
+                       " minutes (more than " + Fixed(settings_.GapMinutes, 0) + ") ends the sequences before it");
+    if (b.Kind != VisitBreak::Kind::Gap) {
+        if (seenHeader_ && (b.Observer != lastObserver_ || b.Telescope != lastTelescope_))
+            out_.OnWarning(names_.Files[b.File] + " line " + std::to_string(b.Line) + ": observer \"" + b.Observer +
+                           "\", telescope \"" + b.Telescope + "\" after observer \"" + lastObserver_ +
                            "\", telescope \"" + lastTelescope_ +
                            "\": the report gives both under the star list's one OBSCODE");
         seenHeader_ = true;
-        lastObserver_ = b.observer;
-        lastTelescope_ = b.telescope;
+        lastObserver_ = b.Observer;
+        lastTelescope_ = b.Telescope;
     }
     CloseAll();
     FlushSets(std::numeric_limits<double>::infinity());
@@ -338,12 +338,12 @@ void NightReducer::State::Close(std::uint16_t filter, bool carry) {
     Stream& s = streams_[filter];
     std::uint32_t comparison = None, check = None;
     bool reduced = false;
-    if (s.members > 0 && s.variable != None) {
+    if (s.Members > 0 && s.Variable != None) {
         // Which comparison-like star is which.
         std::uint32_t unnamed[2] = {None, None};
         std::size_t unnamedCount = 0;
-        for (std::uint32_t c : s.cStars) {
-            astro::StarRole role = starOf_[c]->role;
+        for (std::uint32_t c : s.CStars) {
+            astro::StarRole role = starOf_[c]->Role;
             if (role == astro::StarRole::Comparison) comparison = c;
             else if (role == astro::StarRole::Check) check = c;
             else if (unnamedCount < 2) unnamed[unnamedCount++] = c;
@@ -365,170 +365,170 @@ void NightReducer::State::Close(std::uint16_t filter, bool carry) {
         }
     }
     Stream next;
-    next.window = std::move(spareWindow_);
-    next.window.clear();
-    next.cStars = std::move(spareCStars_);
-    next.cStars.clear();
-    next.awaitingStar = std::move(spareAwaiting_);
-    next.awaitingStar.clear();
+    next.Window = std::move(spareWindow_);
+    next.Window.clear();
+    next.CStars = std::move(spareCStars_);
+    next.CStars.clear();
+    next.AwaitingStar = std::move(spareAwaiting_);
+    next.AwaitingStar.clear();
     if (carry && reduced) {
         std::size_t from = NoEntry;
-        for (std::size_t i = s.window.size(); i-- > 0;)
-            if (s.window[i].visit.object == comparison) {
+        for (std::size_t i = s.Window.size(); i-- > 0;)
+            if (s.Window[i].Visit.Object == comparison) {
                 from = i;
                 break;
             }
         if (from != NoEntry) {
             // Each star's last own sky reading before that point.
-            for (std::uint32_t star : {s.variable, comparison, check}) {
+            for (std::uint32_t star : {s.Variable, comparison, check}) {
                 if (star == None) continue;
                 for (std::size_t i = from; i-- > 0;)
-                    if (s.window[i].owner == star) {
-                        next.window.push_back(s.window[i]);
+                    if (s.Window[i].Owner == star) {
+                        next.Window.push_back(s.Window[i]);
                         break;
                     }
             }
-            std::sort(next.window.begin(), next.window.end(),
-                      [](const Entry& a, const Entry& b) { return a.visit.jd < b.visit.jd; });
-            for (std::size_t i = from; i < s.window.size(); ++i) {
-                next.window.push_back(s.window[i]);
-                next.window.back().member = false;
-                if (!names_.objectIsSky[s.window[i].visit.object]) next.lastStar = next.window.size() - 1;
+            std::sort(next.Window.begin(), next.Window.end(),
+                      [](const Entry& a, const Entry& b) { return a.Visit.Jd < b.Visit.Jd; });
+            for (std::size_t i = from; i < s.Window.size(); ++i) {
+                next.Window.push_back(s.Window[i]);
+                next.Window.back().Member = false;
+                if (!names_.ObjectIsSky[s.Window[i].Visit.Object]) next.LastStar = next.Window.size() - 1;
             }
-            for (std::size_t i = 0; i < next.window.size(); ++i)
-                if (next.window[i].owner == None && names_.objectIsSky[next.window[i].visit.object])
-                    next.awaitingStar.push_back(i);
-            next.cStars.assign(s.cStars.begin(), s.cStars.end());
+            for (std::size_t i = 0; i < next.Window.size(); ++i)
+                if (next.Window[i].Owner == None && names_.ObjectIsSky[next.Window[i].Visit.Object])
+                    next.AwaitingStar.push_back(i);
+            next.CStars.assign(s.CStars.begin(), s.CStars.end());
         }
     }
-    spareWindow_ = std::move(s.window);
-    spareCStars_ = std::move(s.cStars);
-    spareAwaiting_ = std::move(s.awaitingStar);
+    spareWindow_ = std::move(s.Window);
+    spareCStars_ = std::move(s.CStars);
+    spareAwaiting_ = std::move(s.AwaitingStar);
     s = std::move(next);
     // Sets no open sequence can join any more are done with.
     double horizon = std::numeric_limits<double>::infinity();
     for (const Stream& other : streams_)
-        if (other.members > 0) horizon = std::min(horizon, other.firstJd);
+        if (other.Members > 0) horizon = std::min(horizon, other.FirstJd);
     FlushSets(horizon);
 }
 
 double NightReducer::State::Airmass(const astro::Star& star, double jd, const Visit& v) {
     std::optional<double> x = airmass_(star, jd);
-    if (!x) throw Refused{star.name + " is below the horizon at " + Lines(v) + " (check the site and its position)"};
+    if (!x) throw Refused{star.Name + " is below the horizon at " + Lines(v) + " (check the site and its position)"};
     return *x;
 }
 
 // Steps 1 to 4 for every star visit of the sequence.
 void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t comparison, std::uint32_t check) {
-    std::vector<Entry>& w = s.window;
+    std::vector<Entry>& w = s.Window;
     const std::size_t n = w.size();
     SequenceResult r;
-    r.visits = Reuse(spare_.visits);
-    r.variable = starOf_[s.variable];
-    r.comparison = starOf_[comparison];
-    r.band = *BandOfFilter(names_.filters[filter]);
-    r.where = Where(s, filter, Reuse(spare_.texts));
-    const astro::BandTerms& terms = stars_.bands[static_cast<std::size_t>(r.band)];
-    r.extinctionKnown = terms.extinction != 0 || terms.extinction2 != 0;
+    r.Visits = Reuse(spare_.Visits);
+    r.Variable = starOf_[s.Variable];
+    r.Comparison = starOf_[comparison];
+    r.Band = *BandOfFilter(names_.Filters[filter]);
+    r.Where = Where(s, filter, Reuse(spare_.Texts));
+    const astro::BandTerms& terms = stars_.Bands[static_cast<std::size_t>(r.Band)];
+    r.ExtinctionKnown = terms.Extinction != 0 || terms.Extinction2 != 0;
 
     // The neighbours of each entry, in two passes.
     std::vector<Around>& around = around_;
     around.assign(n, Around{});
-    const std::uint32_t stars[3] = {s.variable, comparison, check};
+    const std::uint32_t stars[3] = {s.Variable, comparison, check};
     for (int pass = 0; pass < 2; ++pass) {
         std::size_t lastOwn[3] = {NoEntry, NoEntry, NoEntry}, lastSky = NoEntry, lastComparison = NoEntry;
         for (std::size_t k = 0; k < n; ++k) {
             std::size_t i = pass == 0 ? k : n - 1 - k;
             const Entry& e = w[i];
-            bool sky = names_.objectIsSky[e.visit.object];
+            bool sky = names_.ObjectIsSky[e.Visit.Object];
             if (!sky) {
                 for (int j = 0; j < 3; ++j)
-                    if (stars[j] == e.visit.object) around[i].ownSky[pass] = lastOwn[j];
-                around[i].anySky[pass] = lastSky;
-                around[i].comparison[pass] = lastComparison;
-                if (e.visit.object == comparison) lastComparison = i;
+                    if (stars[j] == e.Visit.Object) around[i].OwnSky[pass] = lastOwn[j];
+                around[i].AnySky[pass] = lastSky;
+                around[i].Comparison[pass] = lastComparison;
+                if (e.Visit.Object == comparison) lastComparison = i;
             } else {
                 lastSky = i;
                 for (int j = 0; j < 3; ++j)
-                    if (stars[j] != None && stars[j] == e.owner) lastOwn[j] = i;
+                    if (stars[j] != None && stars[j] == e.Owner) lastOwn[j] = i;
             }
         }
     }
 
     auto magnitude = [&](std::size_t i) {
         Entry& e = w[i];
-        if (!std::isnan(e.magnitude)) return e.magnitude;
+        if (!std::isnan(e.Magnitude)) return e.Magnitude;
         const Around& a = around[i];
-        bool own = a.ownSky[0] != NoEntry || a.ownSky[1] != NoEntry;
-        const std::size_t* use = own ? a.ownSky : a.anySky;
+        bool own = a.OwnSky[0] != NoEntry || a.OwnSky[1] != NoEntry;
+        const std::size_t* use = own ? a.OwnSky : a.AnySky;
         auto value = [&](std::size_t k) -> std::optional<TimedValue> {
             if (k == NoEntry) return std::nullopt;
-            return TimedValue{w[k].visit.jd, w[k].visit.rate};
+            return TimedValue{w[k].Visit.Jd, w[k].Visit.Rate};
         };
-        std::optional<double> sky = Interpolated(value(use[0]), value(use[1]), e.visit.jd);
-        if (!sky) throw Refused{"no sky reading next to " + Name(e.visit.object) + " at " + Lines(e.visit)};
+        std::optional<double> sky = Interpolated(value(use[0]), value(use[1]), e.Visit.Jd);
+        if (!sky) throw Refused{"no sky reading next to " + Name(e.Visit.Object) + " at " + Lines(e.Visit)};
         if (!own) {
-            std::pair<std::uint32_t, std::uint16_t> key{e.visit.object, filter};
+            std::pair<std::uint32_t, std::uint16_t> key{e.Visit.Object, filter};
             if (std::find(toldOwnSky_.begin(), toldOwnSky_.end(), key) == toldOwnSky_.end()) {
                 toldOwnSky_.push_back(key);
-                out_.OnNote(Name(e.visit.object) + " in " + names_.filters[filter] + " at " +
-                            names_.files[e.visit.file] + " " + Lines(e.visit) +
+                out_.OnNote(Name(e.Visit.Object) + " in " + names_.Filters[filter] + " at " +
+                            names_.Files[e.Visit.File] + " " + Lines(e.Visit) +
                             ": no sky reading of its own; the sky read beside the other stars is used (and so on "
                             "wherever that happens)");
             }
         }
-        double net = NetRate(e.visit.rate, *sky);
+        double net = NetRate(e.Visit.Rate, *sky);
         std::optional<double> m = InstrumentalMagnitude(net);
         if (!m)
-            throw Refused{"the net rate of " + Name(e.visit.object) + " at " + Lines(e.visit) +
-                          " is not positive (star " + Fixed(e.visit.rate, 1) + "/s, sky " + Fixed(*sky, 1) + "/s)"};
+            throw Refused{"the net rate of " + Name(e.Visit.Object) + " at " + Lines(e.Visit) +
+                          " is not positive (star " + Fixed(e.Visit.Rate, 1) + "/s, sky " + Fixed(*sky, 1) + "/s)"};
         // The sky's photon variance, through the same interpolation.
-        const Visit& b = w[use[0] != NoEntry ? use[0] : use[1]].visit;
-        const Visit& f = w[use[1] != NoEntry ? use[1] : use[0]].visit;
-        double share = InterpolationWeight(b.jd, f.jd, e.visit.jd);
-        double skyVariance = share * share * RateVariance(b.rate, b.exposure) +
-                             (1 - share) * (1 - share) * RateVariance(f.rate, f.exposure);
-        e.variance = MagnitudeVariance(net, RateVariance(e.visit.rate, e.visit.exposure), skyVariance);
-        e.sky = *sky;
-        e.ownSky = own;
-        e.magnitude = *m;
+        const Visit& b = w[use[0] != NoEntry ? use[0] : use[1]].Visit;
+        const Visit& f = w[use[1] != NoEntry ? use[1] : use[0]].Visit;
+        double share = InterpolationWeight(b.Jd, f.Jd, e.Visit.Jd);
+        double skyVariance = share * share * RateVariance(b.Rate, b.Exposure) +
+                             (1 - share) * (1 - share) * RateVariance(f.Rate, f.Exposure);
+        e.Variance = MagnitudeVariance(net, RateVariance(e.Visit.Rate, e.Visit.Exposure), skyVariance);
+        e.Sky = *sky;
+        e.OwnSky = own;
+        e.Magnitude = *m;
         return *m;
     };
-    auto reduced = [&](std::size_t i, ReducedVisit::Role role) {
+    auto reduced = [&](std::size_t i, VisitRole role) {
         const Entry& e = w[i];
         ReducedVisit rv;
-        rv.role = role;
-        rv.star = starOf_[e.visit.object];
-        rv.band = r.band;
-        rv.file = e.visit.file;
-        rv.firstLine = e.visit.firstLine;
-        rv.lastLine = e.visit.lastLine;
-        rv.jd = e.visit.jd;
-        rv.rate = e.visit.rate;
-        rv.instrumental = magnitude(i);
-        rv.sky = e.sky;
-        rv.error = std::sqrt(e.variance);
-        rv.ownSky = e.ownSky;
-        rv.airmass = Airmass(*rv.star, rv.jd, e.visit);
+        rv.Role = role;
+        rv.Star = starOf_[e.Visit.Object];
+        rv.Band = r.Band;
+        rv.File = e.Visit.File;
+        rv.FirstLine = e.Visit.FirstLine;
+        rv.LastLine = e.Visit.LastLine;
+        rv.Jd = e.Visit.Jd;
+        rv.Rate = e.Visit.Rate;
+        rv.Instrumental = magnitude(i);
+        rv.Sky = e.Sky;
+        rv.Error = std::sqrt(e.Variance);
+        rv.OwnSky = e.OwnSky;
+        rv.Airmass = Airmass(*rv.Star, rv.Jd, e.Visit);
         return rv;
     };
     // Steps 3 and 4 for a variable or check visit.
-    auto differential = [&](std::size_t i, ReducedVisit::Role role, const char* whose) {
+    auto differential = [&](std::size_t i, VisitRole role, const char* whose) {
         ReducedVisit rv = reduced(i, role);
         const Around& a = around[i];
-        if (a.comparison[0] == NoEntry || a.comparison[1] == NoEntry)
-            throw Unpaired{std::string("no comparison reading ") + (a.comparison[0] != NoEntry ? "after" : "before") +
-                           " the " + whose + " reading at " + Lines(w[i].visit)};
-        const Visit& b = w[a.comparison[0]].visit;
-        const Visit& f = w[a.comparison[1]].visit;
-        rv.comparison = *Interpolated(TimedValue{b.jd, magnitude(a.comparison[0])},
-                                      TimedValue{f.jd, magnitude(a.comparison[1])}, rv.jd);
-        rv.comparisonAirmass = Airmass(*r.comparison, rv.jd, w[i].visit);
-        rv.differential = DifferentialMagnitude(rv.instrumental, rv.comparison);
-        rv.extinction = terms.extinction * (rv.airmass - rv.comparisonAirmass);
-        rv.secondOrder =
-            SecondOrderTerm(terms.extinction2, rv.star->bv, rv.airmass, r.comparison->bv, rv.comparisonAirmass);
-        rv.value = rv.differential - rv.extinction - rv.secondOrder;
+        if (a.Comparison[0] == NoEntry || a.Comparison[1] == NoEntry)
+            throw Unpaired{std::string("no comparison reading ") + (a.Comparison[0] != NoEntry ? "after" : "before") +
+                           " the " + whose + " reading at " + Lines(w[i].Visit)};
+        const Visit& b = w[a.Comparison[0]].Visit;
+        const Visit& f = w[a.Comparison[1]].Visit;
+        rv.Comparison = *Interpolated(TimedValue{b.Jd, magnitude(a.Comparison[0])},
+                                      TimedValue{f.Jd, magnitude(a.Comparison[1])}, rv.Jd);
+        rv.ComparisonAirmass = Airmass(*r.Comparison, rv.Jd, w[i].Visit);
+        rv.Differential = DifferentialMagnitude(rv.Instrumental, rv.Comparison);
+        rv.Extinction = terms.Extinction * (rv.Airmass - rv.ComparisonAirmass);
+        rv.SecondOrder =
+            SecondOrderTerm(terms.Extinction2, rv.Star->Bv, rv.Airmass, r.Comparison->Bv, rv.ComparisonAirmass);
+        rv.Value = rv.Differential - rv.Extinction - rv.SecondOrder;
         return rv;
     };
 
@@ -545,49 +545,49 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
         photon.clear();
         comparisonVariances.clear();
         comparisonIndex.assign(n, NoEntry);
-        r.visits.reserve(s.members);
-        photon.reserve(s.members);
+        r.Visits.reserve(s.Members);
+        photon.reserve(s.Members);
         comparisonVariances.reserve(n);
         auto comparisonAt = [&](std::size_t k) {
             if (comparisonIndex[k] == NoEntry) {
                 comparisonIndex[k] = comparisonVariances.size();
-                comparisonVariances.push_back(w[k].variance);
+                comparisonVariances.push_back(w[k].Variance);
             }
             return comparisonIndex[k];
         };
         for (std::size_t i = 0; i < n; ++i) {
             const Entry& e = w[i];
-            if (!e.member) continue;
-            std::uint32_t object = e.visit.object;
+            if (!e.Member) continue;
+            std::uint32_t object = e.Visit.Object;
             if (object == comparison) {
-                r.visits.push_back(reduced(i, ReducedVisit::Role::Comparison));
-                comparisonSum += r.visits.back().instrumental;
+                r.Visits.push_back(reduced(i, VisitRole::Comparison));
+                comparisonSum += r.Visits.back().Instrumental;
                 ++comparisons;
-            } else if (object == s.variable) {
+            } else if (object == s.Variable) {
                 try {
-                    r.visits.push_back(differential(i, ReducedVisit::Role::Variable, "variable"));
+                    r.Visits.push_back(differential(i, VisitRole::Variable, "variable"));
                     ++variables;
                     const Around& a = around[i];
-                    photon.push_back({r.visits.back().value, e.variance, comparisonAt(a.comparison[0]),
-                                      comparisonAt(a.comparison[1]),
-                                      InterpolationWeight(w[a.comparison[0]].visit.jd, w[a.comparison[1]].visit.jd,
-                                                          e.visit.jd)});
+                    photon.push_back({r.Visits.back().Value, e.Variance, comparisonAt(a.Comparison[0]),
+                                      comparisonAt(a.Comparison[1]),
+                                      InterpolationWeight(w[a.Comparison[0]].Visit.Jd, w[a.Comparison[1]].Visit.Jd,
+                                                          e.Visit.Jd)});
                 } catch (const Unpaired& unpaired) {
-                    if (unpairedWhy.empty()) unpairedWhy = unpaired.why;
-                    leftOut.push_back(unpaired.why);
+                    if (unpairedWhy.empty()) unpairedWhy = unpaired.Why;
+                    leftOut.push_back(unpaired.Why);
                 }
             } else if (object == check) {
                 // The check is the night's own test: a failure there leaves
                 // the variable's result standing.
                 try {
-                    r.visits.push_back(differential(i, ReducedVisit::Role::Check, "check"));
-                    r.check = starOf_[check];
-                    checkSum += r.visits.back().instrumental;
+                    r.Visits.push_back(differential(i, VisitRole::Check, "check"));
+                    r.Check = starOf_[check];
+                    checkSum += r.Visits.back().Instrumental;
                     ++checks;
                 } catch (const Refused& refused) {
-                    out_.OnNote(r.where + ": no check value: " + refused.why);
+                    out_.OnNote(r.Where + ": no check value: " + refused.Why);
                 } catch (const Unpaired& unpaired) {
-                    out_.OnNote(r.where + ": " + unpaired.why + ": left out");
+                    out_.OnNote(r.Where + ": " + unpaired.Why + ": left out");
                 }
             }
         }
@@ -595,62 +595,62 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
             if (!unpairedWhy.empty()) throw Refused{unpairedWhy};
             return;
         }
-        for (const std::string& why : leftOut) out_.OnNote(r.where + ": " + why + ": left out");
+        for (const std::string& why : leftOut) out_.OnNote(r.Where + ": " + why + ": left out");
         SequenceError errors = CombineErrors(photon, comparisonVariances);
-        r.error = errors.quoted;
-        r.photonError = errors.photon;
+        r.Error = errors.Quoted;
+        r.PhotonError = errors.Photon;
         if (comparisons == 0) throw Refused{"no comparison reading among the sequence's own"};
-        r.comparisonInstrumental = comparisonSum / comparisons;
+        r.ComparisonInstrumental = comparisonSum / comparisons;
         if (checks > 0) {
-            r.checkInstrumental = checkSum / checks;
-            r.checkCatalogue = astro::CatalogueMagnitude(*r.check, r.band);
+            r.CheckInstrumental = checkSum / checks;
+            r.CheckCatalogue = astro::CatalogueMagnitude(*r.Check, r.Band);
         }
-        if (!astro::CatalogueMagnitude(*r.comparison, r.band))
-            throw Refused{"the comparison " + r.comparison->name + " has no catalogue magnitude in " +
-                          std::string(1, astro::BandLetter(r.band)) + " in the star list"};
+        if (!astro::CatalogueMagnitude(*r.Comparison, r.Band))
+            throw Refused{"the comparison " + r.Comparison->Name + " has no catalogue magnitude in " +
+                          std::string(1, astro::BandLetter(r.Band)) + " in the star list"};
         double sum = 0;
-        for (const ReducedVisit& v : r.visits)
-            if (v.role == ReducedVisit::Role::Variable) sum += v.jd;
-        r.jd = sum / variables;
-        r.airmass = Airmass(*r.variable, r.jd, w[0].visit);
-        double span = (w.back().visit.jd - s.firstJd) * 1440.0;
-        if (span > settings_.gapMinutes)
-            out_.OnWarning(r.where + ": the sequence spans " + Fixed(span, 0) + " minutes, more than the gap setting (" +
-                           Fixed(settings_.gapMinutes, 0) + ")");
-        if (r.airmass > settings_.largestAirmass)
-            out_.OnWarning(r.where + ": airmass " + Fixed(r.airmass, 2) + ", above " +
-                           Fixed(settings_.largestAirmass, 1));
+        for (const ReducedVisit& v : r.Visits)
+            if (v.Role == VisitRole::Variable) sum += v.Jd;
+        r.Jd = sum / variables;
+        r.Airmass = Airmass(*r.Variable, r.Jd, w[0].Visit);
+        double span = (w.back().Visit.Jd - s.FirstJd) * 1440.0;
+        if (span > settings_.GapMinutes)
+            out_.OnWarning(r.Where + ": the sequence spans " + Fixed(span, 0) + " minutes, more than the gap setting (" +
+                           Fixed(settings_.GapMinutes, 0) + ")");
+        if (r.Airmass > settings_.LargestAirmass)
+            out_.OnWarning(r.Where + ": airmass " + Fixed(r.Airmass, 2) + ", above " +
+                           Fixed(settings_.LargestAirmass, 1));
         AddResult(std::move(r));
     } catch (const Refused& refused) {
-        out_.OnRefusal(r.where + ": " + refused.why);
+        out_.OnRefusal(r.Where + ": " + refused.Why);
     }
 }
 
 void NightReducer::State::AddResult(SequenceResult r) {
     double from = 0, to = 0;
-    for (const ReducedVisit& v : r.visits) {
-        if (v.role != ReducedVisit::Role::Variable) continue;
-        if (from == 0) from = v.jd;
-        to = v.jd;
+    for (const ReducedVisit& v : r.Visits) {
+        if (v.Role != VisitRole::Variable) continue;
+        if (from == 0) from = v.Jd;
+        to = v.Jd;
     }
     for (PendingSet& set : sets_) {
-        if (set.variable != r.variable || from > set.to || to < set.from) continue;
+        if (set.Variable != r.Variable || from > set.To || to < set.From) continue;
         bool bandTaken = false;
-        for (const SequenceResult& m : set.members) bandTaken |= m.band == r.band;
+        for (const SequenceResult& m : set.Members) bandTaken |= m.Band == r.Band;
         if (bandTaken) continue;
-        set.from = std::min(set.from, from);
-        set.to = std::max(set.to, to);
-        r.group = set.group;
-        set.members.push_back(std::move(r));
+        set.From = std::min(set.From, from);
+        set.To = std::max(set.To, to);
+        r.Group = set.Group;
+        set.Members.push_back(std::move(r));
         return;
     }
     PendingSet set;
-    set.members = Reuse(spare_.members);
-    set.variable = r.variable;
-    set.from = from;
-    set.to = to;
-    set.group = r.group = ++groups_;
-    set.members.push_back(std::move(r));
+    set.Members = Reuse(spare_.Members);
+    set.Variable = r.Variable;
+    set.From = from;
+    set.To = to;
+    set.Group = r.Group = ++groups_;
+    set.Members.push_back(std::move(r));
     sets_.push_back(std::move(set));
 }
 
@@ -659,26 +659,26 @@ void NightReducer::State::AddResult(SequenceResult r) {
 void NightReducer::State::Transform(PendingSet& set) {
     SequenceResult* v = nullptr;
     SequenceResult* b = nullptr;
-    for (SequenceResult& m : set.members) {
-        if (m.band == astro::Band::V) v = &m;
-        if (m.band == astro::Band::B) b = &m;
+    for (SequenceResult& m : set.Members) {
+        if (m.Band == astro::Band::V) v = &m;
+        if (m.Band == astro::Band::B) b = &m;
     }
-    const std::optional<double>& epsilon = stars_.epsilon;
-    const std::optional<double>& mu = stars_.mu;
-    bool both = v && b && v->comparison == b->comparison;
-    auto mean = [](const SequenceResult& s, ReducedVisit::Role role) -> std::optional<double> {
+    const std::optional<double>& epsilon = stars_.Epsilon;
+    const std::optional<double>& mu = stars_.Mu;
+    bool both = v && b && v->Comparison == b->Comparison;
+    auto mean = [](const SequenceResult& s, VisitRole role) -> std::optional<double> {
         double sum = 0;
         int n = 0;
-        for (const ReducedVisit& rv : s.visits)
-            if (rv.role == role) sum += rv.value, ++n;
+        for (const ReducedVisit& rv : s.Visits)
+            if (rv.Role == role) sum += rv.Value, ++n;
         if (n == 0) return std::nullopt;
         return sum / n;
     };
-    for (ReducedVisit::Role role : {ReducedVisit::Role::Variable, ReducedVisit::Role::Check}) {
-        const astro::Star* star = role == ReducedVisit::Role::Variable ? (v ? v : b)->variable : nullptr;
-        if (role == ReducedVisit::Role::Check) {
-            if (v && v->check) star = v->check;
-            else if (b && b->check) star = b->check;
+    for (VisitRole role : {VisitRole::Variable, VisitRole::Check}) {
+        const astro::Star* star = role == VisitRole::Variable ? (v ? v : b)->Variable : nullptr;
+        if (role == VisitRole::Check) {
+            if (v && v->Check) star = v->Check;
+            else if (b && b->Check) star = b->Check;
             if (!star) continue;
         }
         std::optional<double> meanB = both ? mean(*b, role) : std::nullopt;
@@ -686,26 +686,26 @@ void NightReducer::State::Transform(PendingSet& set) {
         bool observed = meanB && meanV;
         double dbv0 = observed ? *meanB - *meanV : 0;
         if (v && epsilon) {
-            const astro::Star* comparison = v->comparison;
-            double dBV = observed && mu ? TransformedColour(dbv0, *mu) : star->bv - comparison->bv;
-            for (ReducedVisit& rv : v->visits) {
-                if (rv.role != role) continue;
-                rv.transformation = TransformedV(rv.value, *epsilon, dBV) - rv.value;
-                rv.value += rv.transformation;
+            const astro::Star* comparison = v->Comparison;
+            double dBV = observed && mu ? TransformedColour(dbv0, *mu) : star->Bv - comparison->Bv;
+            for (ReducedVisit& rv : v->Visits) {
+                if (rv.Role != role) continue;
+                rv.Transformation = TransformedV(rv.Value, *epsilon, dBV) - rv.Value;
+                rv.Value += rv.Transformation;
             }
-            if (role == ReducedVisit::Role::Variable) v->transformed = true;
+            if (role == VisitRole::Variable) v->Transformed = true;
         }
         if (observed && epsilon && mu) {
-            for (ReducedVisit& rv : b->visits) {
-                if (rv.role != role) continue;
-                rv.transformation = TransformedB(rv.value, *epsilon, *mu, dbv0) - rv.value;
-                rv.value += rv.transformation;
+            for (ReducedVisit& rv : b->Visits) {
+                if (rv.Role != role) continue;
+                rv.Transformation = TransformedB(rv.Value, *epsilon, *mu, dbv0) - rv.Value;
+                rv.Value += rv.Transformation;
             }
-            if (role == ReducedVisit::Role::Variable) {
-                b->transformed = true;
-                auto [errorV, errorB] = TransformedErrors(v->error.value_or(0), b->error.value_or(0), *epsilon, *mu);
-                v->error = errorV;
-                b->error = errorB;
+            if (role == VisitRole::Variable) {
+                b->Transformed = true;
+                auto [errorV, errorB] = TransformedErrors(v->Error.value_or(0), b->Error.value_or(0), *epsilon, *mu);
+                v->Error = errorV;
+                b->Error = errorB;
             }
         }
     }
@@ -713,58 +713,58 @@ void NightReducer::State::Transform(PendingSet& set) {
 
 // Step 6.
 void NightReducer::State::Finalise(SequenceResult& s) {
-    double standard = *astro::CatalogueMagnitude(*s.comparison, s.band);
+    double standard = *astro::CatalogueMagnitude(*s.Comparison, s.Band);
     std::vector<double>& values = values_;
     std::vector<double>& checks = checks_;
     values.clear();
     checks.clear();
     std::size_t variables = 0, checked = 0;
-    for (const ReducedVisit& rv : s.visits) {
-        variables += rv.role == ReducedVisit::Role::Variable;
-        checked += rv.role == ReducedVisit::Role::Check;
+    for (const ReducedVisit& rv : s.Visits) {
+        variables += rv.Role == VisitRole::Variable;
+        checked += rv.Role == VisitRole::Check;
     }
-    s.values = Reuse(spare_.values);
-    s.checkValues = Reuse(spare_.values);
-    s.values.reserve(variables);
-    s.checkValues.reserve(checked);
-    for (const ReducedVisit& rv : s.visits) {
-        if (rv.role == ReducedVisit::Role::Variable) {
-            values.push_back(rv.value);
-            s.values.push_back({rv.jd, rv.value + standard});
-        } else if (rv.role == ReducedVisit::Role::Check) {
-            checks.push_back(rv.value);
-            s.checkValues.push_back({rv.jd, rv.value + standard});
+    s.Values = Reuse(spare_.Values);
+    s.CheckValues = Reuse(spare_.Values);
+    s.Values.reserve(variables);
+    s.CheckValues.reserve(checked);
+    for (const ReducedVisit& rv : s.Visits) {
+        if (rv.Role == VisitRole::Variable) {
+            values.push_back(rv.Value);
+            s.Values.push_back({rv.Jd, rv.Value + standard});
+        } else if (rv.Role == VisitRole::Check) {
+            checks.push_back(rv.Value);
+            s.CheckValues.push_back({rv.Jd, rv.Value + standard});
         }
     }
     Combined c = Combine(values);
-    s.magnitude = c.mean + standard;
-    s.scatter = c.scatter;
+    s.Magnitude = c.Mean + standard;
+    s.Scatter = c.Scatter;
     if (!checks.empty()) {
-        s.checkMagnitude = Combine(checks).mean + standard;
-        if (s.checkCatalogue) s.checkResidual = *s.checkMagnitude - *s.checkCatalogue;
+        s.CheckMagnitude = Combine(checks).Mean + standard;
+        if (s.CheckCatalogue) s.CheckResidual = *s.CheckMagnitude - *s.CheckCatalogue;
     }
 }
 
 void NightReducer::State::FlushSets(double before) {
-    if (std::none_of(sets_.begin(), sets_.end(), [&](const PendingSet& set) { return set.to < before; })) return;
+    if (std::none_of(sets_.begin(), sets_.end(), [&](const PendingSet& set) { return set.To < before; })) return;
     std::vector<SequenceResult>& done = done_;
     std::vector<PendingSet>& kept = kept_;
     done.clear();
     kept.clear();
     for (PendingSet& set : sets_) {
-        if (set.to >= before) {
+        if (set.To >= before) {
             kept.push_back(std::move(set));
             continue;
         }
         Transform(set);
-        for (SequenceResult& m : set.members) {
+        for (SequenceResult& m : set.Members) {
             Finalise(m);
             done.push_back(std::move(m));
         }
-        if (spare_.members.size() < 16) spare_.members.push_back(std::move(set.members));
+        if (spare_.Members.size() < 16) spare_.Members.push_back(std::move(set.Members));
     }
     sets_.swap(kept);
-    auto earlier = [](const SequenceResult& a, const SequenceResult& b) { return a.jd < b.jd; };
+    auto earlier = [](const SequenceResult& a, const SequenceResult& b) { return a.Jd < b.Jd; };
     if (!std::is_sorted(done.begin(), done.end(), earlier)) std::stable_sort(done.begin(), done.end(), earlier);
     for (SequenceResult& s : done) {
         out_.OnSequence(s);
@@ -776,11 +776,11 @@ void NightReducer::State::FlushSets(double before) {
 void NightReducer::State::Recycle(SequenceResult& s) {
     // As many as a few sets' worth: the rest go.
     constexpr std::size_t Kept = 16;
-    if (spare_.visits.size() < Kept) spare_.visits.push_back(std::move(s.visits));
-    if (spare_.texts.size() < Kept) spare_.texts.push_back(std::move(s.where));
-    if (spare_.values.size() < 2 * Kept) {
-        spare_.values.push_back(std::move(s.values));
-        spare_.values.push_back(std::move(s.checkValues));
+    if (spare_.Visits.size() < Kept) spare_.Visits.push_back(std::move(s.Visits));
+    if (spare_.Texts.size() < Kept) spare_.Texts.push_back(std::move(s.Where));
+    if (spare_.Values.size() < 2 * Kept) {
+        spare_.Values.push_back(std::move(s.Values));
+        spare_.Values.push_back(std::move(s.CheckValues));
     }
 }
 
@@ -798,16 +798,16 @@ Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const Ai
                       ReductionSettings settings) {
     ReductionCollector collected;
     ReduceNight(log, stars, airmass, collected, settings);
-    return std::move(collected.reduction);
+    return std::move(collected.Reduction);
 }
 
 void ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass, ReductionSink& out,
                  ReductionSettings settings) {
-    NightReducer reducer(log.names, stars, airmass, out, settings);
+    NightReducer reducer(log.Names, stars, airmass, out, settings);
     std::size_t b = 0;
-    for (std::size_t i = 0; i <= log.visits.size(); ++i) {
-        for (; b < log.breaks.size() && log.breaks[b].first == i; ++b) reducer.OnBreak(log.breaks[b].second);
-        if (i < log.visits.size()) reducer.OnVisit(log.visits[i]);
+    for (std::size_t i = 0; i <= log.Visits.size(); ++i) {
+        for (; b < log.Breaks.size() && log.Breaks[b].first == i; ++b) reducer.OnBreak(log.Breaks[b].second);
+        if (i < log.Visits.size()) reducer.OnVisit(log.Visits[i]);
     }
     reducer.Finish();
 }
@@ -818,7 +818,7 @@ std::optional<astro::Band> BandOfFilter(std::string_view code) {
 
 AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula) {
     auto frame = std::make_shared<astro::AirmassFrame>(site, formula);
-    return [frame](const astro::Star& star, double jd) { return frame->AirmassAt(star.position, jd); };
+    return [frame](const astro::Star& star, double jd) { return frame->AirmassAt(star.Position, jd); };
 }
 
 }  // namespace reduce

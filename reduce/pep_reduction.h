@@ -51,32 +51,32 @@ namespace reduce {
 
 
 struct SequenceResult {
-    const astro::Star* variable = nullptr;
-    const astro::Star* comparison = nullptr;
-    const astro::Star* check = nullptr;    // none when no check value was had
-    astro::Band band = astro::Band::V;
-    int group = 0;                         // the set, from 1
-    std::string where;                     // "DEL CEP in V, FILE lines 5-15"
+    const astro::Star* Variable = nullptr;
+    const astro::Star* Comparison = nullptr;
+    const astro::Star* Check = nullptr;    // none when no check value was had
+    astro::Band Band = astro::Band::V;
+    int Group = 0;                         // the set, from 1
+    std::string Where;                     // "DEL CEP in V, FILE lines 5-15"
 
     // The variable: each visit's moment and standard magnitude.
-    std::vector<TimedValue> values;
-    double jd = 0;                         // mean of the variable visits
-    double magnitude = 0;
-    std::optional<double> error;           // the quoted error of the magnitude (magnitude_errors.h)
-    std::optional<double> scatter;         // the values' sample standard deviation
-    double photonError = 0;                // of the magnitude, from the counts alone
-    double airmass = 0;                    // of the variable at jd
-    bool transformed = false;
-    bool extinctionKnown = false;          // a coefficient for the band was given
-    double comparisonInstrumental = 0;     // mean instrumental magnitude of its visits
+    std::vector<TimedValue> Values;
+    double Jd = 0;                         // mean of the variable visits
+    double Magnitude = 0;
+    std::optional<double> Error;           // the quoted error of the magnitude (magnitude_errors.h)
+    std::optional<double> Scatter;         // the values' sample standard deviation
+    double PhotonError = 0;                // of the magnitude, from the counts alone
+    double Airmass = 0;                    // of the variable at jd
+    bool Transformed = false;
+    bool ExtinctionKnown = false;          // a coefficient for the band was given
+    double ComparisonInstrumental = 0;     // mean instrumental magnitude of its visits
     // The check, reduced as the variable.
-    std::vector<TimedValue> checkValues;
-    std::optional<double> checkInstrumental;
-    std::optional<double> checkMagnitude;
-    std::optional<double> checkCatalogue;
-    std::optional<double> checkResidual;   // magnitude less catalogue
+    std::vector<TimedValue> CheckValues;
+    std::optional<double> CheckInstrumental;
+    std::optional<double> CheckMagnitude;
+    std::optional<double> CheckCatalogue;
+    std::optional<double> CheckResidual;   // magnitude less catalogue
     // Every star visit of the sequence, in time order.
-    std::vector<ReducedVisit> visits;
+    std::vector<ReducedVisit> Visits;
 };
 
 // What the reduction hands on as it goes.
@@ -95,8 +95,8 @@ using AirmassOf = std::function<std::optional<double>(const astro::Star&, double
 AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula = astro::AirmassFormula::Young);
 
 struct ReductionSettings {
-    double gapMinutes = DefaultGapMinutes;   // a sequence spanning more is questioned
-    double largestAirmass = 3;               // a result above it is questioned
+    double GapMinutes = DefaultGapMinutes;   // a sequence spanning more is questioned
+    double LargestAirmass = 3;               // a result above it is questioned
 };
 
 // The streaming reduction: a VisitSink fed by a VisitBuilder.
@@ -117,18 +117,18 @@ private:
 
 // The whole night at once, collected.
 struct Reduction {
-    std::vector<SequenceResult> sequences;   // in the order of their sets
-    std::vector<std::string> refusals;
-    std::vector<std::string> notes;
-    std::vector<std::string> warnings;
+    std::vector<SequenceResult> Sequences;   // in the order of their sets
+    std::vector<std::string> Refusals;
+    std::vector<std::string> Notes;
+    std::vector<std::string> Warnings;
 };
 class ReductionCollector : public ReductionSink {
 public:
-    void OnSequence(const SequenceResult& s) override { reduction.sequences.push_back(s); }
-    void OnRefusal(const std::string& t) override { reduction.refusals.push_back(t); }
-    void OnNote(const std::string& t) override { reduction.notes.push_back(t); }
-    void OnWarning(const std::string& t) override { reduction.warnings.push_back(t); }
-    Reduction reduction;
+    void OnSequence(const SequenceResult& s) override { Reduction.Sequences.push_back(s); }
+    void OnRefusal(const std::string& t) override { Reduction.Refusals.push_back(t); }
+    void OnNote(const std::string& t) override { Reduction.Notes.push_back(t); }
+    void OnWarning(const std::string& t) override { Reduction.Warnings.push_back(t); }
+    reduce::Reduction Reduction;
 };
 Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass,
                       ReductionSettings settings = {});

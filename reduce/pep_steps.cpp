@@ -8,10 +8,10 @@ namespace reduce {
 std::optional<double> Interpolated(const std::optional<TimedValue>& before, const std::optional<TimedValue>& after,
                                    double jd) {
     if (!before && !after) return std::nullopt;
-    if (!before) return after->value;
-    if (!after || after->jd == before->jd) return before->value;
-    double f = (jd - before->jd) / (after->jd - before->jd);
-    return before->value + f * (after->value - before->value);
+    if (!before) return after->Value;
+    if (!after || after->Jd == before->Jd) return before->Value;
+    double f = (jd - before->Jd) / (after->Jd - before->Jd);
+    return before->Value + f * (after->Value - before->Value);
 }
 
 double NetRate(double starRate, double skyRate) { return starRate - skyRate; }
@@ -46,11 +46,11 @@ Combined Combine(const std::vector<double>& values) {
     if (values.empty()) return c;
     double sum = 0;
     for (double v : values) sum += v;
-    c.mean = sum / static_cast<double>(values.size());
+    c.Mean = sum / static_cast<double>(values.size());
     if (values.size() >= 2) {
         double squares = 0;
-        for (double v : values) squares += (v - c.mean) * (v - c.mean);
-        c.scatter = std::sqrt(squares / static_cast<double>(values.size() - 1));
+        for (double v : values) squares += (v - c.Mean) * (v - c.Mean);
+        c.Scatter = std::sqrt(squares / static_cast<double>(values.size() - 1));
     }
     return c;
 }

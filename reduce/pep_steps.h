@@ -18,8 +18,8 @@ namespace reduce {
 
 // A value measured at a moment (Julian Date).
 struct TimedValue {
-    double jd = 0;
-    double value = 0;
+    double Jd = 0;
+    double Value = 0;
 };
 
 // The value at `jd` on the straight line between two readings; the one
@@ -51,8 +51,8 @@ double TransformedB(double db0, double epsilon, double mu, double dbv0);
 // Step 6: the mean and the sample standard deviation (nothing for fewer
 // than two values).
 struct Combined {
-    double mean = 0;
-    std::optional<double> scatter;
+    double Mean = 0;
+    std::optional<double> Scatter;
 };
 Combined Combine(const std::vector<double>& values);
 

@@ -43,23 +43,23 @@ Palette PaletteFor(bool night) {
     if (night) {
         // Red on black only: nothing in the picture may cost the observer
         // the eyes' dark adaptation.
-        p.background = {0, 0, 0};
-        p.foreground = {0.75, 0, 0};
-        p.grid = {0.22, 0, 0};
-        p.sky = {0.38, 0, 0};
-        p.level = {0.6, 0, 0};
-        p.threshold = {0.45, 0, 0};
-        p.event = {1.0, 0.1, 0.05};
-        p.series = {{1.0, 0.05, 0.05}, {0.7, 0, 0}, {0.9, 0.25, 0.15}, {0.55, 0, 0}, {0.85, 0.1, 0.3}};
+        p.Background = {0, 0, 0};
+        p.Foreground = {0.75, 0, 0};
+        p.Grid = {0.22, 0, 0};
+        p.Sky = {0.38, 0, 0};
+        p.Level = {0.6, 0, 0};
+        p.Threshold = {0.45, 0, 0};
+        p.Event = {1.0, 0.1, 0.05};
+        p.Series = {{1.0, 0.05, 0.05}, {0.7, 0, 0}, {0.9, 0.25, 0.15}, {0.55, 0, 0}, {0.85, 0.1, 0.3}};
     } else {
-        p.background = {1, 1, 1};
-        p.foreground = {0, 0, 0};
-        p.grid = {0.88, 0.88, 0.88};
-        p.sky = {0.6, 0.6, 0.6};
-        p.level = {0.95, 0.55, 0.0};
-        p.threshold = {0.95, 0.75, 0.4};
-        p.event = {0.85, 0.0, 0.0};
-        p.series = {{0.0, 0.2, 0.8},  {0.85, 0.35, 0.0}, {0.1, 0.6, 0.1}, {0.6, 0.1, 0.6},
+        p.Background = {1, 1, 1};
+        p.Foreground = {0, 0, 0};
+        p.Grid = {0.88, 0.88, 0.88};
+        p.Sky = {0.6, 0.6, 0.6};
+        p.Level = {0.95, 0.55, 0.0};
+        p.Threshold = {0.95, 0.75, 0.4};
+        p.Event = {0.85, 0.0, 0.0};
+        p.Series = {{0.0, 0.2, 0.8},  {0.85, 0.35, 0.0}, {0.1, 0.6, 0.1}, {0.6, 0.1, 0.6},
                     {0.0, 0.6, 0.7},  {0.5, 0.35, 0.1},  {0.9, 0.3, 0.6}, {0.3, 0.3, 0.3}};
     }
     return p;
@@ -88,18 +88,18 @@ void ReleasePictureLibraries() {
 }
 
 Picture::Picture(PictureKind kind, const PictureStyle& style, OutputFile& out)
-    : kind_(kind), style_(style), palette_(PaletteFor(style.night)), out_(out) {
+    : kind_(kind), style_(style), palette_(PaletteFor(style.Night)), out_(out) {
     switch (kind) {
-    case PictureKind::Png: surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, style.width, style.height); break;
+    case PictureKind::Png: surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, style.Width, style.Height); break;
     case PictureKind::Svg:
-        surface_ = cairo_svg_surface_create_for_stream(WriteToFile, &out_, style.width, style.height);
+        surface_ = cairo_svg_surface_create_for_stream(WriteToFile, &out_, style.Width, style.Height);
         break;
     case PictureKind::Pdf:
-        surface_ = cairo_pdf_surface_create_for_stream(WriteToFile, &out_, style.width, style.height);
+        surface_ = cairo_pdf_surface_create_for_stream(WriteToFile, &out_, style.Width, style.Height);
         break;
     }
     cr_ = cairo_create(surface_);
-    SetColour(palette_.background);
+    SetColour(palette_.Background);
     cairo_paint(cr_);
     cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr_, FontSize);
@@ -110,10 +110,10 @@ Picture::~Picture() {
     if (surface_) cairo_surface_destroy(surface_);
 }
 
-void Picture::SetColour(const Colour& c) { cairo_set_source_rgb(cr_, c.r, c.g, c.b); }
+void Picture::SetColour(const Colour& c) { cairo_set_source_rgb(cr_, c.R, c.G, c.B); }
 
 void Picture::Title(const std::vector<std::string>& lines) {
-    SetColour(palette_.foreground);
+    SetColour(palette_.Foreground);
     double y = 20;
     for (const std::string& line : lines) {
         cairo_move_to(cr_, 80, y);
@@ -125,41 +125,41 @@ void Picture::Title(const std::vector<std::string>& lines) {
 void Picture::Axes(const Frame& f, const Ticks& x, const Ticks& y, const std::string& xName,
                    const std::string& yName, const std::function<std::string(double)>& xLabel) {
     cairo_set_line_width(cr_, 1);
-    SetColour(palette_.grid);
-    for (double v : x.values) {
-        double px = std::round(f.x(v)) + 0.5;
-        cairo_move_to(cr_, px, f.top);
-        cairo_line_to(cr_, px, f.bottom);
+    SetColour(palette_.Grid);
+    for (double v : x.Values) {
+        double px = std::round(f.X(v)) + 0.5;
+        cairo_move_to(cr_, px, f.Top);
+        cairo_line_to(cr_, px, f.Bottom);
     }
-    for (double v : y.values) {
-        double py = std::round(f.y(v)) + 0.5;
-        cairo_move_to(cr_, f.left, py);
-        cairo_line_to(cr_, f.right, py);
+    for (double v : y.Values) {
+        double py = std::round(f.Y(v)) + 0.5;
+        cairo_move_to(cr_, f.Left, py);
+        cairo_line_to(cr_, f.Right, py);
     }
     cairo_stroke(cr_);
 
-    SetColour(palette_.foreground);
-    cairo_rectangle(cr_, f.left + 0.5, f.top + 0.5, f.right - f.left, f.bottom - f.top);
+    SetColour(palette_.Foreground);
+    cairo_rectangle(cr_, f.Left + 0.5, f.Top + 0.5, f.Right - f.Left, f.Bottom - f.Top);
     cairo_stroke(cr_);
     cairo_text_extents_t ext;
-    for (double v : x.values) {
+    for (double v : x.Values) {
         std::string text = xLabel(v);
         cairo_text_extents(cr_, text.c_str(), &ext);
-        cairo_move_to(cr_, f.x(v) - ext.width / 2 - ext.x_bearing, f.bottom + 16);
+        cairo_move_to(cr_, f.X(v) - ext.width / 2 - ext.x_bearing, f.Bottom + 16);
         cairo_show_text(cr_, text.c_str());
     }
-    for (double v : y.values) {
-        std::string text = TickText(v, y.decimals);
+    for (double v : y.Values) {
+        std::string text = TickText(v, y.Decimals);
         cairo_text_extents(cr_, text.c_str(), &ext);
-        cairo_move_to(cr_, f.left - 6 - ext.width - ext.x_bearing, f.y(v) + ext.height / 2);
+        cairo_move_to(cr_, f.Left - 6 - ext.width - ext.x_bearing, f.Y(v) + ext.height / 2);
         cairo_show_text(cr_, text.c_str());
     }
     cairo_text_extents(cr_, xName.c_str(), &ext);
-    cairo_move_to(cr_, (f.left + f.right) / 2 - ext.width / 2, f.bottom + 36);
+    cairo_move_to(cr_, (f.Left + f.Right) / 2 - ext.width / 2, f.Bottom + 36);
     cairo_show_text(cr_, xName.c_str());
     cairo_save(cr_);
     cairo_text_extents(cr_, yName.c_str(), &ext);
-    cairo_move_to(cr_, 20, (f.top + f.bottom) / 2 + ext.width / 2);
+    cairo_move_to(cr_, 20, (f.Top + f.Bottom) / 2 + ext.width / 2);
     cairo_rotate(cr_, -M_PI / 2);
     cairo_show_text(cr_, yName.c_str());
     cairo_restore(cr_);
@@ -207,7 +207,7 @@ double Picture::LegendWidth(const std::vector<LegendEntry>& entries) {
     cairo_text_extents_t ext;
     double width = 0;
     for (const LegendEntry& e : entries) {
-        cairo_text_extents(cr_, e.text.c_str(), &ext);
+        cairo_text_extents(cr_, e.Text.c_str(), &ext);
         width = std::max(width, ext.x_advance);
     }
     return width + 40;
@@ -215,41 +215,41 @@ double Picture::LegendWidth(const std::vector<LegendEntry>& entries) {
 
 void Picture::Legend(const Frame& f, const std::vector<LegendEntry>& entries) {
     Frame inside = f;
-    inside.right = f.right - LegendWidth(entries) - 16;
-    inside.top = f.top + 8;
+    inside.Right = f.Right - LegendWidth(entries) - 16;
+    inside.Top = f.Top + 8;
     LegendBeside(inside, entries);
 }
 
 void Picture::LegendBeside(const Frame& f, const std::vector<LegendEntry>& entries) {
     if (entries.empty()) return;
     double boxWidth = LegendWidth(entries), boxHeight = 18.0 * entries.size() + 8;
-    double x = f.right + 8, y = f.top;
-    SetColour(palette_.background);
+    double x = f.Right + 8, y = f.Top;
+    SetColour(palette_.Background);
     cairo_rectangle(cr_, x, y, boxWidth, boxHeight);
     cairo_fill_preserve(cr_);
-    SetColour(palette_.grid);
+    SetColour(palette_.Grid);
     cairo_set_line_width(cr_, 1);
     cairo_stroke(cr_);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const LegendEntry& e = entries[i];
         double cy = y + 13 + 18.0 * i;
-        SetColour(e.colour);
-        if (e.marker) {
-            DrawMarker(*e.marker, x + 16, cy, 7);
+        SetColour(e.Colour);
+        if (e.Marker) {
+            DrawMarker(*e.Marker, x + 16, cy, 7);
         } else {
             cairo_set_line_width(cr_, 2);
-            if (e.dashed) {
+            if (e.Dashed) {
                 double dash[] = {6, 4}, dots[] = {2, 3};
-                cairo_set_dash(cr_, e.dotted ? dots : dash, 2, 0);
+                cairo_set_dash(cr_, e.Dotted ? dots : dash, 2, 0);
             }
             cairo_move_to(cr_, x + 6, cy);
             cairo_line_to(cr_, x + 26, cy);
             cairo_stroke(cr_);
             cairo_set_dash(cr_, nullptr, 0, 0);
         }
-        SetColour(palette_.foreground);
+        SetColour(palette_.Foreground);
         cairo_move_to(cr_, x + 32, cy + 4.5);
-        cairo_show_text(cr_, e.text.c_str());
+        cairo_show_text(cr_, e.Text.c_str());
     }
 }
 

@@ -21,18 +21,18 @@ enum class PictureKind { Png, Svg, Pdf };
 std::optional<PictureKind> PictureKindOf(const std::string& path);
 
 struct Colour {
-    double r = 0, g = 0, b = 0;
+    double R = 0, G = 0, B = 0;
 };
 
 struct Palette {
-    Colour background, foreground, grid, sky, level, threshold, event;
-    std::vector<Colour> series;
+    Colour Background, Foreground, Grid, Sky, Level, Threshold, Event;
+    std::vector<Colour> Series;
 };
 Palette PaletteFor(bool night);
 
 struct PictureStyle {
-    int width = 1000, height = 600;
-    bool night = false;
+    int Width = 1000, Height = 600;
+    bool Night = false;
 };
 
 enum class Marker { Circle, Square, Triangle, Diamond, Cross };
@@ -58,11 +58,11 @@ public:
     void DrawMarker(Marker marker, double x, double y, double size);
     // Entries in the top right corner of the data rectangle.
     struct LegendEntry {
-        std::string text;
-        Colour colour;
-        std::optional<Marker> marker;   // a line when none
-        bool dashed = false;
-        bool dotted = false;
+        std::string Text;
+        reduce::Colour Colour;
+        std::optional<reduce::Marker> Marker;   // a line when none
+        bool Dashed = false;
+        bool Dotted = false;
     };
     void Legend(const Frame& frame, const std::vector<LegendEntry>& entries);
     // The legend beside the data rectangle, right of it, instead; its

@@ -22,22 +22,22 @@ Ticks RoundTicks(double low, double high, int most) {
         step = m * magnitude;
         if (step >= rough) break;
     }
-    t.step = step;
-    t.low = std::floor(low / step + 1e-9) * step;
-    t.high = std::ceil(high / step - 1e-9) * step;
-    for (double v = t.low; v <= t.high + step * 1e-6; v += step) t.values.push_back(std::fabs(v) < step * 1e-9 ? 0 : v);
-    t.decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-    if (step < 1 && std::fabs(std::round(step * std::pow(10.0, t.decimals)) - step * std::pow(10.0, t.decimals)) > 1e-6)
-        ++t.decimals;   // 0.25 needs two decimals
+    t.Step = step;
+    t.Low = std::floor(low / step + 1e-9) * step;
+    t.High = std::ceil(high / step - 1e-9) * step;
+    for (double v = t.Low; v <= t.High + step * 1e-6; v += step) t.Values.push_back(std::fabs(v) < step * 1e-9 ? 0 : v);
+    t.Decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    if (step < 1 && std::fabs(std::round(step * std::pow(10.0, t.Decimals)) - step * std::pow(10.0, t.Decimals)) > 1e-6)
+        ++t.Decimals;   // 0.25 needs two decimals
     return t;
 }
 
 Frame FrameOf(int width, int height, int titleLines) {
     Frame f;
-    f.left = 80;
-    f.right = width - 24;
-    f.top = 16 + 18.0 * titleLines;
-    f.bottom = height - 46;
+    f.Left = 80;
+    f.Right = width - 24;
+    f.Top = 16 + 18.0 * titleLines;
+    f.Bottom = height - 46;
     return f;
 }
 
@@ -53,12 +53,12 @@ std::vector<ColumnSpan> ColumnSpans(const std::vector<double>& xs, const std::ve
         if (c < 0 || c > static_cast<double>(columns)) continue;
         std::size_t column = std::min(columns - 1, static_cast<std::size_t>(c));
         ColumnSpan& s = spans[column];
-        if (!s.any) {
+        if (!s.Any) {
             s = {y, y, true, y, y};
         } else {
-            s.low = std::min(s.low, y);
-            s.high = std::max(s.high, y);
-            s.last = y;
+            s.Low = std::min(s.Low, y);
+            s.High = std::max(s.High, y);
+            s.Last = y;
         }
     }
     return spans;
@@ -82,10 +82,10 @@ Ticks ClockTicks(double lowHours, double highHours, int most) {
             break;
         }
     Ticks t;
-    t.step = step / 60;
-    t.low = std::floor(lowHours / t.step + 1e-9) * t.step;
-    t.high = std::ceil(highHours / t.step - 1e-9) * t.step;
-    for (double v = t.low; v <= t.high + t.step * 1e-6; v += t.step) t.values.push_back(v);
+    t.Step = step / 60;
+    t.Low = std::floor(lowHours / t.Step + 1e-9) * t.Step;
+    t.High = std::ceil(highHours / t.Step - 1e-9) * t.Step;
+    for (double v = t.Low; v <= t.High + t.Step * 1e-6; v += t.Step) t.Values.push_back(v);
     return t;
 }
 

@@ -10,26 +10,26 @@ namespace reduce {
 
 // Round tick values covering [low, high], at most about `most` of them.
 struct Ticks {
-    double low = 0, high = 1;     // the axis range, widened to the ticks
-    double step = 1;
-    std::vector<double> values;
-    int decimals = 0;             // enough to tell the ticks apart
+    double Low = 0, High = 1;     // the axis range, widened to the ticks
+    double Step = 1;
+    std::vector<double> Values;
+    int Decimals = 0;             // enough to tell the ticks apart
 };
 Ticks RoundTicks(double low, double high, int most);
 
 // A linear mapping of data values onto pixels.
 struct Scale {
-    double from0 = 0, from1 = 1;  // data
-    double to0 = 0, to1 = 1;      // pixels
+    double From0 = 0, From1 = 1;  // data
+    double To0 = 0, To1 = 1;      // pixels
     double operator()(double v) const {
-        return from1 == from0 ? (to0 + to1) / 2 : to0 + (v - from0) * (to1 - to0) / (from1 - from0);
+        return From1 == From0 ? (To0 + To1) / 2 : To0 + (v - From0) * (To1 - To0) / (From1 - From0);
     }
 };
 
 // The data rectangle of a picture of the given size, in pixels.
 struct Frame {
-    double left = 0, top = 0, right = 0, bottom = 0;
-    Scale x, y;
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+    Scale X, Y;
 };
 Frame FrameOf(int width, int height, int titleLines);
 
@@ -37,9 +37,9 @@ Frame FrameOf(int width, int height, int titleLines);
 // rectangle: drawing these instead of every point keeps a run of millions
 // of points as fast to draw as one of a thousand, and looks the same.
 struct ColumnSpan {
-    double low = 0, high = 0;
-    bool any = false;
-    double first = 0, last = 0;   // the first and last value in the column, for joining columns
+    double Low = 0, High = 0;
+    bool Any = false;
+    double First = 0, Last = 0;   // the first and last value in the column, for joining columns
 };
 // xs in data units, ascending; `columns` pixel columns over [x0, x1].
 std::vector<ColumnSpan> ColumnSpans(const std::vector<double>& xs, const std::vector<double>& ys, double x0,

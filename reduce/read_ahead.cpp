@@ -54,7 +54,7 @@ void ReadAhead::OpenText(std::string name, std::string text) {
 void ReadAhead::Start() {
     for (std::size_t i = 0; i < Blocks; ++i) {
         blocks_.push_back(std::make_unique<Block>());
-        blocks_.back()->text.reserve(BlockText + LongestText);
+        blocks_.back()->Text.reserve(BlockText + LongestText);
         free_.push_back(blocks_.back().get());
     }
     if (!threaded_) return;
@@ -67,38 +67,38 @@ void ReadAhead::Start() {
 
 // Lines into a block until it is full or the file ends.
 void ReadAhead::Fill(Block& block) {
-    block.used = 0;
-    block.text.clear();
-    block.last = false;
-    block.error.clear();
-    while (block.used < BlockLines && block.text.size() <= BlockText) {
-        if (block.used == block.entries.size()) block.entries.emplace_back();
-        Entry& e = block.entries[block.used];
-        e.refusal.clear();
-        DataLine& line = e.line;
+    block.Used = 0;
+    block.Text.clear();
+    block.Last = false;
+    block.Error.clear();
+    while (block.Used < BlockLines && block.Text.size() <= BlockText) {
+        if (block.Used == block.Entries.size()) block.Entries.emplace_back();
+        Entry& e = block.Entries[block.Used];
+        e.Refusal.clear();
+        DataLine& line = e.Line;
         if (reader_.Next(line)) {
-            ++block.used;
+            ++block.Used;
             // The views leave the reader's buffer, which reads on.
-            if (line.kind == DataLine::Kind::Record) {
-                Keep(block.text, line.record.object);
-                Keep(block.text, line.record.filter);
-                Keep(block.text, line.record.comments);
-                WorkOutReadings(line.record, days_.Of(line.record.date), e.readings);
+            if (line.Kind == LineKind::Record) {
+                Keep(block.Text, line.Record.Object);
+                Keep(block.Text, line.Record.Filter);
+                Keep(block.Text, line.Record.Comments);
+                WorkOutReadings(line.Record, days_.Of(line.Record.Date), e.Readings);
             } else {
-                line.record.object = line.record.filter = line.record.comments = {};
+                line.Record.Object = line.Record.Filter = line.Record.Comments = {};
             }
-            Keep(block.text, line.telescope);
-            Keep(block.text, line.observer);
+            Keep(block.Text, line.Telescope);
+            Keep(block.Text, line.Observer);
             continue;
         }
         if (reader_.LineRefused()) {
-            ++block.used;
-            e.refusal = reader_.Error();
+            ++block.Used;
+            e.Refusal = reader_.Error();
             reader_.SkipRefused();
             continue;
         }
-        block.last = true;
-        block.error = reader_.Error();
+        block.Last = true;
+        block.Error = reader_.Error();
         return;
     }
 }
@@ -119,25 +119,25 @@ void ReadAhead::Run() {
             full_.push_back(block);
         }
         changed_.notify_all();
-        if (block->last) return;
+        if (block->Last) return;
     }
 }
 
 const DataLine* ReadAhead::Next() {
     if (!error_.empty()) return nullptr;
     for (;;) {
-        if (current_ && next_ < current_->used) {
-            Entry& e = current_->entries[next_++];
-            if (!e.refusal.empty()) {
-                error_ = e.refusal;
+        if (current_ && next_ < current_->Used) {
+            Entry& e = current_->Entries[next_++];
+            if (!e.Refusal.empty()) {
+                error_ = e.Refusal;
                 lineRefused_ = true;
                 return nullptr;
             }
             last_ = &e;
-            return &e.line;
+            return &e.Line;
         }
-        if (current_ && current_->last) {
-            error_ = current_->error;
+        if (current_ && current_->Last) {
+            error_ = current_->Error;
             return nullptr;
         }
         if (!threaded_) {

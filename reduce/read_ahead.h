@@ -40,7 +40,7 @@ public:
     // line, as DataFileReader::Next.
     const DataLine* Next();
     // The readings of the record line Next gave last, worked out ahead.
-    const RecordReadings& Readings() const { return last_->readings; }
+    const RecordReadings& Readings() const { return last_->Readings; }
     const std::string& Error() const { return error_; }
     bool LineRefused() const { return lineRefused_; }
     void SkipRefused() {
@@ -56,16 +56,16 @@ public:
 
 private:
     struct Entry {
-        DataLine line;
-        RecordReadings readings;   // of a record line
-        std::string refusal;       // "FILE:LINE: expected ..." for a refused line
+        DataLine Line;
+        RecordReadings Readings;   // of a record line
+        std::string Refusal;       // "FILE:LINE: expected ..." for a refused line
     };
     struct Block {
-        std::vector<Entry> entries;   // the first `used` hold this block's lines
-        std::size_t used = 0;
-        std::string text;             // what the lines' views point into
-        bool last = false;            // the file ends after it
-        std::string error;            // with `last`: why the reading stopped (empty at the file's end)
+        std::vector<Entry> Entries;   // the first `used` hold this block's lines
+        std::size_t Used = 0;
+        std::string Text;             // what the lines' views point into
+        bool Last = false;            // the file ends after it
+        std::string Error;            // with `last`: why the reading stopped (empty at the file's end)
     };
 
     void Start();

@@ -12,7 +12,7 @@ namespace reduce {
 
 std::int32_t ModifiedJulianDay(const CalendarDate& date) {
     double base = 0, mjd = 0;
-    if (eraCal2jd(date.year, date.month, date.day, &base, &mjd) != 0) return 0;
+    if (eraCal2jd(date.Year, date.Month, date.Day, &base, &mjd) != 0) return 0;
     return static_cast<std::int32_t>(mjd);
 }
 
@@ -31,16 +31,16 @@ UtInstant Normalised(std::int32_t mjd, std::int64_t ms) {
 double JulianDate(std::int32_t mjd, double ms) { return ERFA_DJM0 + mjd + ms / static_cast<double>(DayMs); }
 
 UtInstant ReadingEnd(const RecordLine& record, int column) {
-    return ReadingEnd(record, ModifiedJulianDay(record.date), column);
+    return ReadingEnd(record, ModifiedJulianDay(record.Date), column);
 }
 
 UtInstant ReadingEnd(const RecordLine& record, std::int32_t day, int column) {
-    std::int64_t ms = record.seconds * 1000LL + StampMiddleMs + column * (record.integrationMs + PauseMs);
+    std::int64_t ms = record.Seconds * 1000LL + StampMiddleMs + column * (record.IntegrationMs + PauseMs);
     return Normalised(day, ms);
 }
 
 double MiddleJulianDate(const UtInstant& end, double integrationSeconds) {
-    return JulianDate(end.mjd, static_cast<double>(end.ms) - integrationSeconds * 500.0);
+    return JulianDate(end.Mjd, static_cast<double>(end.Ms) - integrationSeconds * 500.0);
 }
 
 std::string ClockText(std::int64_t ms) {
@@ -52,11 +52,11 @@ std::string ClockText(std::int64_t ms) {
 }
 
 std::string IsoTime(const UtInstant& t, bool milliseconds) {
-    CalendarDate d = DateOfDay(t.mjd);
-    std::string clock = ClockText(t.ms);
+    CalendarDate d = DateOfDay(t.Mjd);
+    std::string clock = ClockText(t.Ms);
     if (!milliseconds) clock.resize(8);
     char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%sZ", d.year, d.month, d.day, clock.c_str());
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%sZ", d.Year, d.Month, d.Day, clock.c_str());
     return text;
 }
 

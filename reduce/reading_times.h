@@ -24,8 +24,8 @@ inline constexpr std::int64_t DayMs = 86'400'000;
 
 // A UT moment as a day and the milliseconds into it (0 to one day).
 struct UtInstant {
-    std::int32_t mjd = 0;          // Modified Julian Day (JD - 2400000.5) of the date
-    std::int64_t ms = 0;
+    std::int32_t Mjd = 0;          // Modified Julian Day (JD - 2400000.5) of the date
+    std::int64_t Ms = 0;
 };
 
 // The Modified Julian Day of a calendar date; the date of one.

@@ -6,15 +6,15 @@
 namespace reduce {
 
 void WorkOutReadings(const RecordLine& r, std::int32_t day, RecordReadings& out) {
-    out.count = r.Readings();
-    for (int column = 0; column < out.count; ++column) {
+    out.Count = r.Readings();
+    for (int column = 0; column < out.Count; ++column) {
         std::size_t k = static_cast<std::size_t>(column);
-        const Count& c = r.counts[k];
-        out.end[k] = ReadingEnd(r, day, column);
-        out.jdMiddle[k] = MiddleJulianDate(out.end[k], r.integration);
-        out.rate[k] = c.Overflowed() || r.integration <= 0
+        const Count& c = r.Counts[k];
+        out.End[k] = ReadingEnd(r, day, column);
+        out.JdMiddle[k] = MiddleJulianDate(out.End[k], r.Integration);
+        out.Rate[k] = c.Overflowed() || r.Integration <= 0
                           ? std::numeric_limits<double>::quiet_NaN()
-                          : static_cast<double>(c.value) / r.integration / r.scale;
+                          : static_cast<double>(c.Value) / r.Integration / r.Scale;
     }
 }
 

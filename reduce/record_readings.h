@@ -12,11 +12,11 @@
 namespace reduce {
 
 struct RecordReadings {
-    int count = 0;                       // the line's readings (RecordLine::Readings)
-    std::array<UtInstant, 4> end;
-    std::array<double, 4> jdMiddle{};
+    int Count = 0;                       // the line's readings (RecordLine::Readings)
+    std::array<UtInstant, 4> End;
+    std::array<double, 4> JdMiddle{};
     // Counts per second at scale 1; NaN for an overflow or an unknown integration.
-    std::array<double, 4> rate{};
+    std::array<double, 4> Rate{};
 };
 
 // `day` is the Modified Julian Day of the record's date.
@@ -25,15 +25,15 @@ void WorkOutReadings(const RecordLine& record, std::int32_t day, RecordReadings&
 // The day number of the last date a record gave: a night's records share a
 // date or two.
 struct DayOfDate {
-    CalendarDate date;
-    std::int32_t mjd = 0;
+    CalendarDate Date;
+    std::int32_t Mjd = 0;
 
     std::int32_t Of(const CalendarDate& d) {
-        if (!(d == date) || !date.Known()) {
-            date = d;
-            mjd = ModifiedJulianDay(d);
+        if (!(d == Date) || !Date.Known()) {
+            Date = d;
+            Mjd = ModifiedJulianDay(d);
         }
-        return mjd;
+        return Mjd;
     }
 };
 

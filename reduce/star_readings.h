@@ -19,18 +19,18 @@ namespace reduce {
 constexpr double FarthestSky = 30.0 / 1440;   // days
 
 struct StarReading {
-    const astro::Star* star = nullptr;
-    astro::Band band = astro::Band::V;
-    const Visit* visit = nullptr;
-    double jd = 0;
-    double airmass = 0;
-    double instrumental = 0;
-    double error = 0;        // from the counts
+    const astro::Star* Star = nullptr;
+    astro::Band Band = astro::Band::V;
+    const reduce::Visit* Visit = nullptr;
+    double Jd = 0;
+    double Airmass = 0;
+    double Instrumental = 0;
+    double Error = 0;        // from the counts
 };
 
 struct StarReadings {
-    std::vector<StarReading> readings;
-    std::vector<std::string> notes;   // visits that gave no magnitude, and why
+    std::vector<StarReading> Readings;
+    std::vector<std::string> Notes;   // visits that gave no magnitude, and why
 };
 
 // The visits of the stars `wanted` accepts.

@@ -12,8 +12,8 @@ namespace reduce {
 namespace {
 
 struct LinePoint {
-    std::size_t star;
-    double x, y;
+    std::size_t Star;
+    double X, Y;
 };
 
 // y = slope x + zero over the points; nothing, with the reason, when the
@@ -30,17 +30,17 @@ std::optional<LinearFit> FitLine(const std::vector<LinePoint>& points, const cha
         return std::nullopt;
     }
     auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                           [](const LinePoint& a, const LinePoint& b) { return a.x < b.x; });
-    if (high->x - low->x < MinimumColourRange) {
-        refusals.push_back(std::string(what) + ": the standards' " + colour + " span " + Fixed(high->x - low->x, 2) +
+                                           [](const LinePoint& a, const LinePoint& b) { return a.X < b.X; });
+    if (high->X - low->X < MinimumColourRange) {
+        refusals.push_back(std::string(what) + ": the standards' " + colour + " span " + Fixed(high->X - low->X, 2) +
                            ", less than " + Fixed(MinimumColourRange, 2));
         return std::nullopt;
     }
     std::vector<std::vector<double>> rows;
     std::vector<double> observed;
     for (const LinePoint& p : points) {
-        rows.push_back({p.x, 1.0});
-        observed.push_back(p.y);
+        rows.push_back({p.X, 1.0});
+        observed.push_back(p.Y);
     }
     std::optional<LinearFit> line = FitLinear(rows, observed);
     if (!line) refusals.push_back(std::string(what) + ": the standards do not fix the line");
@@ -48,13 +48,13 @@ std::optional<LinearFit> FitLine(const std::vector<LinePoint>& points, const cha
 }
 
 Coefficient Slope(const LinearFit& line, int stars) {
-    return {line.values[0], line.errors[0], line.values[1], line.errors[1], stars};
+    return {line.Values[0], line.Errors[0], line.Values[1], line.Errors[1], stars};
 }
 
 // The coefficient whose inverse is the line's slope.
 Coefficient InverseSlope(const LinearFit& line, int stars) {
-    double s = line.values[0];
-    return {1 / s, line.errors[0] / (s * s), line.values[1], line.errors[1], stars};
+    double s = line.Values[0];
+    return {1 / s, line.Errors[0] / (s * s), line.Values[1], line.Errors[1], stars};
 }
 
 double Rms(const std::vector<double>& values) {
@@ -67,18 +67,18 @@ double Rms(const std::vector<double>& values) {
 
 TransformationFit FitTransformation(const std::vector<StandardStar>& standards) {
     TransformationFit fit;
-    for (const StandardStar& s : standards) fit.residuals.push_back({s.name, {}, {}, {}});
+    for (const StandardStar& s : standards) fit.Residuals.push_back({s.Name, {}, {}, {}});
     std::vector<LinePoint> vLine, bvLine, ubLine;
     for (std::size_t i = 0; i < standards.size(); ++i) {
         const StandardStar& s = standards[i];
-        if (s.v0) vLine.push_back({i, s.bv, s.v - *s.v0});
-        if (s.v0 && s.b0) bvLine.push_back({i, s.bv, *s.b0 - *s.v0});
-        if (s.ub && s.u0 && s.b0) ubLine.push_back({i, *s.ub, *s.u0 - *s.b0});
+        if (s.V0) vLine.push_back({i, s.Bv, s.V - *s.V0});
+        if (s.V0 && s.B0) bvLine.push_back({i, s.Bv, *s.B0 - *s.V0});
+        if (s.Ub && s.U0 && s.B0) ubLine.push_back({i, *s.Ub, *s.U0 - *s.B0});
     }
-    if (std::optional<LinearFit> line = FitLine(vLine, "epsilon", "B-V", fit.refusals)) {
-        fit.epsilon = Slope(*line, static_cast<int>(vLine.size()));
-        for (std::size_t r = 0; r < vLine.size(); ++r) fit.residuals[vLine[r].star].v = line->residuals[r];
-        fit.rmsV = Rms(line->residuals);
+    if (std::optional<LinearFit> line = FitLine(vLine, "epsilon", "B-V", fit.Refusals)) {
+        fit.Epsilon = Slope(*line, static_cast<int>(vLine.size()));
+        for (std::size_t r = 0; r < vLine.size(); ++r) fit.Residuals[vLine[r].Star].V = line->Residuals[r];
+        fit.RmsV = Rms(line->Residuals);
     }
     // A colour's coefficient, and each standard's residual in the
     // catalogue's colour: its colour less coefficient ((b-v)0 - zeta).
@@ -89,17 +89,17 @@ TransformationFit FitTransformation(const std::vector<StandardStar>& standards) 
         coefficient = InverseSlope(*line, static_cast<int>(points.size()));
         std::vector<double> residuals;
         for (const LinePoint& p : points) {
-            double residual = p.x - coefficient->value * (p.y - coefficient->zero);
-            fit.residuals[p.star].*of = residual;
+            double residual = p.X - coefficient->Value * (p.Y - coefficient->Zero);
+            fit.Residuals[p.Star].*of = residual;
             residuals.push_back(residual);
         }
         rms = Rms(residuals);
     };
-    colourLine(bvLine, FitLine(bvLine, "mu", "B-V", fit.refusals), fit.mu, &TransformationFit::Residual::bv, fit.rmsBV);
+    colourLine(bvLine, FitLine(bvLine, "mu", "B-V", fit.Refusals), fit.Mu, &TransformationFit::Residual::Bv, fit.RmsBV);
     // Without U readings there is no psi to ask for.
     if (!ubLine.empty())
-        colourLine(ubLine, FitLine(ubLine, "psi", "U-B", fit.refusals), fit.psi, &TransformationFit::Residual::ub,
-                   fit.rmsUB);
+        colourLine(ubLine, FitLine(ubLine, "psi", "U-B", fit.Refusals), fit.Psi, &TransformationFit::Residual::Ub,
+                   fit.RmsUB);
     return fit;
 }
 
@@ -107,28 +107,28 @@ std::string StarListLines(const TransformationFit& fit) {
     std::string text;
     auto line = [&](const char* name, const std::optional<Coefficient>& c) {
         if (!c) return;
-        text += "* " + std::string(name) + " " + Fixed(c->value, 4) + " +- " + Fixed(c->error, 4) + " from " +
-                std::to_string(c->stars) + " standard stars\n";
-        text += std::string(name) + " = " + Fixed(c->value, 4) + "\n";
+        text += "* " + std::string(name) + " " + Fixed(c->Value, 4) + " +- " + Fixed(c->Error, 4) + " from " +
+                std::to_string(c->Stars) + " standard stars\n";
+        text += std::string(name) + " = " + Fixed(c->Value, 4) + "\n";
     };
-    line("EPSILON", fit.epsilon);
-    line("MU", fit.mu);
-    if (fit.psi)
-        text += "* PSI " + Fixed(fit.psi->value, 4) + " +- " + Fixed(fit.psi->error, 4) + " from " +
-                std::to_string(fit.psi->stars) + " standard stars (U-B is not transformed)\n";
+    line("EPSILON", fit.Epsilon);
+    line("MU", fit.Mu);
+    if (fit.Psi)
+        text += "* PSI " + Fixed(fit.Psi->Value, 4) + " +- " + Fixed(fit.Psi->Error, 4) + " from " +
+                std::to_string(fit.Psi->Stars) + " standard stars (U-B is not transformed)\n";
     return text;
 }
 
 AllSkyResult AllSkyMagnitudes(const TransformationFit& fit, std::optional<double> v0, std::optional<double> b0,
                               std::optional<double> catalogueBv) {
     AllSkyResult r;
-    if (v0 && b0 && fit.mu) r.bv = fit.mu->value * ((*b0 - *v0) - fit.mu->zero);
-    else r.bv = catalogueBv;
-    if (v0 && fit.epsilon && r.bv) {
-        r.v = *v0 + fit.epsilon->value * *r.bv + fit.epsilon->zero;
-        r.b = *r.v + *r.bv;
-        if (!(v0 && b0 && fit.mu)) r.b.reset();
-        r.error = fit.rmsV;
+    if (v0 && b0 && fit.Mu) r.Bv = fit.Mu->Value * ((*b0 - *v0) - fit.Mu->Zero);
+    else r.Bv = catalogueBv;
+    if (v0 && fit.Epsilon && r.Bv) {
+        r.V = *v0 + fit.Epsilon->Value * *r.Bv + fit.Epsilon->Zero;
+        r.B = *r.V + *r.Bv;
+        if (!(v0 && b0 && fit.Mu)) r.B.reset();
+        r.Error = fit.RmsV;
     }
     return r;
 }

@@ -17,27 +17,27 @@ namespace reduce {
 // A standard star: its catalogue values and its mean outside-atmosphere
 // instrumental magnitudes through the filters it was read in.
 struct StandardStar {
-    std::string name;
-    double v = 0, bv = 0;
-    std::optional<double> ub;
-    std::optional<double> v0, b0, u0;
+    std::string Name;
+    double V = 0, Bv = 0;
+    std::optional<double> Ub;
+    std::optional<double> V0, B0, U0;
 };
 
 struct Coefficient {
-    double value = 0, error = 0;
-    double zero = 0, zeroError = 0;   // the night's zero point of its line
-    int stars = 0;
+    double Value = 0, Error = 0;
+    double Zero = 0, ZeroError = 0;   // the night's zero point of its line
+    int Stars = 0;
 };
 
 struct TransformationFit {
-    std::optional<Coefficient> epsilon, mu, psi;
-    std::vector<std::string> refusals;   // each coefficient that could not be fitted, and why
+    std::optional<Coefficient> Epsilon, Mu, Psi;
+    std::vector<std::string> Refusals;   // each coefficient that could not be fitted, and why
     struct Residual {
-        std::string star;
-        std::optional<double> v, bv, ub;   // catalogue less fitted
+        std::string Star;
+        std::optional<double> V, Bv, Ub;   // catalogue less fitted
     };
-    std::vector<Residual> residuals;
-    std::optional<double> rmsV, rmsBV, rmsUB;
+    std::vector<Residual> Residuals;
+    std::optional<double> RmsV, RmsBV, RmsUB;
 };
 
 // The least colour range of the standards a coefficient is fitted over.
@@ -52,8 +52,8 @@ std::string StarListLines(const TransformationFit& fit);
 // magnitudes and the night's lines: B-V from (b-v)0 where both were read,
 // else the catalogue colour given; V from v0.
 struct AllSkyResult {
-    std::optional<double> v, bv, b;
-    std::optional<double> error;   // the standards' V residual scatter
+    std::optional<double> V, Bv, B;
+    std::optional<double> Error;   // the standards' V residual scatter
 };
 AllSkyResult AllSkyMagnitudes(const TransformationFit& fit, std::optional<double> v0, std::optional<double> b0,
                               std::optional<double> catalogueBv);

@@ -15,7 +15,7 @@ void VisitPipe::Start(VisitSink& to, Say say, bool threaded) {
     if (!threaded) return;
     for (std::size_t i = 0; i < Blocks; ++i) {
         blocks_.push_back(std::make_unique<Block>());
-        blocks_.back()->events.reserve(BlockEvents);
+        blocks_.back()->Events.reserve(BlockEvents);
         free_.push_back(blocks_.back().get());
     }
     filling_ = free_.front();
@@ -32,28 +32,28 @@ void VisitPipe::NewNames(bool now) {
     // Each list of names only grows: what is past `sent` is new.
     auto pass = [&](const std::vector<std::string>& from, std::vector<std::string>& to, std::size_t& sent, Kind kind) {
         for (; sent < from.size(); ++sent) {
-            bool sky = kind == Kind::Object && given_.objectIsSky[sent];
+            bool sky = kind == Kind::Object && given_.ObjectIsSky[sent];
             if (now) {
                 to.push_back(from[sent]);
-                if (kind == Kind::Object) names_.objectIsSky.push_back(sky);
+                if (kind == Kind::Object) names_.ObjectIsSky.push_back(sky);
                 continue;
             }
             Event& e = Add(kind);
-            e.sky = sky;
-            e.index = filling_->texts.size();
-            filling_->texts.push_back(from[sent]);
+            e.Sky = sky;
+            e.Index = filling_->Texts.size();
+            filling_->Texts.push_back(from[sent]);
         }
     };
-    pass(given_.objects, names_.objects, objectsSent_, Kind::Object);
-    pass(given_.filters, names_.filters, filtersSent_, Kind::Filter);
-    pass(given_.files, names_.files, filesSent_, Kind::File);
+    pass(given_.Objects, names_.Objects, objectsSent_, Kind::Object);
+    pass(given_.Filters, names_.Filters, filtersSent_, Kind::Filter);
+    pass(given_.Files, names_.Files, filesSent_, Kind::File);
 }
 
 VisitPipe::Event& VisitPipe::Add(Kind kind) {
-    if (filling_->events.size() >= BlockEvents) Hand(false);
-    filling_->events.emplace_back();
-    filling_->events.back().kind = kind;
-    return filling_->events.back();
+    if (filling_->Events.size() >= BlockEvents) Hand(false);
+    filling_->Events.emplace_back();
+    filling_->Events.back().Kind = kind;
+    return filling_->Events.back();
 }
 
 void VisitPipe::OnVisit(const Visit& v) {
@@ -62,7 +62,7 @@ void VisitPipe::OnVisit(const Visit& v) {
         to_->OnVisit(v);
         return;
     }
-    Add(Kind::Visit).visit = v;
+    Add(Kind::Visit).Visit = v;
 }
 
 void VisitPipe::OnBreak(const VisitBreak& b) {
@@ -73,8 +73,8 @@ void VisitPipe::OnBreak(const VisitBreak& b) {
     }
     // Added first: handing the block on may come with it.
     Event& e = Add(Kind::Break);
-    e.index = filling_->breaks.size();
-    filling_->breaks.push_back(b);
+    e.Index = filling_->Breaks.size();
+    filling_->Breaks.push_back(b);
 }
 
 void VisitPipe::Message(const std::string& text) {
@@ -83,14 +83,14 @@ void VisitPipe::Message(const std::string& text) {
         return;
     }
     Event& e = Add(Kind::Message);
-    e.index = filling_->texts.size();
-    filling_->texts.push_back(text);
+    e.Index = filling_->Texts.size();
+    filling_->Texts.push_back(text);
 }
 
 // The block being filled to the far side, and (unless it is the last) a
 // free one to fill next.
 void VisitPipe::Hand(bool last) {
-    filling_->last = last;
+    filling_->Last = last;
     std::unique_lock<std::mutex> lock(mutex_);
     full_.push_back(filling_);
     filling_ = nullptr;
@@ -102,17 +102,17 @@ void VisitPipe::Hand(bool last) {
 }
 
 void VisitPipe::Play(const Block& block) {
-    for (const Event& e : block.events) {
-        switch (e.kind) {
-        case Kind::Visit: to_->OnVisit(e.visit); break;
-        case Kind::Break: to_->OnBreak(block.breaks[e.index]); break;
-        case Kind::Message: say_(block.texts[e.index]); break;
+    for (const Event& e : block.Events) {
+        switch (e.Kind) {
+        case Kind::Visit: to_->OnVisit(e.Visit); break;
+        case Kind::Break: to_->OnBreak(block.Breaks[e.Index]); break;
+        case Kind::Message: say_(block.Texts[e.Index]); break;
         case Kind::Object:
-            names_.objects.push_back(block.texts[e.index]);
-            names_.objectIsSky.push_back(e.sky);
+            names_.Objects.push_back(block.Texts[e.Index]);
+            names_.ObjectIsSky.push_back(e.Sky);
             break;
-        case Kind::Filter: names_.filters.push_back(block.texts[e.index]); break;
-        case Kind::File: names_.files.push_back(block.texts[e.index]); break;
+        case Kind::Filter: names_.Filters.push_back(block.Texts[e.Index]); break;
+        case Kind::File: names_.Files.push_back(block.Texts[e.Index]); break;
         }
     }
 }
@@ -127,7 +127,7 @@ void VisitPipe::Run() {
             full_.pop_front();
         }
         Play(*block);
-        bool last = block->last;
+        bool last = block->Last;
         block->Clear();
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -56,21 +56,21 @@ public:
 private:
     enum class Kind : unsigned char { Visit, Break, Message, Object, Filter, File };
     struct Event {
-        Kind kind = Kind::Visit;
-        bool sky = false;        // of an Object: it is a sky reading's name
-        std::size_t index = 0;   // into the block's breaks or texts
-        Visit visit;
+        VisitPipe::Kind Kind = VisitPipe::Kind::Visit;
+        bool Sky = false;        // of an Object: it is a sky reading's name
+        std::size_t Index = 0;   // into the block's breaks or texts
+        reduce::Visit Visit;
     };
     struct Block {
-        std::vector<Event> events;
-        std::vector<VisitBreak> breaks;
-        std::vector<std::string> texts;
-        bool last = false;
+        std::vector<Event> Events;
+        std::vector<VisitBreak> Breaks;
+        std::vector<std::string> Texts;
+        bool Last = false;
         void Clear() {
-            events.clear();
-            breaks.clear();
-            texts.clear();
-            last = false;
+            Events.clear();
+            Breaks.clear();
+            Texts.clear();
+            Last = false;
         }
     };
 

@@ -37,7 +37,7 @@ std::string VisitTable(const Reduction& reduction, const VisitLog& log, const st
         "extinction,second_order,transformation,magnitude\n";
     auto start = [&](std::uint16_t file, std::uint32_t first, std::uint32_t last, int group, const std::string& star,
                      char part, astro::Band band) {
-        std::string line = Field(log.names.files[file]) + "," + std::to_string(first) + "," + std::to_string(last) + ",";
+        std::string line = Field(log.Names.Files[file]) + "," + std::to_string(first) + "," + std::to_string(last) + ",";
         line += group ? std::to_string(group) : std::string();
         line += ',';
         line += Field(star);
@@ -47,42 +47,42 @@ std::string VisitTable(const Reduction& reduction, const VisitLog& log, const st
         line += astro::BandLetter(band);
         return line;
     };
-    for (const SequenceResult& s : reduction.sequences) {
-        std::optional<double> standard = astro::CatalogueMagnitude(*s.comparison, s.band);
-        for (const ReducedVisit& v : s.visits) {
-            char part = v.role == ReducedVisit::Role::Variable ? 'V' : v.role == ReducedVisit::Role::Comparison ? 'C' : 'K';
-            std::string line = start(v.file, v.firstLine, v.lastLine, s.group, v.star->name, part, s.band);
-            Number(line, v.jd, 6);
-            Number(line, v.airmass, 4);
-            Number(line, v.rate, 2);
-            Number(line, v.sky, 2);
-            Number(line, v.rate - v.sky, 2);
-            Number(line, v.instrumental, 4);
-            Number(line, v.error, 4);
-            if (v.role == ReducedVisit::Role::Comparison) {
+    for (const SequenceResult& s : reduction.Sequences) {
+        std::optional<double> standard = astro::CatalogueMagnitude(*s.Comparison, s.Band);
+        for (const ReducedVisit& v : s.Visits) {
+            char part = v.Role == VisitRole::Variable ? 'V' : v.Role == VisitRole::Comparison ? 'C' : 'K';
+            std::string line = start(v.File, v.FirstLine, v.LastLine, s.Group, v.Star->Name, part, s.Band);
+            Number(line, v.Jd, 6);
+            Number(line, v.Airmass, 4);
+            Number(line, v.Rate, 2);
+            Number(line, v.Sky, 2);
+            Number(line, v.Rate - v.Sky, 2);
+            Number(line, v.Instrumental, 4);
+            Number(line, v.Error, 4);
+            if (v.Role == VisitRole::Comparison) {
                 line += ",,,,,,";
             } else {
-                if (v.role == ReducedVisit::Role::Variable) Number(line, v.differential, 4), line += ',';
-                else line += ',', Number(line, v.differential, 4);
-                Number(line, v.extinction, 4);
-                Number(line, v.secondOrder, 4);
-                Number(line, v.transformation, 4);
-                Maybe(line, standard ? std::optional<double>(*standard + v.value) : std::nullopt, 4);
+                if (v.Role == VisitRole::Variable) Number(line, v.Differential, 4), line += ',';
+                else line += ',', Number(line, v.Differential, 4);
+                Number(line, v.Extinction, 4);
+                Number(line, v.SecondOrder, 4);
+                Number(line, v.Transformation, 4);
+                Maybe(line, standard ? std::optional<double>(*standard + v.Value) : std::nullopt, 4);
             }
             text += line + "\n";
         }
     }
     for (const StarReading& r : standards) {
-        const Visit& v = *r.visit;
-        std::string line = start(v.file, v.firstLine, v.lastLine, 0, r.star->name, 'S', r.band);
-        Number(line, r.jd, 6);
-        Number(line, r.airmass, 4);
-        Number(line, v.rate, 2);
-        double net = std::pow(10.0, -0.4 * r.instrumental);
-        Number(line, v.rate - net, 2);
+        const Visit& v = *r.Visit;
+        std::string line = start(v.File, v.FirstLine, v.LastLine, 0, r.Star->Name, 'S', r.Band);
+        Number(line, r.Jd, 6);
+        Number(line, r.Airmass, 4);
+        Number(line, v.Rate, 2);
+        double net = std::pow(10.0, -0.4 * r.Instrumental);
+        Number(line, v.Rate - net, 2);
         Number(line, net, 2);
-        Number(line, r.instrumental, 4);
-        Number(line, r.error, 4);
+        Number(line, r.Instrumental, 4);
+        Number(line, r.Error, 4);
         line += ",,,,,,\n";
         text += line;
     }

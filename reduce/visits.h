@@ -29,23 +29,23 @@
 namespace reduce {
 
 struct Visit {
-    double jd = 0;               // mean of the middles of its integrations
-    double rate = 0;             // mean counts per second at scale 1 of the usable ones
+    double Jd = 0;               // mean of the middles of its integrations
+    double Rate = 0;             // mean counts per second at scale 1 of the usable ones
     // Integration times scale of its usable readings, together: the
     // Poisson variance of its rate is rate / exposure.
-    double exposure = 0;
-    std::uint32_t object = 0;    // index into VisitNames::objects
-    std::uint32_t firstLine = 0;
-    std::uint32_t lastLine = 0;
-    std::uint16_t file = 0;      // index into VisitNames::files
-    std::uint16_t filter = 0;    // index into VisitNames::filters
-    std::uint16_t readings = 0;  // integrations, usable or not
-    std::uint16_t usable = 0;    // integrations in the mean
-    std::uint32_t leftOutLine = 0;   // the first integration left out; 0 when none
-    bool leftOutOverflow = false;    // that one overflowed the counter (else: no integration time)
-    char catalog = ' ';
+    double Exposure = 0;
+    std::uint32_t Object = 0;    // index into VisitNames::Objects
+    std::uint32_t FirstLine = 0;
+    std::uint32_t LastLine = 0;
+    std::uint16_t File = 0;      // index into VisitNames::Files
+    std::uint16_t Filter = 0;    // index into VisitNames::Filters
+    std::uint16_t Readings = 0;  // integrations, usable or not
+    std::uint16_t UsableReadings = 0;    // integrations in the mean
+    std::uint32_t LeftOutLine = 0;   // the first integration left out; 0 when none
+    bool LeftOutOverflow = false;    // that one overflowed the counter (else: no integration time)
+    char Catalog = ' ';
 
-    bool Usable() const { return usable > 0; }
+    bool Usable() const { return UsableReadings > 0; }
 };
 
 // Where the night's runs of observing end: a new file, a header appended
@@ -53,19 +53,19 @@ struct Visit {
 // longer than the setting.
 struct VisitBreak {
     enum class Kind { File, Header, Gap };
-    Kind kind = Kind::File;
-    std::uint16_t file = 0;
-    long line = 0;               // of the header, or of the first reading after the gap
-    double gapMinutes = 0;
-    std::string observer, telescope;   // of a header
+    Kind Kind = Kind::File;
+    std::uint16_t File = 0;
+    long Line = 0;               // of the header, or of the first reading after the gap
+    double GapMinutes = 0;
+    std::string Observer, Telescope;   // of a header
 };
 
 // The names the visits' indices stand for; they only grow.
 struct VisitNames {
-    std::vector<std::string> objects;
-    std::vector<bool> objectIsSky;
-    std::vector<std::string> filters;   // filter codes without blanks
-    std::vector<std::string> files;
+    std::vector<std::string> Objects;
+    std::vector<bool> ObjectIsSky;
+    std::vector<std::string> Filters;   // filter codes without blanks
+    std::vector<std::string> Files;
 };
 
 class VisitSink {
@@ -78,9 +78,9 @@ public:
 // A night's visits held whole (for tests and small tools): the visits in
 // the order they ended, and the breaks, each before the visit it precedes.
 struct VisitLog {
-    VisitNames names;
-    std::vector<Visit> visits;
-    std::vector<std::pair<std::size_t, VisitBreak>> breaks;
+    VisitNames Names;
+    std::vector<Visit> Visits;
+    std::vector<std::pair<std::size_t, VisitBreak>> Breaks;
 };
 
 // The gap that ends a run of observing unless set otherwise.
@@ -98,19 +98,19 @@ public:
     // Ends the open visits; call once all files are read. The log is
     // empty of visits when they went to a sink.
     VisitLog Finish();
-    const VisitNames& Names() const { return log_.names; }
+    const VisitNames& Names() const { return log_.Names; }
 
 private:
     struct Open {
-        bool active = false;
-        Visit visit;
-        double jdSum = 0, rateSum = 0;
+        bool Active = false;
+        reduce::Visit Visit;
+        double JdSum = 0, RateSum = 0;
     };
     struct Collector : VisitSink {
-        explicit Collector(VisitLog& l) : log(l) {}
-        void OnVisit(const Visit& v) override { log.visits.push_back(v); }
-        void OnBreak(const VisitBreak& b) override { log.breaks.emplace_back(log.visits.size(), b); }
-        VisitLog& log;
+        explicit Collector(VisitLog& l) : Log(l) {}
+        void OnVisit(const Visit& v) override { Log.Visits.push_back(v); }
+        void OnBreak(const VisitBreak& b) override { Log.Breaks.emplace_back(Log.Visits.size(), b); }
+        VisitLog& Log;
     };
     std::uint32_t ObjectIndex(std::string_view name);
     std::uint16_t FilterIndex(std::string_view code);
@@ -141,28 +141,29 @@ private:
 // differential magnitude against the comparison after every step:
 //   value = differential - extinction - secondOrder + transformation
 // and the standard magnitude is the comparison's catalogue value plus it.
+enum class VisitRole : std::uint8_t { Variable, Comparison, Check };
+
 struct ReducedVisit {
-    enum class Role : std::uint8_t { Variable, Comparison, Check };
-    Role role = Role::Variable;
-    const astro::Star* star = nullptr;
-    astro::Band band = astro::Band::V;
-    std::uint16_t file = 0;      // index into VisitNames::files
-    std::uint32_t firstLine = 0, lastLine = 0;
-    double jd = 0;               // mean time (JD, UTC)
-    double airmass = 0;          // of the star at jd
-    double rate = 0;             // counts per second at scale 1
-    double sky = 0;              // the sky taken off, per second at scale 1
-    bool ownSky = true;          // from the star's own sky readings (else: the sky beside others)
-    double instrumental = 0;     // -2.5 log10(rate - sky)
-    double error = 0;            // of the instrumental magnitude, from the counts
+    VisitRole Role = VisitRole::Variable;
+    const astro::Star* Star = nullptr;
+    astro::Band Band = astro::Band::V;
+    std::uint16_t File = 0;      // index into VisitNames::Files
+    std::uint32_t FirstLine = 0, LastLine = 0;
+    double Jd = 0;               // mean time (JD, UTC)
+    double Airmass = 0;          // of the star at jd
+    double Rate = 0;             // counts per second at scale 1
+    double Sky = 0;              // the sky taken off, per second at scale 1
+    bool OwnSky = true;          // from the star's own sky readings (else: the sky beside others)
+    double Instrumental = 0;     // -2.5 log10(rate - sky)
+    double Error = 0;            // of the instrumental magnitude, from the counts
     // The variable and the check only:
-    double comparison = 0;       // the comparison's instrumental magnitude interpolated to jd
-    double comparisonAirmass = 0;
-    double differential = 0;     // instrumental - comparison
-    double extinction = 0;       // k' (X - Xc)
-    double secondOrder = 0;      // k'' ((B-V) X - (B-V)c Xc)
-    double transformation = 0;   // the step to the standard system; 0 untransformed
-    double value = 0;
+    double Comparison = 0;       // the comparison's instrumental magnitude interpolated to jd
+    double ComparisonAirmass = 0;
+    double Differential = 0;     // instrumental - comparison
+    double Extinction = 0;       // k' (X - Xc)
+    double SecondOrder = 0;      // k'' ((B-V) X - (B-V)c Xc)
+    double Transformation = 0;   // the step to the standard system; 0 untransformed
+    double Value = 0;
 };
 
 }  // namespace reduce

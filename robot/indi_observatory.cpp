@@ -20,7 +20,7 @@ constexpr double SlewSeconds = 300;
 constexpr double DomeSeconds = 180;
 constexpr double ConnectSeconds = 60;
 
-std::string Key(const DeviceAddress& a) { return a.host + ":" + std::to_string(a.port); }
+std::string Key(const DeviceAddress& a) { return a.Host + ":" + std::to_string(a.Port); }
 
 std::string Arcsec(double value) {
     char text[24];
@@ -38,18 +38,18 @@ IndiLink* IndiObservatory::LinkOf(const DeviceAddress& address) {
 }
 
 unsigned long IndiObservatory::Updates(const DeviceAddress& address, const std::string& property) {
-    auto p = LinkOf(address)->Property(address.device, property);
-    return p ? p->updates : 0;
+    auto p = LinkOf(address)->Property(address.Device, property);
+    return p ? p->Updates : 0;
 }
 
 std::string IndiObservatory::Refusal(const DeviceAddress& address, const std::string& what) {
     IndiLink* link = LinkOf(address);
-    if (link->Lost()) return "the server of " + address.device + " is gone";
-    std::string message = link->LastMessage(address.device).first;
+    if (link->Lost()) return "the server of " + address.Device + " is gone";
+    std::string message = link->LastMessage(address.Device).first;
     // libindi puts the time in front of a driver's message.
     std::size_t colon = message.find(": ");
     if (colon != std::string::npos && colon < 24 && message.find('T') < colon) message = message.substr(colon + 2);
-    return what + (message.empty() ? "" : " (" + address.device + ": " + message + ")");
+    return what + (message.empty() ? "" : " (" + address.Device + ": " + message + ")");
 }
 
 bool IndiObservatory::WaitDone(const DeviceAddress& address, const std::string& property, unsigned long before,
@@ -57,12 +57,12 @@ bool IndiObservatory::WaitDone(const DeviceAddress& address, const std::string& 
     IndiLink* link = LinkOf(address);
     bool settled = link->WaitUntil(
         [&] {
-            auto p = link->Property(address.device, property);
-            return p && p->updates > before && p->state != PropertyState::Busy;
+            auto p = link->Property(address.Device, property);
+            return p && p->Updates > before && p->State != PropertyState::Busy;
         },
         seconds);
-    auto p = link->Property(address.device, property);
-    if (settled && p && p->state != PropertyState::Alert) return true;
+    auto p = link->Property(address.Device, property);
+    if (settled && p && p->State != PropertyState::Alert) return true;
     why = Refusal(address, settled ? property + " refused" : property + " did not end within " +
                                                                   std::to_string(static_cast<int>(seconds)) + " s");
     return false;
@@ -71,20 +71,20 @@ bool IndiObservatory::WaitDone(const DeviceAddress& address, const std::string& 
 bool IndiObservatory::SwitchAndWait(const DeviceAddress& address, const std::string& property,
                                     const std::string& element, double seconds, std::string& why) {
     IndiLink* link = LinkOf(address);
-    auto now = link->Property(address.device, property);
+    auto now = link->Property(address.Device, property);
     if (!now) {
-        why = address.device + " has no " + property;
+        why = address.Device + " has no " + property;
         return false;
     }
-    if (now->state == PropertyState::Ok && now->switches[element]) return true;
-    unsigned long before = now->updates;
-    link->SetSwitch(address.device, property, element);
+    if (now->State == PropertyState::Ok && now->Switches[element]) return true;
+    unsigned long before = now->Updates;
+    link->SetSwitch(address.Device, property, element);
     if (!WaitDone(address, property, before, seconds, why)) return false;
     // Some devices answer Ok at once and move after: wait for the element.
     bool on = link->WaitUntil(
         [&] {
-            auto p = link->Property(address.device, property);
-            return p && p->state == PropertyState::Ok && p->switches[element];
+            auto p = link->Property(address.Device, property);
+            return p && p->State == PropertyState::Ok && p->Switches[element];
         },
         seconds);
     if (!on) why = Refusal(address, property + " did not reach " + element);
@@ -93,42 +93,42 @@ bool IndiObservatory::SwitchAndWait(const DeviceAddress& address, const std::str
 
 bool IndiObservatory::ConnectDevice(const DeviceAddress& address, std::string& why) {
     IndiLink* link = LinkOf(address);
-    bool defined = link->WaitUntil([&] { return link->Property(address.device, "CONNECTION").has_value(); },
+    bool defined = link->WaitUntil([&] { return link->Property(address.Device, "CONNECTION").has_value(); },
                                    ConnectSeconds);
     if (!defined) {
-        why = "no device " + address.device + " on " + Key(address);
+        why = "no device " + address.Device + " on " + Key(address);
         return false;
     }
     return SwitchAndWait(address, "CONNECTION", "CONNECT", ConnectSeconds, why);
 }
 
 bool IndiObservatory::Start(std::string& why) {
-    for (const DeviceAddress* a : {&plan_.photometer, &plan_.mount, &plan_.dome, &plan_.weather}) {
+    for (const DeviceAddress* a : {&plan_.Photometer, &plan_.Mount, &plan_.Dome, &plan_.Weather}) {
         if (!a->Given()) continue;
         if (!LinkOf(*a)) {
-            auto link = std::make_unique<IndiLink>(a->host, a->port);
+            auto link = std::make_unique<IndiLink>(a->Host, a->Port);
             if (!link->Open(why)) return false;
             links_[Key(*a)] = std::move(link);
         }
-        LinkOf(*a)->Watch(a->device);
+        LinkOf(*a)->Watch(a->Device);
     }
-    for (const DeviceAddress* a : {&plan_.photometer, &plan_.mount, &plan_.dome, &plan_.weather})
+    for (const DeviceAddress* a : {&plan_.Photometer, &plan_.Mount, &plan_.Dome, &plan_.Weather})
         if (a->Given() && !ConnectDevice(*a, why)) return false;
-    if (plan_.mount.Given()) {
+    if (plan_.Mount.Given()) {
         // INDI longitudes run east from 0 to 360.
-        double east = sky_.site.longitude < 0 ? sky_.site.longitude + 360 : sky_.site.longitude;
-        LinkOf(plan_.mount)
-            ->SetNumbers(plan_.mount.device, "GEOGRAPHIC_COORD",
-                         {{"LAT", sky_.site.latitude}, {"LONG", east}, {"ELEV", sky_.site.height}});
+        double east = sky_.Site.Longitude < 0 ? sky_.Site.Longitude + 360 : sky_.Site.Longitude;
+        LinkOf(plan_.Mount)
+            ->SetNumbers(plan_.Mount.Device, "GEOGRAPHIC_COORD",
+                         {{"LAT", sky_.Site.Latitude}, {"LONG", east}, {"ELEV", sky_.Site.Height}});
         // The photometer follows the mount: its readings say where it pointed.
-        LinkOf(plan_.photometer)
-            ->SetTexts(plan_.photometer.device, "ACTIVE_DEVICES", {{"ACTIVE_TELESCOPE", plan_.mount.device}});
+        LinkOf(plan_.Photometer)
+            ->SetTexts(plan_.Photometer.Device, "ACTIVE_DEVICES", {{"ACTIVE_TELESCOPE", plan_.Mount.Device}});
     }
-    std::vector<std::pair<std::string, std::string>> file{{"FILE", plan_.dataFile}};
-    if (!plan_.observer.empty()) file.emplace_back("OBSERVER", plan_.observer);
-    unsigned long before = Updates(plan_.photometer, "PMX_DATA_FILE");
-    LinkOf(plan_.photometer)->SetTexts(plan_.photometer.device, "PMX_DATA_FILE", file);
-    return WaitDone(plan_.photometer, "PMX_DATA_FILE", before, ConnectSeconds, why);
+    std::vector<std::pair<std::string, std::string>> file{{"FILE", plan_.DataFile}};
+    if (!plan_.Observer.empty()) file.emplace_back("OBSERVER", plan_.Observer);
+    unsigned long before = Updates(plan_.Photometer, "PMX_DATA_FILE");
+    LinkOf(plan_.Photometer)->SetTexts(plan_.Photometer.Device, "PMX_DATA_FILE", file);
+    return WaitDone(plan_.Photometer, "PMX_DATA_FILE", before, ConnectSeconds, why);
 }
 
 void IndiObservatory::Stop() {
@@ -137,34 +137,34 @@ void IndiObservatory::Stop() {
 }
 
 bool IndiObservatory::Slew(const astro::Equatorial& apparent, std::string& why) {
-    if (!plan_.mount.Given()) return true;    // the telescope is pointed by hand
-    IndiLink* link = LinkOf(plan_.mount);
-    const std::string& mount = plan_.mount.device;
-    if (!SwitchAndWait(plan_.mount, "ON_COORD_SET", "TRACK", 10, why)) return false;
+    if (!plan_.Mount.Given()) return true;    // the telescope is pointed by hand
+    IndiLink* link = LinkOf(plan_.Mount);
+    const std::string& mount = plan_.Mount.Device;
+    if (!SwitchAndWait(plan_.Mount, "ON_COORD_SET", "TRACK", 10, why)) return false;
     double off = 0;
     for (int attempt = 0; attempt < SlewTries; ++attempt) {
-        unsigned long before = Updates(plan_.mount, "EQUATORIAL_EOD_COORD");
-        link->SetNumbers(mount, "EQUATORIAL_EOD_COORD", {{"RA", apparent.raHours}, {"DEC", apparent.decDegrees}});
+        unsigned long before = Updates(plan_.Mount, "EQUATORIAL_EOD_COORD");
+        link->SetNumbers(mount, "EQUATORIAL_EOD_COORD", {{"RA", apparent.RaHours}, {"DEC", apparent.DecDegrees}});
         // The mount answers Busy while it moves and Ok when it tracks there.
         bool moving = link->WaitUntil(
             [&] {
                 auto p = link->Property(mount, "EQUATORIAL_EOD_COORD");
-                return p && p->updates > before && p->state != PropertyState::Ok;
+                return p && p->Updates > before && p->State != PropertyState::Ok;
             },
             5);
         (void)moving;   // a short move may be over before its Busy is seen
         bool done = link->WaitUntil(
             [&] {
                 auto p = link->Property(mount, "EQUATORIAL_EOD_COORD");
-                return p && p->state != PropertyState::Busy;
+                return p && p->State != PropertyState::Busy;
             },
             SlewSeconds);
         auto p = link->Property(mount, "EQUATORIAL_EOD_COORD");
-        if (!done || !p || p->state == PropertyState::Alert) {
-            why = Refusal(plan_.mount, done ? "the mount refused the slew" : "the slew did not end");
+        if (!done || !p || p->State == PropertyState::Alert) {
+            why = Refusal(plan_.Mount, done ? "the mount refused the slew" : "the slew did not end");
             return false;
         }
-        off = astro::SeparationArcsec({p->numbers["RA"], p->numbers["DEC"]}, apparent);
+        off = astro::SeparationArcsec({p->Numbers["RA"], p->Numbers["DEC"]}, apparent);
         if (off <= PointingToleranceArcsec) return true;
     }
     why = "the mount stays " + Arcsec(off) + " from the target";
@@ -172,53 +172,53 @@ bool IndiObservatory::Slew(const astro::Equatorial& apparent, std::string& why) 
 }
 
 bool IndiObservatory::Park(std::string& why) {
-    if (!plan_.mount.Given()) return true;
-    return SwitchAndWait(plan_.mount, "TELESCOPE_PARK", "PARK", SlewSeconds, why);
+    if (!plan_.Mount.Given()) return true;
+    return SwitchAndWait(plan_.Mount, "TELESCOPE_PARK", "PARK", SlewSeconds, why);
 }
 
 bool IndiObservatory::Unpark(std::string& why) {
-    if (!plan_.mount.Given()) return true;
-    return SwitchAndWait(plan_.mount, "TELESCOPE_PARK", "UNPARK", SlewSeconds, why);
+    if (!plan_.Mount.Given()) return true;
+    return SwitchAndWait(plan_.Mount, "TELESCOPE_PARK", "UNPARK", SlewSeconds, why);
 }
 
 bool IndiObservatory::OpenDome(std::string& why) {
-    if (!plan_.dome.Given()) return true;
-    return SwitchAndWait(plan_.dome, "DOME_SHUTTER", "SHUTTER_OPEN", DomeSeconds, why);
+    if (!plan_.Dome.Given()) return true;
+    return SwitchAndWait(plan_.Dome, "DOME_SHUTTER", "SHUTTER_OPEN", DomeSeconds, why);
 }
 
 bool IndiObservatory::CloseDome(std::string& why) {
-    if (!plan_.dome.Given()) return true;
-    return SwitchAndWait(plan_.dome, "DOME_SHUTTER", "SHUTTER_CLOSE", DomeSeconds, why);
+    if (!plan_.Dome.Given()) return true;
+    return SwitchAndWait(plan_.Dome, "DOME_SHUTTER", "SHUTTER_CLOSE", DomeSeconds, why);
 }
 
 std::optional<std::string> IndiObservatory::WeatherUnsafe() {
-    if (!plan_.weather.Given()) return std::nullopt;
-    IndiLink* link = LinkOf(plan_.weather);
+    if (!plan_.Weather.Given()) return std::nullopt;
+    IndiLink* link = LinkOf(plan_.Weather);
     if (link->Lost()) return "the weather station's server is gone";
-    auto status = link->Property(plan_.weather.device, "WEATHER_STATUS");
+    auto status = link->Property(plan_.Weather.Device, "WEATHER_STATUS");
     if (!status) return "the weather station tells nothing";
-    if (status->state != PropertyState::Alert) return std::nullopt;
+    if (status->State != PropertyState::Alert) return std::nullopt;
     std::string alerts;
-    for (const auto& [name, state] : status->lights)
+    for (const auto& [name, state] : status->Lights)
         if (state == PropertyState::Alert) alerts += (alerts.empty() ? "" : ", ") + name;
-    return plan_.weather.device + " alert" + (alerts.empty() ? "" : " (" + alerts + ")");
+    return plan_.Weather.Device + " alert" + (alerts.empty() ? "" : " (" + alerts + ")");
 }
 
 bool IndiObservatory::SetObject(std::string_view recordAs, std::string& why) {
-    unsigned long before = Updates(plan_.photometer, "OBJECT");
-    LinkOf(plan_.photometer)->SetTexts(plan_.photometer.device, "OBJECT", {{"OBJECT_NAME", std::string(recordAs)}});
-    return WaitDone(plan_.photometer, "OBJECT", before, 30, why);
+    unsigned long before = Updates(plan_.Photometer, "OBJECT");
+    LinkOf(plan_.Photometer)->SetTexts(plan_.Photometer.Device, "OBJECT", {{"OBJECT_NAME", std::string(recordAs)}});
+    return WaitDone(plan_.Photometer, "OBJECT", before, 30, why);
 }
 
 bool IndiObservatory::SelectFilter(char letter, std::string& why) {
-    IndiLink* link = LinkOf(plan_.photometer);
-    const std::string& device = plan_.photometer.device;
+    IndiLink* link = LinkOf(plan_.Photometer);
+    const std::string& device = plan_.Photometer.Device;
     auto names = link->Property(device, "FILTER_NAME");
     int slot = 0;
     if (names) {
         // The position whose name is the letter, else the first that begins with it.
         for (int exact = 1; exact >= 0 && !slot; --exact)
-            for (const auto& [element, text] : names->texts) {
+            for (const auto& [element, text] : names->Texts) {
                 if (element.rfind("FILTER_SLOT_NAME_", 0) != 0 || text.empty()) continue;
                 bool fits = exact ? text.size() == 1 && std::toupper(static_cast<unsigned char>(text[0])) == letter
                                   : std::toupper(static_cast<unsigned char>(text[0])) == letter;
@@ -233,26 +233,26 @@ bool IndiObservatory::SelectFilter(char letter, std::string& why) {
         return false;
     }
     auto now = link->Property(device, "FILTER_SLOT");
-    if (now && now->state == PropertyState::Ok && std::lround(now->numbers["FILTER_SLOT_VALUE"]) == slot) return true;
-    unsigned long before = Updates(plan_.photometer, "FILTER_SLOT");
+    if (now && now->State == PropertyState::Ok && std::lround(now->Numbers["FILTER_SLOT_VALUE"]) == slot) return true;
+    unsigned long before = Updates(plan_.Photometer, "FILTER_SLOT");
     link->SetNumbers(device, "FILTER_SLOT", {{"FILTER_SLOT_VALUE", static_cast<double>(slot)}});
-    return WaitDone(plan_.photometer, "FILTER_SLOT", before, 60, why);
+    return WaitDone(plan_.Photometer, "FILTER_SLOT", before, 60, why);
 }
 
 bool IndiObservatory::TakeReading(double seconds, std::string& why) {
-    unsigned long before = Updates(plan_.photometer, "PMX_INTEGRATION");
-    LinkOf(plan_.photometer)
-        ->SetNumbers(plan_.photometer.device, "PMX_INTEGRATION", {{"INTEGRATION_SECONDS", seconds}});
+    unsigned long before = Updates(plan_.Photometer, "PMX_INTEGRATION");
+    LinkOf(plan_.Photometer)
+        ->SetNumbers(plan_.Photometer.Device, "PMX_INTEGRATION", {{"INTEGRATION_SECONDS", seconds}});
     // Busy while the gate is open, Ok when the line is in the data file.
-    IndiLink* link = LinkOf(plan_.photometer);
+    IndiLink* link = LinkOf(plan_.Photometer);
     link->WaitUntil(
         [&] {
-            auto p = link->Property(plan_.photometer.device, "PMX_INTEGRATION");
-            return p && p->updates > before;
+            auto p = link->Property(plan_.Photometer.Device, "PMX_INTEGRATION");
+            return p && p->Updates > before;
         },
         10);
-    before = Updates(plan_.photometer, "PMX_INTEGRATION") - 1;
-    return WaitDone(plan_.photometer, "PMX_INTEGRATION", before, seconds + 60, why);
+    before = Updates(plan_.Photometer, "PMX_INTEGRATION") - 1;
+    return WaitDone(plan_.Photometer, "PMX_INTEGRATION", before, seconds + 60, why);
 }
 
 }  // namespace robot

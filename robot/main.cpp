@@ -81,9 +81,9 @@ bool ReadText(platform::Files& files, const std::string& name, std::string& text
 void Reduce(const std::filesystem::path& dir, const robot::Plan& plan) {
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     std::string reducer = (self.parent_path() / "korvelin-reduce").string();
-    std::string stem = std::filesystem::path(plan.dataFile).stem().string();
+    std::string stem = std::filesystem::path(plan.DataFile).stem().string();
     std::string report = stem + "_AAVSO.TXT";
-    std::vector<std::string> args{reducer, "--stars", plan.skyFile, "--aavso", report, plan.dataFile};
+    std::vector<std::string> args{reducer, "--stars", plan.SkyFile, "--aavso", report, plan.DataFile};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -145,21 +145,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::optional<astro::SkyFile> sky;
-    if (!astro::ReadSkyFile(files, plan.skyFile, sky, error) || !sky) {
-        std::fprintf(stderr, "korvelin-robot: %s\n", sky || !error.empty() ? error.c_str() : (plan.skyFile + ": no such file").c_str());
+    if (!astro::ReadSkyFile(files, plan.SkyFile, sky, error) || !sky) {
+        std::fprintf(stderr, "korvelin-robot: %s\n", sky || !error.empty() ? error.c_str() : (plan.SkyFile + ": no such file").c_str());
         return 1;
     }
-    for (robot::Group& g : plan.groups) {
-        bool ok = g.olist.empty() ? robot::ResolveRoleVisits(g, *sky, error)
-                                  : ReadText(files, g.olist, text, error) && robot::OListVisits(text, g.olist, g.visits, error);
+    for (robot::Group& g : plan.Groups) {
+        bool ok = g.Olist.empty() ? robot::ResolveRoleVisits(g, *sky, error)
+                                  : ReadText(files, g.Olist, text, error) && robot::OListVisits(text, g.Olist, g.Visits, error);
         if (!ok) {
             std::fprintf(stderr, "korvelin-robot: %s\n", error.c_str());
             return 1;
         }
-        for (const robot::PlanVisit& v : g.visits)
-            if (!astro::FindStar(*sky, v.object)) {
-                std::fprintf(stderr, "korvelin-robot: group %s: %s is not in %s\n", g.name.c_str(), v.object.c_str(),
-                             plan.skyFile.c_str());
+        for (const robot::PlanVisit& v : g.Visits)
+            if (!astro::FindStar(*sky, v.Object)) {
+                std::fprintf(stderr, "korvelin-robot: group %s: %s is not in %s\n", g.Name.c_str(), v.Object.c_str(),
+                             plan.SkyFile.c_str());
                 return 1;
             }
     }
@@ -176,16 +176,16 @@ int main(int argc, char** argv) {
         Say("the observatory is not ready: " + error);
         return 1;
     }
-    Say("the plan " + planName + ": " + std::to_string(plan.groups.size()) + " groups; data file " + plan.dataFile);
+    Say("the plan " + planName + ": " + std::to_string(plan.Groups.size()) + " groups; data file " + plan.DataFile);
     robot::WallClock clock(stopAsked);
     robot::RobotJournal journal(files, journalName);
     robot::NightRun night(plan, *sky, observatory, clock, journal, Say);
     robot::NightSummary summary = night.Run();
     observatory.Stop();
-    if (summary.end == robot::NightEnd::Failed) {
-        Say("the night failed: " + summary.reason);
+    if (summary.End == robot::NightEnd::Failed) {
+        Say("the night failed: " + summary.Reason);
         return 1;
     }
-    if (report && summary.groupsTaken > 0) Reduce(dir, plan);
+    if (report && summary.GroupsTaken > 0) Reduce(dir, plan);
     return platform::ExitCode::Success;
 }

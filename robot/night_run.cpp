@@ -74,49 +74,49 @@ bool NightRun::MakeReady() {
 }
 
 bool NightRun::PointAt(const PlanVisit& visit, std::string& why) {
-    const astro::Star* star = astro::FindStar(sky_, visit.object);
+    const astro::Star* star = astro::FindStar(sky_, visit.Object);
     if (!star) {
-        why = visit.object + " is not in the star list";
+        why = visit.Object + " is not in the star list";
         return false;
     }
     double now = clock_.NowJd();
-    Equatorial place = visit.sky ? astro::OffsetInDeclination(star->position, plan_.skyOffset)
-                                 : star->position;
-    double altitude = astro::HorizontalAt(sky_.site, place, now).altitude;
+    Equatorial place = visit.Sky ? astro::OffsetInDeclination(star->Position, plan_.SkyOffset)
+                                 : star->Position;
+    double altitude = astro::HorizontalAt(sky_.Site, place, now).Altitude;
     if (altitude <= 0) {
-        why = visit.object + " is below the horizon (altitude " + Degrees(altitude) + ")";
+        why = visit.Object + " is below the horizon (altitude " + Degrees(altitude) + ")";
         return false;
     }
     return obs_.Slew(astro::ApparentOfDate(place, now), why);
 }
 
 NightRun::GroupEnd NightRun::RunGroup(std::size_t index) {
-    const Group& g = plan_.groups[index];
+    const Group& g = plan_.Groups[index];
     std::string why;
-    for (const PlanVisit& visit : g.visits) {
+    for (const PlanVisit& visit : g.Visits) {
         if (clock_.StopAsked()) return GroupEnd::Stopped;
         if (!PointAt(visit, why)) {
-            Say("group " + g.name + " broken off: no slew to " + (visit.sky ? "the sky beside " : "") + visit.object +
+            Say("group " + g.Name + " broken off: no slew to " + (visit.Sky ? "the sky beside " : "") + visit.Object +
                 ": " + why);
             return GroupEnd::Refused;
         }
-        if (!obs_.SetObject(visit.recordAs, why)) {
-            Say("group " + g.name + " broken off: the photometer takes no object " + visit.recordAs + ": " + why);
+        if (!obs_.SetObject(visit.RecordAs, why)) {
+            Say("group " + g.Name + " broken off: the photometer takes no object " + visit.RecordAs + ": " + why);
             return GroupEnd::Refused;
         }
-        for (char filter : visit.filters) {
+        for (char filter : visit.Filters) {
             if (!obs_.SelectFilter(filter, why)) {
-                Say("group " + g.name + " broken off: filter " + std::string(1, filter) + ": " + why);
+                Say("group " + g.Name + " broken off: filter " + std::string(1, filter) + ": " + why);
                 return GroupEnd::Refused;
             }
-            for (int r = 0; r < g.readings; ++r) {
+            for (int r = 0; r < g.Readings; ++r) {
                 if (clock_.StopAsked()) return GroupEnd::Stopped;
                 if (auto unsafe = obs_.WeatherUnsafe()) {
-                    MakeSafe("weather: " + *unsafe + "; group " + g.name + " broken off");
+                    MakeSafe("weather: " + *unsafe + "; group " + g.Name + " broken off");
                     return GroupEnd::Weather;
                 }
-                if (!obs_.TakeReading(g.integration, why)) {
-                    Say("group " + g.name + " broken off: the reading of " + visit.recordAs + " failed: " + why);
+                if (!obs_.TakeReading(g.Integration, why)) {
+                    Say("group " + g.Name + " broken off: the reading of " + visit.RecordAs + " failed: " + why);
                     return GroupEnd::Refused;
                 }
             }
@@ -126,13 +126,13 @@ NightRun::GroupEnd NightRun::RunGroup(std::size_t index) {
 }
 
 bool NightRun::NothingLeftTonight(double now) {
-    possibleAt_.resize(plan_.groups.size(), 0);
-    for (std::size_t i = 0; i < plan_.groups.size(); ++i) {
-        if (progress_[i].taken >= plan_.groups[i].repeat || possibleAt_[i] < 0) continue;
+    possibleAt_.resize(plan_.Groups.size(), 0);
+    for (std::size_t i = 0; i < plan_.Groups.size(); ++i) {
+        if (progress_[i].Taken >= plan_.Groups[i].Repeat || possibleAt_[i] < 0) continue;
         // A moment found ahead holds until it has passed.
         if (possibleAt_[i] > now) return false;
         if (nightEnd_ <= now) nightEnd_ = NightEndAfter(plan_, sky_, now);
-        std::optional<double> at = FirstPossible(plan_, plan_.groups[i], sky_, now, nightEnd_);
+        std::optional<double> at = FirstPossible(plan_, plan_.Groups[i], sky_, now, nightEnd_);
         possibleAt_[i] = at ? std::max(*at, now + 1e-9) : -1;
         if (at) return false;
     }
@@ -143,32 +143,32 @@ NightSummary NightRun::Run() {
     NightSummary summary;
     std::string error;
     if (!journal_.Load(plan_, clock_.NowJd(), progress_, error)) {
-        summary.end = NightEnd::Failed;
-        summary.reason = error;
+        summary.End = NightEnd::Failed;
+        summary.Reason = error;
         Say("the journal cannot be read: " + error);
         return summary;
     }
     int resumed = 0;
-    for (const GroupProgress& p : progress_) resumed += p.taken;
+    for (const GroupProgress& p : progress_) resumed += p.Taken;
     if (resumed) Say("resumed from " + journal_.Name() + ": " + std::to_string(resumed) + " groups taken tonight");
     bool dark = false;
     while (true) {
         if (clock_.StopAsked()) {
-            if (!MakeSafe("told to stop")) summary.end = NightEnd::Failed;
-            else summary.end = NightEnd::Stopped;
+            if (!MakeSafe("told to stop")) summary.End = NightEnd::Failed;
+            else summary.End = NightEnd::Stopped;
             Say("the robot stops");
             return summary;
         }
         double now = clock_.NowJd();
-        double sun = astro::SunAltitude(sky_.site, now);
-        if (sun >= plan_.sunAltitude) {
+        double sun = astro::SunAltitude(sky_.Site, now);
+        if (sun >= plan_.SunAltitude) {
             if (dark) {
-                summary.end = MakeSafe("dawn (the Sun at " + Degrees(sun) + ")") ? NightEnd::Dawn : NightEnd::Failed;
-                Say("the night is over: " + std::to_string(summary.groupsTaken) + " groups taken, " +
-                    std::to_string(summary.groupsBroken) + " broken off");
+                summary.End = MakeSafe("dawn (the Sun at " + Degrees(sun) + ")") ? NightEnd::Dawn : NightEnd::Failed;
+                Say("the night is over: " + std::to_string(summary.GroupsTaken) + " groups taken, " +
+                    std::to_string(summary.GroupsBroken) + " broken off");
                 return summary;
             }
-            std::string line = "waiting for the night: the Sun is above " + Degrees(plan_.sunAltitude);
+            std::string line = "waiting for the night: the Sun is above " + Degrees(plan_.SunAltitude);
             if (lastSaid_ != line) Say(line);
             Wait(WaitStep);
             continue;
@@ -177,8 +177,8 @@ NightSummary NightRun::Run() {
         if (auto unsafe = obs_.WeatherUnsafe()) {
             if (open_) {
                 if (!MakeSafe("weather: " + *unsafe)) {
-                    summary.end = NightEnd::Failed;
-                    summary.reason = "the dome does not close";
+                    summary.End = NightEnd::Failed;
+                    summary.Reason = "the dome does not close";
                     return summary;
                 }
             } else {
@@ -197,42 +197,42 @@ NightSummary NightRun::Run() {
         }
         Choice choice = ChooseGroup(plan_, progress_, sky_, now);
         bool allTaken = true;
-        for (std::size_t i = 0; i < plan_.groups.size(); ++i) allTaken &= progress_[i].taken >= plan_.groups[i].repeat;
-        if (allTaken || (!choice.group && NothingLeftTonight(now))) {
-            summary.end = MakeSafe(allTaken ? "every group taken" : "nothing more can be taken tonight")
+        for (std::size_t i = 0; i < plan_.Groups.size(); ++i) allTaken &= progress_[i].Taken >= plan_.Groups[i].Repeat;
+        if (allTaken || (!choice.Group && NothingLeftTonight(now))) {
+            summary.End = MakeSafe(allTaken ? "every group taken" : "nothing more can be taken tonight")
                               ? NightEnd::Done
                               : NightEnd::Failed;
-            Say("the night is over: " + std::to_string(summary.groupsTaken) + " groups taken, " +
-                std::to_string(summary.groupsBroken) + " broken off");
+            Say("the night is over: " + std::to_string(summary.GroupsTaken) + " groups taken, " +
+                std::to_string(summary.GroupsBroken) + " broken off");
             return summary;
         }
-        if (!choice.group) {
-            if (Shape(lastSaid_) != Shape(choice.reason)) Say(choice.reason);
+        if (!choice.Group) {
+            if (Shape(lastSaid_) != Shape(choice.Reason)) Say(choice.Reason);
             Wait(WaitStep);
             continue;
         }
-        Say("chosen " + choice.reason);
-        const Group& g = plan_.groups[*choice.group];
-        switch (RunGroup(*choice.group)) {
+        Say("chosen " + choice.Reason);
+        const Group& g = plan_.Groups[*choice.Group];
+        switch (RunGroup(*choice.Group)) {
         case GroupEnd::Taken: {
-            GroupProgress& p = progress_[*choice.group];
-            p.taken++;
-            p.lastEndJd = clock_.NowJd();
-            summary.groupsTaken++;
-            if (!journal_.Taken(g, p.lastEndJd, error)) Say("the journal is not written: " + error);
-            Say("group " + g.name + " taken (" + std::to_string(p.taken) + " of " + std::to_string(g.repeat) + ")");
+            GroupProgress& p = progress_[*choice.Group];
+            p.Taken++;
+            p.LastEndJd = clock_.NowJd();
+            summary.GroupsTaken++;
+            if (!journal_.Taken(g, p.LastEndJd, error)) Say("the journal is not written: " + error);
+            Say("group " + g.Name + " taken (" + std::to_string(p.Taken) + " of " + std::to_string(g.Repeat) + ")");
             break;
         }
         case GroupEnd::Refused:
             // Not again at once: the same refusal would come back.
-            summary.groupsBroken++;
-            progress_[*choice.group].notBeforeJd = clock_.NowJd() + plan_.retryAfter / 86400.0;
+            summary.GroupsBroken++;
+            progress_[*choice.Group].NotBeforeJd = clock_.NowJd() + plan_.RetryAfter / 86400.0;
             break;
         case GroupEnd::Weather:
-            summary.groupsBroken++;
+            summary.GroupsBroken++;
             break;
         case GroupEnd::Stopped:
-            summary.groupsBroken++;
+            summary.GroupsBroken++;
             break;
         }
     }

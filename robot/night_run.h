@@ -25,10 +25,10 @@ using NightLog = std::function<void(const std::string& line)>;
 enum class NightEnd { Dawn, Done, Stopped, Failed };
 
 struct NightSummary {
-    NightEnd end = NightEnd::Dawn;
-    int groupsTaken = 0;
-    int groupsBroken = 0;
-    std::string reason;      // of a failed night
+    NightEnd End = NightEnd::Dawn;
+    int GroupsTaken = 0;
+    int GroupsBroken = 0;
+    std::string Reason;      // of a failed night
 };
 
 class NightRun {

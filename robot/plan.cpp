@@ -26,12 +26,12 @@ bool Whole(std::string_view text, int& value) { return formats::ParseWholeNumber
 // is the field's (minutes in the file, seconds in the plan).
 template <typename Record>
 struct Ranged {
-    std::string_view name;
-    double low, high;
-    bool whole;
-    double scale;
-    std::string_view expected;
-    std::function<void(Record&, double)> store;
+    std::string_view Name;
+    double Low, High;
+    bool Whole;
+    double Scale;
+    std::string_view Expected;
+    std::function<void(Record&, double)> Store;
 };
 
 // Nothing when the setting is none of the table's; else whether its value
@@ -40,16 +40,16 @@ template <typename Record, std::size_t N>
 std::optional<bool> RangedSetting(const Ranged<Record> (&table)[N], const formats::Setting& s, Record& into,
                                   std::string& what) {
     for (const Ranged<Record>& r : table) {
-        if (s.name != r.name) continue;
+        if (s.Name != r.Name) continue;
         double value = 0;
         int whole = 0;
-        bool ok = r.whole ? Whole(s.value, whole) : formats::ParseNumber(s.value, value);
-        if (r.whole) value = whole;
-        if (!ok || value < r.low || value > r.high) {
-            what = "expected " + std::string(r.expected);
+        bool ok = r.Whole ? Whole(s.Value, whole) : formats::ParseNumber(s.Value, value);
+        if (r.Whole) value = whole;
+        if (!ok || value < r.Low || value > r.High) {
+            what = "expected " + std::string(r.Expected);
             return false;
         }
-        r.store(into, value * r.scale);
+        r.Store(into, value * r.Scale);
         return true;
     }
     return std::nullopt;
@@ -57,26 +57,26 @@ std::optional<bool> RangedSetting(const Ranged<Record> (&table)[N], const format
 
 const Ranged<Plan> PlanNumbers[] = {
     {"SUN ALTITUDE", -30, 0, false, 1, "the Sun's altitude for the night, 0 to -30 degrees",
-     [](Plan& p, double v) { p.sunAltitude = v; }},
+     [](Plan& p, double v) { p.SunAltitude = v; }},
     {"SKY OFFSET", 10, 3600, false, 1, "the sky's offset in arcseconds, 10 to 3600",
-     [](Plan& p, double v) { p.skyOffset = v; }},
+     [](Plan& p, double v) { p.SkyOffset = v; }},
     {"SLEW ALLOWANCE", 0, 3600, false, 1, "the seconds a slew may take, 0 to 3600",
-     [](Plan& p, double v) { p.slewAllowance = v; }},
+     [](Plan& p, double v) { p.SlewAllowance = v; }},
     {"RETRY", 1, 600, false, 60, "the minutes a broken-off group waits, 1 to 600",
-     [](Plan& p, double v) { p.retryAfter = v; }},
+     [](Plan& p, double v) { p.RetryAfter = v; }},
 };
 
 const Ranged<Group> GroupNumbers[] = {
     {"INTEGRATION", 0.001, 3600, false, 1, "an integration of 0.001 to 3600 seconds",
-     [](Group& g, double v) { g.integration = v; }},
+     [](Group& g, double v) { g.Integration = v; }},
     {"READINGS", 1, 99, true, 1, "1 to 99 readings a filter and visit",
-     [](Group& g, double v) { g.readings = static_cast<int>(v); }},
-    {"AIRMASS", 1, 10, false, 1, "an airmass limit of 1 to 10", [](Group& g, double v) { g.airmass = v; }},
+     [](Group& g, double v) { g.Readings = static_cast<int>(v); }},
+    {"AIRMASS", 1, 10, false, 1, "an airmass limit of 1 to 10", [](Group& g, double v) { g.Airmass = v; }},
     {"PRIORITY", 1, 99, true, 1, "a priority of 1 (first) to 99",
-     [](Group& g, double v) { g.priority = static_cast<int>(v); }},
+     [](Group& g, double v) { g.Priority = static_cast<int>(v); }},
     {"REPEAT", 1, 999, true, 1, "how many times a night, 1 to 999",
-     [](Group& g, double v) { g.repeat = static_cast<int>(v); }},
-    {"EVERY", 0, 1440, false, 60, "minutes between repeats, 0 to 1440", [](Group& g, double v) { g.every = v; }},
+     [](Group& g, double v) { g.Repeat = static_cast<int>(v); }},
+    {"EVERY", 0, 1440, false, 60, "minutes between repeats, 0 to 1440", [](Group& g, double v) { g.Every = v; }},
 };
 
 // "hh:mm" (or "hh:mm:ss") of a UT day.
@@ -131,28 +131,28 @@ bool SequenceLetters(std::string_view text, std::string& letters) {
 // A setting of the plan as a whole.
 bool PlanSetting(const formats::Setting& s, Plan& plan, std::string& what) {
     auto device = [&](DeviceAddress& into) {
-        auto address = ParseDeviceAddress(s.value);
+        auto address = ParseDeviceAddress(s.Value);
         if (!address) what = "expected \"Device name@host:port\"";
         else into = *address;
         return address.has_value();
     };
     if (auto number = RangedSetting(PlanNumbers, s, plan, what)) return *number;
-    if (s.name == "SKY FILE" || s.name == "STARS") {
-        plan.skyFile = s.value;
-    } else if (s.name == "DATA FILE") {
-        plan.dataFile = s.value;
-    } else if (s.name == "OBSERVER") {
-        plan.observer = s.value;
-    } else if (s.name == "PHOTOMETER") {
-        return device(plan.photometer);
-    } else if (s.name == "MOUNT") {
-        return device(plan.mount);
-    } else if (s.name == "DOME") {
-        return device(plan.dome);
-    } else if (s.name == "WEATHER") {
-        return device(plan.weather);
+    if (s.Name == "SKY FILE" || s.Name == "STARS") {
+        plan.SkyFile = s.Value;
+    } else if (s.Name == "DATA FILE") {
+        plan.DataFile = s.Value;
+    } else if (s.Name == "OBSERVER") {
+        plan.Observer = s.Value;
+    } else if (s.Name == "PHOTOMETER") {
+        return device(plan.Photometer);
+    } else if (s.Name == "MOUNT") {
+        return device(plan.Mount);
+    } else if (s.Name == "DOME") {
+        return device(plan.Dome);
+    } else if (s.Name == "WEATHER") {
+        return device(plan.Weather);
     } else {
-        what = "unknown setting " + s.name;
+        what = "unknown setting " + s.Name;
         return false;
     }
     return true;
@@ -160,31 +160,31 @@ bool PlanSetting(const formats::Setting& s, Plan& plan, std::string& what) {
 
 bool GroupSetting(const formats::Setting& s, Group& g, std::string& what) {
     if (auto number = RangedSetting(GroupNumbers, s, g, what)) return *number;
-    if (s.name == "VARIABLE") {
-        g.variable = s.value;
-    } else if (s.name == "COMPARISON") {
-        g.comparison = s.value;
-    } else if (s.name == "CHECK") {
-        g.check = s.value;
-    } else if (s.name == "SEQUENCE") {
-        if (!SequenceLetters(s.value, g.sequence)) {
+    if (s.Name == "VARIABLE") {
+        g.Variable = s.Value;
+    } else if (s.Name == "COMPARISON") {
+        g.Comparison = s.Value;
+    } else if (s.Name == "CHECK") {
+        g.Check = s.Value;
+    } else if (s.Name == "SEQUENCE") {
+        if (!SequenceLetters(s.Value, g.Sequence)) {
             what = "expected a sequence of C, V, K and S (a sky beside the star before), such as C S V S C V C K S C S";
             return false;
         }
-    } else if (s.name == "FILTERS") {
-        if (!FilterLetters(s.value, g.filters)) {
+    } else if (s.Name == "FILTERS") {
+        if (!FilterLetters(s.Value, g.Filters)) {
             what = "expected filter letters of U, B, V, R and I";
             return false;
         }
-    } else if (s.name == "WINDOW") {
-        if (!Window(s.value, g.windowStart, g.windowEnd)) {
+    } else if (s.Name == "WINDOW") {
+        if (!Window(s.Value, g.WindowStart, g.WindowEnd)) {
             what = "expected a UT window hh:mm-hh:mm";
             return false;
         }
-    } else if (s.name == "OLIST") {
-        g.olist = s.value;
+    } else if (s.Name == "OLIST") {
+        g.Olist = s.Value;
     } else {
-        what = "unknown setting " + s.name + " in a group";
+        what = "unknown setting " + s.Name + " in a group";
         return false;
     }
     return true;
@@ -198,22 +198,22 @@ std::optional<DeviceAddress> ParseDeviceAddress(std::string_view text) {
     DeviceAddress a;
     text = formats::TrimView(text);
     std::size_t at = text.rfind('@');
-    a.device = std::string(formats::Trim(text.substr(0, at)));
-    if (a.device.empty()) return std::nullopt;
+    a.Device = std::string(formats::Trim(text.substr(0, at)));
+    if (a.Device.empty()) return std::nullopt;
     if (at != std::string_view::npos) {
         std::string_view where = formats::TrimView(text.substr(at + 1));
         std::size_t colon = where.rfind(':');
-        a.host = std::string(where.substr(0, colon));
-        if (a.host.empty()) return std::nullopt;
+        a.Host = std::string(where.substr(0, colon));
+        if (a.Host.empty()) return std::nullopt;
         if (colon != std::string_view::npos &&
-            (!Whole(where.substr(colon + 1), a.port) || a.port < 1 || a.port > 65535))
+            (!Whole(where.substr(colon + 1), a.Port) || a.Port < 1 || a.Port > 65535))
             return std::nullopt;
     }
     return a;
 }
 
 std::string DeviceAddressText(const DeviceAddress& a) {
-    return a.device + "@" + a.host + ":" + std::to_string(a.port);
+    return a.Device + "@" + a.Host + ":" + std::to_string(a.Port);
 }
 
 bool ParsePlan(std::string_view text, std::string_view fileName, Plan& plan, std::string& error) {
@@ -230,53 +230,53 @@ bool ParsePlan(std::string_view text, std::string_view fileName, Plan& plan, std
         case formats::SettingLine::Setting: break;
         }
         std::string what;
-        if (s.name == "GROUP") {
-            if (s.value.empty()) return Fail(error, fileName, number, "a group needs a name");
-            for (const Group& g : plan.groups)
-                if (formats::Upper(g.name) == s.word)
-                    return Fail(error, fileName, number, "a second group named " + s.value);
+        if (s.Name == "GROUP") {
+            if (s.Value.empty()) return Fail(error, fileName, number, "a group needs a name");
+            for (const Group& g : plan.Groups)
+                if (formats::Upper(g.Name) == s.Word)
+                    return Fail(error, fileName, number, "a second group named " + s.Value);
             Group g;
-            g.name = s.value;
-            g.line = number;
-            plan.groups.push_back(std::move(g));
+            g.Name = s.Value;
+            g.Line = number;
+            plan.Groups.push_back(std::move(g));
             continue;
         }
-        bool ok = plan.groups.empty() ? PlanSetting(s, plan, what) : GroupSetting(s, plan.groups.back(), what);
+        bool ok = plan.Groups.empty() ? PlanSetting(s, plan, what) : GroupSetting(s, plan.Groups.back(), what);
         if (!ok) return Fail(error, fileName, number, what);
     }
-    if (plan.groups.empty()) return Fail(error, fileName, number, "no GROUP in the plan");
-    if (!plan.photometer.Given()) return Fail(error, fileName, number, "no PHOTOMETER in the plan");
-    for (const Group& g : plan.groups) {
-        if (!g.olist.empty()) continue;
-        if (g.variable.empty() || g.comparison.empty())
-            return Fail(error, fileName, g.line, "group " + g.name + " needs a VARIABLE and a COMPARISON, or an OLIST");
-        if (g.check.empty() && g.sequence.find('K') != std::string::npos)
-            return Fail(error, fileName, g.line, "group " + g.name + "'s sequence has K but the group no CHECK");
+    if (plan.Groups.empty()) return Fail(error, fileName, number, "no GROUP in the plan");
+    if (!plan.Photometer.Given()) return Fail(error, fileName, number, "no PHOTOMETER in the plan");
+    for (const Group& g : plan.Groups) {
+        if (!g.Olist.empty()) continue;
+        if (g.Variable.empty() || g.Comparison.empty())
+            return Fail(error, fileName, g.Line, "group " + g.Name + " needs a VARIABLE and a COMPARISON, or an OLIST");
+        if (g.Check.empty() && g.Sequence.find('K') != std::string::npos)
+            return Fail(error, fileName, g.Line, "group " + g.Name + "'s sequence has K but the group no CHECK");
     }
     return true;
 }
 
 bool ResolveRoleVisits(Group& group, const SkyFile& sky, std::string& error) {
-    group.visits.clear();
+    group.Visits.clear();
     std::string last;
-    for (char role : group.sequence) {
+    for (char role : group.Sequence) {
         if (role == 'S') {
-            group.visits.push_back({last, true, "SKYLAST", group.filters});
+            group.Visits.push_back({last, true, "SKYLAST", group.Filters});
             continue;
         }
-        const std::string& name = role == 'C' ? group.comparison : role == 'V' ? group.variable : group.check;
+        const std::string& name = role == 'C' ? group.Comparison : role == 'V' ? group.Variable : group.Check;
         if (name.empty()) {
-            error = "group " + group.name + "'s sequence has " + std::string(1, role) + " but the group no " +
+            error = "group " + group.Name + "'s sequence has " + std::string(1, role) + " but the group no " +
                     (role == 'C' ? "COMPARISON" : role == 'V' ? "VARIABLE" : "CHECK");
             return false;
         }
         const astro::Star* star = FindStar(sky, name);
         if (!star) {
-            error = "group " + group.name + ": " + name + " is not in the star list";
+            error = "group " + group.Name + ": " + name + " is not in the star list";
             return false;
         }
-        last = star->name;
-        group.visits.push_back({last, false, last, group.filters});
+        last = star->Name;
+        group.Visits.push_back({last, false, last, group.Filters});
     }
     return true;
 }
@@ -314,14 +314,14 @@ bool OListVisits(std::string_view text, std::string_view fileName, std::vector<P
             lastObject = object;
             if (skyNextPending) {
                 for (PlanVisit& v : visits)
-                    if (v.sky && v.object.empty()) v.object = object;
+                    if (v.Sky && v.Object.empty()) v.Object = object;
                 skyNextPending = false;
             }
         }
-        if (!visits.empty() && visits.back().object == target && visits.back().sky == sky &&
-            visits.back().recordAs == object &&
-            visits.back().filters.find(filter) == std::string::npos)
-            visits.back().filters += filter;
+        if (!visits.empty() && visits.back().Object == target && visits.back().Sky == sky &&
+            visits.back().RecordAs == object &&
+            visits.back().Filters.find(filter) == std::string::npos)
+            visits.back().Filters += filter;
         else
             visits.push_back({target, sky, object, std::string(1, filter)});
     }
@@ -338,10 +338,10 @@ bool OListVisits(std::string_view text, std::string_view fileName, std::vector<P
 
 std::vector<std::string> GroupStars(const Group& group) {
     std::vector<std::string> stars;
-    for (const PlanVisit& v : group.visits) {
+    for (const PlanVisit& v : group.Visits) {
         bool seen = false;
-        for (const std::string& s : stars) seen |= s == v.object;
-        if (!seen && !v.object.empty()) stars.push_back(v.object);
+        for (const std::string& s : stars) seen |= s == v.Object;
+        if (!seen && !v.Object.empty()) stars.push_back(v.Object);
     }
     return stars;
 }

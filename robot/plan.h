@@ -26,10 +26,10 @@ namespace robot {
 // An INDI device as "Device name@host:port"; the host and port may be left
 // out ("Telescope Simulator", localhost, 7624).
 struct DeviceAddress {
-    std::string device;
-    std::string host = "localhost";
-    int port = 7624;
-    bool Given() const { return !device.empty(); }
+    std::string Device;
+    std::string Host = "localhost";
+    int Port = 7624;
+    bool Given() const { return !Device.empty(); }
 };
 std::optional<DeviceAddress> ParseDeviceAddress(std::string_view text);
 std::string DeviceAddressText(const DeviceAddress& address);
@@ -37,45 +37,45 @@ std::string DeviceAddressText(const DeviceAddress& address);
 // One visit of a group's sequence: a star (or the sky beside it) through
 // each of the filters in turn.
 struct PlanVisit {
-    std::string object;            // the star's name as the star list writes it
-    bool sky = false;              // the sky beside object
+    std::string Object;            // the star's name as the star list writes it
+    bool Sky = false;              // the sky beside object
     // What the data file records as the object: the star's name, or the
     // sky reading's kind (SKYLAST beside the star before, SKYNEXT beside
     // the star after, SKY).
-    std::string recordAs;
-    std::string filters;           // filter letters, in order
+    std::string RecordAs;
+    std::string Filters;           // filter letters, in order
 };
 
 struct Group {
-    std::string name;
-    std::string variable, comparison, check;
-    std::string sequence = "CSVSCVCVCKSCS";   // as SequenceLetters keeps it
-    std::string filters = "V";
-    double integration = 10;       // seconds
-    int readings = 3;              // integrations per filter and visit
+    std::string Name;
+    std::string Variable, Comparison, Check;
+    std::string Sequence = "CSVSCVCVCKSCS";   // as SequenceLetters keeps it
+    std::string Filters = "V";
+    double Integration = 10;       // seconds
+    int Readings = 3;              // integrations per filter and visit
     // The UT window in seconds of the day; the end may be earlier than the
     // start (the window spans 0h UT). Both 0: the whole night.
-    double windowStart = 0, windowEnd = 0;
-    double airmass = 2.0;          // most the group may be observed at
-    int priority = 5;              // 1 first
-    int repeat = 1;                // times a night
-    double every = 0;              // seconds from the end of one to the start of the next
-    std::string olist;             // visits from this observing list instead of the roles
-    int line = 0;                  // of its GROUP line, for messages
-    std::vector<PlanVisit> visits; // resolved by ResolveVisits
+    double WindowStart = 0, WindowEnd = 0;
+    double Airmass = 2.0;          // most the group may be observed at
+    int Priority = 5;              // 1 first
+    int Repeat = 1;                // times a night
+    double Every = 0;              // seconds from the end of one to the start of the next
+    std::string Olist;             // visits from this observing list instead of the roles
+    int Line = 0;                  // of its GROUP line, for messages
+    std::vector<PlanVisit> Visits; // resolved by ResolveVisits
 };
 
 struct Plan {
-    std::string skyFile = std::string(astro::SkyFileName);
-    std::string dataFile = "ROBOT.RAW";
-    double sunAltitude = -12;      // the night: the Sun below this
-    double skyOffset = 60;         // arcseconds north of the star for its sky
-    double slewAllowance = 60;     // seconds a slew and the centring may take, for planning
-    double filterAllowance = 3;    // seconds a filter change may take, for planning
-    double retryAfter = 900;       // seconds a group broken off by a refusal waits
-    DeviceAddress photometer, mount, dome, weather;
-    std::string observer;          // OBSERVER of the data file's header, when given
-    std::vector<Group> groups;
+    std::string SkyFile = std::string(astro::SkyFileName);
+    std::string DataFile = "ROBOT.RAW";
+    double SunAltitude = -12;      // the night: the Sun below this
+    double SkyOffset = 60;         // arcseconds north of the star for its sky
+    double SlewAllowance = 60;     // seconds a slew and the centring may take, for planning
+    double FilterAllowance = 3;    // seconds a filter change may take, for planning
+    double RetryAfter = 900;       // seconds a group broken off by a refusal waits
+    DeviceAddress Photometer, Mount, Dome, Weather;
+    std::string Observer;          // OBSERVER of the data file's header, when given
+    std::vector<Group> Groups;
 };
 
 // Reads a plan from its text; the name is for the messages.

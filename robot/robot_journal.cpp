@@ -14,7 +14,7 @@ std::string FileErrorText(const std::string& name, platform::FileError code) {
 }  // namespace
 
 bool RobotJournal::Load(const Plan& plan, double nowJd, std::vector<GroupProgress>& progress, std::string& error) {
-    progress.assign(plan.groups.size(), GroupProgress{});
+    progress.assign(plan.Groups.size(), GroupProgress{});
     int channel = files_.FreeChannel();
     platform::FileError code = files_.Open(channel, name_, platform::FileMode::Input);
     if (code == platform::FileError::NotFound) return true;
@@ -41,10 +41,10 @@ bool RobotJournal::Load(const Plan& plan, double nowJd, std::vector<GroupProgres
         }
         std::string name(end + 1);
         if (jd < nowJd - 0.5 || jd > nowJd + 0.01) continue;      // another night's
-        for (std::size_t i = 0; i < plan.groups.size(); ++i)
-            if (plan.groups[i].name == name) {
-                ++progress[i].taken;
-                if (jd > progress[i].lastEndJd) progress[i].lastEndJd = jd;
+        for (std::size_t i = 0; i < plan.Groups.size(); ++i)
+            if (plan.Groups[i].Name == name) {
+                ++progress[i].Taken;
+                if (jd > progress[i].LastEndJd) progress[i].LastEndJd = jd;
             }
     }
     files_.Close(channel);
@@ -56,7 +56,7 @@ bool RobotJournal::Taken(const Group& group, double endJd, std::string& error) {
     platform::FileError code = files_.Open(channel, name_, platform::FileMode::Append);
     char jd[32];
     std::snprintf(jd, sizeof jd, "%.6f", endJd);
-    if (code == platform::FileError::None) code = files_.Write(channel, "TAKEN " + std::string(jd) + " " + group.name);
+    if (code == platform::FileError::None) code = files_.Write(channel, "TAKEN " + std::string(jd) + " " + group.Name);
     if (code == platform::FileError::None) code = files_.Sync(channel);
     platform::FileError closed = files_.IsOpen(channel) ? files_.Close(channel) : platform::FileError::None;
     if (code == platform::FileError::None) code = closed;

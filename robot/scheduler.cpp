@@ -18,13 +18,13 @@ double SecondsOfDay(double jd) {
     return f * 86400.0;
 }
 
-bool WholeNight(const Group& g) { return g.windowStart == 0 && g.windowEnd == 0; }
+bool WholeNight(const Group& g) { return g.WindowStart == 0 && g.WindowEnd == 0; }
 
 // Seconds from a moment of the day to the window's end, when the moment is
 // inside the window; negative when it is outside.
 double LeftInWindow(const Group& g, double secondsOfDay) {
     if (WholeNight(g)) return 86400;
-    double start = g.windowStart, end = g.windowEnd;
+    double start = g.WindowStart, end = g.WindowEnd;
     if (end <= start) end += 86400;          // the window spans 0h UT
     double t = secondsOfDay;
     if (t < start) t += 86400;
@@ -42,9 +42,9 @@ std::string Fixed(double value, int decimals) {
 
 double GroupDuration(const Plan& plan, const Group& group) {
     double seconds = 0;
-    for (const PlanVisit& v : group.visits)
-        seconds += plan.slewAllowance +
-                   v.filters.size() * (plan.filterAllowance + group.readings * (group.integration + 1.0));
+    for (const PlanVisit& v : group.Visits)
+        seconds += plan.SlewAllowance +
+                   v.Filters.size() * (plan.FilterAllowance + group.Readings * (group.Integration + 1.0));
     return seconds;
 }
 
@@ -52,18 +52,18 @@ std::optional<std::string> GroupRefusal(const Plan& plan, const Group& group, co
                                         const astro::SkyFile& sky, double jdUtc,
                                         double& lowest, double& highest) {
     lowest = highest = 0;
-    if (progress.taken >= group.repeat)
-        return "done (" + std::to_string(progress.taken) + " of " + std::to_string(group.repeat) + ")";
-    if (progress.taken > 0 && jdUtc < progress.lastEndJd + group.every / 86400.0)
-        return "next not before " + ClockText(SecondsOfDay(progress.lastEndJd + group.every / 86400.0)) + " UT";
-    if (jdUtc < progress.notBeforeJd)
-        return "broken off, again not before " + ClockText(SecondsOfDay(progress.notBeforeJd)) + " UT";
+    if (progress.Taken >= group.Repeat)
+        return "done (" + std::to_string(progress.Taken) + " of " + std::to_string(group.Repeat) + ")";
+    if (progress.Taken > 0 && jdUtc < progress.LastEndJd + group.Every / 86400.0)
+        return "next not before " + ClockText(SecondsOfDay(progress.LastEndJd + group.Every / 86400.0)) + " UT";
+    if (jdUtc < progress.NotBeforeJd)
+        return "broken off, again not before " + ClockText(SecondsOfDay(progress.NotBeforeJd)) + " UT";
     double duration = GroupDuration(plan, group);
     double left = LeftInWindow(group, SecondsOfDay(jdUtc));
     if (left < 0)
-        return "outside its window " + ClockText(group.windowStart) + "-" + ClockText(group.windowEnd) + " UT";
+        return "outside its window " + ClockText(group.WindowStart) + "-" + ClockText(group.WindowEnd) + " UT";
     if (left < duration)
-        return "its window closes at " + ClockText(group.windowEnd) + " UT, before the " +
+        return "its window closes at " + ClockText(group.WindowEnd) + " UT, before the " +
                std::to_string(static_cast<long>(std::lround(duration / 60))) + " minutes it takes";
     lowest = 1e9;
     for (const std::string& name : GroupStars(group)) {
@@ -73,11 +73,11 @@ std::optional<std::string> GroupRefusal(const Plan& plan, const Group& group, co
         // or sets during the group has its extreme at one of them for
         // sequences of an hour or less.
         for (double at : {0.0, 0.5, 1.0}) {
-            auto x = AirmassAt(sky.site, star->position, jdUtc + at * duration / 86400.0);
+            auto x = AirmassAt(sky.Site, star->Position, jdUtc + at * duration / 86400.0);
             if (!x) return name + " is below the horizon" + (at > 0 ? " before the group would end" : "");
-            if (*x > group.airmass)
+            if (*x > group.Airmass)
                 return name + " at airmass " + Fixed(*x, 2) + (at > 0 ? " by the group's end" : "") +
-                       ", above the limit " + Fixed(group.airmass, 2);
+                       ", above the limit " + Fixed(group.Airmass, 2);
             lowest = std::min(lowest, *x);
             highest = std::max(highest, *x);
         }
@@ -95,7 +95,7 @@ std::optional<double> FirstPossible(const Plan& plan, const Group& group, const 
 
 double NightEndAfter(const Plan& plan, const astro::SkyFile& sky, double jdUtc) {
     for (double jd = jdUtc; jd < jdUtc + 1; jd += 10.0 / 1440)
-        if (astro::SunAltitude(sky.site, jd) >= plan.sunAltitude) return jd;
+        if (astro::SunAltitude(sky.Site, jd) >= plan.SunAltitude) return jd;
     return jdUtc + 1;
 }
 
@@ -105,41 +105,41 @@ Choice ChooseGroup(const Plan& plan, const std::vector<GroupProgress>& progress,
     std::string refusals;
     double bestLeft = 0;
     double bestLow = 0, bestHigh = 0;
-    for (std::size_t i = 0; i < plan.groups.size(); ++i) {
-        const Group& g = plan.groups[i];
+    for (std::size_t i = 0; i < plan.Groups.size(); ++i) {
+        const Group& g = plan.Groups[i];
         double low = 0, high = 0;
         auto refusal = GroupRefusal(plan, g, progress[i], sky, jdUtc, low, high);
         if (refusal) {
-            refusals += (refusals.empty() ? "" : "; ") + g.name + " " + *refusal;
+            refusals += (refusals.empty() ? "" : "; ") + g.Name + " " + *refusal;
             continue;
         }
         double left = LeftInWindow(g, SecondsOfDay(jdUtc));
-        bool better = !choice.group;
-        if (choice.group) {
-            const Group& b = plan.groups[*choice.group];
-            const GroupProgress& bp = progress[*choice.group];
-            if (g.priority != b.priority) better = g.priority < b.priority;
+        bool better = !choice.Group;
+        if (choice.Group) {
+            const Group& b = plan.Groups[*choice.Group];
+            const GroupProgress& bp = progress[*choice.Group];
+            if (g.Priority != b.Priority) better = g.Priority < b.Priority;
             else if (left != bestLeft) better = left < bestLeft;
-            else better = progress[i].taken < bp.taken;
+            else better = progress[i].Taken < bp.Taken;
         }
         if (better) {
-            choice.group = i;
+            choice.Group = i;
             bestLeft = left;
             bestLow = low;
             bestHigh = high;
         }
     }
-    if (choice.group) {
-        const Group& g = plan.groups[*choice.group];
-        choice.reason = g.name + ": priority " + std::to_string(g.priority) + ", airmass " + Fixed(bestLow, 2) +
-                        " to " + Fixed(bestHigh, 2) + ", " + std::to_string(progress[*choice.group].taken + 1) +
-                        " of " + std::to_string(g.repeat) +
+    if (choice.Group) {
+        const Group& g = plan.Groups[*choice.Group];
+        choice.Reason = g.Name + ": priority " + std::to_string(g.Priority) + ", airmass " + Fixed(bestLow, 2) +
+                        " to " + Fixed(bestHigh, 2) + ", " + std::to_string(progress[*choice.Group].Taken + 1) +
+                        " of " + std::to_string(g.Repeat) +
                         (WholeNight(g) ? std::string()
-                                       : ", window " + ClockText(g.windowStart) + "-" + ClockText(g.windowEnd) + " UT");
-        if (!refusals.empty()) choice.reason += " (not now: " + refusals + ")";
+                                       : ", window " + ClockText(g.WindowStart) + "-" + ClockText(g.WindowEnd) + " UT");
+        if (!refusals.empty()) choice.Reason += " (not now: " + refusals + ")";
     } else {
-        choice.reason = "no group now: " + refusals;
-        choice.nextCheckJd = jdUtc + 60.0 / 86400.0;
+        choice.Reason = "no group now: " + refusals;
+        choice.NextCheckJd = jdUtc + 60.0 / 86400.0;
     }
     return choice;
 }

@@ -19,15 +19,15 @@
 namespace robot {
 
 struct GroupProgress {
-    int taken = 0;              // sequences completed tonight
-    double lastEndJd = 0;       // when the last one ended; 0 before the first
-    double notBeforeJd = 0;     // a group broken off by a refusal waits until then
+    int Taken = 0;              // sequences completed tonight
+    double LastEndJd = 0;       // when the last one ended; 0 before the first
+    double NotBeforeJd = 0;     // a group broken off by a refusal waits until then
 };
 
 struct Choice {
-    std::optional<std::size_t> group;   // index into the plan's groups
-    std::string reason;                 // one line: why this group, or why none
-    double nextCheckJd = 0;             // when nothing can be done: look again then
+    std::optional<std::size_t> Group;   // index into the plan's groups
+    std::string Reason;                 // one line: why this group, or why none
+    double NextCheckJd = 0;             // when nothing can be done: look again then
 };
 
 // Seconds one sequence of a group takes, by the plan's allowances.

@@ -40,13 +40,13 @@ bool ParseBoardOption(std::string_view arg, BoardChoice& choice) {
     if (arg.substr(0, board.size()) == board) {
         std::string_view kind = arg.substr(board.size());
         if (kind != "sim" && kind != "port" && kind != "devport") return false;
-        choice.kind = std::string(kind);
+        choice.Kind = std::string(kind);
         return true;
     }
     if (arg.substr(0, trace.size()) == trace) {
         std::string_view file = arg.substr(trace.size());
         if (file.empty()) return false;
-        choice.traceFile = std::string(file);
+        choice.TraceFile = std::string(file);
         return true;
     }
     return false;
@@ -55,26 +55,26 @@ bool ParseBoardOption(std::string_view arg, BoardChoice& choice) {
 std::unique_ptr<platform::PortBus> MakeBoard(const BoardChoice& choice, int basePort, platform::Clock& clock, platform::Files& files,
                                    std::string& error) {
     std::unique_ptr<platform::PortBus> bus;
-    if (choice.kind == "sim") {
+    if (choice.Kind == "sim") {
         sim::SimBoardConfig config;
         if (!sim::ReadSimBoardConfig(files, config, error)) return nullptr;
         std::optional<astro::SkyFile> sky;
         if (!astro::ReadSkyFile(files, astro::SkyFileName, sky, error)) return nullptr;
         bus = std::make_unique<sim::SimulatedBoard>(clock, config, std::move(sky));
-    } else if (choice.kind == "port") {
+    } else if (choice.Kind == "port") {
         bus = platform::board::DirectPorts::Open(basePort, error);
-    } else if (choice.kind == "devport") {
+    } else if (choice.Kind == "devport") {
         bus = platform::board::DevPort::Open(basePort, error);
     } else {
-        error = "unknown board \"" + choice.kind + "\" (sim, port or devport)";
+        error = "unknown board \"" + choice.Kind + "\" (sim, port or devport)";
     }
     if (!bus) return nullptr;
-    if (choice.traceFile.empty()) return bus;
+    if (choice.TraceFile.empty()) return bus;
 
     // Opened after root is gone, so the file belongs to the observer.
-    auto file = platform::board::OpenTraceFile(choice.traceFile, error);
+    auto file = platform::board::OpenTraceFile(choice.TraceFile, error);
     if (!file) return nullptr;
-    return std::make_unique<TracedBoard>(std::move(bus), std::move(file), clock, basePort, choice.traceFile);
+    return std::make_unique<TracedBoard>(std::move(bus), std::move(file), clock, basePort, choice.TraceFile);
 }
 
 }  // namespace sim

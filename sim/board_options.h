@@ -17,8 +17,8 @@
 namespace sim {
 
 struct BoardChoice {
-    std::string kind = "sim";
-    std::string traceFile;
+    std::string Kind = "sim";
+    std::string TraceFile;
 };
 
 // True when arg is one of the options above, taken into choice; false for

@@ -30,20 +30,20 @@ bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::st
     case formats::SettingLine::NotASetting: expected = formats::SettingLineExpected; return false;
     case formats::SettingLine::Setting: break;
     }
-    const std::string& name = setting.name;
-    const std::string& value = setting.value;
-    const std::string& word = setting.word;
+    const std::string& name = setting.Name;
+    const std::string& value = setting.Value;
+    const std::string& word = setting.Word;
 
     if (name == "NOISE") {
         if (word != "ON" && word != "OFF") {
             expected = "NOISE = ON or OFF";
             return false;
         }
-        config.noise = word == "ON";
+        config.Noise = word == "ON";
         return true;
     }
     if (name == "SEED") {
-        if (!WholeNumber(value, config.seed)) {
+        if (!WholeNumber(value, config.Seed)) {
             expected = "SEED = a whole number";
             return false;
         }
@@ -55,14 +55,14 @@ bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::st
             expected = "RATE1 to RATE10";
             return false;
         }
-        if (!Rate(value, config.rate[position])) {
+        if (!Rate(value, config.Rate[position])) {
             expected = name + " = pulses per second (a number from 0 to 10000000)";
             return false;
         }
         return true;
     }
     if (name == "DARK") {
-        if (!Rate(value, config.dark)) {
+        if (!Rate(value, config.Dark)) {
             expected = "DARK = pulses per second (a number from 0 to 10000000)";
             return false;
         }
@@ -73,7 +73,7 @@ bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::st
             expected = "GAIN = LINES or SWITCH";
             return false;
         }
-        config.gain = word == "LINES" ? SimBoardConfig::GainSource::Lines : SimBoardConfig::GainSource::Switch;
+        config.Gain = word == "LINES" ? SimBoardConfig::GainSource::Lines : SimBoardConfig::GainSource::Switch;
         return true;
     }
     if (name == "SCALESWITCH") {
@@ -81,7 +81,7 @@ bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::st
             expected = "SCALESWITCH = 1, 10 or 100";
             return false;
         }
-        config.scaleSwitch = std::stoi(word);
+        config.ScaleSwitch = std::stoi(word);
         return true;
     }
     if (name == "BOARD") {
@@ -89,7 +89,7 @@ bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::st
             expected = "BOARD = PRESENT or MISSING";
             return false;
         }
-        config.present = word == "PRESENT";
+        config.Present = word == "PRESENT";
         return true;
     }
     if (name == "DIAPHRAGM") {
@@ -99,7 +99,7 @@ bool ApplySimBoardLine(std::string_view rawLine, SimBoardConfig& config, std::st
             expected = "DIAPHRAGM = the diaphragm's radius in arcseconds (1 to 600)";
             return false;
         }
-        config.diaphragm = radius;
+        config.Diaphragm = radius;
         return true;
     }
     expected = "one of NOISE, SEED, RATE1 to RATE10, DARK, GAIN, SCALESWITCH, BOARD, DIAPHRAGM";

@@ -15,20 +15,20 @@ namespace sim {
 struct SimBoardConfig {
     enum class GainSource { Lines, Switch };
 
-    bool noise = true;             // Poisson pulses; off: exactly rate x time, rounded
-    std::uint64_t seed = 1;
+    bool Noise = true;             // Poisson pulses; off: exactly rate x time, rounded
+    std::uint64_t Seed = 1;
     // Pulses per second through each filter position (1-10) at scale 1: a
     // bright star through U, B, V, R, I and a clear filter, a dark slide,
     // then modest filters.
-    std::array<double, 11> rate{0, 2500, 9000, 12000, 10000, 6000, 30000, 0, 800, 400, 200};
-    double dark = 20;              // pulses per second at every position and scale
-    GainSource gain = GainSource::Switch;
-    int scaleSwitch = 1;           // 1, 10 or 100: where the photometer's SCALE switch stands
-    bool present = true;           // false: no board at the base port
+    std::array<double, 11> Rate{0, 2500, 9000, 12000, 10000, 6000, 30000, 0, 800, 400, 200};
+    double Dark = 20;              // pulses per second at every position and scale
+    GainSource Gain = GainSource::Switch;
+    int ScaleSwitch = 1;           // 1, 10 or 100: where the photometer's SCALE switch stands
+    bool Present = true;           // false: no board at the base port
     // The radius of the photometer's diaphragm on the sky, in arcseconds:
     // where a mount is followed, a star this close to where it points is
     // in the diaphragm, with the sky around it.
-    double diaphragm = 30;
+    double Diaphragm = 30;
 };
 
 constexpr std::string_view SimBoardFileName = "SIMBOARD.CFG";

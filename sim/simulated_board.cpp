@@ -12,7 +12,7 @@ constexpr int PulseLine = 0x01, DirectionLine = 0x02, GateLine = 0x04;
 }  // namespace
 
 SimulatedBoard::SimulatedBoard(platform::Clock& clock, const SimBoardConfig& config, std::optional<astro::SkyFile> sky)
-    : clock_(clock), config_(config), start_(clock.Monotonic()), random_(config.seed) {
+    : clock_(clock), config_(config), start_(clock.Monotonic()), random_(config.Seed) {
     counters_[1].SetGate(false);   // GATE1 follows bit 2 of the motor/gate register, low at power-up
     if (sky) sky_.emplace(std::move(*sky));
 }
@@ -28,14 +28,14 @@ int SimulatedBoard::WheelPosition() const {
 }
 
 int SimulatedBoard::Gain() const {
-    return config_.gain == SimBoardConfig::GainSource::Switch ? config_.scaleSwitch : lastGain_;
+    return config_.Gain == SimBoardConfig::GainSource::Switch ? config_.ScaleSwitch : lastGain_;
 }
 
 std::optional<double> SimulatedBoard::JdAt(double tick) {
     platform::WallTime ut = clock_.UniversalTime();
     int year = 0, month = 0, day = 0;
-    if (!astro::ParseClockDate(ut.date, year, month, day)) return std::nullopt;
-    std::optional<double> now = astro::JulianDateUtc(year, month, day, ut.seconds);
+    if (!astro::ParseClockDate(ut.Date, year, month, day)) return std::nullopt;
+    std::optional<double> now = astro::JulianDateUtc(year, month, day, ut.Seconds);
     if (!now) return std::nullopt;
     return *now + (start_ + tick / ClockHz - clock_.Monotonic()) / 86400.0;
 }
@@ -48,17 +48,17 @@ void SimulatedBoard::SetSegment(double tick) {
     SkyLight light;
     std::optional<double> jd;
     if (sky_ && position > 0 && (jd = JdAt(tick))) light = sky_->LightAt(position, *jd);
-    if (!light.known) {
-        double star = position > 0 ? config_.rate[position] : 0.0;   // between filters the light is blocked
-        segmentRate_ = star * Gain() + config_.dark;
+    if (!light.Known) {
+        double star = position > 0 ? config_.Rate[position] : 0.0;   // between filters the light is blocked
+        segmentRate_ = star * Gain() + config_.Dark;
         return;
     }
-    segmentStar_ = light.star * scintillation_ * Gain();
-    segmentAirmass_ = light.airmass;
-    segmentRate_ = light.sky * Gain() + segmentStar_ + config_.dark;
-    if (light.hiddenTo > light.hiddenFrom) {
-        hideFrom_ = tick + (light.hiddenFrom - *jd) * 86400.0 * ClockHz;
-        hideTo_ = tick + (light.hiddenTo - *jd) * 86400.0 * ClockHz;
+    segmentStar_ = light.Star * scintillation_ * Gain();
+    segmentAirmass_ = light.Airmass;
+    segmentRate_ = light.Sky * Gain() + segmentStar_ + config_.Dark;
+    if (light.HiddenTo > light.HiddenFrom) {
+        hideFrom_ = tick + (light.HiddenFrom - *jd) * 86400.0 * ClockHz;
+        hideTo_ = tick + (light.HiddenTo - *jd) * 86400.0 * ClockHz;
     }
 }
 
@@ -81,7 +81,7 @@ void SimulatedBoard::PointAtPlace(double raHours, double decDegrees, bool moving
     if (!sky_) return;
     double tick = TickNow();
     RunTo(tick);
-    sky_->PointAtPlace({raHours, decDegrees}, moving, config_.diaphragm);
+    sky_->PointAtPlace({raHours, decDegrees}, moving, config_.Diaphragm);
     RateChanged(tick);
 }
 
@@ -95,7 +95,7 @@ void SimulatedBoard::SetConfig(const SimBoardConfig& config) {
 void SimulatedBoard::Photons(double tick) {
     if (!gateOpen_ || tick <= lastPhotonTick_) return;
     std::uint64_t pulses = 0;
-    if (config_.noise) {
+    if (config_.Noise) {
         double mean = Expected(lastPhotonTick_, tick);
         if (mean > 0) pulses = std::poisson_distribution<std::uint64_t>(mean)(random_);
     } else {
@@ -126,7 +126,7 @@ void SimulatedBoard::OpenGate(double tick) {
     lastPhotonTick_ = tick;
     scintillation_ = 1;
     SetSegment(tick);
-    if (sky_ && config_.noise && segmentStar_ > 0) {
+    if (sky_ && config_.Noise && segmentStar_ > 0) {
         // The air's twinkling changes the star's light from one integration
         // to the next; within one gate it is a single factor.
         int ms = counters_[1].Count() == 0 ? 65536 : counters_[1].Count();
@@ -194,12 +194,12 @@ void SimulatedBoard::RunTo(double tick) {
 }
 
 std::uint8_t SimulatedBoard::In(std::uint16_t port) {
-    if (!config_.present) return 0xFF;
+    if (!config_.Present) return 0xFF;
     Catch();
     switch (port & 7) {
         case SwitchRegister:
             // Line D0 is high while the SCALE switch is not at 100.
-            return config_.scaleSwitch != 100 ? 0x01 : 0x00;
+            return config_.ScaleSwitch != 100 ? 0x01 : 0x00;
         case 4:
         case 5:
         case 6:
@@ -210,7 +210,7 @@ std::uint8_t SimulatedBoard::In(std::uint16_t port) {
 }
 
 void SimulatedBoard::Out(std::uint16_t port, std::uint8_t value) {
-    if (!config_.present) return;
+    if (!config_.Present) return;
     double tick = TickNow();
     RunTo(tick);
     switch (port & 7) {

@@ -18,13 +18,13 @@ struct SkyLight {
     // False when the sky has nothing to say (a filter position without a
     // band, an object not in the list, nothing pointed at yet): the board's
     // own rate of the position applies.
-    bool known = false;
-    double sky = 0;       // sky background, pulses per second at scale 1
-    double star = 0;      // the star's light, pulses per second at scale 1
-    double airmass = 0;   // of the star; 0 when there is no star or it is down
+    bool Known = false;
+    double Sky = 0;       // sky background, pulses per second at scale 1
+    double Star = 0;      // the star's light, pulses per second at scale 1
+    double Airmass = 0;   // of the star; 0 when there is no star or it is down
     // The star's light is gone from hiddenFrom to hiddenTo (JD, UTC); the
     // two are equal when no occultation lies ahead.
-    double hiddenFrom = 0, hiddenTo = 0;
+    double HiddenFrom = 0, HiddenTo = 0;
 };
 
 class SkySource {

@@ -34,10 +34,10 @@ constexpr std::size_t MaxSourceLine = 4096;
 constexpr std::size_t MaxSourceBytes = 4 << 20;
 
 struct Source {
-    std::string text;
-    std::string error;   // why the source is refused
-    dev_t device = 0;    // the file read, to know it again under another name
-    ino_t inode = 0;
+    std::string Text;
+    std::string Error;   // why the source is refused
+    dev_t Device = 0;    // the file read, to know it again under another name
+    ino_t Inode = 0;
 };
 
 // Reads the source, which must be a regular file. A fifo or a device is
@@ -46,17 +46,17 @@ Source ReadSource(const char* path) {
     Source source;
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        source.error = std::string("cannot be read (") + std::strerror(errno) + ")";
+        source.Error = std::string("cannot be read (") + std::strerror(errno) + ")";
         return source;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        source.error = "not a regular file";
+        source.Error = "not a regular file";
         ::close(fd);
         return source;
     }
-    source.device = st.st_dev;
-    source.inode = st.st_ino;
+    source.Device = st.st_dev;
+    source.Inode = st.st_ino;
     int line = 1;
     std::size_t lineLength = 0;
     char buffer[65536];
@@ -64,7 +64,7 @@ Source ReadSource(const char* path) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            source.error = std::string("cannot be read (") + std::strerror(errno) + ")";
+            source.Error = std::string("cannot be read (") + std::strerror(errno) + ")";
             break;
         }
         if (n == 0) break;
@@ -73,20 +73,20 @@ Source ReadSource(const char* path) {
                 ++line;
                 lineLength = 0;
             } else if (++lineLength > MaxSourceLine) {
-                source.error = "line " + std::to_string(line) + ": longer than " + std::to_string(MaxSourceLine) +
+                source.Error = "line " + std::to_string(line) + ": longer than " + std::to_string(MaxSourceLine) +
                                " bytes; this is not a help source";
                 break;
             }
         }
-        if (!source.error.empty()) break;
-        if (source.text.size() + static_cast<std::size_t>(n) > MaxSourceBytes) {
-            source.error = "longer than " + std::to_string(MaxSourceBytes >> 20) + " MiB; this is not a help source";
+        if (!source.Error.empty()) break;
+        if (source.Text.size() + static_cast<std::size_t>(n) > MaxSourceBytes) {
+            source.Error = "longer than " + std::to_string(MaxSourceBytes >> 20) + " MiB; this is not a help source";
             break;
         }
-        source.text.append(buffer, static_cast<std::size_t>(n));
+        source.Text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!source.error.empty()) source.text.clear();
+    if (!source.Error.empty()) source.Text.clear();
     return source;
 }
 
@@ -94,7 +94,7 @@ Source ReadSource(const char* path) {
 // a hard link or a path through a linked directory.
 bool IsTheSource(const std::string& outputName, const Source& source) {
     struct stat st {};
-    return ::stat(outputName.c_str(), &st) == 0 && st.st_dev == source.device && st.st_ino == source.inode;
+    return ::stat(outputName.c_str(), &st) == 0 && st.st_dev == source.Device && st.st_ino == source.Inode;
 }
 
 }  // namespace
@@ -102,11 +102,11 @@ bool IsTheSource(const std::string& outputName, const Source& source) {
 int main(int argc, char** argv) {
     platform::ParsedCommandLine line;
     if (auto status = platform::ParseCommandLine(Command, argc, argv, line)) return *status;
-    const std::string sourceName = line.operands[0], outputName = line.operands[1];
+    const std::string sourceName = line.Operands[0], outputName = line.Operands[1];
 
     Source source = ReadSource(sourceName.c_str());
-    if (!source.error.empty()) {
-        std::cerr << "korvelin-mkhelp: " << sourceName << ": " << source.error << "\n";
+    if (!source.Error.empty()) {
+        std::cerr << "korvelin-mkhelp: " << sourceName << ": " << source.Error << "\n";
         return 1;
     }
     if (IsTheSource(outputName, source)) {
@@ -114,15 +114,15 @@ int main(int argc, char** argv) {
                   << " itself\n";
         return 1;
     }
-    korvelin::HelpCompileResult help = korvelin::CompileHelp(source.text);
-    if (!help.error.empty()) {
-        std::cerr << "korvelin-mkhelp: " << sourceName << ": " << help.error << "\n";
+    korvelin::HelpCompileResult help = korvelin::CompileHelp(source.Text);
+    if (!help.Error.empty()) {
+        std::cerr << "korvelin-mkhelp: " << sourceName << ": " << help.Error << "\n";
         return 1;
     }
     // Through a temporary file renamed over the old one, so a KORVELIN
     // reading the help file meanwhile sees the old one or the new one whole;
     // and only over a regular file.
-    platform::ReplaceResult written = platform::ReplaceFile(outputName, korvelin::HelpFileBytes(help.records));
+    platform::ReplaceResult written = platform::ReplaceFile(outputName, korvelin::HelpFileBytes(help.Records));
     if (!written.Ok()) {
         std::cerr << "korvelin-mkhelp: " << outputName << ": not written (" << platform::ReplaceFailureText(written)
                   << ")\n";

@@ -123,15 +123,15 @@ void DrawStatic(Screen& s, const platform::terminal::TerminalConsole& console) {
 }
 
 void Run(Platform& io, const platform::terminal::TerminalConsole& console) {
-    Screen& s = io.screen;
+    Screen& s = io.Screen;
     DrawStatic(s, console);
     std::string lastKey;
     for (;;) {
-        Field(s, 1, 72, 9, TimeText(io.clock.TimeOfDay()) + " ", TitleAttr);
+        Field(s, 1, 72, 9, TimeText(io.Clock.TimeOfDay()) + " ", TitleAttr);
         Field(s, 22, 7, 40, lastKey.empty() ? "(press a key)" : KeyHex(lastKey), ValueAttr);
-        bool alt = io.keyboard.ShiftFlags() & platform::AltBit;
+        bool alt = io.Keyboard.ShiftFlags() & platform::AltBit;
         Field(s, 23, 7, 1, alt ? "1" : "0", ValueAttr);
-        auto m = io.mouse.Call(3);
+        auto m = io.Mouse.Call(3);
         Field(s, 24, 9, 40,
               "buttons " + std::to_string(m[1]) + " x " + std::to_string(m[2]) + " y " + std::to_string(m[3]),
               ValueAttr);
@@ -141,7 +141,7 @@ void Run(Platform& io, const platform::terminal::TerminalConsole& console) {
         double idle = platform::UntilNextSecond(io);
         if (alt) idle = std::min(idle, 0.05);
         platform::Step(io, idle);
-        for (std::string key = io.keyboard.ReadKey(); !key.empty(); key = io.keyboard.ReadKey()) {
+        for (std::string key = io.Keyboard.ReadKey(); !key.empty(); key = io.Keyboard.ReadKey()) {
             if (key == "q") io.End(0);
             lastKey = key;
         }
@@ -179,13 +179,13 @@ int main(int argc, char** argv) {
     try {
         Run(io, *console);
     } catch (const platform::ProgramEnd& end) {
-        status = end.status;
-        console->Shutdown(io.screen, false);
+        status = end.Status;
+        console->Shutdown(io.Screen, false);
     } catch (const std::exception& e) {
-        io.screen.ResetDisplay();
-        io.screen.Write("korvelin-termcheck: ", false);
-        io.screen.Write(e.what(), true);
-        console->Shutdown(io.screen, true);
+        io.Screen.ResetDisplay();
+        io.Screen.Write("korvelin-termcheck: ", false);
+        io.Screen.Write(e.what(), true);
+        console->Shutdown(io.Screen, true);
         status = 1;
     }
     return status;

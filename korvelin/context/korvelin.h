@@ -22,32 +22,32 @@
 namespace korvelin {
 
 struct Korvelin {
-    explicit Korvelin(platform::Platform& machine) : io(machine), instrument(machine) {}
+    explicit Korvelin(platform::Platform& machine) : Io(machine), Instrument(machine) {}
     Korvelin(const Korvelin&) = delete;
     Korvelin& operator=(const Korvelin&) = delete;
 
-    platform::Platform& io;
-    ObservingState state;
-    TimeState time;
-    ReadingLog log;
-    ReadingRecord record;
-    FastPoint fastPoint;
-    FastModeState fast;
-    AcquisitionFiles files;
-    MenuTable menu;
-    WindowTable windows;
-    Instrument instrument;
+    platform::Platform& Io;
+    ObservingState State;
+    TimeState Time;
+    ReadingLog Log;
+    ReadingRecord Record;
+    korvelin::FastPoint FastPoint;
+    FastModeState Fast;
+    AcquisitionFiles Files;
+    MenuTable Menu;
+    WindowTable Windows;
+    korvelin::Instrument Instrument;
     // KORVELIN's side of the instrument (ConnectInstrument sets it up):
     // what the board sets shows on the status screen, counted gates go to
     // the reading engine and the waits look for ESC.
-    std::unique_ptr<InstrumentObserver> instrumentLink;
+    std::unique_ptr<InstrumentObserver> InstrumentLink;
     // The GoTo mount, when Setup names one: made at the first slew (tests
     // put a scripted one here).
-    MountState mountState;
-    std::unique_ptr<MountLink> mount;
+    korvelin::MountState MountState;
+    std::unique_ptr<MountLink> Mount;
     // Where the installation's shared files are (the help file), looked in
     // after the observing directory; main sets it, tests leave it empty.
-    std::vector<std::filesystem::path> sharedDirectories;
+    std::vector<std::filesystem::path> SharedDirectories;
 };
 
 }  // namespace korvelin

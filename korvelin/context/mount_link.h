@@ -9,11 +9,11 @@
 namespace korvelin {
 
 struct MountSettings {
-    std::string host = "localhost";
-    int port = 7624;
-    std::string device;            // empty: no mount, the telescope is pointed by hand
-    double skyOffsetArcsec = 60;   // the sky readings, north of the star in declination
-    bool Given() const { return !device.empty(); }
+    std::string Host = "localhost";
+    int Port = 7624;
+    std::string Device;            // empty: no mount, the telescope is pointed by hand
+    double SkyOffsetArcsec = 60;   // the sky readings, north of the star in declination
+    bool Given() const { return !Device.empty(); }
 };
 
 enum class SlewProgress { Moving, Arrived, Failed };
@@ -32,10 +32,10 @@ public:
 
 // What the run knows of the mount between entries.
 struct MountState {
-    MountSettings settings;
-    std::string pointedAt;    // the star (or "star+SKY") the mount was last slewed to
-    std::string lastStar;     // the star the sky readings are taken beside
-    std::string haltReason;   // why the mount halted the run, for the message line
+    MountSettings Settings;
+    std::string PointedAt;    // the star (or "star+SKY") the mount was last slewed to
+    std::string LastStar;     // the star the sky readings are taken beside
+    std::string HaltReason;   // why the mount halted the run, for the message line
 };
 
 }  // namespace korvelin

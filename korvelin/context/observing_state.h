@@ -16,8 +16,8 @@ namespace korvelin {
 struct ParameterComments {
     static constexpr int Sections = 8;
     static constexpr int LinesPerSection = 100;
-    std::array<std::array<std::string, LinesPerSection + 1>, Sections + 1> lines{};
-    int tailLines = 0;   // lines stored in section 8 at start-up, empty ones included
+    std::array<std::array<std::string, LinesPerSection + 1>, Sections + 1> Lines{};
+    int TailLines = 0;   // lines stored in section 8 at start-up, empty ones included
 };
 
 struct ObservingState {

@@ -8,7 +8,7 @@ namespace korvelin {
 
 struct ReadingLog {
     static constexpr int Lines = 11;
-    std::array<std::string, Lines + 1> line{};   // 1..11
+    std::array<std::string, Lines + 1> Line{};   // 1..11
 };
 
 }  // namespace korvelin

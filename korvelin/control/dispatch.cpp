@@ -51,7 +51,7 @@ void DispatchCommand(Korvelin& k, int menu, int item) {
         break;
     case MenuId::Parms:
         switch (item) {
-        case ParmsItem::HomeFilters: HomeFilters(k.instrument); break;
+        case ParmsItem::HomeFilters: HomeFilters(k.Instrument); break;
         case ParmsItem::SetInterval: EnterInterval(k); break;
         case ParmsItem::SetFInterval: EnterFInterval(k); break;
         case ParmsItem::SetInteg: EnterIntegration(k); break;
@@ -59,7 +59,7 @@ void DispatchCommand(Korvelin& k, int menu, int item) {
         }
         break;
     case MenuId::Filter:   // the wheel positions
-        if (item >= 1 && item <= 10) MoveFilter(k.instrument, item);
+        if (item >= 1 && item <= 10) MoveFilter(k.Instrument, item);
         break;
     case MenuId::Setup:
         switch (item) {

@@ -25,15 +25,15 @@ void BeginPhase(FastModeState& fast) {
 }
 
 void AddGate(FastModeState& fast, const GateSample& gate, bool shifting) {
-    if (gate.counted) {
-        fast.CarriedValue = gate.count;
-        fast.CarriedOverflow = gate.overflow;
+    if (gate.Counted) {
+        fast.CarriedValue = gate.Count;
+        fast.CarriedOverflow = gate.Overflow;
     }
     const std::size_t points = fast.Seen.size();
     const std::size_t slot = static_cast<std::size_t>(fast.Samples % static_cast<long long>(points));
-    fast.TriggeredBefore[slot] = gate.triggeredBefore;
-    fast.Triggered[slot] = gate.triggered;
-    fast.Seen[slot] = gate.seen;
+    fast.TriggeredBefore[slot] = gate.TriggeredBefore;
+    fast.Triggered[slot] = gate.Triggered;
+    fast.Seen[slot] = gate.Seen;
     fast.Overflowed[slot] = fast.CarriedOverflow ? 1 : 0;
     const auto value = static_cast<std::int32_t>(formats::RoundEven(fast.CarriedValue));
     if (shifting) {

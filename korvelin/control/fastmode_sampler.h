@@ -14,12 +14,12 @@ namespace korvelin {
 // counted), and the monotonic times around its trigger and when it was
 // seen ended.
 struct GateSample {
-    bool counted = false;
-    double count = 0;
-    bool overflow = false;
-    double triggeredBefore = 0;
-    double triggered = 0;
-    double seen = 0;
+    bool Counted = false;
+    double Count = 0;
+    bool Overflow = false;
+    double TriggeredBefore = 0;
+    double Triggered = 0;
+    double Seen = 0;
 };
 
 // Empties the buffers for a run of `points` points (at least 1).

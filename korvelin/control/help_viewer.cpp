@@ -25,13 +25,13 @@ namespace {
 constexpr const char* HelpFileName = "KORVELIN.hlp";
 
 struct HelpFile {
-    Korvelin& k;
-    int records = 0;   // records in the file; reading past them gives empty lines
+    Korvelin& K;
+    int Records = 0;   // records in the file; reading past them gives empty lines
 
     std::string Record(int n) {
-        if (n < 1 || n > records) return {};
+        if (n < 1 || n > Records) return {};
         std::string text;
-        if (k.io.files.ReadRecord(AcquisitionFiles::HelpChannel, n, text) != platform::FileError::None) return {};
+        if (K.Io.Files.ReadRecord(AcquisitionFiles::HelpChannel, n, text) != platform::FileError::None) return {};
         return text;
     }
 };
@@ -39,7 +39,7 @@ struct HelpFile {
 // Without a help file that can be shown the observer is told why in the
 // message line, and whatever F1 interrupted goes on.
 void NoHelp(Korvelin& k, const std::string& why) {
-    k.io.files.Close(AcquisitionFiles::HelpChannel);
+    k.Io.Files.Close(AcquisitionFiles::HelpChannel);
     MESSAGE(k, "No help: KORVELIN.HLP " + why);
 }
 
@@ -47,7 +47,7 @@ void NoHelp(Korvelin& k, const std::string& why) {
 std::string OpenProblem(Korvelin& k, const std::string& name, platform::FileError code) {
     using E = platform::FileError;
     std::error_code ignored;
-    if (std::filesystem::is_directory(k.io.files.Resolve(name, true), ignored)) return "is a directory.";
+    if (std::filesystem::is_directory(k.Io.Files.Resolve(name, true), ignored)) return "is a directory.";
     if (code == E::AccessDenied || code == E::PathFileAccess) return "cannot be read: access denied.";
     std::string_view words = FileErrorMessage(code);
     return "cannot be opened: " + (words.empty() ? "file error " + std::to_string(platform::FileErrorNumber(code)) + "." : std::string(words));
@@ -56,7 +56,7 @@ std::string OpenProblem(Korvelin& k, const std::string& name, platform::FileErro
 // The help file's size and the records up to its first page, looked at
 // before anything is drawn.
 HelpFileLayout ExamineOpenHelpFile(Korvelin& k, const std::string& name) {
-    platform::Files& files = k.io.files;
+    platform::Files& files = k.Io.Files;
     std::error_code failed;
     std::uintmax_t size = std::filesystem::file_size(files.Resolve(name, true), failed);
     if (failed) return {0, 0, "cannot be read."};
@@ -69,7 +69,7 @@ HelpFileLayout ExamineOpenHelpFile(Korvelin& k, const std::string& name) {
     return ExamineHelpFile(head, size);
 }
 
-bool Night(const Korvelin& k) { return k.state.NightMode; }
+bool Night(const Korvelin& k) { return k.State.NightMode; }
 
 // Writes one page line: "@B>" starts bright text and "<" ends it, any other
 // "@" shows as it is. A line that is "@EO" and nothing else marks the end
@@ -105,15 +105,15 @@ void ShowPageLine(Korvelin& k, int window, const std::string& text, bool& atEnd)
 // Blanks a page line over the whole width of the window, so nothing of the
 // page before stays beside a shorter line.
 void ClearPageLine(Korvelin& k, int window, int line) {
-    const WindowSlot& w = k.windows.slot[static_cast<std::size_t>(window)];
+    const WindowSlot& w = k.Windows.Slot[static_cast<std::size_t>(window)];
     WLOCATE(k, window, 1, line);
-    WPRINT(k, window, std::string(static_cast<std::size_t>(std::max(w.right - w.left - 1, 0)), ' '));
+    WPRINT(k, window, std::string(static_cast<std::size_t>(std::max(w.Right - w.Left - 1, 0)), ' '));
 }
 
 // The topic list over the page; returns with the record before the next
 // page and the blank-line count set for the page to show next.
 void TopicList(Korvelin& k, HelpFile& help, int firstPage, int& record, int& blankLines, bool& atEnd) {
-    platform::Screen& screen = k.io.screen;
+    platform::Screen& screen = k.Io.Screen;
     WFRAME(k, 10, 3, 42, firstPage + 3, 0);
     screen.SetColour(Night(k) ? 4 : 7, 0);
     screen.Locate(3, 15);
@@ -148,7 +148,7 @@ void TopicList(Korvelin& k, HelpFile& help, int firstPage, int& record, int& bla
 }  // namespace
 
 void HELPVIEW(Korvelin& k) {
-    platform::Files& files = k.io.files;
+    platform::Files& files = k.Io.Files;
     const int channel = AcquisitionFiles::HelpChannel;
     // The observing directory's own help file first, then the installed one.
     std::string name = HelpFileName;
@@ -157,7 +157,7 @@ void HELPVIEW(Korvelin& k) {
         return code == platform::FileError::NotFound || code == platform::FileError::PathNotFound;
     };
     if (missing(opened)) {
-        std::string installed = platform::FindSharedFile(HelpFileName, k.sharedDirectories).string();
+        std::string installed = platform::FindSharedFile(HelpFileName, k.SharedDirectories).string();
         if (!installed.empty()) {
             name = installed;
             opened = files.Open(channel, name, platform::FileMode::Random, HelpRecordLength);
@@ -174,19 +174,19 @@ void HELPVIEW(Korvelin& k) {
     // The pages begin at the first record starting with "@T>"; the records
     // before it are the topics.
     HelpFileLayout layout = ExamineOpenHelpFile(k, name);
-    if (!layout.problem.empty()) {
-        NoHelp(k, layout.problem);
+    if (!layout.Problem.empty()) {
+        NoHelp(k, layout.Problem);
         return;
     }
     HelpFile help{k};
-    help.records = layout.records;
-    const int firstPage = layout.pagesFrom;
+    help.Records = layout.Records;
+    const int firstPage = layout.PagesFrom;
 
     MOUSEX(k, 2, 0, 0, 0);
 
     int background = 0, foreground = 7;
     int window = WOPEN(k, 1, 2, 80, 17, background, foreground, "Help on KORVELIN.EXE");
-    platform::Screen& screen = k.io.screen;
+    platform::Screen& screen = k.Io.Screen;
     screen.SetColour(Night(k) ? 4 : 7, 0);
     screen.Locate(17, 20);
     screen.Write(std::string(1, static_cast<char>(0xB5)) + " <B>ack page      <F>orward page     <Q>uit " +
@@ -251,9 +251,9 @@ void ABOUTBOX(Korvelin& k) {
     int background = 0, foreground = 7;
     int window = WOPEN(k, 10, 2, 70, 17, background, foreground, "About KORVELIN.EXE");
     struct Line {
-        int column, row;
-        const char* text;
-        bool bright;
+        int Column, Row;
+        const char* Text;
+        bool Bright;
     };
     static const Line lines[] = {
         {25, 2, "KORVELIN.EXE", true},
@@ -269,11 +269,11 @@ void ABOUTBOX(Korvelin& k) {
         {14, 13, "Web: the project's source repository", false},
     };
     for (const Line& line : lines) {
-        WLOCATE(k, window, line.column, line.row);
-        if (line.bright) {
-            WPRINTHI(k, window, line.text);
+        WLOCATE(k, window, line.Column, line.Row);
+        if (line.Bright) {
+            WPRINTHI(k, window, line.Text);
         } else {
-            WPRINT(k, window, line.text);
+            WPRINT(k, window, line.Text);
         }
     }
     WaitKey(k);

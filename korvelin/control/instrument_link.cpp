@@ -27,9 +27,9 @@ private:
 }  // namespace
 
 void ConnectInstrument(Korvelin& k) {
-    k.instrumentLink = std::make_unique<StatusScreenLink>(k);
-    k.instrument.observer = k.instrumentLink.get();
-    k.instrument.watch = [&k] { PollAbortKey(k); };
+    k.InstrumentLink = std::make_unique<StatusScreenLink>(k);
+    k.Instrument.Observer = k.InstrumentLink.get();
+    k.Instrument.Watch = [&k] { PollAbortKey(k); };
 }
 
 }  // namespace korvelin

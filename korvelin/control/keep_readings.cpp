@@ -7,14 +7,14 @@
 namespace korvelin {
 
 void KeepReadings(Korvelin& k) {
-    ReadingRecord& record = k.record;
+    ReadingRecord& record = k.Record;
     if (record.Unwritten) {
-        if (k.state.CommentsWaiting) {
-            record.Comments = formats::PadRight(k.windows.answerBuffer.substr(0, 20), 20);
-            k.state.CommentsWaiting = 0;
+        if (k.State.CommentsWaiting) {
+            record.Comments = formats::PadRight(k.Windows.AnswerBuffer.substr(0, 20), 20);
+            k.State.CommentsWaiting = 0;
         }
         WriteRawRecord(k, record);
-        k.state.RecordPending = 0;
+        k.State.RecordPending = 0;
     }
     KeepFastModePoints(k);
 }

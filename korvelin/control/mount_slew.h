@@ -12,7 +12,7 @@
 namespace korvelin {
 
 // Points the mount for an OList entry's object. False when the run must
-// halt: HaltRequested is set and mountState.haltReason says why.
+// halt: HaltRequested is set and MountState.HaltReason says why.
 bool SlewForEntry(Korvelin& k, std::string_view object);
 
 // A new run starts from a mount that may have been moved by hand.

@@ -28,10 +28,10 @@ constexpr int MaxEmptyGates = 10;
 class HaltTrap {
 public:
     explicit HaltTrap(Korvelin& k) : k_(k) {
-        k_.io.keyboard.SetTrap(platform::Trap::F10, [&k] { HaltKey(k); });
-        k_.io.keyboard.TrapOn(platform::Trap::F10, true);
+        k_.Io.Keyboard.SetTrap(platform::Trap::F10, [&k] { HaltKey(k); });
+        k_.Io.Keyboard.TrapOn(platform::Trap::F10, true);
     }
-    ~HaltTrap() { k_.io.keyboard.TrapOn(platform::Trap::F10, false); }
+    ~HaltTrap() { k_.Io.Keyboard.TrapOn(platform::Trap::F10, false); }
     HaltTrap(const HaltTrap&) = delete;
     HaltTrap& operator=(const HaltTrap&) = delete;
 
@@ -40,21 +40,21 @@ private:
 };
 
 void WritePendingRecord(Korvelin& k, bool askComments) {
-    if (!k.state.RecordPending) return;
+    if (!k.State.RecordPending) return;
     if (askComments) AskComments(k);
-    WriteRawRecord(k, k.record);
-    k.state.RecordPending = false;
+    WriteRawRecord(k, k.Record);
+    k.State.RecordPending = false;
 }
 
 // One interval of the current entry: integrations until the interval is
 // complete. A photometer that gives nothing halts the run with the data
 // kept; false when that happened.
 bool TakeEntryInterval(Korvelin& k) {
-    ObservingState& st = k.state;
+    ObservingState& st = k.State;
     int empty = 0;
     do {
         long long reported = st.ReportCount;
-        TakeIntegration(k.instrument);
+        TakeIntegration(k.Instrument);
         if (st.ReportCount != reported) {
             empty = 0;
         } else if (++empty >= MaxEmptyGates) {
@@ -69,22 +69,22 @@ bool TakeEntryInterval(Korvelin& k) {
 
 void RunOListCommand(Korvelin& k) {
     HaltTrap trap(k);
-    k.state.OListRun = true;
+    k.State.OListRun = true;
     RestartChangedOList(k);
     ForgetPointing(k);
     RequireOList(k);
-    if (k.files.OListOpen && k.files.FileState == FilesOpen::OList) RunReadings(k);
-    k.state.OListRun = false;
+    if (k.Files.OListOpen && k.Files.FileState == FilesOpen::OList) RunReadings(k);
+    k.State.OListRun = false;
 }
 
 void RunOListLoop(Korvelin& k) {
-    ObservingState& st = k.state;
-    k.files.KeptLinesMessage.clear();
+    ObservingState& st = k.State;
+    k.Files.KeptLinesMessage.clear();
     BeginInterval(k, st.ObjectName, st.CatalogLetter);
     bool counted = true;
     do {
         OListStep(k);
-        if (!st.OListEnd && k.mountState.haltReason.empty()) counted = TakeEntryInterval(k);
+        if (!st.OListEnd && k.MountState.HaltReason.empty()) counted = TakeEntryInterval(k);
         if (st.HaltRequested) break;
     } while (!AtEndOfOList(k));
     // A halt between entries leaves the last interval in the record: it goes
@@ -98,14 +98,14 @@ void RunOListLoop(Korvelin& k) {
         MESSAGE(k, "OList Halted.  Data was retained.");
         // The observer did not ask for this halt: say why it came.
         if (!counted) MESSAGE(k, "No counts from the photometer. Interval Reading Aborted.");
-        if (!k.files.KeptLinesMessage.empty()) MESSAGE(k, k.files.KeptLinesMessage);
-        if (!k.mountState.haltReason.empty()) MESSAGE(k, k.mountState.haltReason);
-        k.mountState.haltReason.clear();
+        if (!k.Files.KeptLinesMessage.empty()) MESSAGE(k, k.Files.KeptLinesMessage);
+        if (!k.MountState.HaltReason.empty()) MESSAGE(k, k.MountState.HaltReason);
+        k.MountState.HaltReason.clear();
     }
 }
 
 void OListStep(Korvelin& k) {
-    ObservingState& st = k.state;
+    ObservingState& st = k.State;
     bool pause = !(st.AutoSky && (st.AutoObject || st.ObjectName.compare(0, 3, "SKY") == 0));
     if (pause) {
         MESSAGE(k, "Press any key to continue...");
@@ -116,26 +116,26 @@ void OListStep(Korvelin& k) {
     OListEntry entry;
     for (;;) {
         if (AtEndOfOList(k)) {
-            entry.ended = true;
+            entry.Ended = true;
             break;
         }
         entry = ReadOListEntry(k);
-        if (entry.ended) break;
-        ShowObject(k, entry.object);
-        PointAtObject(k, entry.object);
-        if (SelectFilterByName(k, entry.filter)) break;
+        if (entry.Ended) break;
+        ShowObject(k, entry.Object);
+        PointAtObject(k, entry.Object);
+        if (SelectFilterByName(k, entry.Filter)) break;
     }
-    if (entry.ended) {
+    if (entry.Ended) {
         st.OListEnd = true;
         WritePendingRecord(k, true);
         return;
     }
 
     // The mount goes to the entry's object before anything is asked of it.
-    if (!SlewForEntry(k, entry.object)) return;
+    if (!SlewForEntry(k, entry.Object)) return;
 
-    std::string object = entry.object;
-    std::string catalog = entry.catalog;
+    std::string object = entry.Object;
+    std::string catalog = entry.Catalog;
     if (object != st.LastOListObject) {
         // The comments belong to the last interval of the object just done.
         if (st.RecordPending) AskComments(k);
@@ -151,12 +151,12 @@ void OListStep(Korvelin& k) {
         MESSAGE(k, "Running OList.  Press <F10> to halt.");
     }
     if (st.RecordPending) {
-        WriteRawRecord(k, k.record);
+        WriteRawRecord(k, k.Record);
         BeginInterval(k, object, catalog);
         st.RecordPending = false;
     }
     SetTarget(k, object, catalog);
-    k.record.OListEntry = k.files.OListEntriesRead;
+    k.Record.OListEntry = k.Files.OListEntriesRead;
 }
 
 }  // namespace korvelin

@@ -32,20 +32,20 @@ constexpr int MaxLines = ParameterComments::LinesPerSection;
 void StoreComments(ObservingState& s, const ParsedParameters& p) {
     auto& store = s.ParameterFileComments;
     for (int section = 1; section <= ParameterComments::Sections; ++section) {
-        auto& lines = store.lines[section];
+        auto& lines = store.Lines[section];
         for (auto& line : lines) line.clear();
         const auto& read = p.Comments[section];
         for (std::size_t i = 0; i < read.size(); ++i) lines[i + 1] = read[i];
     }
-    store.tailLines = static_cast<int>(p.Comments[8].size());
+    store.TailLines = static_cast<int>(p.Comments[8].size());
 }
 
 std::string ProblemText(platform::FileError code, const platform::ReplaceResult& detail) {
     using E = platform::FileError;
     // What the code cannot tell apart: a medium that takes no writes at all,
     // and a name that stands for a link or a device.
-    if (detail.outcome == platform::ReplaceResult::Outcome::NotRegular) return "not a regular file";
-    if (detail.error == EROFS) return "read-only file system";
+    if (detail.Outcome == platform::ReplaceOutcome::NotRegular) return "not a regular file";
+    if (detail.Error == EROFS) return "read-only file system";
     switch (code) {
     case E::AccessDenied:
     case E::PathFileAccess: return "access denied";
@@ -61,10 +61,10 @@ std::string ProblemText(platform::FileError code, const platform::ReplaceResult&
 
 void ReadParameterFile(Korvelin& k) {
     platform::FileError openError = platform::FileError::None;
-    ParsedParameters p = ParseFile(k.io.files, AcquisitionFiles::ParameterChannel, Items, true, openError);
-    if (openError != platform::FileError::None && k.io.files.KindOf(FileName) != platform::EntryKind::Missing) {
+    ParsedParameters p = ParseFile(k.Io.Files, AcquisitionFiles::ParameterChannel, Items, true, openError);
+    if (openError != platform::FileError::None && k.Io.Files.KindOf(FileName) != platform::EntryKind::Missing) {
         // It is there but cannot be read: --init would keep it as it is.
-        std::string why = "DPARMS.CFG " + platform::UnreadableText(k.io.files, FileName, openError) + ".";
+        std::string why = "DPARMS.CFG " + platform::UnreadableText(k.Io.Files, FileName, openError) + ".";
         EndOnPlainScreen(k,
                          {"Fatal error: The file DPARMS.CFG cannot be used.", why, "",
                           "Make it a readable text file and start KORVELIN again."},
@@ -87,26 +87,26 @@ void ReadParameterFile(Korvelin& k) {
                           "Correct the file with any standard text editor and start KORVELIN again."},
                          ExitStatus::BadConfiguration);
     }
-    ObservingState& s = k.state;
+    ObservingState& s = k.State;
     s.NightMode = p.NightMode;
     s.HourOffset = p.HourOffset;
     s.ClockKind = p.ClockKind;
-    k.instrument.board.BasePort = p.BasePort;
+    k.Instrument.Board.BasePort = p.BasePort;
     s.HardwareType = p.HardwareType;
     s.FilterPositions = p.FilterPositions;
-    k.instrument.board.AutoScale = p.AutoScale;
+    k.Instrument.Board.AutoScale = p.AutoScale;
     StoreComments(s, p);
-    k.mountState.settings = ReadMountLines(p.Comments[8]);
+    k.MountState.Settings = ReadMountLines(p.Comments[8]);
 }
 
 void WriteParameterFile(Korvelin& k) {
-    ObservingState& s = k.state;
+    ObservingState& s = k.State;
     // The observer may have edited the comments while the program ran: take
     // them from the file as it is now, as long as it still reads cleanly.
     platform::FileError openError = platform::FileError::None;
-    ParsedParameters current = ParseFile(k.io.files, AcquisitionFiles::ParameterChannel, Items, false, openError);
+    ParsedParameters current = ParseFile(k.Io.Files, AcquisitionFiles::ParameterChannel, Items, false, openError);
     if (openError == platform::FileError::None && current.Error.empty()) StoreComments(s, current);
-    PutMountLines(s.ParameterFileComments, k.mountState.settings);
+    PutMountLines(s.ParameterFileComments, k.MountState.Settings);
 
     const auto& store = s.ParameterFileComments;
     std::string contents;
@@ -119,23 +119,23 @@ void WriteParameterFile(Korvelin& k) {
         s.NightMode ? "NightMode" : "Standard",
         formats::IntegerText(s.HourOffset),
         s.ClockKind,
-        formats::IntegerText(k.instrument.board.BasePort),
+        formats::IntegerText(k.Instrument.Board.BasePort),
         formats::IntegerText(s.HardwareType),
         formats::IntegerText(s.FilterPositions),
-        k.instrument.board.AutoScale || s.AutoScaleSetAside ? "Auto" : "Manual",
+        k.Instrument.Board.AutoScale || s.AutoScaleSetAside ? "Auto" : "Manual",
     };
     for (int section = 1; section <= Items; ++section) {
-        for (int i = 1; i <= MaxLines && !store.lines[section][i].empty(); ++i) add(store.lines[section][i]);
+        for (int i = 1; i <= MaxLines && !store.Lines[section][i].empty(); ++i) add(store.Lines[section][i]);
         add(items[section]);
     }
-    for (int i = 1; i <= store.tailLines && i <= MaxLines; ++i) add(store.lines[8][i]);
+    for (int i = 1; i <= store.TailLines && i <= MaxLines; ++i) add(store.Lines[8][i]);
 
     // The new file replaces the old one whole or not at all, under the name
     // the observer gave it.
-    auto existing = k.io.files.Resolve(FileName, true);
+    auto existing = k.Io.Files.Resolve(FileName, true);
     std::string name = std::filesystem::exists(existing) ? existing.filename().string() : std::string("DPARMS.CFG");
     platform::ReplaceResult detail;
-    platform::FileError code = k.io.files.ReplaceWhole(name, contents, &detail);
+    platform::FileError code = k.Io.Files.ReplaceWhole(name, contents, &detail);
     if (code == platform::FileError::None) {
         s.ParameterFileProblem.clear();
         return;
@@ -146,11 +146,11 @@ void WriteParameterFile(Korvelin& k) {
 }
 
 void ToggleNightMode(Korvelin& k) {
-    k.state.NightMode = !k.state.NightMode;
+    k.State.NightMode = !k.State.NightMode;
     WriteParameterFile(k);
     RedrawScreen(k);
     // The redraw blanks the message window; a failed save must still be seen.
-    if (!k.state.ParameterFileProblem.empty()) MESSAGE(k, k.state.ParameterFileProblem);
+    if (!k.State.ParameterFileProblem.empty()) MESSAGE(k, k.State.ParameterFileProblem);
 }
 
 int PeekBasePort(platform::Files& files) {

@@ -37,10 +37,10 @@ void ClearCounts(ReadingRecord& record) {
 }
 
 void AskCompression(Korvelin& k) {
-    k.state.Compression = false;
+    k.State.Compression = false;
     std::string reply = ASKLINE(k, "Use data file compression [y/N]? ");
-    if (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) k.state.Compression = true;
-    k.state.CompressionAsked = true;
+    if (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) k.State.Compression = true;
+    k.State.CompressionAsked = true;
 }
 
 // The header questions and, for a data file that has not been asked yet,
@@ -49,40 +49,40 @@ void AskCompression(Korvelin& k) {
 // that does not tell is asked.
 void TakeFormOfFile(Korvelin& k) {
     RecordFormReader form;
-    const int channel = k.io.files.FreeChannel();
-    if (k.io.files.Open(channel, k.files.DataFileName, platform::FileMode::Input) == platform::FileError::None) {
+    const int channel = k.Io.Files.FreeChannel();
+    if (k.Io.Files.Open(channel, k.Files.DataFileName, platform::FileMode::Input) == platform::FileError::None) {
         std::string line;
-        while (!k.io.files.AtEnd(channel) && k.io.files.ReadLine(channel, line) == platform::FileError::None)
+        while (!k.Io.Files.AtEnd(channel) && k.Io.Files.ReadLine(channel, line) == platform::FileError::None)
             form.Line(line);
-        k.io.files.Close(channel);
+        k.Io.Files.Close(channel);
     }
     if (form.Form() == RecordForm::Unknown) {
         // An unattended run has nobody to ask: the form in force stays.
-        if (!(k.state.OListRun && k.state.UnattendedOList)) AskCompression(k);
+        if (!(k.State.OListRun && k.State.UnattendedOList)) AskCompression(k);
         return;
     }
-    k.state.Compression = form.Form() == RecordForm::Packed;
-    k.state.CompressionAsked = true;
-    MESSAGE(k, k.state.Compression ? "Appending as the file's readings stand: up to four a line."
+    k.State.Compression = form.Form() == RecordForm::Packed;
+    k.State.CompressionAsked = true;
+    MESSAGE(k, k.State.Compression ? "Appending as the file's readings stand: up to four a line."
                                    : "Appending as the file's readings stand: one a line.");
 }
 
 void PrepareDataFile(Korvelin& k) {
-    if (!k.files.HeaderPending) {
-        if (k.files.FileExists && !k.state.CompressionAsked) TakeFormOfFile(k);
+    if (!k.Files.HeaderPending) {
+        if (k.Files.FileExists && !k.State.CompressionAsked) TakeFormOfFile(k);
         return;
     }
     std::string observer = ASKLINE(k, "Observer name: ");
     std::string telescope = ASKLINE(k, "Telescope: ");
     std::string conditions = ASKLINE(k, "Conditions: ");
     WriteRawHeader(k, telescope, observer, conditions);
-    if (!k.state.CompressionAsked) AskCompression(k);
+    if (!k.State.CompressionAsked) AskCompression(k);
 }
 
 // Integrations until the interval is complete or the sequence is ended.
 // ESC is looked at after every gate, an empty one included.
 void TakeSequence(Korvelin& k) {
-    ObservingState& s = k.state;
+    ObservingState& s = k.State;
     s.AbortRequest = false;
     s.SequenceEnded = false;
     s.AbortWatch = true;
@@ -90,7 +90,7 @@ void TakeSequence(Korvelin& k) {
     int emptyGates = 0;
     do {
         long long reported = s.ReportCount;
-        TakeIntegration(k.instrument);
+        TakeIntegration(k.Instrument);
         if (s.SequenceEnded) break;
         if (s.ReportCount != reported) {
             emptyGates = 0;
@@ -113,12 +113,12 @@ void TakeSequence(Korvelin& k) {
 
 // The SlowMode or sky interval's questions and its record.
 void BeginReadings(Korvelin& k) {
-    switch (k.state.SkyPending) {
+    switch (k.State.SkyPending) {
         case 0: {
             std::string object = EnterObject(k);
             std::string catalog = EnterCatalog(k);
             EnterInterval(k);
-            if (k.instrument.board.IntegrationMs == 0) EnterIntegration(k);
+            if (k.Instrument.Board.IntegrationMs == 0) EnterIntegration(k);
             BeginInterval(k, object, catalog);
             MESSAGE(k, "Running SlowMode.  Press ESC to abort...");
             break;
@@ -141,23 +141,23 @@ void BeginReadings(Korvelin& k) {
 // The abort request, tested once the reading has been shown.
 bool AbortHonoured(Korvelin& k) {
     PollAbortKey(k);
-    if (!k.state.AbortRequest) return false;
+    if (!k.State.AbortRequest) return false;
     MESSAGE(k, "Interval Reading Aborted.");
-    k.state.AbortRequest = false;
-    k.state.SequenceEnded = true;
+    k.State.AbortRequest = false;
+    k.State.SequenceEnded = true;
     return true;
 }
 
 void PlaceCount(Korvelin& k, std::int32_t count, bool overflow) {
-    ReadingRecord& r = k.record;
-    if (!k.state.Compression || r.Slot == 0) {
-        r.Date = formats::PadRight(k.state.ReadingDate, 10);
-        r.Time = formats::PadRight(k.state.ReadingTime.substr(0, 8), 8);
-        r.Scale = k.instrument.board.ScaleSetting;
+    ReadingRecord& r = k.Record;
+    if (!k.State.Compression || r.Slot == 0) {
+        r.Date = formats::PadRight(k.State.ReadingDate, 10);
+        r.Time = formats::PadRight(k.State.ReadingTime.substr(0, 8), 8);
+        r.Scale = k.Instrument.Board.ScaleSetting;
         r.Counts[0] = count;
         r.Overflow[0] = overflow;
     }
-    if (!k.state.Compression) {
+    if (!k.State.Compression) {
         r.Counts[1] = r.Counts[2] = r.Counts[3] = 0;
         r.Overflow[1] = r.Overflow[2] = r.Overflow[3] = false;
         r.Slot = 3;
@@ -171,19 +171,19 @@ void PlaceCount(Korvelin& k, std::int32_t count, bool overflow) {
 // The end of an interval: a count that overflowed in it is the last word.
 void IntervalDone(Korvelin& k, std::string_view message) {
     MESSAGE(k, message);
-    if (k.state.IntervalOverflowed) MESSAGE(k, OverflowNotice);
+    if (k.State.IntervalOverflowed) MESSAGE(k, OverflowNotice);
 }
 
 }  // namespace
 
 void RunReadings(Korvelin& k) {
-    ObservingState& s = k.state;
-    if (k.files.FileState == FilesOpen::Nothing) {
+    ObservingState& s = k.State;
+    if (k.Files.FileState == FilesOpen::Nothing) {
         if (s.SkyPending != 0) {
             MESSAGE(k, "Running SKY read.  Press ESC to abort...");
         } else {
-            k.record.Object = formats::PadRight(EnterObject(k), 10);
-            k.record.Catalog = formats::PadRight(EnterCatalog(k), 1);
+            k.Record.Object = formats::PadRight(EnterObject(k), 10);
+            k.Record.Catalog = formats::PadRight(EnterCatalog(k), 1);
             MESSAGE(k, "Running SlowMode.  Press ESC to abort...");
         }
         s.ReadingsTaken = 0;
@@ -201,21 +201,21 @@ void RunReadings(Korvelin& k) {
     }
     // Counts still unwritten now belong to an interval the observer aborted
     // or the photometer gave up on: nothing may write them later.
-    k.record.Unwritten = false;
+    k.Record.Unwritten = false;
 }
 
 void ReportReading(Korvelin& k, std::int32_t count) {
-    ObservingState& s = k.state;
+    ObservingState& s = k.State;
     ++s.ReportCount;
     UpdateClock(k);
     // The reading is stamped with its gate's end, not with the moment the
     // program got round to it after a help screen or a stop.
-    const UTMoment end = UTAt(k, GateEndEstimate(k.instrument.board));
-    s.ReadingTime = SecondsText(end.seconds);
-    s.ReadingDate = end.date;
+    const UTMoment end = UTAt(k, GateEndEstimate(k.Instrument.Board));
+    s.ReadingTime = SecondsText(end.Seconds);
+    s.ReadingDate = end.Date;
     // The board's word on the gate just counted: past the counter's range
     // the count is only a floor, and it is shown and recorded as such.
-    const bool overflow = k.instrument.board.Overflow;
+    const bool overflow = k.Instrument.Board.Overflow;
     const std::string shown = overflow ? FormatOverflow() : FormatCount(count);
     if (overflow) s.IntervalOverflowed = true;
 
@@ -226,7 +226,7 @@ void ReportReading(Korvelin& k, std::int32_t count) {
         return;
     }
 
-    if (k.files.FileState == FilesOpen::Nothing) {
+    if (k.Files.FileState == FilesOpen::Nothing) {
         ShowReading(k, shown);
         if (AbortHonoured(k)) return;
         ++s.ReadingsTaken;
@@ -239,7 +239,7 @@ void ReportReading(Korvelin& k, std::int32_t count) {
     // already written stay in the file.
     if (AbortHonoured(k)) return;
     PlaceCount(k, count, overflow);
-    ReadingRecord& r = k.record;
+    ReadingRecord& r = k.Record;
     ++r.Slot;
     ++s.ReadingsTaken;
     if (r.Slot > 3 && s.ReadingsTaken < s.ReadingsWanted) {
@@ -264,56 +264,56 @@ void ReportReading(Korvelin& k, std::int32_t count) {
 }
 
 void TestRead(Korvelin& k) {
-    k.record.Object = formats::PadRight("*" + k.state.ObjectName.substr(0, 9), 10);
-    k.record.Catalog = formats::PadRight(k.state.CatalogLetter, 1);
-    k.state.TrialFlag = true;
+    k.Record.Object = formats::PadRight("*" + k.State.ObjectName.substr(0, 9), 10);
+    k.Record.Catalog = formats::PadRight(k.State.CatalogLetter, 1);
+    k.State.TrialFlag = true;
     MESSAGE(k, "Running Test Read...");
-    TakeIntegration(k.instrument);
+    TakeIntegration(k.Instrument);
 }
 
 void BeginInterval(Korvelin& k, std::string_view object, std::string_view catalog) {
     SetTarget(k, object, catalog);
-    k.record.Scale = 1;
-    k.record.Slot = 0;
-    ClearCounts(k.record);
+    k.Record.Scale = 1;
+    k.Record.Slot = 0;
+    ClearCounts(k.Record);
 }
 
 void SetTarget(Korvelin& k, std::string_view object, std::string_view catalog) {
-    k.record.Object = formats::PadRight(object, 10);
-    k.record.Catalog = formats::PadRight(catalog, 1);
-    k.record.Filter = FilterCode(k.state.FilterName);
-    k.record.IntegrationMs = k.instrument.board.IntegrationMs;
-    k.state.ReadingsTaken = 0;
-    k.state.IntervalOverflowed = false;
+    k.Record.Object = formats::PadRight(object, 10);
+    k.Record.Catalog = formats::PadRight(catalog, 1);
+    k.Record.Filter = FilterCode(k.State.FilterName);
+    k.Record.IntegrationMs = k.Instrument.Board.IntegrationMs;
+    k.State.ReadingsTaken = 0;
+    k.State.IntervalOverflowed = false;
 }
 
 bool SelectFilterByName(Korvelin& k, std::string_view name) {
     int position = FILTERFIND(k, name);
     if (position < 1) return false;
-    MoveFilter(k.instrument, position);
+    MoveFilter(k.Instrument, position);
     return true;
 }
 
 void AskComments(Korvelin& k) {
     // An unattended OList run has nobody to ask: its lines carry no comments.
-    if (k.state.OListRun && k.state.UnattendedOList) {
-        k.record.Comments = std::string(20, ' ');
+    if (k.State.OListRun && k.State.UnattendedOList) {
+        k.Record.Comments = std::string(20, ' ');
         return;
     }
     // While the question waits, an end signal writes the record with what
     // has been typed so far.
-    k.state.CommentsWaiting = true;
+    k.State.CommentsWaiting = true;
     std::string answer = ASKLINE(k, "Enter comments for observation: ");
-    k.state.CommentsWaiting = false;
-    k.record.Comments = formats::PadRight(answer.substr(0, 20), 20);
+    k.State.CommentsWaiting = false;
+    k.Record.Comments = formats::PadRight(answer.substr(0, 20), 20);
 }
 
 void PollAbortKey(Korvelin& k) {
-    if (!k.state.AbortWatch) return;
+    if (!k.State.AbortWatch) return;
     // Keys other than ESC typed while the readings run are of no use to
     // anything and are dropped.
-    for (std::string key = k.io.keyboard.ReadKey(); !key.empty(); key = k.io.keyboard.ReadKey()) {
-        if (key.size() == 1 && key[0] == Escape) k.state.AbortRequest = true;
+    for (std::string key = k.Io.Keyboard.ReadKey(); !key.empty(); key = k.Io.Keyboard.ReadKey()) {
+        if (key.size() == 1 && key[0] == Escape) k.State.AbortRequest = true;
     }
 }
 

@@ -13,7 +13,7 @@ namespace korvelin {
 
 void RedrawScreen(Korvelin& k) {
     MOUSEX(k, 2, 0, 0, 0);
-    k.io.screen.SetColour(7, 0);
+    k.Io.Screen.SetColour(7, 0);
     WCLEAR(k);
     MENUBUILD(k);
     OpenStatusWindows(k);
@@ -26,19 +26,19 @@ void RedrawScreen(Korvelin& k) {
     // Each field as the state holds it: nothing here may change a setting
     // or touch the board, and a redraw in the middle of an interval (F1
     // during a reading) must not restart its count.
-    ShowObject(k, std::string(k.state.ObjectName));
-    ShowCatalog(k, std::string(k.state.CatalogLetter));
-    SetSkyType(k, k.state.SkyType);
-    ShowSwitch(k, 5, k.state.AutoSky);
-    ShowSwitch(k, 4, k.state.AutoObject);
-    ShowScale(k, k.instrument.board.ScaleSetting);
-    int taken = k.state.ReadingsTaken;
-    ShowInterval(k, static_cast<float>(k.state.ReadingsWanted));
-    k.state.ReadingsTaken = taken;
-    int integration = k.instrument.board.IntegrationMs;
+    ShowObject(k, std::string(k.State.ObjectName));
+    ShowCatalog(k, std::string(k.State.CatalogLetter));
+    SetSkyType(k, k.State.SkyType);
+    ShowSwitch(k, 5, k.State.AutoSky);
+    ShowSwitch(k, 4, k.State.AutoObject);
+    ShowScale(k, k.Instrument.Board.ScaleSetting);
+    int taken = k.State.ReadingsTaken;
+    ShowInterval(k, static_cast<float>(k.State.ReadingsWanted));
+    k.State.ReadingsTaken = taken;
+    int integration = k.Instrument.Board.IntegrationMs;
     ShowIntegration(k, integration);
-    if (k.state.FilterNumber != 0) ShowFilter(k, k.state.FilterNumber);
-    else ShowFilterName(k, std::string(k.state.FilterName));
+    if (k.State.FilterNumber != 0) ShowFilter(k, k.State.FilterNumber);
+    else ShowFilterName(k, std::string(k.State.FilterName));
     ShowFileType(k);
     ShowUnattendedOList(k);
 

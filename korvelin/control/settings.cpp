@@ -26,8 +26,8 @@ namespace {
 // Sky types 1-3: the Instrument Status field text and the object name the
 // readings are given.
 struct SkyKind {
-    const char* field;
-    const char* object;
+    const char* Field;
+    const char* Object;
 };
 constexpr SkyKind SkyKinds[4] = {{"", ""}, {"SKY    ", "SKY"}, {"SKYNEXT", "SKYNEXT"}, {"SKYLAST", "SKYLAST"}};
 
@@ -41,29 +41,29 @@ std::string CatalogOf(const std::string& answer) {
 // step; true as soon as ESC is pressed. Other keys are of no use here and
 // are dropped, so none is taken for the answer to the question that follows.
 bool EscapeWithin(Korvelin& k, double seconds) {
-    const double end = k.io.clock.Monotonic() + seconds;
+    const double end = k.Io.Clock.Monotonic() + seconds;
     for (;;) {
-        for (std::string key = k.io.keyboard.ReadKey(); !key.empty(); key = k.io.keyboard.ReadKey()) {
+        for (std::string key = k.Io.Keyboard.ReadKey(); !key.empty(); key = k.Io.Keyboard.ReadKey()) {
             if (key == "\x1b") return true;
         }
-        double left = end - k.io.clock.Monotonic();
+        double left = end - k.Io.Clock.Monotonic();
         if (left <= 0) return false;
-        platform::Step(k.io, left);
+        platform::Step(k.Io, left);
     }
 }
 
 }  // namespace
 
 std::string EnterObject(Korvelin& k) {
-    std::string answer = ASKDEFAULT(k, "Enter Object name: ", k.state.ObjectName);
+    std::string answer = ASKDEFAULT(k, "Enter Object name: ", k.State.ObjectName);
     ShowObject(k, answer);
     PointAtObject(k, answer);
     return answer;
 }
 
 std::string EnterCatalog(Korvelin& k) {
-    std::string answer = CatalogOf(ASKDEFAULT(k, "Enter Catalog: ", k.state.CatalogLetter));
-    if (k.state.CatalogCheck && CatalogValid(answer) == 0) answer = " ";
+    std::string answer = CatalogOf(ASKDEFAULT(k, "Enter Catalog: ", k.State.CatalogLetter));
+    if (k.State.CatalogCheck && CatalogValid(answer) == 0) answer = " ";
     ShowCatalog(k, answer);
     return answer;
 }
@@ -76,7 +76,7 @@ int CatalogValid(std::string_view catalog) {
     return 0;
 }
 
-void ToggleCatalogCheck(Korvelin& k) { k.state.CatalogCheck = !k.state.CatalogCheck; }
+void ToggleCatalogCheck(Korvelin& k) { k.State.CatalogCheck = !k.State.CatalogCheck; }
 
 void FilterCommand(Korvelin& k) {
     std::string typed = ASKLINE(k, "Filter Name:  ");
@@ -85,16 +85,16 @@ void FilterCommand(Korvelin& k) {
     // Filter menu offers.
     for (int position = 1; position <= 10; ++position) {
         std::string letters = FILTERLETTERS(k, position);
-        if (!letters.empty() && letters.find(typed) != std::string::npos) MoveFilter(k.instrument, position);
+        if (!letters.empty() && letters.find(typed) != std::string::npos) MoveFilter(k.Instrument, position);
     }
 }
 
 void EnterInterval(Korvelin& k) {
     for (;;) {
-        std::string answer = ASKDEFAULT(k, "Enter new interval (1-4): ", k.state.LastIntervalText);
+        std::string answer = ASKDEFAULT(k, "Enter new interval (1-4): ", k.State.LastIntervalText);
         long long readings = formats::RoundEven(formats::ReadNumber(answer));
         if (readings >= 1 && readings <= 4) {
-            k.state.LastIntervalText = answer;
+            k.State.LastIntervalText = answer;
             ShowInterval(k, static_cast<float>(readings));
             return;
         }
@@ -108,7 +108,7 @@ void EnterFInterval(Korvelin& k) {
     } else if (v > 10000) {
         MESSAGE(k, "Maximum FInterval size: 10000");
     } else {
-        k.state.FInterval = static_cast<int>(std::floor(v));
+        k.State.FInterval = static_cast<int>(std::floor(v));
     }
 }
 
@@ -126,13 +126,13 @@ void EnterIntegration(Korvelin& k) {
             MESSAGE(k, "Integration time not changed.");
             return;
         }
-        SetIntegration(k.instrument, t);
+        SetIntegration(k.Instrument, t);
     } else {
-        SetIntegration(k.instrument, static_cast<float>(formats::RoundEven(t)));
+        SetIntegration(k.Instrument, static_cast<float>(formats::RoundEven(t)));
     }
     // The board counts whole milliseconds, SlowMode whole seconds: an
     // answer that was not taken as typed is said so.
-    const int ms = k.instrument.board.IntegrationMs;
+    const int ms = k.Instrument.Board.IntegrationMs;
     if (std::fabs(static_cast<double>(t) * 1000.0 - ms) > 0.01) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", ms / 1000.0);
@@ -143,13 +143,13 @@ void EnterIntegration(Korvelin& k) {
 
 void EnterScale(Korvelin& k) {
     std::string answer;
-    BoardState& board = k.instrument.board;
+    BoardState& board = k.Instrument.Board;
     if (board.AutoScale) {
         // The gain lines only mean what the program says when the switch is
         // at 100; blink the warning once a second until it is. ESC goes on
         // without: the scale is then set by hand for the rest of the run.
         bool byHand = false;
-        while (!byHand && (ReadSwitches(k.instrument) & 0x01)) {
+        while (!byHand && (ReadSwitches(k.Instrument) & 0x01)) {
             MESSAGE(k, "SCALE switch not set to 100. Set SCALE to 100");
             byHand = EscapeWithin(k, 0.5);
             if (!byHand) {
@@ -159,7 +159,7 @@ void EnterScale(Korvelin& k) {
         }
         if (byHand) {
             board.AutoScale = false;
-            k.state.AutoScaleSetAside = true;
+            k.State.AutoScaleSetAside = true;
             DrawStatusLabels(k);
             answer = ASKLINE(k, "Scale by hand for this run. What is the current Scale setting? ");
         } else {
@@ -173,7 +173,7 @@ void EnterScale(Korvelin& k) {
     for (;;) {
         double v = formats::ReadNumber(answer);
         if (v == 1 || v == 10 || v == 100) {
-            SetScale(k.instrument, static_cast<float>(v));
+            SetScale(k.Instrument, static_cast<float>(v));
             return;
         }
         answer = ASKLINE(k, "Scale must be either 1, 10, or 100! Enter Scale? ");
@@ -182,41 +182,41 @@ void EnterScale(Korvelin& k) {
 
 void SkyCommand(Korvelin& k, int skyType) {
     SetSkyType(k, skyType);
-    k.state.SkyPending = skyType;
-    const char* object = SkyKinds[skyType].object;
+    k.State.SkyPending = skyType;
+    const char* object = SkyKinds[skyType].Object;
     ShowObject(k, object);
-    PointTelescope(k.instrument, object, true);
+    PointTelescope(k.Instrument, object, true);
     ShowCatalog(k, " ");
-    k.record.Object = formats::PadRight(object, 10);
-    k.record.Catalog = " ";
+    k.Record.Object = formats::PadRight(object, 10);
+    k.Record.Catalog = " ";
     RunReadings(k);
-    k.state.SkyPending = 0;
+    k.State.SkyPending = 0;
 }
 
 void SetSkyType(Korvelin& k, int skyType) {
     if (skyType < 1 || skyType > 3) {
         FatalError(k, "SetSky:  Invalid sky type!  (" + formats::IntegerText(skyType) + ")");
     }
-    k.state.SkyType = skyType;
-    WLOCATE(k, k.state.StatusWindow, 39, 4);
-    WPRINTHI(k, k.state.StatusWindow, SkyKinds[skyType].field);
+    k.State.SkyType = skyType;
+    WLOCATE(k, k.State.StatusWindow, 39, 4);
+    WPRINTHI(k, k.State.StatusWindow, SkyKinds[skyType].Field);
 }
 
 void ToggleAutoObject(Korvelin& k) {
-    if (k.state.AutoObject) {
-        k.state.AutoObject = false;
+    if (k.State.AutoObject) {
+        k.State.AutoObject = false;
         ShowSwitch(k, 4, false);
     } else {
-        k.state.AutoObject = true;
-        k.state.AutoSky = true;
+        k.State.AutoObject = true;
+        k.State.AutoSky = true;
         ShowSwitch(k, 4, true);
         ShowSwitch(k, 5, true);
     }
 }
 
 void ToggleAutoSky(Korvelin& k) {
-    k.state.AutoSky = !k.state.AutoSky;
-    ShowSwitch(k, 5, k.state.AutoSky);
+    k.State.AutoSky = !k.State.AutoSky;
+    ShowSwitch(k, 5, k.State.AutoSky);
 }
 
 void AskObjectAndCatalog(Korvelin& k, std::string& object, std::string& catalog) {
@@ -229,7 +229,7 @@ void AskObjectAndCatalog(Korvelin& k, std::string& object, std::string& catalog)
 }
 
 void PointAtObject(Korvelin& k, std::string_view object) {
-    PointTelescope(k.instrument, object, IsSkyName(object));
+    PointTelescope(k.Instrument, object, IsSkyName(object));
 }
 
 }  // namespace korvelin

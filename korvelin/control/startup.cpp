@@ -18,19 +18,19 @@
 namespace korvelin {
 
 void RequireFilterTable(Korvelin& k) {
-    FilterTable table = ReadFilterTable(k.io.files, AcquisitionFiles::FiltersChannel);
-    if (table.opened && table.error.empty()) return;
-    if (!table.unreadable.empty()) {
+    FilterTable table = ReadFilterTable(k.Io.Files, AcquisitionFiles::FiltersChannel);
+    if (table.Opened && table.Error.empty()) return;
+    if (!table.Unreadable.empty()) {
         // It is there but cannot be read: --init would keep it as it is.
-        std::string why = "FILTERS.CFG " + table.unreadable + ".";
+        std::string why = "FILTERS.CFG " + table.Unreadable + ".";
         EndOnPlainScreen(k,
                          {"Fatal error: The file FILTERS.CFG cannot be used.", why, "",
                           "Make it a readable text file and start KORVELIN again."},
                          ExitStatus::BadConfiguration);
     }
-    if (table.opened) {
+    if (table.Opened) {
         EndOnPlainScreen(k,
-                         {"Fatal error: The file FILTERS.CFG cannot be used.", table.error, table.expected, "",
+                         {"Fatal error: The file FILTERS.CFG cannot be used.", table.Error, table.Expected, "",
                           "Correct the file with any standard text editor and start KORVELIN again."},
                          ExitStatus::BadConfiguration);
     }
@@ -47,7 +47,7 @@ void RequireFilterTable(Korvelin& k) {
 
 void StartUp(Korvelin& k) {
     RequireFilterTable(k);
-    std::string date = k.io.clock.Date();
+    std::string date = k.Io.Clock.Date();
     int year = date.size() >= 4 ? static_cast<int>(formats::ReadNumber(date.substr(date.size() - 4))) : 0;
     BuildMonthLengths(k, year);
     try {
@@ -56,20 +56,20 @@ void StartUp(Korvelin& k) {
     } catch (const platform::ProgramEnd& end) {
         // An end signal stops the program at whatever step it had come to:
         // what it has read from the photometer is written before it goes.
-        if (end.signal != 0) KeepReadings(k);
+        if (end.Signal != 0) KeepReadings(k);
         throw;
     }
-    k.io.screen.SetColour(7, 0);
-    k.io.screen.Clear();
-    k.io.End(ExitStatus::Normal);
+    k.Io.Screen.SetColour(7, 0);
+    k.Io.Screen.Clear();
+    k.Io.End(ExitStatus::Normal);
 }
 
 void Initialise(Korvelin& k) {
     ConnectInstrument(k);
-    k.io.screen.SetColour(7, 0);
-    k.io.screen.Clear();
+    k.Io.Screen.SetColour(7, 0);
+    k.Io.Screen.Clear();
     ReadParameterFile(k);
-    k.io.clock.SetKeepsUT(k.state.ClockKind == "UT");
+    k.Io.Clock.SetKeepsUT(k.State.ClockKind == "UT");
     WCLEAR(k);
     MENUBUILD(k);
     OpenStatusWindows(k);
@@ -87,19 +87,19 @@ void Initialise(Korvelin& k) {
     ShowIntegration(k, integration);
     ShowInterval(k, 1);
     ShowFileType(k);
-    k.state.FInterval = 10;
+    k.State.FInterval = 10;
     // Said while the wheel is calibrated and homed, before the scale question.
-    ProbeBoard(k.instrument);
-    InitBoard(k.instrument);
-    k.state.Running = true;
+    ProbeBoard(k.Instrument);
+    InitBoard(k.Instrument);
+    k.State.Running = true;
     MOUSEX(k, 1, 0, 0, 0);
     MOUSEX(k, 10, 0, 0x7000, 0x0F04);
     EnterScale(k);
 }
 
 void MainLoop(Korvelin& k) {
-    k.io.keyboard.SetTrap(platform::Trap::F1, [&k] { HelpKey(k); });
-    k.io.keyboard.TrapOn(platform::Trap::F1, true);
+    k.Io.Keyboard.SetTrap(platform::Trap::F1, [&k] { HelpKey(k); });
+    k.Io.Keyboard.TrapOn(platform::Trap::F1, true);
     do {
         if (ALTHELD(k) == 1 || BARCLICK(k) == 1) {
             int menu = 0, item = 0;
@@ -109,24 +109,24 @@ void MainLoop(Korvelin& k) {
         UpdateClock(k);
         // Nothing changes on the screen but the clock, so the loop rests
         // until its next second; a key or a mouse event wakes it at once.
-        if (k.state.Running) platform::Step(k.io, platform::UntilNextSecond(k.io));
-    } while (k.state.Running);
-    k.io.keyboard.TrapOn(platform::Trap::F1, false);
+        if (k.State.Running) platform::Step(k.Io, platform::UntilNextSecond(k.Io));
+    } while (k.State.Running);
+    k.Io.Keyboard.TrapOn(platform::Trap::F1, false);
 }
 
 void HelpKey(Korvelin& k) {
-    k.io.keyboard.TrapOn(platform::Trap::F1, false);
+    k.Io.Keyboard.TrapOn(platform::Trap::F1, false);
     HELPVIEW(k);
-    k.io.keyboard.TrapOn(platform::Trap::F1, true);
+    k.Io.Keyboard.TrapOn(platform::Trap::F1, true);
 }
 
-void HaltKey(Korvelin& k) { k.state.HaltRequested = true; }
+void HaltKey(Korvelin& k) { k.State.HaltRequested = true; }
 
 void ExitCommand(Korvelin& k) {
-    k.state.Running = false;
+    k.State.Running = false;
     constexpr int channel = AcquisitionFiles::ParameterChannel;
-    if (k.io.files.IsOpen(channel)) {
-        platform::FileError code = k.io.files.Close(channel);
+    if (k.Io.Files.IsOpen(channel)) {
+        platform::FileError code = k.Io.Files.Close(channel);
         if (code == platform::FileError::AccessDenied || code == platform::FileError::PathFileAccess) {
             EndOnPlainScreen(k,
                              {"For some reason, this terminal is not allowed to access certain",
@@ -137,7 +137,7 @@ void ExitCommand(Korvelin& k) {
         }
     }
     MOUSEX(k, 2, 0, 0, 0);
-    k.io.screen.SetColour(7, 0);
+    k.Io.Screen.SetColour(7, 0);
 }
 
 }  // namespace korvelin

@@ -16,23 +16,23 @@
 namespace korvelin {
 
 void SetTimeOptions(Korvelin& k) {
-    WNEWLINE(k, k.state.MessageWindow);
+    WNEWLINE(k, k.State.MessageWindow);
     std::string answer = ASKLINE(k, "Is your computer set to Universal or Local time? [U/l]  ");
     std::string offset;
     if (formats::Upper(answer.substr(0, 1)) != "L") {
-        k.state.ClockKind = "UT";
+        k.State.ClockKind = "UT";
         offset = ASKLINE(k, "What is the difference (in hours) between Local time and Universal time?  ");
     } else {
-        k.state.ClockKind = "LT";
+        k.State.ClockKind = "LT";
         offset = ASKLINE(k, "What is the difference (in hours) between Universal time and Local time?  ");
     }
     double hours = std::floor(formats::ReadNumber(offset));
     if (!std::isfinite(hours)) hours = 0;
     // MOD keeps the sign of the dividend: -25 gives -1.
     if (hours > 23 || hours < -23) hours = std::fmod(hours, 24.0);
-    k.state.HourOffset = static_cast<int>(hours);
+    k.State.HourOffset = static_cast<int>(hours);
     WriteParameterFile(k);
-    k.io.clock.SetKeepsUT(k.state.ClockKind == "UT");
+    k.Io.Clock.SetKeepsUT(k.State.ClockKind == "UT");
     UpdateClock(k);
 }
 
@@ -42,12 +42,12 @@ namespace korvelin {
 
 UTMoment UTAt(Korvelin& k, double monotonic) {
     constexpr double Day = 86400.0;
-    const double before = k.io.clock.Monotonic();
-    const platform::WallTime now = k.io.clock.Now();
-    const double after = k.io.clock.Monotonic();
-    const double seconds = ToUTSeconds(k, now.seconds + (monotonic - (before + after) / 2));
+    const double before = k.Io.Clock.Monotonic();
+    const platform::WallTime now = k.Io.Clock.Now();
+    const double after = k.Io.Clock.Monotonic();
+    const double seconds = ToUTSeconds(k, now.Seconds + (monotonic - (before + after) / 2));
     const double days = std::floor(seconds / Day);
-    return {DateMoved(now.date, static_cast<long>(days)), seconds - days * Day};
+    return {DateMoved(now.Date, static_cast<long>(days)), seconds - days * Day};
 }
 
 }  // namespace korvelin

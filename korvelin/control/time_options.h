@@ -18,8 +18,8 @@ namespace korvelin {
 // (or on) to the moment, put on UT by the time options, across midnight
 // and the month's and year's ends as needed.
 struct UTMoment {
-    std::string date;
-    double seconds = 0;
+    std::string Date;
+    double Seconds = 0;
 };
 UTMoment UTAt(Korvelin& k, double monotonic);
 

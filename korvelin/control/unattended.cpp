@@ -9,12 +9,12 @@
 namespace korvelin {
 
 void ToggleUnattendedOList(Korvelin& k) {
-    k.state.UnattendedOList = !k.state.UnattendedOList;
+    k.State.UnattendedOList = !k.State.UnattendedOList;
     ShowUnattendedOList(k);
 }
 
 void ShowUnattendedOList(Korvelin& k) {
-    k.menu.menu[MenuIndex(MenuId::Setup)].item[SetupItem::UnattendedOList].check = k.state.UnattendedOList ? 1 : -1;
+    k.Menu.Menu[MenuIndex(MenuId::Setup)].Item[SetupItem::UnattendedOList].Check = k.State.UnattendedOList ? 1 : -1;
     DrawUnattendedMark(k);
 }
 
@@ -24,7 +24,7 @@ void AcceptObjectAndCatalog(Korvelin& k, std::string& object, std::string& catal
     // The catalog question's own rule: its first letter in upper case, and
     // a blank for a letter the check refuses.
     std::string letter = formats::Upper(std::string_view(catalog).substr(0, 1));
-    if (k.state.CatalogCheck && CatalogValid(letter) == 0) letter.assign(1, ' ');
+    if (k.State.CatalogCheck && CatalogValid(letter) == 0) letter.assign(1, ' ');
     catalog = letter;
     ShowCatalog(k, catalog);
 }

@@ -26,14 +26,14 @@ using platform::FileMode;
 // file is never taken for a new one and emptied.
 bool FilePresent(Korvelin& k, std::string_view name) {
     std::error_code ignored;
-    return std::filesystem::exists(k.io.files.Resolve(name, true), ignored);
+    return std::filesystem::exists(k.Io.Files.Resolve(name, true), ignored);
 }
 
 // Why an existing file is not one of ours to replace, or empty when it is:
 // ours is empty, or begins with the first line of a raw or a FastMode
 // header. A file we cannot read is not emptied unseen.
 std::string NotReplaceable(Korvelin& k, std::string_view name) {
-    platform::Files& files = k.io.files;
+    platform::Files& files = k.Io.Files;
     int channel = files.FreeChannel();
     if (channel == 0 || files.Open(channel, name, FileMode::Input) != None) return "cannot be read";
     std::string first;
@@ -47,9 +47,9 @@ std::string NotReplaceable(Korvelin& k, std::string_view name) {
     return ours ? "" : "is not a data file";
 }
 void CloseChannel(Korvelin& k) {
-    RetryFileStep(k, [&] { return k.io.files.IsOpen(Channel) ? k.io.files.Close(Channel) : None; });
-    k.files.HeldOpen = false;
-    k.files.HeldKept = false;
+    RetryFileStep(k, [&] { return k.Io.Files.IsOpen(Channel) ? k.Io.Files.Close(Channel) : None; });
+    k.Files.HeldOpen = false;
+    k.Files.HeldKept = false;
 }
 
 // Opens the data file for a record line; or, when it can no longer take
@@ -57,8 +57,8 @@ void CloseChannel(Korvelin& k) {
 // would make a new file without its header), it is no regular file any
 // more, or it has been made read-only.
 std::string OpenForRecord(Korvelin& k) {
-    platform::Files& files = k.io.files;
-    const std::string& name = k.files.DataFileName;
+    platform::Files& files = k.Io.Files;
+    const std::string& name = k.Files.DataFileName;
     platform::EntryKind kind = files.KindOf(name);
     if (kind == platform::EntryKind::Missing) return "has gone";
     if (kind != platform::EntryKind::Regular) return "is now " + std::string(platform::EntryKindText(kind));
@@ -79,16 +79,16 @@ std::string OpenForRecord(Korvelin& k) {
 // entry in progress, its journal left naming the last line the data file
 // holds, so a resume takes the kept entries again.
 void KeepRecordLine(Korvelin& k, std::string_view line, const std::string& refusal) {
-    platform::Files& files = k.io.files;
-    std::string kept = KeptLinesName(k.files.DataFileName);
+    platform::Files& files = k.Io.Files;
+    std::string kept = KeptLinesName(k.Files.DataFileName);
     RetryFileStep(k, [&] { return files.Open(Channel, kept, FileMode::Append); });
     RetryFileStep(k, [&] { return files.Write(Channel, line, true); });
     RetryFileStep(k, [&] { return files.Sync(Channel); });
     CloseDataChannel(k);
-    k.files.KeptLinesMessage = "File " + files.ShownName(k.files.DataFileName) + " " + refusal +
+    k.Files.KeptLinesMessage = "File " + files.ShownName(k.Files.DataFileName) + " " + refusal +
                                ": the reading is kept in " + files.ShownName(kept) + ".";
-    MESSAGE(k, k.files.KeptLinesMessage);
-    if (k.state.OListRun) k.state.HaltRequested = true;
+    MESSAGE(k, k.Files.KeptLinesMessage);
+    if (k.State.OListRun) k.State.HaltRequested = true;
 }
 
 }  // namespace
@@ -101,25 +101,25 @@ void CloseDataChannel(Korvelin& k) {
 }
 
 void HoldDataFileOpen(Korvelin& k) {
-    if (k.files.HeldOpen && k.io.files.IsOpen(Channel)) return;
+    if (k.Files.HeldOpen && k.Io.Files.IsOpen(Channel)) return;
     CloseDataChannel(k);
     std::string refusal = OpenForRecord(k);
     if (!refusal.empty()) {
         // The points go beside it, as record lines do.
-        platform::Files& files = k.io.files;
-        std::string kept = KeptLinesName(k.files.DataFileName);
+        platform::Files& files = k.Io.Files;
+        std::string kept = KeptLinesName(k.Files.DataFileName);
         RetryFileStep(k, [&] { return files.Open(Channel, kept, FileMode::Append); });
-        k.files.HeldKept = true;
-        k.files.KeptLinesMessage = "File " + files.ShownName(k.files.DataFileName) + " " + refusal +
+        k.Files.HeldKept = true;
+        k.Files.KeptLinesMessage = "File " + files.ShownName(k.Files.DataFileName) + " " + refusal +
                                    ": the points are kept in " + files.ShownName(kept) + ".";
-        MESSAGE(k, k.files.KeptLinesMessage);
+        MESSAGE(k, k.Files.KeptLinesMessage);
     }
-    k.files.HeldOpen = true;
+    k.Files.HeldOpen = true;
 }
 
 void CheckHeldDataFile(Korvelin& k) {
-    AcquisitionFiles& f = k.files;
-    platform::Files& files = k.io.files;
+    AcquisitionFiles& f = k.Files;
+    platform::Files& files = k.Io.Files;
     if (!f.HeldOpen || f.HeldKept || !files.IsOpen(Channel) || files.StillNamed(Channel, f.DataFileName)) return;
     std::string kept = KeptLinesName(f.DataFileName);
     RetryFileStep(k, [&] { return files.CopyOpenFile(Channel, kept); });
@@ -130,8 +130,8 @@ void CheckHeldDataFile(Korvelin& k) {
 }
 
 void OpenDataFile(Korvelin& k) {
-    AcquisitionFiles& f = k.files;
-    platform::Files& files = k.io.files;
+    AcquisitionFiles& f = k.Files;
+    platform::Files& files = k.Io.Files;
     if (f.FileState != FilesOpen::Nothing) CloseDataFile(k);
     // A channel left from a failed earlier open is not ours to write to.
     if (files.IsOpen(Channel)) files.Close(Channel);
@@ -208,34 +208,34 @@ void OpenDataFile(Korvelin& k) {
 }
 
 void CloseDataFile(Korvelin& k) {
-    k.files.FileState = FilesOpen::Nothing;
+    k.Files.FileState = FilesOpen::Nothing;
     CloseDataChannel(k);
-    MESSAGE(k, "File " + k.files.DataFileName + " closed.");
+    MESSAGE(k, "File " + k.Files.DataFileName + " closed.");
     CloseOList(k);
-    k.files.FileType = HeaderKind::None;
+    k.Files.FileType = HeaderKind::None;
     ShowFileType(k);
-    k.state.CompressionAsked = false;
+    k.State.CompressionAsked = false;
 }
 
 void WriteRawHeader(Korvelin& k, std::string_view telescope, std::string_view observer,
                     std::string_view conditions) {
-    AcquisitionFiles& f = k.files;
+    AcquisitionFiles& f = k.Files;
     if (f.FileExists) return;
     f.HeaderPending = false;
     if (f.DataFileName.empty()) return;
     HoldDataFileOpen(k);
     // One write for the whole header: a failure leaves no part of it behind.
-    std::string header = JoinLines(RawHeaderLines(f.DataFileName, k.state.HardwareType, UTDateText(k),
+    std::string header = JoinLines(RawHeaderLines(f.DataFileName, k.State.HardwareType, UTDateText(k),
                                                   telescope, observer, conditions));
-    RetryFileStep(k, [&] { return k.io.files.Write(Channel, header, true); });
-    RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
+    RetryFileStep(k, [&] { return k.Io.Files.Write(Channel, header, true); });
+    RetryFileStep(k, [&] { return k.Io.Files.Sync(Channel); });
     f.FileType = HeaderKind::SlowMode;
     ShowFileType(k);
     CloseDataChannel(k);
 }
 
 void WriteRawRecord(Korvelin& k, ReadingRecord& record) {
-    if (k.files.DataFileName.empty()) {
+    if (k.Files.DataFileName.empty()) {
         MESSAGE(k, NotRecordedMessage);
         record.Comments = std::string(20, ' ');
         record.Unwritten = false;
@@ -249,9 +249,9 @@ void WriteRawRecord(Korvelin& k, ReadingRecord& record) {
     } else {
         // The last line of an OList entry: the journal first, so that it
         // always knows of the line before the disk holds it.
-        if (k.state.OListRun && k.state.RecordPending) JournalEntryLine(k, record, line);
-        RetryFileStep(k, [&] { return k.io.files.Write(Channel, line, true); });
-        RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
+        if (k.State.OListRun && k.State.RecordPending) JournalEntryLine(k, record, line);
+        RetryFileStep(k, [&] { return k.Io.Files.Write(Channel, line, true); });
+        RetryFileStep(k, [&] { return k.Io.Files.Sync(Channel); });
     }
     record.Comments = std::string(20, ' ');
     record.Unwritten = false;
@@ -260,8 +260,8 @@ void WriteRawRecord(Korvelin& k, ReadingRecord& record) {
 
 std::string KeptLinesName(std::string_view dataFileName) { return std::string(dataFileName) + ".KPT"; }
 
-int FileState(const Korvelin& k) { return static_cast<int>(k.files.FileState); }
-int FileType(const Korvelin& k) { return static_cast<int>(k.files.FileType); }
-int HeaderPending(const Korvelin& k) { return k.files.HeaderPending ? 1 : 0; }
+int FileState(const Korvelin& k) { return static_cast<int>(k.Files.FileState); }
+int FileType(const Korvelin& k) { return static_cast<int>(k.Files.FileType); }
+int HeaderPending(const Korvelin& k) { return k.Files.HeaderPending ? 1 : 0; }
 
 }  // namespace korvelin

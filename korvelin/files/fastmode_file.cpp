@@ -34,14 +34,14 @@ std::string ShellWord(std::string word) {
 }  // namespace
 
 void WriteFastRecord(Korvelin& k, const FastPoint& point) {
-    if (k.files.DataFileName.empty()) {
+    if (k.Files.DataFileName.empty()) {
         MESSAGE(k, NotRecordedMessage);
         return;
     }
-    if (!k.fast.RunHeaderWritten) WriteFastHeader(k);
+    if (!k.Fast.RunHeaderWritten) WriteFastHeader(k);
     HoldDataFileOpen(k);
     std::string line = FastPointLine(point);
-    RetryFileStep(k, [&] { return k.io.files.Write(Channel, line, true); });
+    RetryFileStep(k, [&] { return k.Io.Files.Write(Channel, line, true); });
 }
 
 void WriteFastHeader(Korvelin& k) {
@@ -50,12 +50,12 @@ void WriteFastHeader(Korvelin& k) {
     HoldDataFileOpen(k);
     // One write for the whole header: a failure leaves no part of it behind.
     std::string header =
-        JoinLines(FastHeaderLines(k.files.DataFileName, k.state.HardwareType, k.fast.RunDate, k.fast.RunTiming));
-    RetryFileStep(k, [&] { return k.io.files.Write(Channel, header, true); });
-    k.fast.RunHeaderWritten = true;
-    if (k.files.HeaderPending) {
-        k.files.HeaderPending = false;
-        k.files.FileType = HeaderKind::FastMode;
+        JoinLines(FastHeaderLines(k.Files.DataFileName, k.State.HardwareType, k.Fast.RunDate, k.Fast.RunTiming));
+    RetryFileStep(k, [&] { return k.Io.Files.Write(Channel, header, true); });
+    k.Fast.RunHeaderWritten = true;
+    if (k.Files.HeaderPending) {
+        k.Files.HeaderPending = false;
+        k.Files.FileType = HeaderKind::FastMode;
         ShowFileType(k);
     }
 }
@@ -64,8 +64,8 @@ std::string PictureCommand(Korvelin& k) {
     namespace fs = std::filesystem;
     // The file as it stands on the disk, from the observing directory: a
     // DOS path becomes its directories, a name its letter case on the disk.
-    fs::path file = k.io.files.Resolve(k.files.DataFileName, true).lexically_normal();
-    fs::path here = k.io.files.Resolve(".", false).lexically_normal();
+    fs::path file = k.Io.Files.Resolve(k.Files.DataFileName, true).lexically_normal();
+    fs::path here = k.Io.Files.Resolve(".", false).lexically_normal();
     fs::path relative = file.lexically_relative(here);
     if (relative.empty() || *relative.begin() == "..") relative = file;
     fs::path picture = file.filename();
@@ -74,10 +74,10 @@ std::string PictureCommand(Korvelin& k) {
 }
 
 void SyncFastFile(Korvelin& k) {
-    if (!k.files.HeldOpen || !k.io.files.IsOpen(Channel)) return;
+    if (!k.Files.HeldOpen || !k.Io.Files.IsOpen(Channel)) return;
     CheckHeldDataFile(k);
-    if (!k.files.HeldOpen) return;
-    RetryFileStep(k, [&] { return k.io.files.Sync(Channel); });
+    if (!k.Files.HeldOpen) return;
+    RetryFileStep(k, [&] { return k.Io.Files.Sync(Channel); });
 }
 
 }  // namespace korvelin

@@ -45,7 +45,7 @@ void ReportFileError(Korvelin& k, platform::FileError code, int attempt) {
     if (!message.empty()) FatalError(k, message);
     if (attempt >= MostTries) FatalError(k, UnlistedMessage);
     MESSAGE(k, UnlistedMessage);
-    platform::Wait(k.io, RetryPause);
+    platform::Wait(k.Io, RetryPause);
 }
 
 void RetryFileStep(Korvelin& k, const std::function<platform::FileError()>& step) {

@@ -15,21 +15,21 @@ std::string Number(std::uintmax_t n) { return std::to_string(n); }
 HelpFileLayout ExamineHelpFile(std::string_view head, std::uintmax_t size) {
     HelpFileLayout layout;
     auto damaged = [&layout](const std::string& how) {
-        layout.problem = "is damaged: " + how;
+        layout.Problem = "is damaged: " + how;
         return layout;
     };
     if (size == 0) {
-        layout.problem = "is empty.";
+        layout.Problem = "is empty.";
         return layout;
     }
     // The compiler writes whole records only: anything else was cut short
     // or is not a help file.
     if (size % HelpRecordLength != 0) return damaged("its size is not whole 123-byte records.");
-    layout.records = static_cast<int>(std::min<std::uintmax_t>(size / HelpRecordLength, 1u << 30));
+    layout.Records = static_cast<int>(std::min<std::uintmax_t>(size / HelpRecordLength, 1u << 30));
 
     // The topic records, then the first page record; one key chooses a
     // topic, so the pages begin by record HelpMaxTopics + 1.
-    const int looked = std::min(layout.records, HelpMaxTopics + 1);
+    const int looked = std::min(layout.Records, HelpMaxTopics + 1);
     std::string texts[HelpMaxTopics + 2];
     for (int n = 1; n <= looked; ++n) {
         std::size_t at = static_cast<std::size_t>(n - 1) * HelpRecordLength;
@@ -41,13 +41,13 @@ HelpFileLayout ExamineHelpFile(std::string_view head, std::uintmax_t size) {
             return damaged("record " + Number(n) + " claims " + Number(length) + " bytes (121 at most).");
         texts[n] = std::string(record.substr(2, length));
         if (texts[n].rfind("@T>", 0) == 0) {
-            layout.pagesFrom = n;
+            layout.PagesFrom = n;
             break;
         }
     }
-    if (layout.pagesFrom == 0) return damaged("no page record (@T>) in records 1 to " + Number(looked) + ".");
+    if (layout.PagesFrom == 0) return damaged("no page record (@T>) in records 1 to " + Number(looked) + ".");
 
-    const int T = layout.pagesFrom;
+    const int T = layout.PagesFrom;
     for (int g = 1; g < T; ++g) {
         const std::string& topic = texts[g];
         std::size_t open = topic.find('>');
@@ -59,7 +59,7 @@ HelpFileLayout ExamineHelpFile(std::string_view head, std::uintmax_t size) {
         std::size_t dot = topic.find('.');
         double jump = dot == std::string::npos ? 0 : formats::ReadNumber(topic.substr(dot + 1));
         double first = jump + T - g;
-        if (!(first >= T && first <= layout.records))
+        if (!(first >= T && first <= layout.Records))
             return damaged("topic " + Number(g) + " leads outside the pages.");
     }
     return layout;

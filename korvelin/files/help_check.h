@@ -17,9 +17,9 @@ namespace korvelin {
 constexpr std::size_t HelpHeadBytes = (HelpMaxTopics + 1) * HelpRecordLength;
 
 struct HelpFileLayout {
-    int records = 0;       // whole records in the file
-    int pagesFrom = 0;     // the first record whose text begins "@T>"
-    std::string problem;   // e.g. "is empty."; empty when the file can be shown
+    int Records = 0;       // whole records in the file
+    int PagesFrom = 0;     // the first record whose text begins "@T>"
+    std::string Problem;   // e.g. "is empty."; empty when the file can be shown
 };
 
 // head: the file's first HelpHeadBytes bytes (all of them when it is

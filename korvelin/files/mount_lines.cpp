@@ -38,17 +38,17 @@ MountSettings ReadMountLines(const std::vector<std::string>& tail) {
         std::string value;
         switch (KeyOf(line, value)) {
         case Key::Host:
-            if (!value.empty()) s.host = value;
+            if (!value.empty()) s.Host = value;
             break;
         case Key::Port: {
             double port = formats::ReadNumber(value);
-            if (port >= 1 && port <= 65535 && port == std::floor(port)) s.port = static_cast<int>(port);
+            if (port >= 1 && port <= 65535 && port == std::floor(port)) s.Port = static_cast<int>(port);
             break;
         }
-        case Key::Device: s.device = value; break;
+        case Key::Device: s.Device = value; break;
         case Key::SkyOffset: {
             double arcsec = formats::ReadNumber(value);
-            if (std::isfinite(arcsec) && std::fabs(arcsec) <= 3600) s.skyOffsetArcsec = arcsec;
+            if (std::isfinite(arcsec) && std::fabs(arcsec) <= 3600) s.SkyOffsetArcsec = arcsec;
             break;
         }
         case Key::None: break;
@@ -58,25 +58,25 @@ MountSettings ReadMountLines(const std::vector<std::string>& tail) {
 }
 
 void PutMountLines(ParameterComments& store, const MountSettings& settings) {
-    auto& lines = store.lines[ParameterComments::Sections];
+    auto& lines = store.Lines[ParameterComments::Sections];
     std::vector<std::string> kept;
-    for (int i = 1; i <= store.tailLines && i <= ParameterComments::LinesPerSection; ++i) {
+    for (int i = 1; i <= store.TailLines && i <= ParameterComments::LinesPerSection; ++i) {
         std::string value;
         if (KeyOf(lines[i], value) == Key::None) kept.push_back(lines[i]);
     }
     if (settings.Given()) {
-        kept.push_back("MOUNT HOST = " + settings.host);
-        kept.push_back("MOUNT PORT = " + std::to_string(settings.port));
-        kept.push_back("MOUNT DEVICE = " + settings.device);
+        kept.push_back("MOUNT HOST = " + settings.Host);
+        kept.push_back("MOUNT PORT = " + std::to_string(settings.Port));
+        kept.push_back("MOUNT DEVICE = " + settings.Device);
     }
-    if (settings.Given() || settings.skyOffsetArcsec != MountSettings{}.skyOffsetArcsec)
-        kept.push_back("MOUNT SKY OFFSET = " + NumberText(settings.skyOffsetArcsec));
+    if (settings.Given() || settings.SkyOffsetArcsec != MountSettings{}.SkyOffsetArcsec)
+        kept.push_back("MOUNT SKY OFFSET = " + NumberText(settings.SkyOffsetArcsec));
     // The file holds as many lines after the items as it holds in one place.
     if (kept.size() > static_cast<std::size_t>(ParameterComments::LinesPerSection))
         kept.resize(ParameterComments::LinesPerSection);
     for (auto& line : lines) line.clear();
     for (std::size_t i = 0; i < kept.size(); ++i) lines[i + 1] = kept[i];
-    store.tailLines = static_cast<int>(kept.size());
+    store.TailLines = static_cast<int>(kept.size());
 }
 
 }  // namespace korvelin

@@ -36,18 +36,18 @@ bool ReadPart(Korvelin& k, const std::function<platform::FileError()>& read) {
 
 OListEntry ReadEntry(Korvelin& k, int channel) {
     OListEntry entry;
-    platform::Files& files = k.io.files;
+    platform::Files& files = k.Io.Files;
     std::string lead, object, item;
     if (!ReadPart(k, [&] { return files.ReadChars(channel, 3, lead); }) ||
         !ReadPart(k, [&] { return files.ReadChars(channel, 10, object); }) ||
         !ReadPart(k, [&] { return files.ReadItem(channel, item); })) {
-        entry.ended = true;
+        entry.Ended = true;
         return entry;
     }
     unsigned char catalog = lead.size() > 1 ? static_cast<unsigned char>(lead[1]) : ' ';
-    entry.catalog = std::string(1, static_cast<char>(std::toupper(catalog)));
-    entry.object = object;
-    entry.filter = item.empty() ? "" : item.substr(item.size() - 1);
+    entry.Catalog = std::string(1, static_cast<char>(std::toupper(catalog)));
+    entry.Object = object;
+    entry.Filter = item.empty() ? "" : item.substr(item.size() - 1);
     return entry;
 }
 
@@ -56,23 +56,23 @@ OListEntry ReadEntry(Korvelin& k, int channel) {
 // after it.
 void SkipTitles(Korvelin& k, int channel) {
     std::string skipped;
-    for (int i = 0; i < 2; ++i) RetryFileStep(k, [&] { return k.io.files.ReadLine(channel, skipped); });
+    for (int i = 0; i < 2; ++i) RetryFileStep(k, [&] { return k.Io.Files.ReadLine(channel, skipped); });
 }
 }  // namespace
 
 void OpenOList(Korvelin& k) {
-    if (k.files.OListOpen) {
+    if (k.Files.OListOpen) {
         MESSAGE(k, "An OList is already open!");
         return;
     }
     // Found by the rule MARQUEL saves by, and named when it is not there.
     formats::OListName typed = formats::OListFileName(ASKLINE(k, "Enter OList name: "));
-    if (!typed.problem.empty()) {
-        MESSAGE(k, typed.problem);
+    if (!typed.Problem.empty()) {
+        MESSAGE(k, typed.Problem);
         return;
     }
-    const std::string& name = typed.file;
-    platform::Files& files = k.io.files;
+    const std::string& name = typed.File;
+    platform::Files& files = k.Io.Files;
     if (files.IsOpen(Channel)) files.Close(Channel);
     platform::EntryKind kind = files.KindOf(name);
     if (kind != platform::EntryKind::Missing && kind != platform::EntryKind::Regular &&
@@ -93,15 +93,15 @@ void OpenOList(Korvelin& k) {
     }
     MESSAGE(k, "OList " + name + " opened.");
     SkipTitles(k, Channel);
-    k.files.OListOpen = true;
-    k.files.FileState = FilesOpen::OList;
+    k.Files.OListOpen = true;
+    k.Files.FileState = FilesOpen::OList;
     OfferResume(k, name);
 }
 
 bool RestartChangedOList(Korvelin& k) {
-    AcquisitionFiles& f = k.files;
+    AcquisitionFiles& f = k.Files;
     if (!f.OListOpen || !OListChanged(k)) return false;
-    platform::Files& files = k.io.files;
+    platform::Files& files = k.Io.Files;
     std::string name = f.OListName;
     CloseOList(k);
     if (files.Open(Channel, name, platform::FileMode::Input) != None) {
@@ -116,38 +116,38 @@ bool RestartChangedOList(Korvelin& k) {
 }
 
 void RequireOList(Korvelin& k) {
-    if (!k.files.OListOpen) {
+    if (!k.Files.OListOpen) {
         MESSAGE(k, "You must open an OList first!");
         return;
     }
-    k.files.FileState = FilesOpen::OList;
+    k.Files.FileState = FilesOpen::OList;
 }
 
 bool AtEndOfOList(Korvelin& k) {
-    if (!k.io.files.IsOpen(Channel)) return true;
-    return k.io.files.AtEnd(Channel);
+    if (!k.Io.Files.IsOpen(Channel)) return true;
+    return k.Io.Files.AtEnd(Channel);
 }
 
 OListEntry ReadOListEntry(Korvelin& k) {
     OListEntry entry = ReadEntry(k, Channel);
-    if (!entry.ended) ++k.files.OListEntriesRead;
+    if (!entry.Ended) ++k.Files.OListEntriesRead;
     return entry;
 }
 
 int CountOListEntries(Korvelin& k, const std::string& name) {
-    platform::Files& files = k.io.files;
+    platform::Files& files = k.Io.Files;
     int channel = files.FreeChannel();
     if (channel == 0 || files.Open(channel, name, platform::FileMode::Input) != None) return 0;
     SkipTitles(k, channel);
     int count = 0;
-    while (!files.AtEnd(channel) && !ReadEntry(k, channel).ended) ++count;
+    while (!files.AtEnd(channel) && !ReadEntry(k, channel).Ended) ++count;
     files.Close(channel);
     return count;
 }
 
 void CloseOList(Korvelin& k) {
-    RetryFileStep(k, [&] { return k.io.files.IsOpen(Channel) ? k.io.files.Close(Channel) : None; });
-    k.files.OListOpen = false;
+    RetryFileStep(k, [&] { return k.Io.Files.IsOpen(Channel) ? k.Io.Files.Close(Channel) : None; });
+    k.Files.OListOpen = false;
 }
 
 }  // namespace korvelin

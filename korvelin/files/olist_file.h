@@ -8,10 +8,10 @@
 namespace korvelin {
 
 struct OListEntry {
-    std::string object;   // 10 characters
-    std::string catalog;  // 1 character, upper case
-    std::string filter;   // the last character of the rest of the line, or empty
-    bool ended = false;   // the file ended inside the entry
+    std::string Object;   // 10 characters
+    std::string Catalog;  // 1 character, upper case
+    std::string Filter;   // the last character of the rest of the line, or empty
+    bool Ended = false;   // the file ended inside the entry
 };
 
 void OpenOList(Korvelin& k);

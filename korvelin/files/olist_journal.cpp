@@ -32,7 +32,7 @@ bool ReadNumber(std::string_view text, std::uint64_t& value, int base) {
 // A whole file through a channel of its own, byte for byte.
 platform::FileError ReadWhole(Korvelin& k, std::string_view name, std::string& bytes) {
     bytes.clear();
-    platform::Files& files = k.io.files;
+    platform::Files& files = k.Io.Files;
     int channel = files.FreeChannel();
     if (channel == 0) return platform::FileError::TooManyFiles;
     platform::FileError code = files.Open(channel, name, platform::FileMode::Input);
@@ -52,11 +52,11 @@ std::string Plain(long long value) { return formats::Trim(formats::IntegerText(v
 // The list as it stands now, and the data file it records into.
 OListJournal Identity(const Korvelin& k) {
     OListJournal now;
-    now.olist = k.files.OListName;
-    now.olistBytes = k.files.OListBytes;
-    now.olistHash = k.files.OListHash;
-    now.entries = k.files.OListEntries;
-    now.dataFile = k.files.DataFileName;
+    now.Olist = k.Files.OListName;
+    now.OlistBytes = k.Files.OListBytes;
+    now.OlistHash = k.Files.OListHash;
+    now.Entries = k.Files.OListEntries;
+    now.DataFile = k.Files.DataFileName;
     return now;
 }
 
@@ -79,16 +79,16 @@ std::string JournalText(const OListJournal& j) {
         text += std::string(key) + "=" + value + "\r\n";
     };
     text += std::string(JournalTitle) + "\r\n";
-    line("OLIST", j.olist);
-    line("OLISTBYTES", std::to_string(j.olistBytes));
-    line("OLISTHASH", Hex(j.olistHash));
-    line("ENTRIES", std::to_string(j.entries));
-    line("DATAFILE", j.dataFile);
-    line("ENTRY", std::to_string(j.entry));
-    line("OFFSET", std::to_string(j.offset));
-    line("PREFIXHASH", Hex(j.prefixHash));
-    line("LINEBYTES", std::to_string(j.lineBytes));
-    line("LINEHASH", Hex(j.lineHash));
+    line("OLIST", j.Olist);
+    line("OLISTBYTES", std::to_string(j.OlistBytes));
+    line("OLISTHASH", Hex(j.OlistHash));
+    line("ENTRIES", std::to_string(j.Entries));
+    line("DATAFILE", j.DataFile);
+    line("ENTRY", std::to_string(j.Entry));
+    line("OFFSET", std::to_string(j.Offset));
+    line("PREFIXHASH", Hex(j.PrefixHash));
+    line("LINEBYTES", std::to_string(j.LineBytes));
+    line("LINEHASH", Hex(j.LineHash));
     return text;
 }
 
@@ -113,41 +113,41 @@ bool ParseJournal(std::string_view text, OListJournal& j) {
     std::uint64_t entries = 0, entry = 0;
     OListJournal read;
     if (!values.count("OLIST") || !values.count("DATAFILE")) return false;
-    read.olist = values["OLIST"];
-    read.dataFile = values["DATAFILE"];
-    if (!number("OLISTBYTES", read.olistBytes, 10) || !number("OLISTHASH", read.olistHash, 16) ||
-        !number("ENTRIES", entries, 10) || !number("ENTRY", entry, 10) || !number("OFFSET", read.offset, 10) ||
-        !number("PREFIXHASH", read.prefixHash, 16) || !number("LINEBYTES", read.lineBytes, 10) ||
-        !number("LINEHASH", read.lineHash, 16))
+    read.Olist = values["OLIST"];
+    read.DataFile = values["DATAFILE"];
+    if (!number("OLISTBYTES", read.OlistBytes, 10) || !number("OLISTHASH", read.OlistHash, 16) ||
+        !number("ENTRIES", entries, 10) || !number("ENTRY", entry, 10) || !number("OFFSET", read.Offset, 10) ||
+        !number("PREFIXHASH", read.PrefixHash, 16) || !number("LINEBYTES", read.LineBytes, 10) ||
+        !number("LINEHASH", read.LineHash, 16))
         return false;
     if (entry < 1 || entry > entries || entries > 1'000'000) return false;
-    read.entries = static_cast<int>(entries);
-    read.entry = static_cast<int>(entry);
+    read.Entries = static_cast<int>(entries);
+    read.Entry = static_cast<int>(entry);
     j = read;
     return true;
 }
 
 ResumePoint CheckJournal(const OListJournal& j, const OListJournal& now, std::string_view data) {
     ResumePoint point;
-    if (formats::Upper(j.olist) != formats::Upper(now.olist)) {
-        point.match = JournalMatch::OtherList;
-    } else if (formats::Upper(j.dataFile) != formats::Upper(now.dataFile)) {
-        point.match = JournalMatch::OtherDataFile;
-    } else if (j.olistBytes != now.olistBytes || j.olistHash != now.olistHash || j.entries != now.entries) {
-        point.match = JournalMatch::ListChanged;
-    } else if (data.size() < j.offset || Checksum(data.substr(0, j.offset)) != j.prefixHash) {
-        point.match = JournalMatch::DataChanged;
+    if (formats::Upper(j.Olist) != formats::Upper(now.Olist)) {
+        point.Match = JournalMatch::OtherList;
+    } else if (formats::Upper(j.DataFile) != formats::Upper(now.DataFile)) {
+        point.Match = JournalMatch::OtherDataFile;
+    } else if (j.OlistBytes != now.OlistBytes || j.OlistHash != now.OlistHash || j.Entries != now.Entries) {
+        point.Match = JournalMatch::ListChanged;
+    } else if (data.size() < j.Offset || Checksum(data.substr(0, j.Offset)) != j.PrefixHash) {
+        point.Match = JournalMatch::DataChanged;
     } else {
-        bool written = data.size() - j.offset >= j.lineBytes &&
-                       Checksum(data.substr(j.offset, j.lineBytes)) == j.lineHash;
-        point.next = written ? j.entry + 1 : j.entry;
-        point.match = point.next > j.entries ? JournalMatch::Finished : JournalMatch::Resume;
+        bool written = data.size() - j.Offset >= j.LineBytes &&
+                       Checksum(data.substr(j.Offset, j.LineBytes)) == j.LineHash;
+        point.Next = written ? j.Entry + 1 : j.Entry;
+        point.Match = point.Next > j.Entries ? JournalMatch::Finished : JournalMatch::Resume;
     }
     return point;
 }
 
 void TakeOListIdentity(Korvelin& k, const std::string& olistName) {
-    AcquisitionFiles& f = k.files;
+    AcquisitionFiles& f = k.Files;
     f.OListName = olistName;
     f.OListEntriesRead = 0;
     std::string list;
@@ -158,7 +158,7 @@ void TakeOListIdentity(Korvelin& k, const std::string& olistName) {
 }
 
 void OfferResume(Korvelin& k, const std::string& olistName) {
-    AcquisitionFiles& f = k.files;
+    AcquisitionFiles& f = k.Files;
     TakeOListIdentity(k, olistName);
     if (f.DataFileName.empty()) return;
 
@@ -169,7 +169,7 @@ void OfferResume(Korvelin& k, const std::string& olistName) {
     OListJournal journal;
     if (code != None || !ParseJournal(text, journal)) {
         // A fifo or a device under the journal's name is never waited on.
-        platform::EntryKind kind = k.io.files.KindOf(name);
+        platform::EntryKind kind = k.Io.Files.KindOf(name);
         bool odd = kind != platform::EntryKind::Regular && kind != platform::EntryKind::Missing;
         MESSAGE(k, "Journal " + name + (odd ? " is " + std::string(platform::EntryKindText(kind)) : " cannot be read") +
                        ": ignored.");
@@ -178,7 +178,7 @@ void OfferResume(Korvelin& k, const std::string& olistName) {
     std::string data;
     ReadWhole(k, f.DataFileName, data);
     ResumePoint point = CheckJournal(journal, Identity(k), data);
-    switch (point.match) {
+    switch (point.Match) {
     case JournalMatch::OtherList:
         MESSAGE(k, "Journal " + name + " is for another OList: ignored.");
         return;
@@ -193,55 +193,55 @@ void OfferResume(Korvelin& k, const std::string& olistName) {
         return;
     case JournalMatch::Finished:
         // A run that ended before it could remove its journal.
-        k.io.files.Remove(name);
+        k.Io.Files.Remove(name);
         return;
     case JournalMatch::Resume:
         break;
     }
-    if (point.next <= 1) return;
+    if (point.Next <= 1) return;
     std::string answer =
-        ASKLINE(k, "Resume at entry " + Plain(point.next) + " of " + Plain(f.OListEntries) + "? <[Y]/N> ");
+        ASKLINE(k, "Resume at entry " + Plain(point.Next) + " of " + Plain(f.OListEntries) + "? <[Y]/N> ");
     if (!answer.empty() && (answer[0] == 'N' || answer[0] == 'n')) {
         MESSAGE(k, "OList " + olistName + " opened.");
         return;
     }
-    while (f.OListEntriesRead < point.next - 1 && !AtEndOfOList(k)) {
-        if (ReadOListEntry(k).ended) break;
+    while (f.OListEntriesRead < point.Next - 1 && !AtEndOfOList(k)) {
+        if (ReadOListEntry(k).Ended) break;
     }
     MESSAGE(k, "OList " + olistName + " opened at entry " + Plain(f.OListEntriesRead + 1) + ".");
 }
 
 bool OListChanged(Korvelin& k) {
-    const AcquisitionFiles& f = k.files;
+    const AcquisitionFiles& f = k.Files;
     std::string list;
     if (ReadWhole(k, f.OListName, list) != None) return true;
     return list.size() != f.OListBytes || Checksum(list) != f.OListHash;
 }
 
 void JournalEntryLine(Korvelin& k, const ReadingRecord& record, std::string_view line) {
-    AcquisitionFiles& f = k.files;
+    AcquisitionFiles& f = k.Files;
     if (f.DataFileName.empty() || record.OListEntry < 1 || f.OListEntries < 1) return;
     std::string name = JournalName(f.DataFileName);
     OListJournal journal = Identity(k);
-    journal.entry = record.OListEntry;
+    journal.Entry = record.OListEntry;
     std::string data;
     platform::FileError code = ReadWhole(k, f.DataFileName, data);
-    journal.offset = data.size();
-    journal.prefixHash = Checksum(data);
+    journal.Offset = data.size();
+    journal.PrefixHash = Checksum(data);
     std::string whole = std::string(line) + "\r\n";
-    journal.lineBytes = whole.size();
-    journal.lineHash = Checksum(whole);
-    if (code == None) code = k.io.files.ReplaceWhole(name, JournalText(journal));
+    journal.LineBytes = whole.size();
+    journal.LineHash = Checksum(whole);
+    if (code == None) code = k.Io.Files.ReplaceWhole(name, JournalText(journal));
     if (code != None) {
         // An old journal left behind would name a line long since followed
         // by others, and a restart would take those entries again.
-        k.io.files.Remove(name);
+        k.Io.Files.Remove(name);
         MESSAGE(k, "Journal " + name + " cannot be written: a restart begins the list again.");
     }
 }
 
 void EndJournal(Korvelin& k) {
-    if (!k.files.DataFileName.empty()) k.io.files.Remove(JournalName(k.files.DataFileName));
+    if (!k.Files.DataFileName.empty()) k.Io.Files.Remove(JournalName(k.Files.DataFileName));
 }
 
 }  // namespace korvelin

@@ -21,16 +21,16 @@
 namespace korvelin {
 
 struct OListJournal {
-    std::string olist;             // the OList's name as it was opened
-    std::uint64_t olistBytes = 0;
-    std::uint64_t olistHash = 0;
-    int entries = 0;               // the entries of the list
-    std::string dataFile;          // the data file's name
-    int entry = 0;                 // the entry whose last line was being written
-    std::uint64_t offset = 0;      // the data file's size before that line
-    std::uint64_t prefixHash = 0;  // checksum of the data file up to offset
-    std::uint64_t lineBytes = 0;   // the line with its line end
-    std::uint64_t lineHash = 0;
+    std::string Olist;             // the OList's name as it was opened
+    std::uint64_t OlistBytes = 0;
+    std::uint64_t OlistHash = 0;
+    int Entries = 0;               // the entries of the list
+    std::string DataFile;          // the data file's name
+    int Entry = 0;                 // the entry whose last line was being written
+    std::uint64_t Offset = 0;      // the data file's size before that line
+    std::uint64_t PrefixHash = 0;  // checksum of the data file up to offset
+    std::uint64_t LineBytes = 0;   // the line with its line end
+    std::uint64_t LineHash = 0;
 };
 
 // Where a journal leaves the run, against the list and the data file as
@@ -44,8 +44,8 @@ enum class JournalMatch {
     DataChanged,     // the data file no longer holds what the journal names
 };
 struct ResumePoint {
-    JournalMatch match = JournalMatch::Resume;
-    int next = 1;
+    JournalMatch Match = JournalMatch::Resume;
+    int Next = 1;
 };
 
 std::string JournalName(std::string_view dataFileName);

@@ -116,8 +116,8 @@ std::string ToCodePage(const std::string& line, std::string& why) {
 HelpCompileResult CompileHelp(const std::string& source) {
     HelpCompileResult result;
     struct Topic {
-        std::string title;
-        int firstPageLine;   // index into pages
+        std::string Title;
+        int FirstPageLine;   // index into pages
     };
     std::vector<Topic> topics;
     std::vector<std::string> pages;
@@ -130,8 +130,8 @@ HelpCompileResult CompileHelp(const std::string& source) {
     for (const std::string& typed : SplitLines(marked ? source.substr(ByteOrderMark.size()) : source)) {
         ++number;
         auto refuse = [&](const std::string& why) {
-            result.error = "line " + std::to_string(number) + ": " + why;
-            result.records.clear();
+            result.Error = "line " + std::to_string(number) + ": " + why;
+            result.Records.clear();
         };
         if (typed.rfind("##", 0) == 0) continue;
         std::string why;
@@ -182,7 +182,7 @@ HelpCompileResult CompileHelp(const std::string& source) {
         pages.push_back(PadLine(line));
     }
     if (topics.empty()) {
-        result.error = "no topic: a help source holds at least one line \"TOPIC >Title<\"";
+        result.Error = "no topic: a help source holds at least one line \"TOPIC >Title<\"";
         return result;
     }
     pages.push_back("@EO");
@@ -190,10 +190,10 @@ HelpCompileResult CompileHelp(const std::string& source) {
     // Record T is the first page line; topic g's page begins at record
     // T + first, which the viewer reaches as N + T - g, so N = first + g.
     for (std::size_t g = 1; g <= topics.size(); ++g) {
-        int jump = topics[g - 1].firstPageLine + static_cast<int>(g);
-        result.records.push_back(std::to_string(g) + "." + std::to_string(jump) + " >" + topics[g - 1].title + "<");
+        int jump = topics[g - 1].FirstPageLine + static_cast<int>(g);
+        result.Records.push_back(std::to_string(g) + "." + std::to_string(jump) + " >" + topics[g - 1].Title + "<");
     }
-    for (std::string& line : pages) result.records.push_back(std::move(line));
+    for (std::string& line : pages) result.Records.push_back(std::move(line));
     return result;
 }
 

@@ -17,8 +17,8 @@ constexpr int HelpMaxTopics = 9;    // one key chooses a topic
 constexpr int HelpMaxTitle = 26;    // what the topic box holds after " 1. "
 
 struct HelpCompileResult {
-    std::vector<std::string> records;   // the record texts, record 1 first
-    std::string error;                  // "line N: why" when the source is refused
+    std::vector<std::string> Records;   // the record texts, record 1 first
+    std::string Error;                  // "line N: why" when the source is refused
 };
 
 // Compiles the help source: "##" lines are remarks, "TOPIC >Title<" starts a

@@ -28,14 +28,14 @@ bool ProbeBoard(Instrument& in) {
     // An empty bus reads 0xFF and one that holds its last byte reads the
     // latch command back: neither echoes the two modes just written.
     bool answers = (gate & 0x3F) == Counter1Mode && (pulses & 0x3F) == Counter2Mode;
-    in.board.NoResponse = !answers;
-    if (!answers && in.observer) in.observer->Notice(NoResponseNotice);
+    in.Board.NoResponse = !answers;
+    if (!answers && in.Observer) in.Observer->Notice(NoResponseNotice);
     return answers;
 }
 
 void InitBoard(Instrument& in) {
     ProgramCounters(in);
-    in.board.StepDelay = 50;
+    in.Board.StepDelay = 50;
     for (int pass = 0; pass < 3; ++pass) CalibrateStepDelay(in);
     HomeFilters(in);
 }
@@ -49,12 +49,12 @@ void SetScale(Instrument& in, float scale) {
     } else if (scale == 1) {
         gain = 3;
     } else {
-        in.board.ScaleSetting = 0;
+        in.Board.ScaleSetting = 0;
         return;
     }
-    in.board.ScaleSetting = static_cast<int>(scale);
-    if (in.observer) in.observer->ScaleSet(in.board.ScaleSetting);
-    if (in.board.AutoScale) Write(in, GainLines, gain);
+    in.Board.ScaleSetting = static_cast<int>(scale);
+    if (in.Observer) in.Observer->ScaleSet(in.Board.ScaleSetting);
+    if (in.Board.AutoScale) Write(in, GainLines, gain);
 }
 
 std::uint8_t ReadSwitches(Instrument& in) { return Read(in, Switches); }

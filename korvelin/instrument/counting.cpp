@@ -35,22 +35,22 @@ int board_protocol::LoadGateTimer(Instrument& in, float seconds) {
 }
 
 void SetIntegration(Instrument& in, float seconds) {
-    in.board.IntegrationMs = LoadGateTimer(in, seconds);
-    if (in.observer) in.observer->IntegrationSet(in.board.IntegrationMs);
+    in.Board.IntegrationMs = LoadGateTimer(in, seconds);
+    if (in.Observer) in.Observer->IntegrationSet(in.Board.IntegrationMs);
 }
 
 GateResult board_protocol::RunGate(Instrument& in, double& count) {
     Write(in, Counter2, PulsePreset);
     Write(in, Counter2, PulsePreset);
-    in.board.GateTriggeredBefore = in.io.clock.Monotonic();
+    in.Board.GateTriggeredBefore = in.Io.Clock.Monotonic();
     Write(in, MotorGate, 4);
     Write(in, MotorGate, 0);
-    const double trigger = in.io.clock.Monotonic();
-    in.board.GateTriggered = trigger;
+    const double trigger = in.Io.Clock.Monotonic();
+    in.Board.GateTriggered = trigger;
 
-    WaitPasses(in, in.board.StepDelay / 10);
+    WaitPasses(in, in.Board.StepDelay / 10);
 
-    const double expectedEnd = trigger + std::max(in.board.IntegrationMs, 0) / 1000.0 + GateStartLag;
+    const double expectedEnd = trigger + std::max(in.Board.IntegrationMs, 0) / 1000.0 + GateStartLag;
     const double fineFrom = expectedEnd - FineLead;
     const double fineUntil = expectedEnd + FineLead;   // a gate this late is not timed to the millisecond
     for (;;) {
@@ -61,33 +61,33 @@ GateResult board_protocol::RunGate(Instrument& in, double& count) {
         // for a gate that has ended.
         if ((status & 0x3F) != Counter1Mode) return GateResult::NoResponse;
         if (status & OutBit) break;
-        double now = in.io.clock.Monotonic();
+        double now = in.Io.Clock.Monotonic();
         if (now - trigger >= GateLimitSeconds) return GateResult::NoResponse;
         // Around the expected end the wait does not sleep at all on a real
         // clock: a wake-up from even a short sleep can come a millisecond
         // late, and FastMode's rhythm needs the count read at once.
-        double idle = in.io.clock.IsVirtual() ? FineIdle : 0.0;
+        double idle = in.Io.Clock.IsVirtual() ? FineIdle : 0.0;
         if (now < fineFrom) idle = std::min(fineFrom - now, CoarseIdle);
         if (now > fineUntil) idle = CoarseIdle;
-        platform::TimedStep(in.io, idle);
-        if (in.watch) in.watch();
+        platform::TimedStep(in.Io, idle);
+        if (in.Watch) in.Watch();
     }
 
     Write(in, CounterControl, LatchCounter2Status);
     std::uint8_t status = Read(in, Counter2);
     if (status & NullCountBit) {
         // Not one pulse arrived: the preset never reached the counting element.
-        in.board.RawCount = 0;
+        in.Board.RawCount = 0;
         return GateResult::NoPulse;
     }
     int low = Read(in, Counter2);
     int high = Read(in, Counter2);
-    in.board.RawCount = low + high * 256;
-    count = 65536 - in.board.RawCount;
+    in.Board.RawCount = low + high * 256;
+    count = 65536 - in.Board.RawCount;
     // Mode 0 raises OUT when the count passes zero and keeps it high: the
     // 65,536th pulse has come, and any beyond it wrapped the counter unseen.
-    in.board.Overflow = (status & OutBit) != 0;
-    if (in.board.Overflow) count = OverflowFloor;
+    in.Board.Overflow = (status & OutBit) != 0;
+    if (in.Board.Overflow) count = OverflowFloor;
     return GateResult::Counted;
 }
 
@@ -97,11 +97,11 @@ double GateEndEstimate(const BoardState& board) {
 }
 
 bool CountGate(Instrument& in, double& count) {
-    in.board.Overflow = false;
+    in.Board.Overflow = false;
     GateResult result = RunGate(in, count);
-    in.board.NoResponse = result == GateResult::NoResponse;
-    if (in.board.NoResponse && in.observer) {
-        in.observer->Notice(NoResponseNotice);
+    in.Board.NoResponse = result == GateResult::NoResponse;
+    if (in.Board.NoResponse && in.Observer) {
+        in.Observer->Notice(NoResponseNotice);
     }
     return result == GateResult::Counted;
 }
@@ -110,11 +110,11 @@ void TakeIntegration(Instrument& in) {
     Delay(in, 1.0f);
     double count = 0;
     if (!CountGate(in, count)) return;
-    if (!in.observer) return;
-    in.observer->Counted(static_cast<std::int32_t>(formats::RoundEven(count)));
+    if (!in.Observer) return;
+    in.Observer->Counted(static_cast<std::int32_t>(formats::RoundEven(count)));
     // Told after the reading has gone its way, so the words stay on the
     // message line after the reading's own messages.
-    if (in.board.Overflow) in.observer->Notice(OverflowNotice);
+    if (in.Board.Overflow) in.Observer->Notice(OverflowNotice);
 }
 
 // FastMode's sampling: nothing but the gate.

@@ -33,17 +33,17 @@ public:
 };
 
 struct Instrument {
-    explicit Instrument(platform::Platform& machine) : io(machine) {}
+    explicit Instrument(platform::Platform& machine) : Io(machine) {}
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
 
-    platform::Platform& io;                 // ports, clocks and the step
-    InstrumentObserver* observer = nullptr; // none: nothing is told
+    platform::Platform& Io;                 // ports, clocks and the step
+    InstrumentObserver* Observer = nullptr; // none: nothing is told
     // Called between any two steps of a long wait (Delay, the stepper
     // pulses, the gate): the driver's look at its keys, such as ESC during a
     // reading. Trapped keys (F1, F10) are served by the step itself.
-    std::function<void()> watch;
-    BoardState board;
+    std::function<void()> Watch;
+    BoardState Board;
 };
 
 }  // namespace korvelin

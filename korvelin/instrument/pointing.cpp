@@ -3,11 +3,11 @@
 namespace korvelin {
 
 void PointTelescope(Instrument& in, std::string_view object, bool sky) {
-    if (in.io.ports) in.io.ports->PointAt(object, sky);
+    if (in.Io.Ports) in.Io.Ports->PointAt(object, sky);
 }
 
 void PointTelescopeAt(Instrument& in, double raHours, double decDegrees, bool moving) {
-    if (in.io.ports) in.io.ports->PointAtPlace(raHours, decDegrees, moving);
+    if (in.Io.Ports) in.Io.Ports->PointAtPlace(raHours, decDegrees, moving);
 }
 
 }  // namespace korvelin

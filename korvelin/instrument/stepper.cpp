@@ -15,7 +15,7 @@ void StepFilter(Instrument& in, int direction, int positions) {
     Write(in, MotorGate, lines);
     for (int position = 0; position < positions; ++position) {
         for (int pulse = 0; pulse < PulsesPerPosition; ++pulse) {
-            WaitPasses(in, in.board.StepDelay);
+            WaitPasses(in, in.Board.StepDelay);
             Write(in, MotorGate, static_cast<std::uint8_t>(lines + 1));
             Write(in, MotorGate, lines);
         }
@@ -26,11 +26,11 @@ void StepFilter(Instrument& in, int direction, int positions) {
 // takes a second. Timed on the monotonic clock: the time of day may pass
 // midnight or be set while the wheel turns.
 void CalibrateStepDelay(Instrument& in) {
-    double t0 = in.io.clock.Monotonic();
+    double t0 = in.Io.Clock.Monotonic();
     StepFilter(in, 1, 2);
-    double elapsed = in.io.clock.Monotonic() - t0;
+    double elapsed = in.Io.Clock.Monotonic() - t0;
     if (elapsed <= 0) elapsed = 1;
-    in.board.StepDelay = static_cast<std::int64_t>(std::floor(static_cast<double>(in.board.StepDelay) / elapsed));
+    in.Board.StepDelay = static_cast<std::int64_t>(std::floor(static_cast<double>(in.Board.StepDelay) / elapsed));
 }
 
 void board_protocol::HomeWheel(Instrument& in) {
@@ -39,7 +39,7 @@ void board_protocol::HomeWheel(Instrument& in) {
     // More pulses than the 297 between positions 10 and 1: the wheel ends
     // against its stop at position 1 wherever it was.
     for (int pulse = 0; pulse < HomingPulses; ++pulse) {
-        WaitPasses(in, in.board.StepDelay);
+        WaitPasses(in, in.Board.StepDelay);
         Write(in, MotorGate, 3);
         Write(in, MotorGate, 2);
     }
@@ -47,20 +47,20 @@ void board_protocol::HomeWheel(Instrument& in) {
 
 void HomeFilters(Instrument& in) {
     HomeWheel(in);
-    if (in.observer) in.observer->FilterSet(1);
-    in.board.FilterPosition = 1;
+    if (in.Observer) in.Observer->FilterSet(1);
+    in.Board.FilterPosition = 1;
 }
 
 void board_protocol::MoveWheel(Instrument& in, int target) {
-    int from = in.board.FilterPosition;
+    int from = in.Board.FilterPosition;
     if (target < from) StepFilter(in, 1, from - target);
     if (target > from) StepFilter(in, 0, target - from);
-    in.board.FilterPosition = target;
+    in.Board.FilterPosition = target;
 }
 
 void MoveFilter(Instrument& in, int target) {
     MoveWheel(in, target);
-    if (in.observer) in.observer->FilterSet(target);
+    if (in.Observer) in.Observer->FilterSet(target);
 }
 
 }  // namespace korvelin

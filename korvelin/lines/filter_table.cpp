@@ -38,19 +38,19 @@ FilterTable ReadFilterTable(platform::Files& files, int channel) {
     platform::FileError code = files.Open(channel, "FILTERS.CFG", platform::FileMode::Input);
     if (code != platform::FileError::None) {
         if (files.KindOf("FILTERS.CFG") != platform::EntryKind::Missing)
-            table.unreadable = platform::UnreadableText(files, "FILTERS.CFG", code);
+            table.Unreadable = platform::UnreadableText(files, "FILTERS.CFG", code);
         return table;
     }
-    table.opened = true;
+    table.Opened = true;
 
     int lineNumber = 0, nameLine = 0;
     bool wantHot = false;
     auto refuse = [&](int line, const std::string& why, const char* expected = Expected) {
-        if (!table.error.empty()) return;
-        table.error = Where(line) + why;
-        table.expected = expected;
+        if (!table.Error.empty()) return;
+        table.Error = Where(line) + why;
+        table.Expected = expected;
     };
-    while (static_cast<int>(table.entries.size()) < FilterTablePositions || wantHot) {
+    while (static_cast<int>(table.Entries.size()) < FilterTablePositions || wantHot) {
         if (files.AtEnd(channel)) break;
         std::string line;
         if (files.ReadLine(channel, line) != platform::FileError::None) {
@@ -64,30 +64,30 @@ FilterTable ReadFilterTable(platform::Files& files, int channel) {
         }
         for (const std::string& item : Items(line)) {
             if (wantHot) {
-                FilterEntry& entry = table.entries.back();
-                entry.hasHot = true;
+                FilterEntry& entry = table.Entries.back();
+                entry.HasHot = true;
                 double value = formats::ReadNumber(item);
-                entry.hot = static_cast<int>(std::clamp<long long>(formats::RoundEven(value), -32768, 32767));
+                entry.Hot = static_cast<int>(std::clamp<long long>(formats::RoundEven(value), -32768, 32767));
                 wantHot = false;
-                if (entry.hot < 1 || entry.hot > static_cast<int>(entry.name.size()))
-                    refuse(nameLine, "filter " + std::to_string(table.entries.size()) + ", \"" +
-                                         entry.name.substr(0, ShownName) + "\", lacks the position of its hot letter,");
+                if (entry.Hot < 1 || entry.Hot > static_cast<int>(entry.Name.size()))
+                    refuse(nameLine, "filter " + std::to_string(table.Entries.size()) + ", \"" +
+                                         entry.Name.substr(0, ShownName) + "\", lacks the position of its hot letter,");
                 continue;
             }
-            if (static_cast<int>(table.entries.size()) == FilterTablePositions) break;
+            if (static_cast<int>(table.Entries.size()) == FilterTablePositions) break;
             if (!item.empty() && item[0] == '*') continue;
-            table.entries.push_back({item, 0, false});
+            table.Entries.push_back({item, 0, false});
             nameLine = lineNumber;
             wantHot = true;
-            if (item.empty()) refuse(lineNumber, "filter " + std::to_string(table.entries.size()) + " has no name,");
+            if (item.empty()) refuse(lineNumber, "filter " + std::to_string(table.Entries.size()) + " has no name,");
         }
     }
     files.Close(channel);
     if (wantHot) {
         refuse(lineNumber + 1, "the file ends before the hot-letter position of filter " +
-                                   std::to_string(table.entries.size()) + ",");
-    } else if (static_cast<int>(table.entries.size()) < FilterTablePositions) {
-        refuse(lineNumber + 1, "the file ends after " + std::to_string(table.entries.size()) + " of the ten filters,",
+                                   std::to_string(table.Entries.size()) + ",");
+    } else if (static_cast<int>(table.Entries.size()) < FilterTablePositions) {
+        refuse(lineNumber + 1, "the file ends after " + std::to_string(table.Entries.size()) + " of the ten filters,",
                ExpectedTen);
     }
     return table;

@@ -12,24 +12,24 @@
 namespace korvelin {
 
 struct FilterEntry {
-    std::string name;
-    int hot = 0;            // position of the hot letter in the name, from 1
-    bool hasHot = false;    // the file named a position (it ended before one otherwise)
+    std::string Name;
+    int Hot = 0;            // position of the hot letter in the name, from 1
+    bool HasHot = false;    // the file named a position (it ended before one otherwise)
 };
 
 struct FilterTable {
-    bool opened = false;
+    bool Opened = false;
     // Why a FILTERS.CFG that is there could not be opened ("is a
     // directory"); empty when it opened or is missing.
-    std::string unreadable;
+    std::string Unreadable;
     // The filters as the items give them, in position order, at most ten;
     // a faulty table gives them too (the menu takes what there is).
-    std::vector<FilterEntry> entries;
+    std::vector<FilterEntry> Entries;
     // Empty for a sound table of ten filters; otherwise the first fault,
     // "Line N: ...", and the form that was expected, for the screen that
     // refuses the file.
-    std::string error;
-    std::string expected;
+    std::string Error;
+    std::string Expected;
 };
 
 constexpr int FilterTablePositions = 10;

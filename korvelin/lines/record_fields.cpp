@@ -59,9 +59,9 @@ std::string TenthsUp(double seconds) {
 }  // namespace
 
 double FastTiming::For(int point) const {
-    for (const auto& [number, bound] : wide)
+    for (const auto& [number, bound] : Wide)
         if (number == point) return bound;
-    return general;
+    return General;
 }
 
 std::string FastTimingWords(const std::vector<double>& bounds, double wide) {
@@ -98,7 +98,7 @@ bool ReadFastTiming(std::string_view line, FastTiming& out) {
     if (lead == std::string_view::npos) return false;
     std::string rest(line.substr(lead + TimingLead.size()));
     char* end = nullptr;
-    out.general = std::strtod(rest.c_str(), &end) / 1000.0;
+    out.General = std::strtod(rest.c_str(), &end) / 1000.0;
     if (end == rest.c_str() || std::string_view(end).substr(0, TimingTail.size()) != TimingTail) return false;
     std::string_view points(end + TimingTail.size());
     if (points.substr(0, TimingPoints.size()) != TimingPoints) return true;
@@ -111,7 +111,7 @@ bool ReadFastTiming(std::string_view line, FastTiming& out) {
         p = after + 1;
         const double ms = std::strtod(p, &after);
         if (after == p) break;
-        out.wide.emplace_back(static_cast<int>(number), ms / 1000.0);
+        out.Wide.emplace_back(static_cast<int>(number), ms / 1000.0);
         p = after;
         while (*p == ' ') ++p;
     }

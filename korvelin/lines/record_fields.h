@@ -29,8 +29,8 @@ std::string DateMoved(const std::string& date, long days);
 //   TIMES AT MOST 1.0 MS LATE, POINTS 17:4.2 318:2.1
 // Milliseconds, rounded up to the tenth so that a bound stays a bound.
 struct FastTiming {
-    double general = 0;                          // seconds
-    std::vector<std::pair<int, double>> wide;    // point number, seconds
+    double General = 0;                          // seconds
+    std::vector<std::pair<int, double>> Wide;    // point number, seconds
     double For(int point) const;
 };
 // From the bounds of points 1, 2, ... (seconds); a point is named when its

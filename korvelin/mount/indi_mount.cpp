@@ -34,10 +34,10 @@ IndiMount::~IndiMount() {
     if (link_) link_->Close();
 }
 
-std::string IndiMount::Server() const { return settings_.host + ":" + std::to_string(settings_.port); }
+std::string IndiMount::Server() const { return settings_.Host + ":" + std::to_string(settings_.Port); }
 
 std::string IndiMount::Refusal(const std::string& what) const {
-    std::string message = link_->LastMessage(settings_.device).first;
+    std::string message = link_->LastMessage(settings_.Device).first;
     // libindi puts the time in front of a driver's message.
     std::size_t colon = message.find(": ");
     if (colon != std::string::npos && colon < 24 && message.find('T') < colon) message = message.substr(colon + 2);
@@ -45,8 +45,8 @@ std::string IndiMount::Refusal(const std::string& what) const {
 }
 
 unsigned long IndiMount::Updates(const std::string& property) const {
-    auto p = link_->Property(settings_.device, property);
-    return p ? p->updates : 0;
+    auto p = link_->Property(settings_.Device, property);
+    return p ? p->Updates : 0;
 }
 
 void IndiMount::Enter(Phase phase) {
@@ -60,13 +60,13 @@ void IndiMount::SendTarget() {
     seenMoving_ = false;
     ++tries_;
     phaseStart_ = Now();
-    link_->SetNumbers(settings_.device, Coordinates, {{"RA", ra_}, {"DEC", dec_}});
+    link_->SetNumbers(settings_.Device, Coordinates, {{"RA", ra_}, {"DEC", dec_}});
 }
 
 bool IndiMount::StartSlew(double raHours, double decDegrees, std::string& why) {
     if (link_ && link_->Lost()) link_.reset();
     if (!link_) {
-        auto link = std::make_unique<indiclient::IndiLink>(settings_.host, settings_.port);
+        auto link = std::make_unique<indiclient::IndiLink>(settings_.Host, settings_.Port);
         std::string error;
         bool open = false;
         {
@@ -78,7 +78,7 @@ bool IndiMount::StartSlew(double raHours, double decDegrees, std::string& why) {
             why = "no INDI server at " + Server();
             return false;
         }
-        link->Watch(settings_.device);
+        link->Watch(settings_.Device);
         link_ = std::move(link);
     }
     ra_ = raHours;
@@ -98,15 +98,15 @@ SlewProgress IndiMount::Progress(std::string& why) {
         return SlewProgress::Failed;
     }
     const double waited = Now() - phaseStart_;
-    const std::string& device = settings_.device;
+    const std::string& device = settings_.Device;
     switch (phase_) {
     case Phase::Connect: {
         auto c = link_->Property(device, "CONNECTION");
-        if (c && c->state == PropertyState::Ok && c->switches["CONNECT"]) {
+        if (c && c->State == PropertyState::Ok && c->Switches["CONNECT"]) {
             Enter(Phase::Track);
             return SlewProgress::Moving;
         }
-        if (c && asked_ && c->state == PropertyState::Alert) {
+        if (c && asked_ && c->State == PropertyState::Alert) {
             why = Refusal(device + " does not connect");
             return SlewProgress::Failed;
         }
@@ -123,7 +123,7 @@ SlewProgress IndiMount::Progress(std::string& why) {
     case Phase::Track: {
         auto s = link_->Property(device, "ON_COORD_SET");
         // A mount without the switch goes to the place it is given.
-        if (!s || (s->state != PropertyState::Busy && s->switches["TRACK"]) || waited > ConnectSeconds) {
+        if (!s || (s->State != PropertyState::Busy && s->Switches["TRACK"]) || waited > ConnectSeconds) {
             Enter(Phase::Slew);
             SendTarget();
             return SlewProgress::Moving;
@@ -140,15 +140,15 @@ SlewProgress IndiMount::Progress(std::string& why) {
             why = device + " has no " + Coordinates;
             return SlewProgress::Failed;
         }
-        if (p->updates > before_ && p->state == PropertyState::Busy) seenMoving_ = true;
+        if (p->Updates > before_ && p->State == PropertyState::Busy) seenMoving_ = true;
         // A mount that will not move (parked, say) answers Alert, or Idle
         // where it stands.
-        if (p->updates > before_ && (p->state == PropertyState::Alert || p->state == PropertyState::Idle)) {
+        if (p->Updates > before_ && (p->State == PropertyState::Alert || p->State == PropertyState::Idle)) {
             why = Refusal("the mount refused the slew");
             return SlewProgress::Failed;
         }
-        if (p->updates > before_ && p->state == PropertyState::Ok) {
-            double off = astro::SeparationArcsec({p->numbers["RA"], p->numbers["DEC"]}, {ra_, dec_});
+        if (p->Updates > before_ && p->State == PropertyState::Ok) {
+            double off = astro::SeparationArcsec({p->Numbers["RA"], p->Numbers["DEC"]}, {ra_, dec_});
             if (off <= PointingToleranceArcsec) return SlewProgress::Arrived;
             if (seenMoving_ || waited > StartSeconds) {
                 if (tries_ < SlewTries) {
@@ -172,7 +172,7 @@ SlewProgress IndiMount::Progress(std::string& why) {
 }
 
 void IndiMount::Abort() {
-    if (link_ && !link_->Lost()) link_->SetSwitch(settings_.device, "TELESCOPE_ABORT_MOTION", "ABORT");
+    if (link_ && !link_->Lost()) link_->SetSwitch(settings_.Device, "TELESCOPE_ABORT_MOTION", "ABORT");
 }
 
 }  // namespace korvelin

@@ -13,9 +13,9 @@
 namespace korvelin {
 
 struct MountTarget {
-    bool ok = false;
-    astro::Equatorial apparent;   // of the date, for the mount
-    std::string why;                        // when not ok
+    bool Ok = false;
+    astro::Equatorial Apparent;   // of the date, for the mount
+    std::string Why;                        // when not ok
 };
 
 // The target for a star, or for the sky offsetArcsec north of it.

@@ -16,18 +16,18 @@ constexpr std::string_view Mark = "NOT SYNC";
 }  // namespace
 
 void DrawSyncMark(Korvelin& k) {
-    DrawFrameMark(k, k.state.TimeWindow, Mark, !k.time.ClockInSync);
+    DrawFrameMark(k, k.State.TimeWindow, Mark, !k.Time.ClockInSync);
 }
 
 void CheckClockSync(Korvelin& k, bool force) {
-    double now = k.io.clock.Monotonic();
-    if (!force && k.time.SyncCheckedAt >= 0 && now - k.time.SyncCheckedAt < CheckEvery) return;
-    k.time.SyncCheckedAt = now;
-    bool inSync = k.io.clock.Synchronised();
+    double now = k.Io.Clock.Monotonic();
+    if (!force && k.Time.SyncCheckedAt >= 0 && now - k.Time.SyncCheckedAt < CheckEvery) return;
+    k.Time.SyncCheckedAt = now;
+    bool inSync = k.Io.Clock.Synchronised();
     // The frame is touched only when the answer changes, so an idle screen
     // stays unchanged.
-    bool changed = inSync != k.time.ClockInSync;
-    k.time.ClockInSync = inSync;
+    bool changed = inSync != k.Time.ClockInSync;
+    k.Time.ClockInSync = inSync;
     if (changed || force) DrawSyncMark(k);
 }
 

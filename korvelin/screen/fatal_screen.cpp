@@ -4,13 +4,13 @@
 namespace korvelin {
 
 void EndOnPlainScreen(Korvelin& k, std::initializer_list<std::string_view> lines, int status) {
-    k.io.keyboard.TrapOn(platform::Trap::F1, false);
-    k.io.keyboard.TrapOn(platform::Trap::F10, false);
-    k.io.screen.ResetDisplay();
-    k.io.screen.SetColour(7, 0);
-    k.io.screen.Clear();
-    for (std::string_view line : lines) k.io.screen.Write(line, true);
-    k.io.End(status);
+    k.Io.Keyboard.TrapOn(platform::Trap::F1, false);
+    k.Io.Keyboard.TrapOn(platform::Trap::F10, false);
+    k.Io.Screen.ResetDisplay();
+    k.Io.Screen.SetColour(7, 0);
+    k.Io.Screen.Clear();
+    for (std::string_view line : lines) k.Io.Screen.Write(line, true);
+    k.Io.End(status);
 }
 
 void FatalError(Korvelin& k, std::string_view message) {

@@ -28,12 +28,12 @@ bool TakesKey(const std::string& key) {
 // message a trap handler showed meanwhile stays until the next key; then
 // the question is back.
 void ReadAnswer(Korvelin& k, int echoOffset, const std::string& promptLine) {
-    std::string& buffer = k.windows.answerBuffer;
-    std::uint64_t screenBuilt = k.windows.clears;
-    std::uint64_t messagesShown = k.windows.messages;
+    std::string& buffer = k.Windows.AnswerBuffer;
+    std::uint64_t screenBuilt = k.Windows.Clears;
+    std::uint64_t messagesShown = k.Windows.Messages;
     bool spokenOver = false;
     for (;;) {
-        std::string key = k.io.keyboard.ReadKey();
+        std::string key = k.Io.Keyboard.ReadKey();
         if (key == "\r") break;
         if (key == "\b") {
             if (!buffer.empty()) buffer.pop_back();
@@ -42,9 +42,9 @@ void ReadAnswer(Korvelin& k, int echoOffset, const std::string& promptLine) {
         }
         // The help viewer (F1) rebuilds the whole screen while a question
         // waits: the question is put back with the answer typed so far.
-        int window = k.state.MessageWindow;
-        if (k.windows.messages != messagesShown) {
-            messagesShown = k.windows.messages;
+        int window = k.State.MessageWindow;
+        if (k.Windows.Messages != messagesShown) {
+            messagesShown = k.Windows.Messages;
             spokenOver = true;
         }
         if (spokenOver && !key.empty()) {
@@ -53,8 +53,8 @@ void ReadAnswer(Korvelin& k, int echoOffset, const std::string& promptLine) {
             WNEWLINE(k, window);
             WPRINTHI(k, window, promptLine);
         }
-        if (k.windows.clears != screenBuilt) {
-            screenBuilt = k.windows.clears;
+        if (k.Windows.Clears != screenBuilt) {
+            screenBuilt = k.Windows.Clears;
             WLOCATE(k, window, 1, 1);
             WPRINTHI(k, window, promptLine);
         }
@@ -62,41 +62,41 @@ void ReadAnswer(Korvelin& k, int echoOffset, const std::string& promptLine) {
             WLOCATE(k, window, echoOffset, 1);
             WPRINTHI(k, window, buffer + " ");
         }
-        if (k.state.TimeWindow != 0) UpdateClock(k);
-        platform::Step(k.io, platform::UntilNextSecond(k.io));
+        if (k.State.TimeWindow != 0) UpdateClock(k);
+        platform::Step(k.Io, platform::UntilNextSecond(k.Io));
     }
 }
 
 }  // namespace
 
 void MESSAGE(Korvelin& k, std::string_view text) {
-    ++k.windows.messages;
-    int window = k.state.MessageWindow;
+    ++k.Windows.Messages;
+    int window = k.State.MessageWindow;
     WNEWLINE(k, window);
     std::string line = " " + std::string(text);
     WPRINTHI(k, window, line.substr(0, std::min<std::size_t>(line.size(), 78)));
 }
 
 std::string ASKLINE(Korvelin& k, std::string_view prompt) {
-    int window = k.state.MessageWindow;
+    int window = k.State.MessageWindow;
     WNEWLINE(k, window);
     std::string promptLine = " " + std::string(prompt);
     WPRINTHI(k, window, promptLine);
-    k.windows.answerBuffer.clear();
+    k.Windows.AnswerBuffer.clear();
     ReadAnswer(k, static_cast<int>(prompt.size()) + 2, promptLine);
-    std::string answer = k.windows.answerBuffer;
+    std::string answer = k.Windows.AnswerBuffer;
     MESSAGE(k, "");
     return answer;
 }
 
 std::string ASKDEFAULT(Korvelin& k, std::string_view prompt, std::string_view defaultAnswer) {
-    int window = k.state.MessageWindow;
+    int window = k.State.MessageWindow;
     WNEWLINE(k, window);
     std::string promptLine = " " + std::string(prompt) + "[" + std::string(defaultAnswer) + "]  ";
     WPRINTHI(k, window, promptLine);
-    k.windows.answerBuffer.clear();
+    k.Windows.AnswerBuffer.clear();
     ReadAnswer(k, static_cast<int>(prompt.size() + defaultAnswer.size()) + 5, promptLine);
-    std::string answer = k.windows.answerBuffer.empty() ? std::string(defaultAnswer) : k.windows.answerBuffer;
+    std::string answer = k.Windows.AnswerBuffer.empty() ? std::string(defaultAnswer) : k.Windows.AnswerBuffer;
     MESSAGE(k, "");
     return answer;
 }

@@ -19,30 +19,30 @@ constexpr std::string_view FastModeHeader =
     " DATE      TIME           NUMBER     COUNT                                     ";
 
 void PutField(Korvelin& k, int x, int y, std::string_view text) {
-    WLOCATE(k, k.state.StatusWindow, x, y);
-    WPRINTHI(k, k.state.StatusWindow, text);
+    WLOCATE(k, k.State.StatusWindow, x, y);
+    WPRINTHI(k, k.State.StatusWindow, text);
 }
 
 void PutLabel(Korvelin& k, int x, int y, std::string_view text) {
-    WLOCATE(k, k.state.StatusWindow, x, y);
-    WPRINT(k, k.state.StatusWindow, text);
+    WLOCATE(k, k.State.StatusWindow, x, y);
+    WPRINT(k, k.State.StatusWindow, text);
 }
 
 void WriteHeader(Korvelin& k, std::string_view header) {
-    WLOCATE(k, k.state.CountWindow, 1, 1);
-    WPRINTHI(k, k.state.CountWindow, header);
+    WLOCATE(k, k.State.CountWindow, 1, 1);
+    WPRINTHI(k, k.State.CountWindow, header);
 }
 
 void RewriteLog(Korvelin& k) {
     for (int i = 1; i <= ReadingLog::Lines; ++i) {
-        WLOCATE(k, k.state.CountWindow, 1, i + 1);
-        WPRINTHI(k, k.state.CountWindow, k.log.line[i]);
+        WLOCATE(k, k.State.CountWindow, 1, i + 1);
+        WPRINTHI(k, k.State.CountWindow, k.Log.Line[i]);
     }
 }
 
 void AddLogLine(Korvelin& k, std::string line) {
-    for (int i = ReadingLog::Lines; i > 1; --i) k.log.line[i] = std::move(k.log.line[i - 1]);
-    k.log.line[1] = std::move(line);
+    for (int i = ReadingLog::Lines; i > 1; --i) k.Log.Line[i] = std::move(k.Log.Line[i - 1]);
+    k.Log.Line[1] = std::move(line);
     RewriteLog(k);
 }
 
@@ -86,9 +86,9 @@ std::string IntegrationText(int milliseconds) {
 
 void OpenStatusWindows(Korvelin& k) {
     struct Layout {
-        int left, top, right, bottom;
-        std::string_view title;
-        int ObservingState::*number;
+        int Left, Top, Right, Bottom;
+        std::string_view Title;
+        int ObservingState::*Number;
     };
     static constexpr Layout Windows[] = {
         {1, 19, 55, 25, "Instrument Status", &ObservingState::StatusWindow},
@@ -96,18 +96,18 @@ void OpenStatusWindows(Korvelin& k) {
         {1, 16, 80, 18, "Message", &ObservingState::MessageWindow},
         {1, 2, 80, 15, "Count Status", &ObservingState::CountWindow},
     };
-    bool night = k.state.NightMode;
+    bool night = k.State.NightMode;
     for (const Layout& w : Windows) {
         int background = night ? 0 : 1;
         int foreground = night ? 4 : 7;
-        k.state.*w.number = WOPEN(k, w.left, w.top, w.right, w.bottom, background, foreground, w.title);
+        k.State.*w.Number = WOPEN(k, w.Left, w.Top, w.Right, w.Bottom, background, foreground, w.Title);
     }
 }
 
 void DrawStatusLabels(Korvelin& k) {
     PutLabel(k, 4, 1, "Interval:");
     PutLabel(k, 1, 2, "Integration:");
-    if (k.instrument.board.AutoScale) PutLabel(k, 2, 3, "Auto Scale:");
+    if (k.Instrument.Board.AutoScale) PutLabel(k, 2, 3, "Auto Scale:");
     else PutLabel(k, 2, 3, "     Scale:");   // also over an "Auto" drawn before
     PutLabel(k, 2, 4, "AutoObject:");
     PutLabel(k, 5, 5, "AutoSky:");
@@ -119,14 +119,14 @@ void DrawStatusLabels(Korvelin& k) {
 }
 
 void ShowInterval(Korvelin& k, float value) {
-    k.state.ReadingsWanted = static_cast<int>(formats::RoundEven(value));
-    k.state.ReadingsTaken = 0;
-    PutField(k, 14, 1, PlainInteger(k.state.ReadingsWanted) + "  ");
+    k.State.ReadingsWanted = static_cast<int>(formats::RoundEven(value));
+    k.State.ReadingsTaken = 0;
+    PutField(k, 14, 1, PlainInteger(k.State.ReadingsWanted) + "  ");
 }
 
 void ShowIntegration(Korvelin& k, int& milliseconds) {
     if (milliseconds == 0) milliseconds = 1000;
-    k.instrument.board.IntegrationMs = milliseconds;
+    k.Instrument.Board.IntegrationMs = milliseconds;
     std::string text = IntegrationText(milliseconds);
     if (text.size() > 5) text = text.substr(text.size() - 5);
     PutField(k, 14, 2, text + "    ");
@@ -138,49 +138,49 @@ void ShowScale(Korvelin& k, int scale) {
 }
 
 void ShowObject(Korvelin& k, std::string_view text) {
-    k.state.ObjectName = formats::PadRight(text, 10);
-    PutField(k, 39, 1, k.state.ObjectName);
+    k.State.ObjectName = formats::PadRight(text, 10);
+    PutField(k, 39, 1, k.State.ObjectName);
 }
 
 void ShowCatalog(Korvelin& k, std::string_view text) {
-    k.state.CatalogLetter = text.empty() ? std::string(" ") : std::string(text.substr(0, 1));
-    PutField(k, 39, 2, k.state.CatalogLetter);
+    k.State.CatalogLetter = text.empty() ? std::string(" ") : std::string(text.substr(0, 1));
+    PutField(k, 39, 2, k.State.CatalogLetter);
 }
 
 void ShowFilterName(Korvelin& k, std::string_view text) {
-    k.state.FilterName = formats::PadRight(text, 12);
-    PutField(k, 39, 3, k.state.FilterName);
+    k.State.FilterName = formats::PadRight(text, 12);
+    PutField(k, 39, 3, k.State.FilterName);
 }
 
 void ShowSwitch(Korvelin& k, int rowOffset, bool on) { PutField(k, 14, rowOffset, on ? "ON " : "OFF"); }
 
 void ShowFilter(Korvelin& k, int position) {
-    k.state.FilterNumber = position;
+    k.State.FilterNumber = position;
     ShowFilterName(k, FILTERLETTERS(k, position));
 }
 
 void ShowFileType(Korvelin& k) {
     static constexpr std::string_view Kinds[] = {"None    ", "FastMode", "SlowMode"};
-    PutField(k, 39, 5, Kinds[static_cast<std::size_t>(k.files.FileType)]);
+    PutField(k, 39, 5, Kinds[static_cast<std::size_t>(k.Files.FileType)]);
 }
 
 void ShowReading(Korvelin& k, std::string_view countText) {
-    if (k.state.FilterNumber == 0) return;
+    if (k.State.FilterNumber == 0) return;
     WriteHeader(k, ReadingHeader);
     std::string line;
-    line += " " + ShortDate(k.state.ReadingDate);
-    line += "  " + formats::PadRight(k.state.ReadingTime, 8);
-    line += "  " + formats::PadRight(k.record.Catalog, 1);
-    line += "    " + formats::PadRight(k.record.Object, 10);
-    line += "  " + formats::PadRight(k.state.FilterName, 12);
+    line += " " + ShortDate(k.State.ReadingDate);
+    line += "  " + formats::PadRight(k.State.ReadingTime, 8);
+    line += "  " + formats::PadRight(k.Record.Catalog, 1);
+    line += "    " + formats::PadRight(k.Record.Object, 10);
+    line += "  " + formats::PadRight(k.State.FilterName, 12);
     line += " " + std::string(countText);
-    line += "   " + formats::PadLeft(IntegrationText(k.instrument.board.IntegrationMs), 6);
-    line += "  " + formats::PadLeft(PlainInteger(k.instrument.board.ScaleSetting), 3);
+    line += "   " + formats::PadLeft(IntegrationText(k.Instrument.Board.IntegrationMs), 6);
+    line += "  " + formats::PadLeft(PlainInteger(k.Instrument.Board.ScaleSetting), 3);
     AddLogLine(k, std::move(line));
 }
 
 void ShowReadingLog(Korvelin& k) {
-    if (k.log.line[1].empty()) return;
+    if (k.Log.Line[1].empty()) return;
     WriteHeader(k, ReadingHeader);
     RewriteLog(k);
 }
@@ -188,7 +188,7 @@ void ShowReadingLog(Korvelin& k) {
 void ShowFastModeLine(Korvelin& k, std::string_view timeText, int number, std::string_view countText) {
     WriteHeader(k, FastModeHeader);
     std::string line;
-    line += " " + ShortDate(k.io.clock.Date());
+    line += " " + ShortDate(k.Io.Clock.Date());
     line += "  " + std::string(timeText);
     line += "  " + formats::PadRight(formats::IntegerText(number), 7);
     line += "   " + std::string(countText);

@@ -24,8 +24,8 @@ int FieldValue(const std::string& text, std::size_t from, std::size_t count) {
 }
 
 void ShowTimeField(Korvelin& k, int y, const std::string& text) {
-    WLOCATE(k, k.state.TimeWindow, 12, y);
-    WPRINTHI(k, k.state.TimeWindow, text);
+    WLOCATE(k, k.State.TimeWindow, 12, y);
+    WPRINTHI(k, k.State.TimeWindow, text);
 }
 
 }  // namespace
@@ -33,35 +33,35 @@ void ShowTimeField(Korvelin& k, int y, const std::string& text) {
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 void BuildMonthLengths(Korvelin& k, int year) {
-    k.time.MonthLengths = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (IsLeapYear(year)) k.time.MonthLengths[2] = 29;
+    k.Time.MonthLengths = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (IsLeapYear(year)) k.Time.MonthLengths[2] = 29;
 }
 
-std::string ClockTime(Korvelin& k) { return SecondsText(k.io.clock.TimeOfDay()); }
+std::string ClockTime(Korvelin& k) { return SecondsText(k.Io.Clock.TimeOfDay()); }
 
 void DrawTimeLabels(Korvelin& k) {
-    static constexpr struct { int y; const char* text; } Labels[] = {
+    static constexpr struct { int Y; const char* Text; } Labels[] = {
         {1, "UT Time:"}, {2, "UT Date:"}, {4, "  Local:"}, {5, "   Date:"}};
     for (const auto& label : Labels) {
-        WLOCATE(k, k.state.TimeWindow, 2, label.y);
-        WPRINT(k, k.state.TimeWindow, label.text);
+        WLOCATE(k, k.State.TimeWindow, 2, label.Y);
+        WPRINT(k, k.State.TimeWindow, label.Text);
     }
 }
 
 void UpdateClock(Korvelin& k) {
     // One reading of the clock gives the time and the date of the same
     // instant, so a refresh across midnight cannot pair them wrongly.
-    platform::WallTime now = k.io.clock.Now();
-    std::string c = SecondsText(now.seconds).substr(0, 8);
+    platform::WallTime now = k.Io.Clock.Now();
+    std::string c = SecondsText(now.Seconds).substr(0, 8);
     int hours = FieldValue(c, 0, 2);
     int minutes = FieldValue(c, 3, 2);
     int seconds = FieldValue(c, 6, 2);
-    int month = FieldValue(now.date, 0, 2);
-    int day = FieldValue(now.date, 3, 2);
-    int year = FieldValue(now.date, 6, 4);
-    bool ut = k.state.ClockKind == "UT";
+    int month = FieldValue(now.Date, 0, 2);
+    int day = FieldValue(now.Date, 3, 2);
+    int year = FieldValue(now.Date, 6, 4);
+    bool ut = k.State.ClockKind == "UT";
 
-    int h = k.state.HourOffset + hours;
+    int h = k.State.HourOffset + hours;
     int shift = 0;
     if (h > 23) {
         shift = 1;
@@ -75,7 +75,7 @@ void UpdateClock(Korvelin& k) {
 
     if (shift == 1) {
         ++day;
-        if (month >= 1 && month <= 12 && day > k.time.MonthLengths[month]) {
+        if (month >= 1 && month <= 12 && day > k.Time.MonthLengths[month]) {
             day = 1;
             ++month;
             if (month > 12) {
@@ -91,7 +91,7 @@ void UpdateClock(Korvelin& k) {
                 month = 12;
                 --year;
             }
-            day = static_cast<int>(k.time.MonthLengths[month]);
+            day = static_cast<int>(k.Time.MonthLengths[month]);
         }
     }
     char rolled[32];
@@ -99,35 +99,35 @@ void UpdateClock(Korvelin& k) {
 
     std::string pcTime = formats::PadRight(c, 10);
     std::string otherTime = formats::PadRight(other, 10);
-    std::string pcDate = formats::PadRight(now.date, 10);
+    std::string pcDate = formats::PadRight(now.Date, 10);
     std::string otherDate = formats::PadRight(rolled, 10);
-    k.time.UTTime = ut ? pcTime : otherTime;
-    k.time.LocalTime = ut ? otherTime : pcTime;
-    k.time.UTDate = ut ? pcDate : otherDate;
-    k.time.LocalDate = ut ? otherDate : pcDate;
+    k.Time.UTTime = ut ? pcTime : otherTime;
+    k.Time.LocalTime = ut ? otherTime : pcTime;
+    k.Time.UTDate = ut ? pcDate : otherDate;
+    k.Time.LocalDate = ut ? otherDate : pcDate;
 
-    if (k.state.TimeWindow != 0) {
-        ShowTimeField(k, 1, k.time.UTTime);
-        ShowTimeField(k, 2, k.time.UTDate);
-        ShowTimeField(k, 4, k.time.LocalTime);
-        ShowTimeField(k, 5, k.time.LocalDate);
+    if (k.State.TimeWindow != 0) {
+        ShowTimeField(k, 1, k.Time.UTTime);
+        ShowTimeField(k, 2, k.Time.UTDate);
+        ShowTimeField(k, 4, k.Time.LocalTime);
+        ShowTimeField(k, 5, k.Time.LocalDate);
     }
     CheckClockSync(k);
 }
 
 double ToUTSeconds(Korvelin& k, double seconds) {
-    if (k.state.ClockKind == "UT") return seconds;
-    return seconds + static_cast<double>(k.state.HourOffset) * 3600.0;
+    if (k.State.ClockKind == "UT") return seconds;
+    return seconds + static_cast<double>(k.State.HourOffset) * 3600.0;
 }
 
-std::string UTDateText(Korvelin& k) { return formats::DateWords(k.time.UTDate); }
+std::string UTDateText(Korvelin& k) { return formats::DateWords(k.Time.UTDate); }
 
 std::string WaitKey(Korvelin& k) {
     for (;;) {
-        std::string key = k.io.keyboard.ReadKey();
+        std::string key = k.Io.Keyboard.ReadKey();
         UpdateClock(k);
         if (!key.empty()) return key;
-        platform::Step(k.io, platform::UntilNextSecond(k.io));
+        platform::Step(k.Io, platform::UntilNextSecond(k.Io));
     }
 }
 

@@ -5,7 +5,7 @@
 namespace korvelin {
 
 void DrawUnattendedMark(Korvelin& k) {
-    DrawFrameMark(k, k.state.StatusWindow, " UNATTENDED OLIST ", k.state.UnattendedOList);
+    DrawFrameMark(k, k.State.StatusWindow, " UNATTENDED OLIST ", k.State.UnattendedOList);
 }
 
 }  // namespace korvelin

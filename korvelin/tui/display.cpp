@@ -15,82 +15,82 @@ constexpr std::uint8_t FrameTopLeft = 0xC9, FrameTopRight = 0xBB, FrameBottomLef
 constexpr char TitleLeft = static_cast<char>(0xB5);
 constexpr char TitleRight = static_cast<char>(0xC6);
 
-bool Night(const Korvelin& k) { return k.state.NightMode; }
+bool Night(const Korvelin& k) { return k.State.NightMode; }
 
 // A window number that names an open slot; writes to anything else (window 0
 // from a refused open, or a slot freed by WCLEAR) are dropped.
 WindowSlot* OpenSlot(Korvelin& k, int window) {
     if (window < 1 || window > 10) return nullptr;
-    WindowSlot& slot = k.windows.slot[window];
-    return slot.left == -1 ? nullptr : &slot;
+    WindowSlot& slot = k.Windows.Slot[window];
+    return slot.Left == -1 ? nullptr : &slot;
 }
 
 void FrameColours(Korvelin& k, int background) {
     if (Night(k)) {
-        k.io.screen.SetColour(4, 0);
+        k.Io.Screen.SetColour(4, 0);
     } else {
-        k.io.screen.SetColour(7, background);
+        k.Io.Screen.SetColour(7, background);
     }
 }
 
 void Print(Korvelin& k, int window, std::string_view text, bool bright) {
     WindowSlot* w = OpenSlot(k, window);
     if (!w) return;
-    platform::Screen& screen = k.io.screen;
-    screen.SetColour(bright ? w->foreground + 8 : w->foreground, w->background);
-    int c = w->cursorColumn;
+    platform::Screen& screen = k.Io.Screen;
+    screen.SetColour(bright ? w->Foreground + 8 : w->Foreground, w->Background);
+    int c = w->CursorColumn;
     int n = static_cast<int>(text.size());
-    if (c + n < w->right) {
-        screen.Locate(w->cursorRow, c, false);
+    if (c + n < w->Right) {
+        screen.Locate(w->CursorRow, c, false);
         screen.Write(text);
-        w->cursorColumn = c + n;
+        w->CursorColumn = c + n;
         return;
     }
     // Clipped at the right frame: the head that fits, then the text's last
     // character on the last interior column, so the end of a field stays
     // readable and the cursor never reaches the frame.
     if (n == 0) return;
-    int head = std::max(w->right - c - 1, 0);
+    int head = std::max(w->Right - c - 1, 0);
     if (head > 0) {
-        screen.Locate(w->cursorRow, c, false);
+        screen.Locate(w->CursorRow, c, false);
         screen.Write(text.substr(0, static_cast<std::size_t>(head)));
     }
-    screen.Locate(w->cursorRow, w->right - 1, false);
+    screen.Locate(w->CursorRow, w->Right - 1, false);
     screen.Write(text.substr(text.size() - 1));
-    w->cursorColumn = w->right - 1;
+    w->CursorColumn = w->Right - 1;
 }
 
 }  // namespace
 
 void WCLEAR(Korvelin& k) {
-    ++k.windows.clears;
-    k.io.screen.Clear();
-    for (WindowSlot& slot : k.windows.slot) slot.left = -1;
+    ++k.Windows.Clears;
+    k.Io.Screen.Clear();
+    for (WindowSlot& slot : k.Windows.Slot) slot.Left = -1;
 }
 
 int WOPEN(Korvelin& k, int left, int top, int right, int bottom, int& background, int& foreground,
           std::string_view title) {
     int number = 0;
     for (int n = 10; n >= 1; --n) {
-        if (k.windows.slot[n].left == -1) number = n;
+        if (k.Windows.Slot[n].Left == -1) number = n;
     }
     if (number == 0) return 0;
     if (Night(k)) {
         background = 0;
         foreground = 4;
     }
-    WindowSlot& w = k.windows.slot[number];
-    w.left = left;
-    w.top = top;
-    w.right = right;
-    w.bottom = bottom;
-    w.background = background;
-    w.foreground = foreground;
-    w.cursorColumn = left + 1;
-    w.cursorRow = top + 1;
+    WindowSlot& w = k.Windows.Slot[number];
+    w.Left = left;
+    w.Top = top;
+    w.Right = right;
+    w.Bottom = bottom;
+    w.Background = background;
+    w.Foreground = foreground;
+    w.CursorColumn = left + 1;
+    w.CursorRow = top + 1;
 
     WFRAME(k, left, top, right, bottom, background);
-    platform::Screen& screen = k.io.screen;
+    platform::Screen& screen = k.Io.Screen;
     double middle = (left + right) / 2.0;
     double length = static_cast<double>(title.size());
     int bracketColumn = static_cast<int>(formats::RoundEven(middle - (length + 4) / 2.0));
@@ -109,7 +109,7 @@ int WOPEN(Korvelin& k, int left, int top, int right, int bottom, int& background
 }
 
 void WFRAME(Korvelin& k, int left, int top, int right, int bottom, int background) {
-    platform::Screen& screen = k.io.screen;
+    platform::Screen& screen = k.Io.Screen;
     FrameColours(k, background);
     int width = right - left + 1;
     if (width <= 0 || bottom < top) return;
@@ -142,27 +142,27 @@ void WFRAME(Korvelin& k, int left, int top, int right, int bottom, int backgroun
 void WLOCATE(Korvelin& k, int window, int columnOffset, int rowOffset) {
     WindowSlot* w = OpenSlot(k, window);
     if (!w) return;
-    w->cursorColumn = w->left + columnOffset;
-    w->cursorRow = w->top + rowOffset;
+    w->CursorColumn = w->Left + columnOffset;
+    w->CursorRow = w->Top + rowOffset;
 }
 
 void WNEWLINE(Korvelin& k, int window) {
     WindowSlot* w = OpenSlot(k, window);
     if (!w) return;
-    platform::Screen& screen = k.io.screen;
-    screen.SetColour(w->foreground, w->background);
-    int blanks = w->right - w->cursorColumn;
+    platform::Screen& screen = k.Io.Screen;
+    screen.SetColour(w->Foreground, w->Background);
+    int blanks = w->Right - w->CursorColumn;
     if (blanks > 0) {
-        screen.Locate(w->cursorRow, w->cursorColumn, false);
+        screen.Locate(w->CursorRow, w->CursorColumn, false);
         screen.Write(std::string(static_cast<std::size_t>(blanks), ' '));
     }
-    if (w->cursorRow >= w->bottom - 1) {
-        WSCROLL(k, w->left, w->top, w->right - 2, w->bottom - 2, 1, w->background * 16 + w->foreground);
-        w->cursorRow = w->bottom - 1;
+    if (w->CursorRow >= w->Bottom - 1) {
+        WSCROLL(k, w->Left, w->Top, w->Right - 2, w->Bottom - 2, 1, w->Background * 16 + w->Foreground);
+        w->CursorRow = w->Bottom - 1;
     } else {
-        ++w->cursorRow;
+        ++w->CursorRow;
     }
-    w->cursorColumn = w->left + 1;
+    w->CursorColumn = w->Left + 1;
 }
 
 void WPRINT(Korvelin& k, int window, std::string_view text) { Print(k, window, text, false); }
@@ -170,7 +170,7 @@ void WPRINT(Korvelin& k, int window, std::string_view text) { Print(k, window, t
 void WPRINTHI(Korvelin& k, int window, std::string_view text) { Print(k, window, text, true); }
 
 void WSCROLL(Korvelin& k, int left, int top, int right, int bottom, int lines, int attribute) {
-    k.io.screen.ScrollUp(top + 1, left + 1, bottom + 1, right + 1, lines, static_cast<std::uint8_t>(attribute));
+    k.Io.Screen.ScrollUp(top + 1, left + 1, bottom + 1, right + 1, lines, static_cast<std::uint8_t>(attribute));
 }
 
 }  // namespace korvelin

@@ -21,8 +21,8 @@ const std::string EscapeKey = "\x1b";
 constexpr double PassIdle = 0.05;
 
 bool IsSeparator(const MenuItem& item) {
-    std::size_t first = item.text.find_first_not_of(' ');
-    return first != std::string::npos && item.text[first] == '~';
+    std::size_t first = item.Text.find_first_not_of(' ');
+    return first != std::string::npos && item.Text[first] == '~';
 }
 
 int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
@@ -35,7 +35,7 @@ public:
         Start(menuOut);
         // The first pass comes at once, so that a letter typed with Alt is
         // taken before anything that follows it.
-        while (!Pass()) platform::Step(k.io, PassIdle);
+        while (!Pass()) platform::Step(k.Io, PassIdle);
         menuOut = resultMenu;
         itemOut = resultItem;
     }
@@ -61,19 +61,19 @@ private:
     int resultMenu = 1, resultItem = 0;
     std::uint64_t keysAtPass = 0, buttonsAtPass = 0;   // input seen when the pass began
 
-    Menu& Current() { return table.menu[static_cast<std::size_t>(currentMenu)]; }
-    int Count() { return Current().itemCount; }
-    MenuItem& Item(int i) { return Current().item[static_cast<std::size_t>(i)]; }
+    Menu& Current() { return table.Menu[static_cast<std::size_t>(currentMenu)]; }
+    int Count() { return Current().ItemCount; }
+    MenuItem& Item(int i) { return Current().Item[static_cast<std::size_t>(i)]; }
     bool InRange(int i) { return i >= 1 && i <= Count(); }
 
     // The driver's answer, as cells; the pixel positions are of an 8 x 8 grid.
     struct Pointer {
-        int value = 0;   // the buttons down (bit 0 left, bit 1 right), or a count of presses or releases
-        int column = 0, row = 0;
+        int Value = 0;   // the buttons down (bit 0 left, bit 1 right), or a count of presses or releases
+        int Column = 0, Row = 0;
     };
     Pointer Mouse(platform::MouseFunction function, platform::MouseButton button = platform::MouseButton::Left) {
         std::array<int, 4> values{static_cast<int>(function), static_cast<int>(button), 0, 0};
-        MOUSE(k, values[0], values[1], values[2], values[3], table.mouseEnabled ? 1 : 0);
+        MOUSE(k, values[0], values[1], values[2], values[3], table.MouseEnabled ? 1 : 0);
         return {values[1], values[2] / 8 + 1, values[3] / 8 + 1};
     }
     void Hide() { Mouse(platform::MouseFunction::Hide); }
@@ -104,27 +104,27 @@ private:
     // pass began to read its input ends the wait too. The step goes on
     // all the while.
     void WaitNoButton() {
-        while (Status().value != 0) {
-            if (k.io.keyboard.Activity() != keysAtPass || k.io.mouse.ButtonEvents() != buttonsAtPass) return;
-            platform::Step(k.io, PassIdle);
+        while (Status().Value != 0) {
+            if (k.Io.Keyboard.Activity() != keysAtPass || k.Io.Mouse.ButtonEvents() != buttonsAtPass) return;
+            platform::Step(k.Io, PassIdle);
         }
     }
-    int HotOn(int colour) { return 16 * (colour / 16) + table.hotColour % 16; }
-    int ItemColour(int i) { return Item(i).enabled ? table.barColour : table.disabledColour; }
+    int HotOn(int colour) { return 16 * (colour / 16) + table.HotColour % 16; }
+    int ItemColour(int i) { return Item(i).Enabled ? table.BarColour : table.DisabledColour; }
     bool OnItemRow(int atColumn, int atRow) {
-        return open && atRow >= table.barRow + 2 && atRow <= table.barRow + Count() + 1 && atColumn >= left &&
+        return open && atRow >= table.BarRow + 2 && atRow <= table.BarRow + Count() + 1 && atColumn >= left &&
                atColumn <= right;
     }
 
     void Start(int startingMenu) {
         Pointer state = Status();
-        entryButtons = state.value;
-        pointerColumn = state.column;
-        pointerRow = state.row;
+        entryButtons = state.Value;
+        pointerColumn = state.Column;
+        pointerRow = state.Row;
         ForgetClicks();
         Hide();
         VIDTYPE(k);
-        PRINTAT(k, table.barText, table.barRow, table.barColumn, table.barColour);
+        PRINTAT(k, table.BarText, table.BarRow, table.BarColumn, table.BarColour);
         FindTitles();
         PadItems();
         currentMenu = (startingMenu >= 1 && startingMenu <= MenuCount) ? startingMenu : 1;
@@ -136,27 +136,27 @@ private:
     }
 
     void FindTitles() {
-        const std::string& text = table.barText;
+        const std::string& text = table.BarText;
         for (std::size_t i = 1; i < text.size() && titles < MenuCount; ++i) {
             if (text[i - 1] != ' ' || text[i] == ' ') continue;
             std::size_t end = text.find(' ', i);
             if (end == std::string::npos) end = text.size();
             ++titles;
-            titleColumn[static_cast<std::size_t>(titles)] = static_cast<int>(i) + table.barColumn;
+            titleColumn[static_cast<std::size_t>(titles)] = static_cast<int>(i) + table.BarColumn;
             titleSpan[static_cast<std::size_t>(titles)] = static_cast<int>(end - i) + 2;
         }
     }
 
     void PadItems() {
         for (int m = 1; m <= MenuCount; ++m) {
-            Menu& menu = table.menu[static_cast<std::size_t>(m)];
-            for (int i = 1; i <= menu.itemCount; ++i) {
-                MenuItem& item = menu.item[static_cast<std::size_t>(i)];
-                item.text = formats::PadRight(" " + formats::Trim(item.text), static_cast<std::size_t>(menu.width));
+            Menu& menu = table.Menu[static_cast<std::size_t>(m)];
+            for (int i = 1; i <= menu.ItemCount; ++i) {
+                MenuItem& item = menu.Item[static_cast<std::size_t>(i)];
+                item.Text = formats::PadRight(" " + formats::Trim(item.Text), static_cast<std::size_t>(menu.Width));
                 if (IsSeparator(item)) {
-                    item.hot = 0;
-                    item.check = 0;
-                    item.enabled = true;
+                    item.Hot = 0;
+                    item.Check = 0;
+                    item.Enabled = true;
                 }
             }
         }
@@ -164,36 +164,36 @@ private:
 
     // One pass of the engine; true when it has ended.
     bool Pass() {
-        keysAtPass = k.io.keyboard.Activity();
-        buttonsAtPass = k.io.mouse.ButtonEvents();
-        k.io.keyboard.ClearShiftFlags();
-        key = k.io.keyboard.ReadKey();
-        int releases = TakeReleases(platform::MouseButton::Left).value;
+        keysAtPass = k.Io.Keyboard.Activity();
+        buttonsAtPass = k.Io.Mouse.ButtonEvents();
+        k.Io.Keyboard.ClearShiftFlags();
+        key = k.Io.Keyboard.ReadKey();
+        int releases = TakeReleases(platform::MouseButton::Left).Value;
         int buttons;
         int pressColumn = pointerColumn, pressRow = pointerRow;
         if (entryButtons != 0) {
             buttons = entryButtons;
         } else {
             Pointer state = Status();
-            buttons = state.value;
-            pointerColumn = state.column;
-            pointerRow = state.row;
+            buttons = state.Value;
+            pointerColumn = state.Column;
+            pointerRow = state.Row;
             pressColumn = pointerColumn;
             pressRow = pointerRow;
             // A press released again before this pass could see the button
             // down counts as a pass with the button down where it was pressed.
             Pointer presses = TakePresses(platform::MouseButton::Left);
-            if (!(buttons & 1) && presses.value > 0) {
+            if (!(buttons & 1) && presses.Value > 0) {
                 buttons = 1;
-                pressColumn = presses.column;
-                pressRow = presses.row;
+                pressColumn = presses.Column;
+                pressRow = presses.Row;
             }
             if (key.empty() && releases == 0 && buttons == 0) return false;
         }
         entryButtons = 0;
 
         if (buttons == 1) {
-            if (pressRow == table.barRow) {
+            if (pressRow == table.BarRow) {
                 for (int title = 1; title <= titles; ++title) {
                     int first = titleColumn[static_cast<std::size_t>(title)] - 1;
                     int last = first + titleSpan[static_cast<std::size_t>(title)] - 1;
@@ -219,9 +219,9 @@ private:
                 }
             } else if (OnItemRow(pressColumn, pressRow)) {
                 previousItem = currentItem;
-                currentItem = pressRow - table.barRow - 1;
+                currentItem = pressRow - table.BarRow - 1;
                 if (currentItem != previousItem) MoveHighlight();
-            } else if (pressRow != table.barRow + 1 && open && releases > 0) {
+            } else if (pressRow != table.BarRow + 1 && open && releases > 0) {
                 Refuse();
                 key = EscapeKey;
                 return End();
@@ -233,15 +233,15 @@ private:
             return End();
         }
 
-        if (releases == 0) releases = TakeReleases(platform::MouseButton::Left).value;
+        if (releases == 0) releases = TakeReleases(platform::MouseButton::Left).Value;
         if (releases > 0) {
             barPress = AfterRelease(barPress);
-            bool onBar = pointerRow == table.barRow;
+            bool onBar = pointerRow == table.BarRow;
             bool onItem = OnItemRow(pointerColumn, pointerRow);
             if (onItem) {
                 // The item under the release is the one chosen, also when the
                 // pointer moved on since the last pass saw the button down.
-                int under = pointerRow - table.barRow - 1;
+                int under = pointerRow - table.BarRow - 1;
                 if (under != currentItem) {
                     previousItem = currentItem;
                     currentItem = under;
@@ -284,7 +284,7 @@ private:
 
     bool Key() {
         if (key == "\r") {
-            if (open && Count() > 0 && InRange(currentItem) && !Item(currentItem).enabled) {
+            if (open && Count() > 0 && InRange(currentItem) && !Item(currentItem).Enabled) {
                 Refuse();
                 return false;
             }
@@ -345,9 +345,9 @@ private:
         if (!open) {
             for (int title = 1; title <= titles; ++title) {
                 const std::size_t slot = static_cast<std::size_t>(title);
-                std::size_t at = static_cast<std::size_t>(titleColumn[slot] - table.barColumn +
-                                                          table.menu[slot].titleHot - 1);
-                if (at >= table.barText.size() || Lower(table.barText[at]) != wanted) continue;
+                std::size_t at = static_cast<std::size_t>(titleColumn[slot] - table.BarColumn +
+                                                          table.Menu[slot].TitleHot - 1);
+                if (at >= table.BarText.size() || Lower(table.BarText[at]) != wanted) continue;
                 previousMenu = currentMenu;
                 currentMenu = title;
                 currentItem = 1;
@@ -364,9 +364,9 @@ private:
         }
         for (int i = 1; i <= Count(); ++i) {
             MenuItem& item = Item(i);
-            std::size_t at = static_cast<std::size_t>(item.hot);
-            if (!item.enabled || item.hot <= 0 || at >= item.text.size()) continue;
-            if (Lower(item.text[at]) != wanted) continue;
+            std::size_t at = static_cast<std::size_t>(item.Hot);
+            if (!item.Enabled || item.Hot <= 0 || at >= item.Text.size()) continue;
+            if (Lower(item.Text[at]) != wanted) continue;
             previousItem = currentItem;
             currentItem = i;
             MoveHighlight();
@@ -381,30 +381,30 @@ private:
         Hide();
         if (currentMenu < 1) currentMenu = MenuCount;
         if (currentMenu > MenuCount) currentMenu = 1;
-        if (previousMenu != 0) WriteTitle(previousMenu, table.barColour);
-        WriteTitle(currentMenu, table.selectedColour);
+        if (previousMenu != 0) WriteTitle(previousMenu, table.BarColour);
+        WriteTitle(currentMenu, table.SelectedColour);
         Show();
     }
 
     void WriteTitle(int menu, int colour) {
         if (menu < 1 || menu > titles) return;
         int column = titleColumn[static_cast<std::size_t>(menu)] - 1;
-        std::size_t from = static_cast<std::size_t>(column - table.barColumn);
-        if (from >= table.barText.size()) return;
-        PRINTAT(k, table.barText.substr(from, static_cast<std::size_t>(titleSpan[static_cast<std::size_t>(menu)])),
-                table.barRow, column, colour);
+        std::size_t from = static_cast<std::size_t>(column - table.BarColumn);
+        if (from >= table.BarText.size()) return;
+        PRINTAT(k, table.BarText.substr(from, static_cast<std::size_t>(titleSpan[static_cast<std::size_t>(menu)])),
+                table.BarRow, column, colour);
     }
 
     // The bar's hot letters, emphasised in the keyboard form.
     void ShowBarHotLetters(bool keyboardForm) {
         Hide();
-        int normal = keyboardForm ? HotOn(table.barColour) : table.barColour;
-        int selected = keyboardForm ? HotOn(table.selectedColour) : table.selectedColour;
+        int normal = keyboardForm ? HotOn(table.BarColour) : table.BarColour;
+        int selected = keyboardForm ? HotOn(table.SelectedColour) : table.SelectedColour;
         for (int title = 1; title <= titles; ++title) {
             const std::size_t slot = static_cast<std::size_t>(title);
-            int column = titleColumn[slot] + table.menu[slot].titleHot - 1;
+            int column = titleColumn[slot] + table.Menu[slot].TitleHot - 1;
             auto attr = static_cast<std::uint8_t>(title == currentMenu ? selected : normal);
-            k.io.screen.PutAttr(table.barRow, column, attr);
+            k.Io.Screen.PutAttr(table.BarRow, column, attr);
         }
         Show();
     }
@@ -413,12 +413,12 @@ private:
         MenuItem& item = Item(i);
         if (IsSeparator(item)) {
             std::string line = std::string(1, '\xC3') +
-                               std::string(static_cast<std::size_t>(Current().width), '\xC4') + '\xB4';
-            PRINTAT(k, line, top + i, left, table.barColour);
+                               std::string(static_cast<std::size_t>(Current().Width), '\xC4') + '\xB4';
+            PRINTAT(k, line, top + i, left, table.BarColour);
             return;
         }
-        std::string text = item.text;
-        if (item.check > 0 && !text.empty()) text[0] = '\x07';
+        std::string text = item.Text;
+        if (item.Check > 0 && !text.empty()) text[0] = '\x07';
         PRINTAT(k, text, top + i, left + 1, colour);
     }
 
@@ -426,12 +426,12 @@ private:
     void OpenPullDown() {
         Hide();
         WINCLOSE(k, stack);
-        top = table.barRow + 1;
+        top = table.BarRow + 1;
         left = titleColumn[static_cast<std::size_t>(currentMenu)] - 1;
         bottom = top + Count() + 1;
-        right = left + Current().width + 1;
+        right = left + Current().Width + 1;
         if (Count() > 0) {
-            WINOPEN(k, "", 0, top, left, bottom, right, table.barColour, 2, table.shadowCode, 0, stack);
+            WINOPEN(k, "", 0, top, left, bottom, right, table.BarColour, 2, table.ShadowCode, 0, stack);
             for (int i = 1; i <= Count(); ++i) DrawItem(i, ItemColour(i));
         }
         previousItem = 1;
@@ -446,7 +446,7 @@ private:
         if (InRange(previousItem) && !IsSeparator(Item(previousItem))) {
             DrawItem(previousItem, ItemColour(previousItem));
         }
-        if (InRange(currentItem) && !IsSeparator(Item(currentItem))) DrawItem(currentItem, table.selectedColour);
+        if (InRange(currentItem) && !IsSeparator(Item(currentItem))) DrawItem(currentItem, table.SelectedColour);
         ShowItemHotLetters();
         Show();
     }
@@ -456,9 +456,9 @@ private:
         Hide();
         for (int i = 1; i <= Count(); ++i) {
             MenuItem& item = Item(i);
-            if (!item.enabled || item.hot == 0) continue;
-            int attr = HotOn(i == currentItem ? table.selectedColour : table.barColour);
-            k.io.screen.PutAttr(top + i, left + 1 + item.hot, static_cast<std::uint8_t>(attr));
+            if (!item.Enabled || item.Hot == 0) continue;
+            int attr = HotOn(i == currentItem ? table.SelectedColour : table.BarColour);
+            k.Io.Screen.PutAttr(top + i, left + 1 + item.Hot, static_cast<std::uint8_t>(attr));
         }
         Show();
     }
@@ -475,12 +475,12 @@ private:
 
     // A refused action: the beep, when the table asks for it.
     void Refuse() {
-        if (table.beepOn) MenuBeep(k);
+        if (table.BeepOn) MenuBeep(k);
     }
 
     // A release on an item chooses it when it is enabled.
     bool ChooseOnRelease() {
-        if (InRange(currentItem) && Item(currentItem).enabled) return End();
+        if (InRange(currentItem) && Item(currentItem).Enabled) return End();
         barPress = BarPress::Released;
         Refuse();
         return false;
@@ -503,18 +503,18 @@ private:
         int out = currentItem;
         if (!InRange(currentItem) || key == EscapeKey || IsSeparator(Item(currentItem))) out = 0;
         // A ticked item chosen turns unticked and back; a plain one stays.
-        if (out > 0) Item(out).check = -Item(out).check;
+        if (out > 0) Item(out).Check = -Item(out).Check;
         resultItem = out;
-        if (table.closeOnExit) WINCLOSE(k, stack);
+        if (table.CloseOnExit) WINCLOSE(k, stack);
         stack = SaveStack{};
         Show();
         TakeReleases(platform::MouseButton::Left);
         TakeReleases(platform::MouseButton::Right);
         for (int m = 1; m <= MenuCount; ++m) {
-            Menu& menu = table.menu[static_cast<std::size_t>(m)];
-            for (int i = 1; i <= menu.itemCount; ++i) {
-                MenuItem& item = menu.item[static_cast<std::size_t>(i)];
-                item.text = formats::Trim(item.text);
+            Menu& menu = table.Menu[static_cast<std::size_t>(m)];
+            for (int i = 1; i <= menu.ItemCount; ++i) {
+                MenuItem& item = menu.Item[static_cast<std::size_t>(i)];
+                item.Text = formats::Trim(item.Text);
             }
         }
         WaitNoButton();

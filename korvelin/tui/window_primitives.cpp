@@ -33,49 +33,49 @@ constexpr std::array<FrameSet, 6> FrameSets{{
 
 // What one window's drawing needs; the click divisor lives only as long.
 struct Drawing {
-    Korvelin& k;
-    FrameSet frame{};
-    std::uint8_t attribute = 0;
-    bool growing = false;
-    int soundType = 0;
-    int clickDivisor = 0;
+    Korvelin& K;
+    FrameSet Frame{};
+    std::uint8_t Attribute = 0;
+    bool Growing = false;
+    int SoundType = 0;
+    int ClickDivisor = 0;
 };
 
 void Click(Drawing& d) {
-    if (!d.growing) return;
-    d.clickDivisor -= 100;
-    if (d.soundType == 1) ToneOn(d.k, d.clickDivisor);
-    platform::Pause(d.k.io, ClickPause);
-    ToneRestore(d.k);
-    platform::Pause(d.k.io, ClickPause);
+    if (!d.Growing) return;
+    d.ClickDivisor -= 100;
+    if (d.SoundType == 1) ToneOn(d.K, d.ClickDivisor);
+    platform::Pause(d.K.Io, ClickPause);
+    ToneRestore(d.K);
+    platform::Pause(d.K.Io, ClickPause);
 }
 
 // A box with rows and columns from 1.
 void DrawBox(Drawing& d, int top, int left, int bottom, int right) {
-    Screen& screen = d.k.io.screen;
+    Screen& screen = d.K.Io.Screen;
     int height = bottom - top + 1;
     int width = right - left + 1;
     // One cell-write time is a pause unit; only the growing animation is
     // paced, an ordinary window shows at once.
-    if (d.growing) platform::Pause(d.k.io, std::max(51 - height, 0) * width);
+    if (d.Growing) platform::Pause(d.K.Io, std::max(51 - height, 0) * width);
     Click(d);
     for (int row = top; row <= bottom; ++row) {
-        for (int column = left; column <= right; ++column) screen.Put(row, column, ' ', d.attribute);
+        for (int column = left; column <= right; ++column) screen.Put(row, column, ' ', d.Attribute);
     }
     Click(d);
     if (height < 2) return;
     for (int column = left; column <= right; ++column) {
-        screen.Put(top, column, d.frame[1], d.attribute);
-        screen.Put(bottom, column, d.frame[5], d.attribute);
+        screen.Put(top, column, d.Frame[1], d.Attribute);
+        screen.Put(bottom, column, d.Frame[5], d.Attribute);
     }
     for (int row = top; row <= bottom; ++row) {
-        screen.Put(row, left, d.frame[7], d.attribute);
-        screen.Put(row, right, d.frame[3], d.attribute);
+        screen.Put(row, left, d.Frame[7], d.Attribute);
+        screen.Put(row, right, d.Frame[3], d.Attribute);
     }
-    screen.Put(top, left, d.frame[0], d.attribute);
-    screen.Put(top, right, d.frame[2], d.attribute);
-    screen.Put(bottom, right, d.frame[4], d.attribute);
-    screen.Put(bottom, left, d.frame[6], d.attribute);
+    screen.Put(top, left, d.Frame[0], d.Attribute);
+    screen.Put(top, right, d.Frame[2], d.Attribute);
+    screen.Put(bottom, right, d.Frame[4], d.Attribute);
+    screen.Put(bottom, left, d.Frame[6], d.Attribute);
 }
 
 void ShadowStrips(Screen& screen, int rowStrip, int rowFrom, int columnStrip, int columnFrom, int width,
@@ -101,7 +101,7 @@ void DrawShadow(Screen& screen, int shadow, int top, int left, int bottom, int r
 
 void DrawTitle(Korvelin& k, std::string_view title, int position, int top, int left, int bottom, int right,
                int frameStyle, const FrameSet& frame, std::uint8_t titleAttribute) {
-    Screen& screen = k.io.screen;
+    Screen& screen = k.Io.Screen;
     bool bottomEdge = position >= 4 && position <= 6;
     int columns = right - left + 1;
     int length = static_cast<int>(title.size());
@@ -126,13 +126,13 @@ void DrawTitle(Korvelin& k, std::string_view title, int position, int top, int l
     int row = bottomEdge ? bottom : top;
     int column = left + start;
     // The brackets take the frame's place but keep its colour.
-    screen.Put(row, column, leftBracket, screen.Get(row, column).attr);
+    screen.Put(row, column, leftBracket, screen.Get(row, column).Attr);
     for (int i = 0; i < length; ++i) {
         screen.Put(row, column + 1 + i, static_cast<std::uint8_t>(title[static_cast<std::size_t>(i)]),
                    titleAttribute);
     }
     int end = column + length + 1;
-    screen.Put(row, end, rightBracket, screen.Get(row, end).attr);
+    screen.Put(row, end, rightBracket, screen.Get(row, end).Attr);
 }
 
 std::uint16_t Corner(int row, int column) {
@@ -141,14 +141,14 @@ std::uint16_t Corner(int row, int column) {
 
 }  // namespace
 
-void ToneOn(Korvelin& k, int divisor) { k.io.speaker.ToneOn(divisor); }
+void ToneOn(Korvelin& k, int divisor) { k.Io.Speaker.ToneOn(divisor); }
 
-void ToneRestore(Korvelin& k) { k.io.speaker.Restore(); }
+void ToneRestore(Korvelin& k) { k.Io.Speaker.Restore(); }
 
 void WINOPEN(Korvelin& k, std::string_view title, int titlePosition, int top, int left, int bottom, int right,
              int attribute, int frameStyle, int shadow, int soundType, SaveStack& stack,
              std::string_view customFrame) {
-    Screen& screen = k.io.screen;
+    Screen& screen = k.Io.Screen;
     int shadowKind = std::abs(shadow);
 
     // The rectangle the window and its shadow cover, kept on the screen.
@@ -170,41 +170,41 @@ void WINOPEN(Korvelin& k, std::string_view title, int titlePosition, int top, in
     // caller that opens more than it planned for never writes past its end.
     int saveRows = std::max(saveBottom - saveTop + 1, 0);
     int saveColumns = std::max(saveRight - saveLeft + 1, 0);
-    std::size_t next = static_cast<std::size_t>(stack.words[0]) + 1;
+    std::size_t next = static_cast<std::size_t>(stack.Words[0]) + 1;
     std::size_t need = next + static_cast<std::size_t>(saveRows * saveColumns) + 3;
-    if (need > stack.words.size()) stack.words.resize(need, 0);
+    if (need > stack.Words.size()) stack.Words.resize(need, 0);
     std::size_t w = next;
     for (int row = saveTop; row <= saveBottom; ++row) {
         for (int column = saveLeft; column <= saveRight; ++column) {
             platform::Cell cell = screen.Get(row, column);
-            stack.words[w++] = static_cast<std::uint16_t>(cell.attr << 8 | cell.ch);
+            stack.Words[w++] = static_cast<std::uint16_t>(cell.Attr << 8 | cell.Ch);
         }
     }
-    stack.words[w++] = Corner(saveTop, saveLeft);
-    stack.words[w++] = Corner(saveBottom, saveRight);
-    stack.words[w] = clickFlag;
-    stack.words[0] = static_cast<std::uint16_t>(w);
+    stack.Words[w++] = Corner(saveTop, saveLeft);
+    stack.Words[w++] = Corner(saveBottom, saveRight);
+    stack.Words[w] = clickFlag;
+    stack.Words[0] = static_cast<std::uint16_t>(w);
 
     Drawing d{k};
     if (frameStyle >= 0 && frameStyle <= 5) {
-        d.frame = FrameSets[static_cast<std::size_t>(frameStyle)];
+        d.Frame = FrameSets[static_cast<std::size_t>(frameStyle)];
     } else {
         for (std::size_t i = 0; i < 8; ++i) {
-            d.frame[i] = i < customFrame.size() ? static_cast<std::uint8_t>(customFrame[i]) : 0x20;
+            d.Frame[i] = i < customFrame.size() ? static_cast<std::uint8_t>(customFrame[i]) : 0x20;
         }
     }
-    d.attribute = static_cast<std::uint8_t>(attribute);
-    d.soundType = soundType;
+    d.Attribute = static_cast<std::uint8_t>(attribute);
+    d.SoundType = soundType;
 
-    std::uint8_t titleAttribute = d.attribute;
+    std::uint8_t titleAttribute = d.Attribute;
     if (titlePosition < 0) {
         titleAttribute = static_cast<std::uint8_t>(attribute / 16 + 16 * (attribute % 8));
         titlePosition = -titlePosition;
     }
 
     if (shadow < 0) {
-        d.growing = true;
-        d.clickDivisor = 800;
+        d.Growing = true;
+        d.ClickDivisor = 800;
         int rows = bottom - top + 1;
         int columns = right - left + 1;
         int centreRow = (top + bottom - 2) / 2 + 1;
@@ -228,28 +228,28 @@ void WINOPEN(Korvelin& k, std::string_view title, int titlePosition, int top, in
     DrawBox(d, top, left, bottom, right);
     DrawShadow(screen, shadowKind, top, left, bottom, right);
     if (!title.empty()) {
-        DrawTitle(k, title, titlePosition, top, left, bottom, right, frameStyle, d.frame, titleAttribute);
+        DrawTitle(k, title, titlePosition, top, left, bottom, right, frameStyle, d.Frame, titleAttribute);
     }
     if (soundType == 2) {
         ToneOn(k, 880);
-        platform::Pause(k.io, TonePause);
+        platform::Pause(k.Io, TonePause);
         ToneRestore(k);
     } else if (soundType == 3) {
-        k.io.speaker.Bell();
+        k.Io.Speaker.Bell();
     }
-    if (soundType == 1 && d.growing && d.clickDivisor != 0) {
+    if (soundType == 1 && d.Growing && d.ClickDivisor != 0) {
         do {
             Click(d);
-        } while (d.clickDivisor >= 0);
+        } while (d.ClickDivisor >= 0);
     }
 }
 
 void WINCLOSE(Korvelin& k, SaveStack& stack) {
-    std::size_t last = stack.words[0];
-    if (last == 0 || last < 3 || last >= stack.words.size()) return;
-    std::uint16_t clickFlag = stack.words[last];
-    std::uint16_t bottomRight = stack.words[last - 1];
-    std::uint16_t topLeft = stack.words[last - 2];
+    std::size_t last = stack.Words[0];
+    if (last == 0 || last < 3 || last >= stack.Words.size()) return;
+    std::uint16_t clickFlag = stack.Words[last];
+    std::uint16_t bottomRight = stack.Words[last - 1];
+    std::uint16_t topLeft = stack.Words[last - 2];
     int top = (topLeft >> 8) + 1, left = (topLeft & 0xFF) + 1;
     int bottom = (bottomRight >> 8) + 1, right = (bottomRight & 0xFF) + 1;
     int rows = std::max(bottom - top + 1, 0);
@@ -260,15 +260,15 @@ void WINCLOSE(Korvelin& k, SaveStack& stack) {
     std::size_t w = first;
     for (int row = top; row <= bottom; ++row) {
         for (int column = left; column <= right; ++column) {
-            std::uint16_t word = stack.words[w++];
-            k.io.screen.Put(row, column, static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8));
+            std::uint16_t word = stack.Words[w++];
+            k.Io.Screen.Put(row, column, static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8));
         }
     }
-    stack.words[0] = static_cast<std::uint16_t>(first - 1);
+    stack.Words[0] = static_cast<std::uint16_t>(first - 1);
     if (clickFlag == 1) {
         for (int divisor = 100; divisor <= 1000; divisor += 100) {
             ToneOn(k, divisor);
-            platform::Pause(k.io, SweepPause);
+            platform::Pause(k.Io, SweepPause);
         }
         ToneRestore(k);
     }
@@ -276,14 +276,14 @@ void WINCLOSE(Korvelin& k, SaveStack& stack) {
 
 void MOUSE(Korvelin& k, int& function, int& second, int& third, int& fourth, int enabled) {
     if (enabled == 0) return;
-    platform::MouseDriver::Result r = k.io.mouse.Call(function, second, third, fourth);
+    platform::MouseDriver::Result r = k.Io.Mouse.Call(function, second, third, fourth);
     function = r[0];
     second = r[1];
     third = r[2];
     fourth = r[3];
 }
 
-int VIDTYPE(Korvelin& k) { return k.io.screen.AdapterKind(); }
+int VIDTYPE(Korvelin& k) { return k.Io.Screen.AdapterKind(); }
 
 void PRINTAT(Korvelin& k, std::string_view text, int row, int column, int attribute) {
     // Cells follow each other in screen order, as in the adapter's memory;
@@ -291,7 +291,7 @@ void PRINTAT(Korvelin& k, std::string_view text, int row, int column, int attrib
     int index = (row - 1) * Screen::Columns + column - 1;
     for (char c : text) {
         if (index >= 0 && index < Screen::Rows * Screen::Columns) {
-            k.io.screen.Put(index / Screen::Columns + 1, index % Screen::Columns + 1, static_cast<std::uint8_t>(c),
+            k.Io.Screen.Put(index / Screen::Columns + 1, index % Screen::Columns + 1, static_cast<std::uint8_t>(c),
                             static_cast<std::uint8_t>(attribute));
         }
         ++index;

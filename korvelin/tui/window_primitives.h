@@ -16,9 +16,9 @@ namespace korvelin {
 // attribute high byte), the top-left and bottom-right corners (row high
 // byte, column low byte, both from 0) and the click flag.
 struct SaveStack {
-    static constexpr std::size_t Words = 2001;   // words 0 to 2000
-    std::vector<std::uint16_t> words = std::vector<std::uint16_t>(Words, 0);
-    bool Empty() const { return words[0] == 0; }
+    static constexpr std::size_t WordCount = 2001;   // words 0 to 2000
+    std::vector<std::uint16_t> Words = std::vector<std::uint16_t>(WordCount, 0);
+    bool Empty() const { return Words[0] == 0; }
 };
 
 // title empty = no title; a negative titlePosition draws it inverted. The

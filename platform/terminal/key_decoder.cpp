@@ -34,19 +34,19 @@ constexpr int ModifyOtherKeys = 27;
 // Parameters of a CSI sequence: fields split by ';', sub-fields by ':'.
 // A field left out reads as -1.
 struct Params {
-    std::vector<std::vector<int>> fields;
+    std::vector<std::vector<int>> Fields;
     int Get(std::size_t field, std::size_t sub = 0) const {
-        if (field >= fields.size() || sub >= fields[field].size()) return -1;
-        return fields[field][sub];
+        if (field >= Fields.size() || sub >= Fields[field].size()) return -1;
+        return Fields[field][sub];
     }
 };
 
 Params Split(std::string_view text) {
     Params p;
-    p.fields.emplace_back();
+    p.Fields.emplace_back();
     std::string number;
     auto flush = [&] {
-        p.fields.back().push_back(number.empty() ? -1 : std::atoi(number.c_str()));
+        p.Fields.back().push_back(number.empty() ? -1 : std::atoi(number.c_str()));
         number.clear();
     };
     for (char c : text) {
@@ -56,7 +56,7 @@ Params Split(std::string_view text) {
             flush();
         } else if (c == ';') {
             flush();
-            p.fields.emplace_back();
+            p.Fields.emplace_back();
         }
     }
     flush();
@@ -65,8 +65,8 @@ Params Split(std::string_view text) {
 
 InputEvent KeyEvent(std::string key) {
     InputEvent e;
-    e.kind = InputEvent::Kind::Key;
-    e.key = std::move(key);
+    e.Kind = InputKind::Key;
+    e.Key = std::move(key);
     return e;
 }
 
@@ -137,12 +137,12 @@ int DriverButton(int terminalButton) {
     }
 }
 
-InputEvent MouseEvent(InputEvent::Kind kind, int button, int column, int row) {
+InputEvent MouseEvent(InputKind kind, int button, int column, int row) {
     InputEvent e;
-    e.kind = kind;
-    e.button = button;
-    e.column = std::clamp(column, 1, Screen::Columns);
-    e.row = std::clamp(row, 1, Screen::Rows);
+    e.Kind = kind;
+    e.Button = button;
+    e.Column = std::clamp(column, 1, Screen::Columns);
+    e.Row = std::clamp(row, 1, Screen::Rows);
     return e;
 }
 
@@ -208,8 +208,8 @@ void KeyDecoder::Resolve(std::vector<InputEvent>& out) {
         char c = buffer_[1];
         if (IsLetter(static_cast<unsigned char>(c))) {
             InputEvent e;
-            e.kind = InputEvent::Kind::AltLetter;
-            e.letter = c;
+            e.Kind = InputKind::AltLetter;
+            e.Letter = c;
             out.push_back(e);
         } else {
             Character(static_cast<unsigned char>(c), out);
@@ -296,8 +296,8 @@ KeyDecoder::Result KeyDecoder::ParseOne(std::size_t& used, std::vector<InputEven
     unsigned char c = static_cast<unsigned char>(second);
     if (IsLetter(c)) {
         InputEvent e;
-        e.kind = InputEvent::Kind::AltLetter;
-        e.letter = second;
+        e.Kind = InputKind::AltLetter;
+        e.Letter = second;
         out.push_back(e);
         return Result::Done;
     }
@@ -342,24 +342,24 @@ namespace {
 // Lock) and its event (1 press, 2 repeat, 3 release), from the field that
 // holds them; a field left out is a plain press.
 struct KeyModifiers {
-    int bits = 0;
-    int event = Kitty::Press;
-    bool Released() const { return event == Kitty::Release; }
+    int Bits = 0;
+    int Event = Kitty::Press;
+    bool Released() const { return Event == Kitty::Release; }
 };
 
 KeyModifiers ModifiersIn(const Params& p, std::size_t field) {
     KeyModifiers m;
     int given = p.Get(field, 0);
-    m.bits = given > 0 ? given - 1 : 0;
+    m.Bits = given > 0 ? given - 1 : 0;
     int event = p.Get(field, 1);
-    if (event > 0) m.event = event;
+    if (event > 0) m.Event = event;
     return m;
 }
 
 // A key of the keypad: digits with Num Lock (or when the terminal gave the
 // text), otherwise the cursor block as the PC keypad has it.
 void KeypadKey(int code, const KeyModifiers& m, char32_t keyText, std::vector<InputEvent>& out) {
-    bool numLock = (m.bits & Kitty::NumLockBit) || keyText != 0;
+    bool numLock = (m.Bits & Kitty::NumLockBit) || keyText != 0;
     static const int digitsAsCursor[] = {Scan::Ins,   Scan::End,  Scan::Down, Scan::PgDn, Scan::Left, 0,
                                          Scan::Right, Scan::Home, Scan::Up,   Scan::PgUp, Scan::Del};
     static const char keypadText[] = "0123456789./*-+\r=,";
@@ -382,12 +382,12 @@ void X10Mouse(std::string_view report, int& lastButton, std::vector<InputEvent>&
     int row = static_cast<unsigned char>(report[2]) - 32;
     if (b & 64) return;  // wheel
     if (b & 32) {
-        out.push_back(MouseEvent(InputEvent::Kind::MouseMove, 0, column, row));
+        out.push_back(MouseEvent(InputKind::MouseMove, 0, column, row));
     } else if ((b & 3) == 3) {
-        out.push_back(MouseEvent(InputEvent::Kind::MouseRelease, lastButton, column, row));
+        out.push_back(MouseEvent(InputKind::MouseRelease, lastButton, column, row));
     } else {
         lastButton = DriverButton(b & 3);
-        out.push_back(MouseEvent(InputEvent::Kind::MousePress, lastButton, column, row));
+        out.push_back(MouseEvent(InputKind::MousePress, lastButton, column, row));
     }
 }
 
@@ -396,9 +396,9 @@ void SgrMouse(const Params& p, char final, std::vector<InputEvent>& out) {
     int b = p.Get(0), column = p.Get(1), row = p.Get(2);
     if (b < 0 || column < 1 || row < 1 || (b & (64 | 128))) return;  // wheel, extra buttons
     if (b & 32) {
-        out.push_back(MouseEvent(InputEvent::Kind::MouseMove, 0, column, row));
+        out.push_back(MouseEvent(InputKind::MouseMove, 0, column, row));
     } else if ((b & 3) != 3) {
-        auto kind = final == 'M' ? InputEvent::Kind::MousePress : InputEvent::Kind::MouseRelease;
+        auto kind = final == 'M' ? InputKind::MousePress : InputKind::MouseRelease;
         out.push_back(MouseEvent(kind, DriverButton(b & 3), column, row));
     }
 }
@@ -408,10 +408,10 @@ void SgrMouse(const Params& p, char final, std::vector<InputEvent>& out) {
 void Report(const Params& p, char final, std::vector<InputEvent>& out) {
     InputEvent e;
     if (final == 'u') {
-        e.kind = InputEvent::Kind::KittyFlags;
-        e.flags = std::max(p.Get(0), 0);
+        e.Kind = InputKind::KittyFlags;
+        e.Flags = std::max(p.Get(0), 0);
     } else if (final == 'c') {
-        e.kind = InputEvent::Kind::DeviceAttributes;
+        e.Kind = InputKind::DeviceAttributes;
     } else {
         return;
     }
@@ -428,19 +428,19 @@ void CodedKey(const Params& p, char final, std::vector<InputEvent>& out) {
         code = p.Get(0, 0);
         keyText = p.Get(2, 0) > 0 ? static_cast<char32_t>(p.Get(2, 0)) : 0;
     } else {
-        m.event = Kitty::Press;
+        m.Event = Kitty::Press;
         code = p.Get(2);
     }
     if (code < 0) return;
     if (code == Kitty::LeftAlt || code == Kitty::RightAlt) {
         InputEvent e;
-        e.kind = InputEvent::Kind::AltHeld;
-        e.held = !m.Released();
+        e.Kind = InputKind::AltHeld;
+        e.Held = !m.Released();
         out.push_back(e);
         return;
     }
     if (m.Released()) return;
-    bool shift = m.bits & Kitty::ShiftBit, alt = m.bits & Kitty::AltBit, ctrl = m.bits & Kitty::CtrlBit;
+    bool shift = m.Bits & Kitty::ShiftBit, alt = m.Bits & Kitty::AltBit, ctrl = m.Bits & Kitty::CtrlBit;
     switch (code) {
         case Kitty::Escape: out.push_back(KeyEvent("\x1b")); return;
         case Kitty::Enter: out.push_back(KeyEvent("\r")); return;
@@ -457,8 +457,8 @@ void CodedKey(const Params& p, char final, std::vector<InputEvent>& out) {
     if (keyText == 0 && shift && ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
     if (alt && !ctrl && IsLetter(ch)) {
         InputEvent e;
-        e.kind = InputEvent::Kind::AltLetter;
-        e.letter = static_cast<char>(ch);
+        e.Kind = InputKind::AltLetter;
+        e.Letter = static_cast<char>(ch);
         out.push_back(e);
         return;
     }
@@ -545,21 +545,21 @@ KeyDecoder::Result KeyDecoder::ParseCsi(std::size_t& used, std::vector<InputEven
 }
 
 void DeliverInput(const InputEvent& event, Keyboard& keyboard, MouseDriver& mouse) {
-    switch (event.kind) {
-        case InputEvent::Kind::Key:
-            if (event.key == ExtendedKey(Scan::F9)) {
+    switch (event.Kind) {
+        case InputKind::Key:
+            if (event.Key == ExtendedKey(Scan::F9)) {
                 keyboard.AltTap();
             } else {
-                keyboard.Push(event.key);
+                keyboard.Push(event.Key);
             }
             break;
-        case InputEvent::Kind::AltLetter: keyboard.AltLetter(event.letter); break;
-        case InputEvent::Kind::AltHeld: keyboard.SetAltHeld(event.held); break;
-        case InputEvent::Kind::MousePress: mouse.Press(event.button, event.column, event.row); break;
-        case InputEvent::Kind::MouseRelease: mouse.Release(event.button, event.column, event.row); break;
-        case InputEvent::Kind::MouseMove: mouse.Move(event.column, event.row); break;
-        case InputEvent::Kind::KittyFlags:
-        case InputEvent::Kind::DeviceAttributes: break;
+        case InputKind::AltLetter: keyboard.AltLetter(event.Letter); break;
+        case InputKind::AltHeld: keyboard.SetAltHeld(event.Held); break;
+        case InputKind::MousePress: mouse.Press(event.Button, event.Column, event.Row); break;
+        case InputKind::MouseRelease: mouse.Release(event.Button, event.Column, event.Row); break;
+        case InputKind::MouseMove: mouse.Move(event.Column, event.Row); break;
+        case InputKind::KittyFlags:
+        case InputKind::DeviceAttributes: break;
     }
 }
 

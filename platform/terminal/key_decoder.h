@@ -15,23 +15,24 @@ class MouseDriver;
 
 namespace platform::terminal {
 
+enum class InputKind {
+    Key,              // key: a key text as the keyboard takes it
+    AltLetter,        // letter: Alt with a letter from a terminal without a true Alt state
+    AltHeld,          // held: the Alt key itself went down or up (kitty protocol)
+    MousePress,       // button (0 left, 1 right, 2 middle), column, row
+    MouseRelease,
+    MouseMove,
+    KittyFlags,       // flags: the terminal answered the keyboard protocol query
+    DeviceAttributes, // the terminal answered the primary device attributes request
+};
+
 struct InputEvent {
-    enum class Kind {
-        Key,              // key: a key text as the keyboard takes it
-        AltLetter,        // letter: Alt with a letter from a terminal without a true Alt state
-        AltHeld,          // held: the Alt key itself went down or up (kitty protocol)
-        MousePress,       // button (0 left, 1 right, 2 middle), column, row
-        MouseRelease,
-        MouseMove,
-        KittyFlags,       // flags: the terminal answered the keyboard protocol query
-        DeviceAttributes, // the terminal answered the primary device attributes request
-    };
-    Kind kind = Kind::Key;
-    std::string key;
-    char letter = 0;
-    bool held = false;
-    int button = 0, column = 0, row = 0;
-    int flags = 0;
+    InputKind Kind = InputKind::Key;
+    std::string Key;
+    char Letter = 0;
+    bool Held = false;
+    int Button = 0, Column = 0, Row = 0;
+    int Flags = 0;
     bool operator==(const InputEvent&) const = default;
 };
 

@@ -58,12 +58,12 @@ void Renderer::MoveTo(std::string& out, int row, int column) {
 
 void Renderer::SetPen(std::string& out, std::uint8_t attr) {
     if (pen_ == attr) return;
-    out += AttributeSgr(attr, options_.colours);
+    out += AttributeSgr(attr, options_.Colours);
     pen_ = attr;
 }
 
 void Renderer::Glyph(std::string& out, std::uint8_t ch) {
-    if (options_.utf8) {
+    if (options_.Utf8) {
         AppendUtf8(out, Cp437ToUnicode(ch));
     } else {
         out += Cp437ToAscii(ch);
@@ -93,8 +93,8 @@ std::string Renderer::Frame(const Screen& screen) {
                 hidden = true;
             }
             MoveTo(out, r, c);
-            SetPen(out, cell.attr);
-            Glyph(out, cell.ch);
+            SetPen(out, cell.Attr);
+            Glyph(out, cell.Ch);
             last = cell;
             if (c < Screen::Columns) {
                 column_ = c + 1;

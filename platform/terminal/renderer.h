@@ -11,8 +11,8 @@
 namespace platform::terminal {
 
 struct RenderOptions {
-    bool utf8 = true;   // UTF-8 glyphs, else ASCII look-alikes
-    int colours = 16;   // below 16: bright foregrounds as bold; below 8: monochrome
+    bool Utf8 = true;   // UTF-8 glyphs, else ASCII look-alikes
+    int Colours = 16;   // below 16: bright foregrounds as bold; below 8: monochrome
 };
 
 class Renderer {

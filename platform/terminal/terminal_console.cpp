@@ -33,7 +33,7 @@ constexpr double ShiftPollInterval = 0.025;
 }  // namespace
 
 std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string& error) {
-    if (g_signal.tty >= 0) {
+    if (g_signal.Tty >= 0) {
         error = "the terminal is already in use by this program";
         return nullptr;
     }
@@ -63,28 +63,28 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string& error) {
         return nullptr;
     }
     RenderOptions options;
-    options.utf8 = LocaleIsUtf8();
-    options.colours = info.colours;
+    options.Utf8 = LocaleIsUtf8();
+    options.Colours = info.Colours;
 
     std::unique_ptr<TerminalConsole> console(new TerminalConsole(fd, wake[0], options));
     console->termName_ = term ? term : "";
-    console->enterAlternate_ = info.enterAlternate;
-    console->leaveAlternate_ = info.leaveAlternate;
-    console->mouse_ = info.mouse;
-    for (auto& [sequence, key] : info.keys) console->decoder_.AddKeyString(sequence, key);
+    console->enterAlternate_ = info.EnterAlternate;
+    console->leaveAlternate_ = info.LeaveAlternate;
+    console->mouse_ = info.Mouse;
+    for (auto& [sequence, key] : info.Keys) console->decoder_.AddKeyString(sequence, key);
 
     console->ProbeLinuxConsole();
 
-    g_signal.tty = fd;
-    g_signal.wakeWrite = wake[1];
-    g_signal.saved = saved;
-    g_signal.raw = RawMode(saved);
+    g_signal.Tty = fd;
+    g_signal.WakeWrite = wake[1];
+    g_signal.Saved = saved;
+    g_signal.Raw = RawMode(saved);
     console->Start();
     return console;
 }
 
 TerminalConsole::TerminalConsole(int tty, int wakeRead, RenderOptions options)
-    : tty_(tty), wakeRead_(wakeRead), renderer_(options), decoder_(options.utf8) {}
+    : tty_(tty), wakeRead_(wakeRead), renderer_(options), decoder_(options.Utf8) {}
 
 TerminalConsole::~TerminalConsole() {
     if (!done_) Shutdown(Screen{}, false);
@@ -92,9 +92,9 @@ TerminalConsole::~TerminalConsole() {
 
 void TerminalConsole::Start() {
     Prepare();
-    g_signal.restored = 0;
-    g_signal.endSignal = 0;
-    g_signal.haltRequest = 0;
+    g_signal.Restored = 0;
+    g_signal.EndSignal = 0;
+    g_signal.HaltRequest = 0;
     InstallHandlers();
     EnterRawMode();
     QueryKeyboardProtocol();
@@ -133,7 +133,7 @@ void TerminalConsole::Redraw(const Screen& screen) {
 }
 
 void TerminalConsole::Present(const Screen& screen) {
-    if (done_ || g_signal.restored) return;
+    if (done_ || g_signal.Restored) return;
     if (tooSmall_) {
         // Once per size; the program goes on drawing into its screen.
         if (!noticeShown_) WriteOut(renderer_.SmallWindowNotice(rows_, columns_));
@@ -147,10 +147,10 @@ void TerminalConsole::Present(const Screen& screen) {
 void TerminalConsole::Deliver(Platform& io, const std::vector<InputEvent>& events) {
     if (!events.empty()) fresh_ = true;
     for (const InputEvent& e : events) {
-        if (e.kind == InputEvent::Kind::KittyFlags) {
+        if (e.Kind == InputKind::KittyFlags) {
             EnableKittyKeyboard();  // a late answer to the query
         } else {
-            DeliverInput(e, io.keyboard, io.mouse);
+            DeliverInput(e, io.Keyboard, io.Mouse);
         }
     }
 }
@@ -171,7 +171,7 @@ void TerminalConsole::Poll(Platform& io) {
         if (ioctl(tty_, TIOCLINUX, &state) == 0) {
             bool down = state & (1 << AltShiftBit);
             if (down != altDown_) {
-                io.keyboard.SetAltHeld(down);
+                io.Keyboard.SetAltHeld(down);
                 fresh_ = true;
             }
             altDown_ = down;
@@ -199,7 +199,7 @@ void TerminalConsole::Poll(Platform& io) {
         ReadSize();
         if (!tooSmall_ || !wasSmall || oldRows != rows_ || oldColumns != columns_) redraw = true;
     }
-    if (redraw) Redraw(io.screen);
+    if (redraw) Redraw(io.Screen);
 }
 
 void TerminalConsole::Wait(Platform&, double seconds) {
@@ -264,9 +264,9 @@ void TerminalConsole::Shutdown(const Screen& screen, bool keepText) {
         WriteOut(text);
     }
     RemoveHandlers();
-    g_signal.tty = -1;
-    if (g_signal.wakeWrite >= 0) close(g_signal.wakeWrite);
-    g_signal.wakeWrite = -1;
+    g_signal.Tty = -1;
+    if (g_signal.WakeWrite >= 0) close(g_signal.WakeWrite);
+    g_signal.WakeWrite = -1;
     close(wakeRead_);
     close(tty_);
 }

@@ -39,8 +39,8 @@ public:
 
     // What the terminal turned out to be (the terminal check shows it).
     const std::string& TermName() const { return termName_; }
-    bool Utf8() const { return renderer_.Options().utf8; }
-    int Colours() const { return renderer_.Options().colours; }
+    bool Utf8() const { return renderer_.Options().Utf8; }
+    int Colours() const { return renderer_.Options().Colours; }
     bool KittyKeyboard() const { return kitty_; }
     bool AlternateScreen() const { return !enterAlternate_.empty(); }
     bool Mouse() const { return mouse_; }

@@ -40,19 +40,19 @@ std::string TerminalConsole::LeaveModes(bool withMouse) const {
 }
 
 void TerminalConsole::EnterRawMode() {
-    tcsetattr(tty_, TCSAFLUSH, &g_signal.raw);
+    tcsetattr(tty_, TCSAFLUSH, &g_signal.Raw);
     WriteOut(EnterModes());
 }
 
 void TerminalConsole::RestoreModes() {
-    if (g_signal.restored) return;
+    if (g_signal.Restored) return;
     if (mouse_) {
         WriteOut(MouseOff);
         DrainMouse();
     }
     WriteOut(LeaveModes(false));
-    tcsetattr(tty_, TCSAFLUSH, &g_signal.saved);
-    g_signal.restored = 1;
+    tcsetattr(tty_, TCSAFLUSH, &g_signal.Saved);
+    g_signal.Restored = 1;
 }
 
 }  // namespace platform::terminal

@@ -69,9 +69,9 @@ void TerminalConsole::QueryKeyboardProtocol() {
         ssize_t n = ReadBefore(end, buffer, sizeof buffer);
         if (n <= 0) break;
         for (const InputEvent& e : decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), MonotonicNow())) {
-            if (e.kind == InputEvent::Kind::KittyFlags) {
+            if (e.Kind == InputKind::KittyFlags) {
                 EnableKittyKeyboard();
-            } else if (e.kind == InputEvent::Kind::DeviceAttributes) {
+            } else if (e.Kind == InputKind::DeviceAttributes) {
                 answered = true;
             } else {
                 early_.push_back(e);

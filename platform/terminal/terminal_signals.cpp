@@ -34,22 +34,22 @@ void WriteRaw(int fd, const char* data, std::size_t length) {
 }
 
 void Wake(char why) {
-    if (g_signal.wakeWrite >= 0) {
-        ssize_t ignored = write(g_signal.wakeWrite, &why, 1);
+    if (g_signal.WakeWrite >= 0) {
+        ssize_t ignored = write(g_signal.WakeWrite, &why, 1);
         (void)ignored;
     }
 }
 
 // Async-signal-safe: write() and tcsetattr() only.
 void RestoreFromHandler() {
-    if (g_signal.restored || g_signal.tty < 0) return;
-    WriteRaw(g_signal.tty, g_signal.leave, g_signal.leaveLength);
-    tcsetattr(g_signal.tty, TCSANOW, &g_signal.saved);
-    g_signal.restored = 1;
+    if (g_signal.Restored || g_signal.Tty < 0) return;
+    WriteRaw(g_signal.Tty, g_signal.Leave, g_signal.LeaveLength);
+    tcsetattr(g_signal.Tty, TCSANOW, &g_signal.Saved);
+    g_signal.Restored = 1;
 }
 
 void ReraiseWithPrevious(int sig) {
-    sigaction(sig, &g_signal.previous[sig], nullptr);
+    sigaction(sig, &g_signal.Previous[sig], nullptr);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
@@ -62,21 +62,21 @@ void OnCrash(int sig, siginfo_t* info, void*) {
     RestoreFromHandler();
     // Back to what was there before (the default, or a sanitizer's report).
     // A fault repeats when the handler returns; a sent signal is raised again.
-    sigaction(sig, &g_signal.previous[sig], nullptr);
+    sigaction(sig, &g_signal.Previous[sig], nullptr);
     if (info == nullptr || info->si_code <= 0 || sig == SIGQUIT || sig == SIGABRT) ReraiseWithPrevious(sig);
     errno = saved;
 }
 
 void OnEnd(int sig) {
     int saved = errno;
-    if (g_signal.endSignal != 0) {
+    if (g_signal.EndSignal != 0) {
         // A second one: the program did not get to its end; go at once.
         RestoreFromHandler();
         ReraiseWithPrevious(sig);
     } else {
         // The program ends through its own end at the next step, with its
         // files closed; should it not get there, the alarm ends it.
-        g_signal.endSignal = sig;
+        g_signal.EndSignal = sig;
         Wake('E');
         alarm(EndGraceSeconds);
     }
@@ -84,7 +84,7 @@ void OnEnd(int sig) {
 }
 
 void OnAlarm(int) {
-    int sig = g_signal.endSignal;
+    int sig = g_signal.EndSignal;
     if (sig == 0) return;
     RestoreFromHandler();
     ReraiseWithPrevious(sig);
@@ -99,11 +99,11 @@ void OnStop(int) {
 
 void OnContinue(int) {
     int saved = errno;
-    if (g_signal.tty >= 0) {
-        tcsetattr(g_signal.tty, TCSANOW, &g_signal.raw);
-        if (g_signal.restored) {
-            WriteRaw(g_signal.tty, g_signal.enter, g_signal.enterLength);
-            g_signal.restored = 0;
+    if (g_signal.Tty >= 0) {
+        tcsetattr(g_signal.Tty, TCSANOW, &g_signal.Raw);
+        if (g_signal.Restored) {
+            WriteRaw(g_signal.Tty, g_signal.Enter, g_signal.EnterLength);
+            g_signal.Restored = 0;
         }
         Wake('C');
     }
@@ -118,7 +118,7 @@ void OnResize(int) {
 
 void OnHalt(int) {
     int saved = errno;
-    g_signal.haltRequest = 1;
+    g_signal.HaltRequest = 1;
     Wake('H');
     errno = saved;
 }
@@ -128,7 +128,7 @@ void Install(int sig, void (*handler)(int)) {
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(sig, &sa, &g_signal.previous[sig]);
+    sigaction(sig, &sa, &g_signal.Previous[sig]);
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ void InstallHandlers() {
         sa.sa_sigaction = OnCrash;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_SIGINFO | SA_NODEFER;
-        sigaction(sig, &sa, &g_signal.previous[sig]);
+        sigaction(sig, &sa, &g_signal.Previous[sig]);
     }
     Install(SIGTSTP, OnStop);
     Install(SIGCONT, OnContinue);
@@ -150,20 +150,20 @@ void InstallHandlers() {
 }
 
 void RemoveHandlers() {
-    for (int sig : EndSignals) sigaction(sig, &g_signal.previous[sig], nullptr);
-    for (int sig : CrashSignals) sigaction(sig, &g_signal.previous[sig], nullptr);
-    for (int sig : OtherSignals) sigaction(sig, &g_signal.previous[sig], nullptr);
-    sigaction(HaltSignal, &g_signal.previous[HaltSignal], nullptr);
+    for (int sig : EndSignals) sigaction(sig, &g_signal.Previous[sig], nullptr);
+    for (int sig : CrashSignals) sigaction(sig, &g_signal.Previous[sig], nullptr);
+    for (int sig : OtherSignals) sigaction(sig, &g_signal.Previous[sig], nullptr);
+    sigaction(HaltSignal, &g_signal.Previous[HaltSignal], nullptr);
 }
 
 void SetPrepared(const std::string& enter, const std::string& leave) {
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
-    g_signal.enterLength = std::min(enter.size(), sizeof g_signal.enter);
-    std::memcpy(g_signal.enter, enter.data(), g_signal.enterLength);
-    g_signal.leaveLength = std::min(leave.size(), sizeof g_signal.leave);
-    std::memcpy(g_signal.leave, leave.data(), g_signal.leaveLength);
+    g_signal.EnterLength = std::min(enter.size(), sizeof g_signal.Enter);
+    std::memcpy(g_signal.Enter, enter.data(), g_signal.EnterLength);
+    g_signal.LeaveLength = std::min(leave.size(), sizeof g_signal.Leave);
+    std::memcpy(g_signal.Leave, leave.data(), g_signal.LeaveLength);
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -180,13 +180,13 @@ void TerminalConsole::TakeSignals(Platform& io, bool& resized, bool& redraw) {
         }
     }
     // Once: the program's way out may step again while it writes what it holds.
-    if (g_signal.endSignal != 0 && !ending_) {
+    if (g_signal.EndSignal != 0 && !ending_) {
         ending_ = true;
-        io.EndOnSignal(g_signal.endSignal);
+        io.EndOnSignal(g_signal.EndSignal);
     }
-    if (g_signal.haltRequest != 0) {
-        g_signal.haltRequest = 0;
-        io.keyboard.RequestHalt();
+    if (g_signal.HaltRequest != 0) {
+        g_signal.HaltRequest = 0;
+        io.Keyboard.RequestHalt();
     }
 }
 

@@ -17,18 +17,18 @@ namespace platform::terminal {
 // global of the program: a handler can reach nothing else. Everything in it
 // is prepared before the handlers are installed and only read by them.
 struct SignalState {
-    int tty = -1;
-    int wakeWrite = -1;
-    termios saved{};
-    termios raw{};
-    char leave[256] = {};
-    std::size_t leaveLength = 0;
-    char enter[256] = {};
-    std::size_t enterLength = 0;
-    volatile sig_atomic_t restored = 0;   // the terminal is in its own modes
-    volatile sig_atomic_t endSignal = 0;  // an end signal waits for the next step
-    volatile sig_atomic_t haltRequest = 0; // SIGUSR1 came: the next poll asks the run to halt
-    struct sigaction previous[NSIG]{};
+    int Tty = -1;
+    int WakeWrite = -1;
+    termios Saved{};
+    termios Raw{};
+    char Leave[256] = {};
+    std::size_t LeaveLength = 0;
+    char Enter[256] = {};
+    std::size_t EnterLength = 0;
+    volatile sig_atomic_t Restored = 0;   // the terminal is in its own modes
+    volatile sig_atomic_t EndSignal = 0;  // an end signal waits for the next step
+    volatile sig_atomic_t HaltRequest = 0; // SIGUSR1 came: the next poll asks the run to halt
+    struct sigaction Previous[NSIG]{};
 };
 extern SignalState g_signal;
 

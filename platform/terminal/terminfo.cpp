@@ -37,20 +37,20 @@ Terminfo ReadTerminfo(const char* term, int fd) {
     if (term == nullptr || *term == '\0') return info;
     int err = 0;
     if (setupterm(term, fd, &err) != OK) return info;
-    info.found = true;
-    info.cursorAddressing = !StringCapability("cup").empty();
+    info.Found = true;
+    info.CursorAddressing = !StringCapability("cup").empty();
     int count = tigetnum(const_cast<char*>("colors"));
-    if (count > 0) info.colours = count;
-    info.enterAlternate = WithoutPadding(StringCapability("smcup"));
-    info.leaveAlternate = WithoutPadding(StringCapability("rmcup"));
-    if (info.enterAlternate.empty() || info.leaveAlternate.empty()) {
-        info.enterAlternate.clear();
-        info.leaveAlternate.clear();
+    if (count > 0) info.Colours = count;
+    info.EnterAlternate = WithoutPadding(StringCapability("smcup"));
+    info.LeaveAlternate = WithoutPadding(StringCapability("rmcup"));
+    if (info.EnterAlternate.empty() || info.LeaveAlternate.empty()) {
+        info.EnterAlternate.clear();
+        info.LeaveAlternate.clear();
     }
-    info.mouse = !StringCapability("kmous").empty();
+    info.Mouse = !StringCapability("kmous").empty();
     struct Name {
-        const char* cap;
-        int scan;
+        const char* Cap;
+        int Scan;
     };
     static const Name names[] = {
         {"kf1", Scan::F1},     {"kf2", Scan::F2},     {"kf3", Scan::F3},      {"kf4", Scan::F4},
@@ -61,8 +61,8 @@ Terminfo ReadTerminfo(const char* term, int fd) {
         {"kpp", Scan::PgUp},   {"knp", Scan::PgDn},
     };
     for (const Name& n : names) {
-        std::string value = StringCapability(n.cap);
-        if (!value.empty()) info.keys.emplace_back(value, ExtendedKey(n.scan));
+        std::string value = StringCapability(n.Cap);
+        if (!value.empty()) info.Keys.emplace_back(value, ExtendedKey(n.Scan));
     }
     TERMINAL* description = cur_term;
     set_curterm(nullptr);
@@ -74,11 +74,11 @@ std::string Refusal(const char* term, const Terminfo& info) {
     constexpr const char* Such = " (xterm-256color, linux, tmux-256color, ...)";
     if (term == nullptr || *term == '\0') return std::string("TERM is not set: set it to the terminal's type") + Such;
     std::string name = term;
-    if (!info.found) {
+    if (!info.Found) {
         return "no terminfo description of TERM=" + name + ": set TERM to the terminal's type" + Such +
                " or install its description";
     }
-    if (!info.cursorAddressing) {
+    if (!info.CursorAddressing) {
         return "TERM=" + name + " cannot place the cursor: use a terminal that can" + Such;
     }
     return {};

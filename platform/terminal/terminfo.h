@@ -11,15 +11,15 @@
 namespace platform::terminal {
 
 struct Terminfo {
-    bool found = false;             // the description of the terminal type exists
-    bool cursorAddressing = false;  // cup: a cell can be reached directly
-    int colours = 0;                // below 8: none, the screen is monochrome
+    bool Found = false;             // the description of the terminal type exists
+    bool CursorAddressing = false;  // cup: a cell can be reached directly
+    int Colours = 0;                // below 8: none, the screen is monochrome
     // The strings that enter and leave the alternate screen, without their
     // padding; empty when the terminal has none.
-    std::string enterAlternate, leaveAlternate;
-    bool mouse = false;             // kmous: the terminal sends xterm mouse reports
+    std::string EnterAlternate, LeaveAlternate;
+    bool Mouse = false;             // kmous: the terminal sends xterm mouse reports
     // Key strings and the key texts they stand for.
-    std::vector<std::pair<std::string, std::string>> keys;
+    std::vector<std::pair<std::string, std::string>> Keys;
 };
 
 // The description of the terminal type term (TERM); fd is the terminal.

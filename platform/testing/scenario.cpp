@@ -17,10 +17,10 @@ std::filesystem::path MakeDirectory() {
 }
 }  // namespace
 
-Scenario::Scenario() : dir_(MakeDirectory()), files(dir_), io(console, clock, files) {}
+Scenario::Scenario() : dir_(MakeDirectory()), Files(dir_), Io(Console, Clock, Files) {}
 
 Scenario::~Scenario() {
-    io.files.CloseAll();
+    Io.Files.CloseAll();
     std::error_code ignored;
     // Read-only fixtures would stop the removal.
     for (auto& entry : std::filesystem::recursive_directory_iterator(dir_, ignored)) {
@@ -59,14 +59,14 @@ void Scenario::CopyFromSource(const std::string& relativePath, const std::string
 }
 
 int Scenario::Run(const std::function<void(Platform&)>& program) {
-    failure.clear();
+    Failure.clear();
     try {
-        program(io);
+        program(Io);
         return 0;
     } catch (const ProgramEnd& end) {
-        return end.status;
+        return end.Status;
     } catch (const ScriptStuck& stuck) {
-        failure = stuck.what();
+        Failure = stuck.what();
         return -1;
     }
 }

@@ -33,18 +33,18 @@ public:
     // Copies a file of the source tree (e.g. "site/FILTERS.CFG") into the directory.
     void CopyFromSource(const std::string& relativePath, const std::string& name = "");
 
-    VirtualClock clock{2026, 1, 15, 21 * 3600.0};
-    ScriptedConsole console;
-    Files files;
-    Platform io;
-    ScriptedConsole& script() { return console; }
-    Screen& screen() { return io.screen; }
+    VirtualClock Clock{2026, 1, 15, 21 * 3600.0};
+    ScriptedConsole Console;
+    platform::Files Files;
+    Platform Io;
+    ScriptedConsole& script() { return Console; }
+    Screen& screen() { return Io.Screen; }
 
     // Runs the program until it returns or ends through Platform::End and
     // gives its exit status (0 when it returned). A stuck script is a test
     // failure whose message holds the screen; the status is then -1.
     int Run(const std::function<void(Platform&)>& program);
-    std::string failure;   // why the last Run failed, empty when it did not
+    std::string Failure;   // why the last Run failed, empty when it did not
 };
 
 // Lines of a text file split at CR LF (the CR removed), for comparing data files.

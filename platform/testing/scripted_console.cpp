@@ -49,54 +49,54 @@ ScriptedConsole& ScriptedConsole::AltTap() { return Add({Action::AltTapKind, ""}
 
 ScriptedConsole& ScriptedConsole::Press(int row, int column, int button) {
     Action a{Action::PressKind, ""};
-    a.row = row;
-    a.column = column;
-    a.button = button;
+    a.Row = row;
+    a.Column = column;
+    a.Button = button;
     return Add(a);
 }
 
 ScriptedConsole& ScriptedConsole::Release(int row, int column, int button) {
     Action a{Action::ReleaseKind, ""};
-    a.row = row;
-    a.column = column;
-    a.button = button;
+    a.Row = row;
+    a.Column = column;
+    a.Button = button;
     return Add(a);
 }
 
 ScriptedConsole& ScriptedConsole::Move(int row, int column) {
     Action a{Action::MoveKind, ""};
-    a.row = row;
-    a.column = column;
+    a.Row = row;
+    a.Column = column;
     return Add(a);
 }
 
 ScriptedConsole& ScriptedConsole::Idle(double seconds) {
     Action a{Action::IdleKind, ""};
-    a.seconds = seconds;
+    a.Seconds = seconds;
     return Add(a);
 }
 
 ScriptedConsole& ScriptedConsole::Until(std::function<bool(Platform&)> condition, std::string described) {
     Action a{Action::WaitCondition, std::move(described)};
-    a.condition = std::move(condition);
+    a.Condition = std::move(condition);
     return Add(a);
 }
 
 ScriptedConsole& ScriptedConsole::Do(std::function<void(Platform&)> action) {
     Action a{Action::DoKind, ""};
-    a.action = std::move(action);
+    a.Callback = std::move(action);
     return Add(a);
 }
 
 void ScriptedConsole::Stuck(Platform& io, const std::string& why) {
-    throw ScriptStuck(why + "\n" + ScreenDump(io.screen));
+    throw ScriptStuck(why + "\n" + ScreenDump(io.Screen));
 }
 
 void ScriptedConsole::Poll(Platform& io) {
-    double now = io.clock.Monotonic();
+    double now = io.Clock.Monotonic();
     if (lastProgress_ < 0) lastProgress_ = now;
     if (now == lastSeen_) {
-        if (++spins_ > spinLimit) Stuck(io, "the program spins without letting time pass");
+        if (++spins_ > SpinLimit) Stuck(io, "the program spins without letting time pass");
     } else {
         spins_ = 0;
         lastSeen_ = now;
@@ -104,9 +104,9 @@ void ScriptedConsole::Poll(Platform& io) {
     // Waiting text and idles are taken at once; one input event per step.
     while (!actions_.empty()) {
         Action& a = actions_.front();
-        if (a.kind == Action::WaitText) {
-            if (!io.screen.Contains(a.text)) {
-                waitingFor_ = a.text;
+        if (a.Kind == Action::WaitText) {
+            if (!io.Screen.Contains(a.Text)) {
+                waitingFor_ = a.Text;
                 return;
             }
             waitingFor_.clear();
@@ -114,9 +114,9 @@ void ScriptedConsole::Poll(Platform& io) {
             lastProgress_ = now;
             continue;
         }
-        if (a.kind == Action::WaitCondition) {
-            if (!a.condition(io)) {
-                waitingFor_ = a.text;
+        if (a.Kind == Action::WaitCondition) {
+            if (!a.Condition(io)) {
+                waitingFor_ = a.Text;
                 return;
             }
             waitingFor_.clear();
@@ -124,16 +124,16 @@ void ScriptedConsole::Poll(Platform& io) {
             lastProgress_ = now;
             continue;
         }
-        if (a.kind == Action::IdleKind) {
-            if (idleUntil_ < 0) idleUntil_ = now + a.seconds;
+        if (a.Kind == Action::IdleKind) {
+            if (idleUntil_ < 0) idleUntil_ = now + a.Seconds;
             if (now < idleUntil_) return;
             idleUntil_ = -1;
             actions_.pop_front();
             lastProgress_ = now;
             continue;
         }
-        if (a.kind == Action::DoKind) {
-            auto action = std::move(a.action);
+        if (a.Kind == Action::DoKind) {
+            auto action = std::move(a.Callback);
             actions_.pop_front();
             lastProgress_ = now;
             action(io);
@@ -145,31 +145,31 @@ void ScriptedConsole::Poll(Platform& io) {
     Action a = std::move(actions_.front());
     actions_.pop_front();
     lastProgress_ = now;
-    switch (a.kind) {
-        case Action::KeyText: io.keyboard.Push(a.text); break;
-        case Action::Alt: io.keyboard.AltLetter(a.text[0]); break;
-        case Action::AltTapKind: io.keyboard.AltTap(); break;
-        case Action::PressKind: io.mouse.Press(a.button, a.column, a.row); break;
-        case Action::ReleaseKind: io.mouse.Release(a.button, a.column, a.row); break;
-        case Action::MoveKind: io.mouse.Move(a.column, a.row); break;
+    switch (a.Kind) {
+        case Action::KeyText: io.Keyboard.Push(a.Text); break;
+        case Action::Alt: io.Keyboard.AltLetter(a.Text[0]); break;
+        case Action::AltTapKind: io.Keyboard.AltTap(); break;
+        case Action::PressKind: io.Mouse.Press(a.Button, a.Column, a.Row); break;
+        case Action::ReleaseKind: io.Mouse.Release(a.Button, a.Column, a.Row); break;
+        case Action::MoveKind: io.Mouse.Move(a.Column, a.Row); break;
         default: break;
     }
 }
 
 void ScriptedConsole::Wait(Platform& io, double seconds) {
-    double now = io.clock.Monotonic();
+    double now = io.Clock.Monotonic();
     if (lastProgress_ < 0) lastProgress_ = now;
-    if (!actions_.empty() && actions_.front().kind == Action::IdleKind && idleUntil_ > now) {
+    if (!actions_.empty() && actions_.front().Kind == Action::IdleKind && idleUntil_ > now) {
         seconds = std::min(seconds, idleUntil_ - now);
     }
-    if (now - lastProgress_ > stuckAfter) {
+    if (now - lastProgress_ > StuckAfter) {
         if (actions_.empty()) {
             Stuck(io, "the script has ended but the program still waits");
         }
         Stuck(io, waitingFor_.empty() ? "the script cannot go on"
                                       : "the screen never showed \"" + waitingFor_ + "\"");
     }
-    io.clock.Advance(seconds);
+    io.Clock.Advance(seconds);
 }
 
 }  // namespace platform::testing

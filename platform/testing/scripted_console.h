@@ -54,9 +54,9 @@ public:
     bool Finished() const { return actions_.empty(); }
     // Virtual seconds the program may wait with no action possible before the
     // script counts as stuck (default one hour).
-    double stuckAfter = 3600.0;
+    double StuckAfter = 3600.0;
     // Steps without any advance of the clock before a busy loop counts as stuck.
-    long long spinLimit = 2'000'000;
+    long long SpinLimit = 2'000'000;
     // The text the script waits for now (empty when it waits for none).
     std::string lastWaitedFor() const { return waitingFor_; }
 
@@ -64,20 +64,20 @@ public:
     void Poll(Platform& io) override;
     void Present(const Screen&) override {}
     void Wait(Platform& io, double seconds) override;
-    void Sound(int hz) override { lastHz = hz; }
+    void Sound(int hz) override { LastHz = hz; }
     void Bell() override {}
-    int lastHz = 0;
+    int LastHz = 0;
 
 private:
     struct Action {
-        enum Kind { WaitText, WaitCondition, KeyText, Alt, AltTapKind, PressKind, ReleaseKind, MoveKind, IdleKind, DoKind };
-        Action(Kind k, std::string t) : kind(k), text(std::move(t)) {}
-        Kind kind;
-        std::string text;
-        int row = 0, column = 0, button = 0;
-        double seconds = 0;
-        std::function<void(Platform&)> action;
-        std::function<bool(Platform&)> condition;
+        enum Step { WaitText, WaitCondition, KeyText, Alt, AltTapKind, PressKind, ReleaseKind, MoveKind, IdleKind, DoKind };
+        Action(Step k, std::string t) : Kind(k), Text(std::move(t)) {}
+        Step Kind;
+        std::string Text;
+        int Row = 0, Column = 0, Button = 0;
+        double Seconds = 0;
+        std::function<void(Platform&)> Callback;
+        std::function<bool(Platform&)> Condition;
     };
     ScriptedConsole& Add(Action a);
     void Stuck(Platform& io, const std::string& why);

@@ -20,7 +20,7 @@ TEST(AirmassFrame, GivesTheAirmassOfAirmassAt) {
             std::optional<double> fast = frame.AirmassAt(star, jd);
             ASSERT_EQ(full.has_value(), fast.has_value()) << minutes;
             if (full) {
-                EXPECT_NEAR(*fast, *full, 1e-6 * *full) << minutes << " min, RA " << star.raHours;
+                EXPECT_NEAR(*fast, *full, 1e-6 * *full) << minutes << " min, RA " << star.RaHours;
             }
         }
     }

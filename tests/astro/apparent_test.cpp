@@ -37,8 +37,8 @@ TEST(OffsetInDeclination, MovesNorthAndOverThePole) {
     Equatorial star{5, 30};
     EXPECT_NEAR(SeparationArcsec(star, OffsetInDeclination(star, 60)), 60, 1e-6);
     Equatorial nearPole = OffsetInDeclination({1, 89.99}, 72);
-    EXPECT_NEAR(nearPole.decDegrees, 89.99, 1e-9);
-    EXPECT_NEAR(nearPole.raHours, 13, 1e-9);
+    EXPECT_NEAR(nearPole.DecDegrees, 89.99, 1e-9);
+    EXPECT_NEAR(nearPole.RaHours, 13, 1e-9);
 }
 
 }  // namespace

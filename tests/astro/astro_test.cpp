@@ -63,10 +63,10 @@ double ReferenceAirmass(double altitude) {
 TEST(JulianDate, KnownEpochsAndTheReferenceCalendar) {
     EXPECT_DOUBLE_EQ(*JulianDateUtc(2000, 1, 1, 43200), 2451545.0);
     EXPECT_DOUBLE_EQ(*JulianDateUtc(1858, 11, 17, 0), 2400000.5);
-    struct Case { int y, m, d; double s; } cases[] = {
+    struct Case { int Y, M, D; double S; } cases[] = {
         {1999, 12, 31, 86399.5}, {2024, 2, 29, 3600}, {2025, 3, 1, 0}, {1987, 6, 19, 43200}, {2100, 12, 31, 1}};
     for (const Case& c : cases)
-        EXPECT_NEAR(*JulianDateUtc(c.y, c.m, c.d, c.s), ReferenceJd(c.y, c.m, c.d, c.s), 1e-8) << c.y << "-" << c.m;
+        EXPECT_NEAR(*JulianDateUtc(c.Y, c.M, c.D, c.S), ReferenceJd(c.Y, c.M, c.D, c.S), 1e-8) << c.Y << "-" << c.M;
     EXPECT_FALSE(JulianDateUtc(2023, 2, 29, 0));
     EXPECT_FALSE(JulianDateUtc(2024, 13, 1, 0));
     EXPECT_FALSE(JulianDateUtc(2024, 1, 1, -1));
@@ -75,11 +75,11 @@ TEST(JulianDate, KnownEpochsAndTheReferenceCalendar) {
 
 TEST(Airmass, MatchesTheReferenceForATableOfSitesStarsAndTimes) {
     struct Case {
-        const char* what;
-        Site site;
-        Equatorial star;
-        int y, m, d;
-        double ut;   // hours
+        const char* What;
+        astro::Site Site;
+        Equatorial Star;
+        int Y, M, D;
+        double Ut;   // hours
     } cases[] = {
         {"Vega from Greenwich", {51.4769, -0.0005, 46}, {18.61565, 38.78369}, 2024, 8, 15, 22.0},
         {"delta Cep from Kitt Peak", {31.9583, -111.5967, 2096}, {22.48619, 58.41519}, 2023, 10, 1, 4.0},
@@ -92,14 +92,14 @@ TEST(Airmass, MatchesTheReferenceForATableOfSitesStarsAndTimes) {
         {"eta Aql low in the west", {40.0, -105.0, 1600}, {19.87455, 1.00566}, 2024, 9, 1, 8.25},
     };
     for (const Case& c : cases) {
-        double jd = ReferenceJd(c.y, c.m, c.d, c.ut * 3600);
-        double refAltitude = ReferenceAltitude(c.site.latitude, c.site.longitude, c.star.raHours, c.star.decDegrees, jd);
-        ASSERT_GT(refAltitude, 15) << c.what << ": the case must stand well above the horizon";
-        Horizontal h = HorizontalAt(c.site, c.star, jd);
-        EXPECT_NEAR(h.altitude, refAltitude, 0.01) << c.what;
-        std::optional<double> airmass = AirmassAt(c.site, c.star, jd);
-        ASSERT_TRUE(airmass) << c.what;
-        EXPECT_NEAR(*airmass, ReferenceAirmass(refAltitude), 0.001) << c.what << " at altitude " << refAltitude;
+        double jd = ReferenceJd(c.Y, c.M, c.D, c.Ut * 3600);
+        double refAltitude = ReferenceAltitude(c.Site.Latitude, c.Site.Longitude, c.Star.RaHours, c.Star.DecDegrees, jd);
+        ASSERT_GT(refAltitude, 15) << c.What << ": the case must stand well above the horizon";
+        Horizontal h = HorizontalAt(c.Site, c.Star, jd);
+        EXPECT_NEAR(h.Altitude, refAltitude, 0.01) << c.What;
+        std::optional<double> airmass = AirmassAt(c.Site, c.Star, jd);
+        ASSERT_TRUE(airmass) << c.What;
+        EXPECT_NEAR(*airmass, ReferenceAirmass(refAltitude), 0.001) << c.What << " at altitude " << refAltitude;
     }
 }
 
@@ -117,7 +117,7 @@ TEST(Airmass, HandValuesAndTheHorizon) {
     double jd = 2451545.0;
     double lst = LocalSiderealTime(site, jd);
     Equatorial onMeridian{lst, 20.0};
-    EXPECT_NEAR(HorizontalAt(site, onMeridian, jd).altitude, 65.0, 0.01);
+    EXPECT_NEAR(HorizontalAt(site, onMeridian, jd).Altitude, 65.0, 0.01);
     Equatorial atZenith{lst, 45.0};
     EXPECT_NEAR(*AirmassAt(site, atZenith, jd), 1.0, 1e-4);
     Equatorial belowPole{std::fmod(lst + 12, 24), -60.0};
@@ -143,34 +143,34 @@ void ReferenceEarth(double jd, double p[3]) {
 }
 
 TEST(HeliocentricJulianDate, LightTimeAlongTheLineToTheStar) {
-    struct Case { Equatorial star; int y, m, d; } cases[] = {
+    struct Case { Equatorial Star; int Y, M, D; } cases[] = {
         {{22.48619, 58.41519}, 2023, 10, 1}, {{6.47614, 30.49303}, 2025, 1, 20},
         {{18.0, -23.44}, 2024, 6, 21}, {{12.0, 0.0}, 2000, 3, 20}};
     for (const Case& c : cases) {
-        double jd = ReferenceJd(c.y, c.m, c.d, 0);
+        double jd = ReferenceJd(c.Y, c.M, c.D, 0);
         double p[3];
         ReferenceEarth(jd, p);
-        double ra = c.star.raHours * 15 * Rad, dec = c.star.decDegrees * Rad;
+        double ra = c.Star.RaHours * 15 * Rad, dec = c.Star.DecDegrees * Rad;
         double s[3] = {std::cos(dec) * std::cos(ra), std::cos(dec) * std::sin(ra), std::sin(dec)};
         double lightTime = (p[0] * s[0] + p[1] * s[1] + p[2] * s[2]) * 149597870.7e3 / 299792458.0 / 86400.0;
-        EXPECT_NEAR(HeliocentricJulianDate(jd, c.star) - jd, lightTime, 2e-6) << c.y;
+        EXPECT_NEAR(HeliocentricJulianDate(jd, c.Star) - jd, lightTime, 2e-6) << c.Y;
         EXPECT_LE(std::fabs(lightTime), 0.0059);   // 1.0167 au at most
     }
 }
 
 TEST(Coordinates, RightAscensionAndDeclinationTexts) {
-    struct Good { const char* text; double value; } ras[] = {
+    struct Good { const char* Text; double Value; } ras[] = {
         {"22:29:10.27", 22 + 29 / 60.0 + 10.27 / 3600}, {"06 28 34.09", 6 + 28 / 60.0 + 34.09 / 3600},
         {"5:30", 5.5}, {"18.6156", 18.6156}, {" 00:00:00 ", 0}, {"23:59:59.9", 23 + 59 / 60.0 + 59.9 / 3600}};
     for (const Good& g : ras) {
-        ASSERT_TRUE(ParseRightAscension(g.text)) << g.text;
-        EXPECT_NEAR(*ParseRightAscension(g.text), g.value, 1e-9) << g.text;
+        ASSERT_TRUE(ParseRightAscension(g.Text)) << g.Text;
+        EXPECT_NEAR(*ParseRightAscension(g.Text), g.Value, 1e-9) << g.Text;
     }
     Good decs[] = {{"+58:24:54.7", 58 + 24 / 60.0 + 54.7 / 3600}, {"-00:30:00", -0.5}, {"- 16 42 58", -(16 + 42 / 60.0 + 58 / 3600.0)},
                    {"38.78369", 38.78369}, {"-90", -90}, {"+45:30.5", 45 + 30.5 / 60}};
     for (const Good& g : decs) {
-        ASSERT_TRUE(ParseDeclination(g.text)) << g.text;
-        EXPECT_NEAR(*ParseDeclination(g.text), g.value, 1e-9) << g.text;
+        ASSERT_TRUE(ParseDeclination(g.Text)) << g.Text;
+        EXPECT_NEAR(*ParseDeclination(g.Text), g.Value, 1e-9) << g.Text;
     }
     for (const char* bad : {"", "24:00:00", "12:60:00", "12:30:60", "-01:00:00", "12:30:00:01", "12::30", "1.5:30",
                             "12:30:", "abc", "12h30m"})

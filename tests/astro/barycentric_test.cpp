@@ -11,11 +11,11 @@ namespace astro {
 namespace {
 
 struct Reference {
-    const char* moment;
-    double raHours, decDegrees;
-    double jdUtc;
-    double bjd1, bjd2;   // BJD_TDB as astropy's two parts
-    double hjd;
+    const char* Moment;
+    double RaHours, DecDegrees;
+    double JdUtc;
+    double Bjd1, Bjd2;   // BJD_TDB as astropy's two parts
+    double Hjd;
 };
 
 // Across a year's seasons, both hemispheres, a star near the pole of the
@@ -31,27 +31,27 @@ constexpr Reference Table[] = {
 
 TEST(Barycentric, BjdTdbAndHjdAgreeWithAstropyToAMicroday) {
     for (const Reference& r : Table) {
-        SCOPED_TRACE(r.moment);
-        Equatorial star{r.raHours, r.decDegrees};
-        double bjd = BarycentricJulianDateTdb(r.jdUtc, star);
-        EXPECT_NEAR(bjd - r.bjd1, r.bjd2, 1e-6);
-        EXPECT_NEAR(HeliocentricJulianDate(r.jdUtc, star), r.hjd, 1e-6);
+        SCOPED_TRACE(r.Moment);
+        Equatorial star{r.RaHours, r.DecDegrees};
+        double bjd = BarycentricJulianDateTdb(r.JdUtc, star);
+        EXPECT_NEAR(bjd - r.Bjd1, r.Bjd2, 1e-6);
+        EXPECT_NEAR(HeliocentricJulianDate(r.JdUtc, star), r.Hjd, 1e-6);
     }
 }
 
 TEST(Airmass, HardieFollowsItsPolynomialAndStopsAt85Degrees) {
     struct Case {
-        double zenith;
-        double expected;   // 0: nothing
+        double Zenith;
+        double Expected;   // 0: nothing
     } cases[] = {{0, 1.0}, {60, 1.9945}, {-60, 1.9945}, {80, 5.5979}, {85, 10.2106}, {85.5, 0}, {90, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.zenith);
-        std::optional<double> x = AirmassHardie(c.zenith);
-        if (c.expected == 0) {
+        SCOPED_TRACE(c.Zenith);
+        std::optional<double> x = AirmassHardie(c.Zenith);
+        if (c.Expected == 0) {
             EXPECT_FALSE(x);
         } else {
             ASSERT_TRUE(x);
-            EXPECT_NEAR(*x, c.expected, 1e-4);
+            EXPECT_NEAR(*x, c.Expected, 1e-4);
         }
     }
 }
@@ -61,7 +61,7 @@ TEST(Airmass, TheFrameUsesTheFormulaItIsGiven) {
     Equatorial star{3, 20};
     double jd = 2461056.40;
     AirmassFrame young(site), hardie(site, AirmassFormula::Hardie);
-    double z = 90 - HorizontalAt(site, star, jd).altitude;
+    double z = 90 - HorizontalAt(site, star, jd).Altitude;
     EXPECT_NEAR(*young.AirmassAt(star, jd), *AirmassYoung(z), 1e-5);
     EXPECT_NEAR(*hardie.AirmassAt(star, jd), *AirmassHardie(z), 1e-5);
     EXPECT_NE(*young.AirmassAt(star, jd), *hardie.AirmassAt(star, jd));

@@ -66,54 +66,54 @@ SkyFile ParseGood(std::string_view text) {
 
 TEST(SkyFile, ReadsTheSiteBandsStarsAndEvents) {
     SkyFile sky = ParseGood(Sample);
-    EXPECT_NEAR(sky.site.latitude, 49.2, 1e-12);
-    EXPECT_EQ(sky.site.longitude, 16.5);
-    EXPECT_EQ(sky.site.height, 300);
-    EXPECT_EQ(sky.obscode, "XYZ");
-    EXPECT_TRUE(sky.scintillation);
-    EXPECT_EQ(sky.epsilon, -0.03);
-    EXPECT_EQ(sky.mu, 1.02);
-    EXPECT_EQ(sky.bandAtPosition[3], Band::V);
-    EXPECT_EQ(sky.bandAtPosition[6], Band::V);
-    EXPECT_FALSE(sky.bandAtPosition[2]);
-    EXPECT_FALSE(sky.bandAtPosition[7]);
-    const BandTerms& v = sky.bands[static_cast<int>(Band::V)];
-    EXPECT_EQ(v.sky, 150);
-    EXPECT_EQ(v.extinction, 0.21);
-    EXPECT_EQ(v.zeroPoint, 17.5);
-    EXPECT_EQ(v.colourTerm, 0.03);
-    ASSERT_EQ(sky.stars.size(), 3u);
-    const Star& cep = sky.stars[0];
-    EXPECT_EQ(cep.name, "Del Cep");
-    EXPECT_EQ(cep.role, StarRole::Variable);
-    EXPECT_EQ(cep.chart, "X26986");
-    EXPECT_NEAR(cep.position.decDegrees, 58 + 24 / 60.0 + 54.7 / 3600, 1e-9);
-    EXPECT_EQ(sky.stars[1].role, StarRole::Comparison);
-    EXPECT_EQ(sky.stars[2].role, StarRole::Unspecified);
-    EXPECT_EQ(sky.stars[2].curve.shape, LightCurve::Shape::Eclipse);
+    EXPECT_NEAR(sky.Site.Latitude, 49.2, 1e-12);
+    EXPECT_EQ(sky.Site.Longitude, 16.5);
+    EXPECT_EQ(sky.Site.Height, 300);
+    EXPECT_EQ(sky.Obscode, "XYZ");
+    EXPECT_TRUE(sky.Scintillation);
+    EXPECT_EQ(sky.Epsilon, -0.03);
+    EXPECT_EQ(sky.Mu, 1.02);
+    EXPECT_EQ(sky.BandAtPosition[3], Band::V);
+    EXPECT_EQ(sky.BandAtPosition[6], Band::V);
+    EXPECT_FALSE(sky.BandAtPosition[2]);
+    EXPECT_FALSE(sky.BandAtPosition[7]);
+    const BandTerms& v = sky.Bands[static_cast<int>(Band::V)];
+    EXPECT_EQ(v.Sky, 150);
+    EXPECT_EQ(v.Extinction, 0.21);
+    EXPECT_EQ(v.ZeroPoint, 17.5);
+    EXPECT_EQ(v.ColourTerm, 0.03);
+    ASSERT_EQ(sky.Stars.size(), 3u);
+    const Star& cep = sky.Stars[0];
+    EXPECT_EQ(cep.Name, "Del Cep");
+    EXPECT_EQ(cep.Role, StarRole::Variable);
+    EXPECT_EQ(cep.Chart, "X26986");
+    EXPECT_NEAR(cep.Position.DecDegrees, 58 + 24 / 60.0 + 54.7 / 3600, 1e-9);
+    EXPECT_EQ(sky.Stars[1].Role, StarRole::Comparison);
+    EXPECT_EQ(sky.Stars[2].Role, StarRole::Unspecified);
+    EXPECT_EQ(sky.Stars[2].Curve.Shape, LightCurve::Shape::Eclipse);
     EXPECT_EQ(CatalogueMagnitude(cep, Band::B), 3.48 + 0.60);
     EXPECT_EQ(CatalogueMagnitude(cep, Band::R), 3.48 - 0.45);
     EXPECT_FALSE(CatalogueMagnitude(cep, Band::U));
     EXPECT_FALSE(CatalogueMagnitude(cep, Band::I));
-    ASSERT_EQ(sky.occultations.size(), 1u);
-    EXPECT_EQ(sky.occultations[0].day, 10);
-    EXPECT_NEAR(sky.occultations[0].reappear, 10.5, 1e-9);
+    ASSERT_EQ(sky.Occultations.size(), 1u);
+    EXPECT_EQ(sky.Occultations[0].Day, 10);
+    EXPECT_NEAR(sky.Occultations[0].Reappear, 10.5, 1e-9);
 }
 
 TEST(SkyFile, LightCurvesAndTheOccultation) {
     SkyFile sky = ParseGood(Sample);
-    const Star& cep = sky.stars[0];
-    double epoch = cep.curve.epoch, period = cep.curve.period;
+    const Star& cep = sky.Stars[0];
+    double epoch = cep.Curve.Epoch, period = cep.Curve.Period;
     EXPECT_NEAR(*MagnitudeAt(cep, Band::V, epoch + 7 * period), 3.48, 1e-9);           // maximum
     EXPECT_NEAR(*MagnitudeAt(cep, Band::V, epoch + 2.5 * period), 3.48 + 0.89, 1e-9);  // minimum
     EXPECT_NEAR(*MagnitudeAt(cep, Band::B, epoch - 0.25 * period), 4.08 + 0.445, 1e-9);
 
-    const Star& algol = sky.stars[2];
-    double mid = algol.curve.epoch + 100 * algol.curve.period;
-    EXPECT_NEAR(LightCurveChange(algol.curve, mid), 1.3, 1e-9);
-    EXPECT_NEAR(LightCurveChange(algol.curve, mid + 0.035 * algol.curve.period), 0.65, 1e-6);   // half way out
-    EXPECT_EQ(LightCurveChange(algol.curve, mid - 0.071 * algol.curve.period), 0);
-    EXPECT_EQ(LightCurveChange(algol.curve, mid + 0.5 * algol.curve.period), 0);
+    const Star& algol = sky.Stars[2];
+    double mid = algol.Curve.Epoch + 100 * algol.Curve.Period;
+    EXPECT_NEAR(LightCurveChange(algol.Curve, mid), 1.3, 1e-9);
+    EXPECT_NEAR(LightCurveChange(algol.Curve, mid + 0.035 * algol.Curve.Period), 0.65, 1e-6);   // half way out
+    EXPECT_EQ(LightCurveChange(algol.Curve, mid - 0.071 * algol.Curve.Period), 0);
+    EXPECT_EQ(LightCurveChange(algol.Curve, mid + 0.5 * algol.Curve.Period), 0);
 
     double day = *JulianDateUtc(2025, 2, 10, 0);
     EXPECT_FALSE(Occulted(sky, algol, day + 86369.0 / 86400));
@@ -125,11 +125,11 @@ TEST(SkyFile, LightCurvesAndTheOccultation) {
 
 TEST(SkyFile, StarNamesMatchWithoutCaseAndBlanks) {
     SkyFile sky = ParseGood(Sample);
-    EXPECT_EQ(FindStar(sky, "DEL CEP"), &sky.stars[0]);
-    EXPECT_EQ(FindStar(sky, "delcep"), &sky.stars[0]);
-    EXPECT_EQ(FindStar(sky, " D E L  C E P "), &sky.stars[0]);
-    EXPECT_EQ(FindStar(sky, "HD 213306 long name"), &sky.stars[1]);
-    EXPECT_EQ(FindStar(sky, "HD 213306 "), &sky.stars[1]);   // as the data file cuts it to 10
+    EXPECT_EQ(FindStar(sky, "DEL CEP"), &sky.Stars[0]);
+    EXPECT_EQ(FindStar(sky, "delcep"), &sky.Stars[0]);
+    EXPECT_EQ(FindStar(sky, " D E L  C E P "), &sky.Stars[0]);
+    EXPECT_EQ(FindStar(sky, "HD 213306 long name"), &sky.Stars[1]);
+    EXPECT_EQ(FindStar(sky, "HD 213306 "), &sky.Stars[1]);   // as the data file cuts it to 10
     EXPECT_EQ(FindStar(sky, "HD 2133"), nullptr);
     EXPECT_EQ(FindStar(sky, "SKY"), nullptr);
     EXPECT_EQ(FindStar(sky, ""), nullptr);
@@ -138,7 +138,7 @@ TEST(SkyFile, StarNamesMatchWithoutCaseAndBlanks) {
 }
 
 TEST(SkyFile, BadLinesAreRefusedWithTheLineAndTheExpectedForm) {
-    struct Case { const char* text; const char* error; } cases[] = {
+    struct Case { const char* Text; const char* Error; } cases[] = {
         {"LATITUDE = 95", "SKY.CFG line 1: expected LATITUDE = degrees north (+dd:mm:ss or decimal, south negative), found \"LATITUDE = 95\""},
         {"* ok\nLONGITUDE 16", "SKY.CFG line 2: expected a line NAME = value or a \"*\" comment, found \"LONGITUDE 16\""},
         {"COLOR_V = 1", "SKY.CFG line 1: expected one of STAR, OCCULTATION, LATITUDE, LONGITUDE, HEIGHT, OBSCODE, "
@@ -174,11 +174,11 @@ TEST(SkyFile, BadLinesAreRefusedWithTheLineAndTheExpectedForm) {
     };
     for (const Case& c : cases) {
         SkyFile sky;
-        sky.obscode = "KEPT";
+        sky.Obscode = "KEPT";
         std::string error;
-        EXPECT_FALSE(ParseSkyFile(c.text, "SKY.CFG", sky, error)) << c.text;
-        EXPECT_EQ(error, c.error);
-        EXPECT_EQ(sky.obscode, "KEPT") << "a refused file leaves the record as it was";
+        EXPECT_FALSE(ParseSkyFile(c.Text, "SKY.CFG", sky, error)) << c.Text;
+        EXPECT_EQ(error, c.Error);
+        EXPECT_EQ(sky.Obscode, "KEPT") << "a refused file leaves the record as it was";
     }
 }
 
@@ -197,8 +197,8 @@ TEST(SkyFile, ReadsFromTheObservingDirectoryInAnyCase) {
     }
     EXPECT_TRUE(ReadSkyFile(files, SkyFileName, sky, error)) << error;
     ASSERT_TRUE(sky);
-    EXPECT_EQ(sky->site.latitude, -30);
-    EXPECT_EQ(sky->stars.size(), 1u);
+    EXPECT_EQ(sky->Site.Latitude, -30);
+    EXPECT_EQ(sky->Stars.size(), 1u);
     {
         std::ofstream out(dir / "sky.cfg", std::ios::binary);
         out << "STAR = X\nRA = 1\nDEC = 2\nV = 3\n";
@@ -220,14 +220,14 @@ TEST(SkyFile, TheShippedSkyHoldsTheDifferentialTrio) {
     const Star* comparison = FindStar(*sky, "ZET CEP");
     const Star* check = FindStar(*sky, "EPS CEP");
     ASSERT_TRUE(variable && comparison && check);
-    EXPECT_EQ(variable->role, StarRole::Variable);
-    EXPECT_EQ(comparison->role, StarRole::Comparison);
-    EXPECT_EQ(check->role, StarRole::Check);
-    EXPECT_EQ(variable->curve.shape, LightCurve::Shape::Sine);
-    EXPECT_TRUE(sky->epsilon && sky->mu);
+    EXPECT_EQ(variable->Role, StarRole::Variable);
+    EXPECT_EQ(comparison->Role, StarRole::Comparison);
+    EXPECT_EQ(check->Role, StarRole::Check);
+    EXPECT_EQ(variable->Curve.Shape, LightCurve::Shape::Sine);
+    EXPECT_TRUE(sky->Epsilon && sky->Mu);
     // All three stay above the horizon all night at the site.
     for (const Star* star : {variable, comparison, check})
-        EXPECT_GT(star->position.decDegrees, 90 - sky->site.latitude) << star->name;
+        EXPECT_GT(star->Position.DecDegrees, 90 - sky->Site.Latitude) << star->Name;
 }
 
 }  // namespace

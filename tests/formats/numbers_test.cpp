@@ -11,9 +11,9 @@ namespace {
 // Every reader of a number field takes the same texts and refuses the same.
 TEST(Numbers, AFieldIsANumberWholeOrNotAtAll) {
     struct Case {
-        const char* text;
-        bool taken;
-        double value;
+        const char* Text;
+        bool Taken;
+        double Value;
     } cases[] = {
         {"1.5", true, 1.5},   {"+1.5", true, 1.5},  {"-1.5", true, -1.5}, {"1e3", true, 1000},
         {".25", true, 0.25},  {"-0", true, 0},      {"", false, 0},       {"+", false, 0},
@@ -23,8 +23,8 @@ TEST(Numbers, AFieldIsANumberWholeOrNotAtAll) {
     };
     for (const Case& c : cases) {
         double value = 99;
-        EXPECT_EQ(ParseNumber(c.text, value), c.taken) << '"' << c.text << '"';
-        EXPECT_EQ(value, c.taken ? c.value : 99) << '"' << c.text << "\": a refused field leaves the value";
+        EXPECT_EQ(ParseNumber(c.Text, value), c.Taken) << '"' << c.Text << '"';
+        EXPECT_EQ(value, c.Taken ? c.Value : 99) << '"' << c.Text << "\": a refused field leaves the value";
     }
 }
 
@@ -45,18 +45,18 @@ TEST(Numbers, AWholeNumberHasNoPlusAndFitsItsType) {
 
 TEST(Numbers, FixedTextIsWhatPrintfWrites) {
     struct Case {
-        double value;
-        int decimals;
-        const char* text;
+        double Value;
+        int Decimals;
+        const char* Text;
     } cases[] = {
         {-0.5, 2, "-0.50"}, {12.3456, 3, "12.346"}, {2.5, 0, "2"}, {0.125, 2, "0.12"}, {-1e-9, 3, "-0.000"},
         {std::numeric_limits<double>::infinity(), 3, "inf"}, {std::nan(""), 1, "nan"},
     };
     for (const Case& c : cases) {
         char expected[64];
-        std::snprintf(expected, sizeof expected, "%.*f", c.decimals, c.value);
-        EXPECT_EQ(FixedText(c.value, c.decimals), c.text) << c.value;
-        EXPECT_EQ(FixedText(c.value, c.decimals), expected) << c.value;
+        std::snprintf(expected, sizeof expected, "%.*f", c.Decimals, c.Value);
+        EXPECT_EQ(FixedText(c.Value, c.Decimals), c.Text) << c.Value;
+        EXPECT_EQ(FixedText(c.Value, c.Decimals), expected) << c.Value;
     }
     // The largest value has all its digits.
     EXPECT_EQ(FixedText(std::numeric_limits<double>::max(), 2).size(), 309u + 3u);

@@ -6,8 +6,8 @@
 namespace {
 
 struct NameCase {
-    const char* typed;
-    const char* file;      // nullptr: refused
+    const char* Typed;
+    const char* File;      // nullptr: refused
 };
 
 TEST(OListName, TypedNamesAndTheFilesTheyName) {
@@ -29,13 +29,13 @@ TEST(OListName, TypedNamesAndTheFilesTheyName) {
         {"tab\there", nullptr},
     };
     for (const NameCase& c : cases) {
-        formats::OListName name = formats::OListFileName(c.typed);
-        if (c.file) {
-            EXPECT_EQ(name.file, c.file) << c.typed;
-            EXPECT_EQ(name.problem, "") << c.typed;
+        formats::OListName name = formats::OListFileName(c.Typed);
+        if (c.File) {
+            EXPECT_EQ(name.File, c.File) << c.Typed;
+            EXPECT_EQ(name.Problem, "") << c.Typed;
         } else {
-            EXPECT_EQ(name.file, "") << c.typed;
-            EXPECT_NE(name.problem, "") << c.typed;
+            EXPECT_EQ(name.File, "") << c.Typed;
+            EXPECT_NE(name.Problem, "") << c.Typed;
         }
     }
 }

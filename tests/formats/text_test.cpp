@@ -18,7 +18,7 @@ TEST(Text, IntegerText) {
 // The single-precision form. Fixed below 1E+07; below 1 the exponent form
 // wherever it is no longer than the fixed one.
 TEST(Text, SingleText) {
-    struct Case { float value; const char* text; } cases[] = {
+    struct Case { float Value; const char* Text; } cases[] = {
         {0.0f, " 0"},          {-0.0f, " 0"},         {1.0f, " 1"},
         {0.5f, " .5"},         {-0.25f, "-.25"},      {1.5f, " 1.5"},
         {768.0f, " 768"},      {-768.0f, "-768"},     {0.1f, " .1"},
@@ -30,25 +30,25 @@ TEST(Text, SingleText) {
         {1e7f, " 1E+07"},      {12345678.0f, " 1.234568E+07"}, {-2.5e10f, "-2.5E+10"},
         {3.4e38f, " 3.4E+38"}, {16777216.0f, " 1.677722E+07"}, {2.0f, " 2"},
     };
-    for (const Case& c : cases) EXPECT_EQ(SingleText(c.value), c.text) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(SingleText(c.Value), c.Text) << c.Value;
 }
 
 TEST(Text, ReadNumber) {
-    struct Case { const char* text; double value; } cases[] = {
+    struct Case { const char* Text; double Value; } cases[] = {
         {"5.5", 5.5},     {"&H300", 768},  {"&h1f", 31},     {"&O17", 15},   {"&17", 15},
         {"  12abc", 12},  {"abc", 0},      {"-", 0},         {"", 0},        {"1e", 1},
         {"1E3", 1000},    {"2.5D-1", 0.25}, {"-.5", -0.5},   {"+7", 7},      {".", 0},
         {"12,34", 12},    {"1.5.5", 1.5},  {"\t 3", 3},      {"1e+", 1},     {"&H", 0},
         {"- 5", 0},       {"0030", 30},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.value) << '"' << c.text << '"';
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(ReadNumber(c.Text), c.Value) << '"' << c.Text << '"';
 }
 
 TEST(Text, RoundEven) {
-    struct Case { double value; long long rounded; } cases[] = {
+    struct Case { double Value; long long Rounded; } cases[] = {
         {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {2.51, 3}, {7, 7},
     };
-    for (const Case& c : cases) EXPECT_EQ(RoundEven(c.value), c.rounded) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(RoundEven(c.Value), c.Rounded) << c.Value;
 
     std::int16_t out = 0;
     EXPECT_TRUE(RoundEven16(32767.4, out));
@@ -80,8 +80,8 @@ TEST(Text, OListEntryLine) {
 // end at the very end makes no empty line after it.
 TEST(Text, NextLineTakesEveryLineEnd) {
     struct Case {
-        std::string_view text;
-        std::vector<std::string_view> lines;
+        std::string_view Text;
+        std::vector<std::string_view> Lines;
     } cases[] = {
         {"", {}},
         {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
@@ -93,8 +93,8 @@ TEST(Text, NextLineTakesEveryLineEnd) {
         std::vector<std::string_view> lines;
         std::size_t at = 0;
         std::string_view line;
-        while (NextLine(c.text, at, line)) lines.push_back(line);
-        EXPECT_EQ(lines, c.lines) << c.text;
+        while (NextLine(c.Text, at, line)) lines.push_back(line);
+        EXPECT_EQ(lines, c.Lines) << c.Text;
     }
 }
 

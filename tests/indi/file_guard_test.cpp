@@ -19,17 +19,17 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Site {
-    fs::path path, outside;
+    fs::path Path, Outside;
     Site() {
         char pattern[] = "/tmp/km-guard-XXXXXX";
-        path = mkdtemp(pattern);
+        Path = mkdtemp(pattern);
         char other[] = "/tmp/km-guard-outside-XXXXXX";
-        outside = mkdtemp(other);
+        Outside = mkdtemp(other);
     }
     ~Site() {
         std::error_code ec;
-        fs::remove_all(path, ec);
-        fs::remove_all(outside, ec);
+        fs::remove_all(Path, ec);
+        fs::remove_all(Outside, ec);
     }
     void Write(const fs::path& file, const std::string& text) const { std::ofstream(file, std::ios::binary) << text; }
 };
@@ -43,56 +43,56 @@ TEST(FileGuard, OnlyNamesOfTheObservingDirectoryThatAreNotItsOwnFiles) {
 
 TEST(FileGuard, AnExistingFileIsWrittenOnlyWhenItIsOneOfOurs) {
     Site site;
-    const fs::path readings = site.path / "NIGHT.RAW", fast = site.path / "FAST.RAW", trace = site.path / "T.TXT",
-                   other = site.path / "NOTES.TXT", empty = site.path / "EMPTY.RAW";
+    const fs::path readings = site.Path / "NIGHT.RAW", fast = site.Path / "FAST.RAW", trace = site.Path / "T.TXT",
+                   other = site.Path / "NOTES.TXT", empty = site.Path / "EMPTY.RAW";
     site.Write(readings, " FILENAME=NIGHT.RAW              RAW OUTPUT DATA FILE FROM \"PMX3\"\r\n");
     site.Write(fast, "  FILENAME=FAST.RAW     FASTMODE OUTPUT FILE FROM \"PMX3\"\r\n");
     site.Write(trace, "1523.042 out 7 36\n");
     site.Write(other, "my notes\n");
     site.Write(empty, "");
-    site.Write(site.outside / "ELSEWHERE.RAW", " FILENAME=ELSEWHERE.RAW\r\n");
-    fs::create_symlink(site.outside / "ELSEWHERE.RAW", site.path / "LINKED.RAW");
-    fs::create_directory(site.path / "DIR.RAW");
+    site.Write(site.Outside / "ELSEWHERE.RAW", " FILENAME=ELSEWHERE.RAW\r\n");
+    fs::create_symlink(site.Outside / "ELSEWHERE.RAW", site.Path / "LINKED.RAW");
+    fs::create_directory(site.Path / "DIR.RAW");
 
-    EXPECT_FALSE(RefuseDataFile(site.path / "NEW.RAW"));
+    EXPECT_FALSE(RefuseDataFile(site.Path / "NEW.RAW"));
     EXPECT_FALSE(RefuseDataFile(empty));
     EXPECT_FALSE(RefuseDataFile(readings));
     EXPECT_FALSE(RefuseDataFile(fast));
     EXPECT_EQ(RefuseDataFile(other), "it exists and is not a KORVELIN data file.");
     EXPECT_EQ(RefuseDataFile(trace), "it exists and is not a KORVELIN data file.");
-    EXPECT_EQ(RefuseDataFile(site.path / "LINKED.RAW"), "it is a link, and the driver follows none.");
-    EXPECT_EQ(RefuseDataFile(site.path / "DIR.RAW"), "it is not a regular file.");
+    EXPECT_EQ(RefuseDataFile(site.Path / "LINKED.RAW"), "it is a link, and the driver follows none.");
+    EXPECT_EQ(RefuseDataFile(site.Path / "DIR.RAW"), "it is not a regular file.");
 
-    EXPECT_FALSE(RefuseTraceFile(site.path / "NEW.TXT"));
+    EXPECT_FALSE(RefuseTraceFile(site.Path / "NEW.TXT"));
     EXPECT_FALSE(RefuseTraceFile(trace));
     EXPECT_FALSE(RefuseTraceFile(empty));
     EXPECT_EQ(RefuseTraceFile(readings), "it exists and is not a board trace: choose a new name.");
     EXPECT_EQ(RefuseTraceFile(other), "it exists and is not a board trace: choose a new name.");
-    EXPECT_EQ(RefuseTraceFile(site.path / "LINKED.RAW"), "it is a link, and the driver follows none.");
+    EXPECT_EQ(RefuseTraceFile(site.Path / "LINKED.RAW"), "it is a link, and the driver follows none.");
 }
 
 TEST(FileGuard, ARefusedDataFileIsLeftAsItWas) {
     Site site;
-    site.Write(site.path / "DPARMS.CFG", "Standard\r\n");
-    site.Write(site.outside / "ELSEWHERE.RAW", " FILENAME=ELSEWHERE.RAW\r\n");
-    fs::create_symlink(site.outside / "ELSEWHERE.RAW", site.path / "LINKED.RAW");
-    platform::Files files(site.path.string());
+    site.Write(site.Path / "DPARMS.CFG", "Standard\r\n");
+    site.Write(site.Outside / "ELSEWHERE.RAW", " FILENAME=ELSEWHERE.RAW\r\n");
+    fs::create_symlink(site.Outside / "ELSEWHERE.RAW", site.Path / "LINKED.RAW");
+    platform::Files files(site.Path.string());
     SiteFiles ours;
     Reading reading;
-    reading.count = 5;
-    reading.integrationMs = 1000;
-    reading.end = {"03-05-1998", 3600};
+    reading.Count = 5;
+    reading.IntegrationMs = 1000;
+    reading.End = {"03-05-1998", 3600};
     for (const char* typed : {"dparms.cfg", "LINKED.RAW", "../outside"}) {
         DataFileFields fields;
-        fields.name = typed;
+        fields.Name = typed;
         std::string error;
         EXPECT_FALSE(RecordReading(files, fields, ours, reading, error)) << typed;
         EXPECT_FALSE(error.empty()) << typed;
     }
-    std::ifstream cfg(site.path / "DPARMS.CFG", std::ios::binary), linked(site.outside / "ELSEWHERE.RAW");
+    std::ifstream cfg(site.Path / "DPARMS.CFG", std::ios::binary), linked(site.Outside / "ELSEWHERE.RAW");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cfg), {}), "Standard\r\n");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(linked), {}), " FILENAME=ELSEWHERE.RAW\r\n");
-    EXPECT_FALSE(fs::exists(site.path.parent_path() / "OUTSIDE.RAW"));
+    EXPECT_FALSE(fs::exists(site.Path.parent_path() / "OUTSIDE.RAW"));
 }
 
 }  // namespace

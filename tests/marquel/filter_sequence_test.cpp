@@ -15,12 +15,12 @@ using marquel::FilterSystem::Johnson;
 using marquel::FilterSystem::Standard;
 
 TEST(FilterSequenceRules, StandardFormKeepsEachLetterOnceInStandardOrder) {
-    struct Case { const char* typed; const char* form; };
+    struct Case { const char* Typed; const char* Form; };
     const Case cases[] = {
         {"vbu", "UBV"}, {"R-V", "VR"}, {"ubvvri", "UBVRI"}, {"xyz 42", ""}, {"", ""},
         {"cvb", "BVC"}, {"C,I,R,V,B,U", "UBVRIC"}, {"Bv", "BV"},
     };
-    for (const Case& c : cases) EXPECT_EQ(marquel::StandardForm(c.typed), c.form) << c.typed;
+    for (const Case& c : cases) EXPECT_EQ(marquel::StandardForm(c.Typed), c.Form) << c.Typed;
 }
 
 TEST(FilterSequenceRules, OnlyTheElevenJohnsonSequencesAreAccepted) {
@@ -33,44 +33,44 @@ TEST(FilterSequenceRules, OnlyTheElevenJohnsonSequencesAreAccepted) {
 }
 
 TEST(FilterSequenceRules, JohnsonCorrectionByLengthAndFirstLetter) {
-    struct Case { const char* sequence; const char* corrected; };
+    struct Case { const char* Sequence; const char* Corrected; };
     const Case cases[] = {
         {"UV", "UB"},      {"UR", "UB"},     {"BI", "BV"},     {"VC", "V"},      {"RI", "VR"},
         {"UVR", "UBV"},    {"BRI", "BVR"},   {"VRI", "BVR"},   {"UVRI", "UBVR"}, {"BVRIC", "BVRI"},
         {"UBVRIC", "UBVRI"}, {"", "UBVRI"},  {"C", "UBVRI"},   {"I", "I"},       {"IC", "I"},
         {"U", "U"},
     };
-    for (const Case& c : cases) EXPECT_EQ(marquel::JohnsonCorrection(c.sequence), c.corrected) << c.sequence;
+    for (const Case& c : cases) EXPECT_EQ(marquel::JohnsonCorrection(c.Sequence), c.Corrected) << c.Sequence;
 }
 
 // One dialogue: what the screen must show and the keys typed then.
 struct Exchange {
-    std::string when;
-    std::string keys;
+    std::string When;
+    std::string Keys;
 };
 
 struct DialogueCase {
-    const char* name;
-    std::int16_t system;
-    std::vector<Exchange> script;
-    std::string accepted;
+    const char* Name;
+    std::int16_t System;
+    std::vector<Exchange> Script;
+    std::string Accepted;
 };
 
-void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.Name; }
 
 class FilterSequenceDialogue : public ::testing::TestWithParam<DialogueCase> {};
 
 TEST_P(FilterSequenceDialogue, EndsWithTheAcceptedSequence) {
     const DialogueCase& c = GetParam();
     platform::testing::Scenario s;
-    for (const Exchange& e : c.script) s.script().When(e.when).Type(e.keys);
-    marquel::Marquel m(s.io);
-    m.filterSystem = c.system;
+    for (const Exchange& e : c.Script) s.script().When(e.When).Type(e.Keys);
+    marquel::Marquel m(s.Io);
+    m.FilterSystem = c.System;
     s.Run([&](platform::Platform&) { marquel::AskFilterSequence(m); });
-    EXPECT_EQ(s.failure, "");
-    EXPECT_TRUE(s.console.Finished());
-    EXPECT_EQ(m.filterSequence, c.accepted);
-    EXPECT_EQ(m.filterSequence7, formats::PadRight(c.accepted, 7));
+    EXPECT_EQ(s.Failure, "");
+    EXPECT_TRUE(s.Console.Finished());
+    EXPECT_EQ(m.FilterSequence, c.Accepted);
+    EXPECT_EQ(m.FilterSequence7, formats::PadRight(c.Accepted, 7));
 }
 
 const char* const Prompt = "Filter sequence to use:  ";
@@ -117,19 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueCase{"StandardDeclinedAsksAgainWithoutOffer", Standard,
                      {{Prompt, "CU\r"}, {Okay, "N"}, {Prompt, "r\r"}, {Okay, "y"}},
                      "R"}),
-    [](const ::testing::TestParamInfo<DialogueCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<DialogueCase>& param) { return std::string(param.param.Name); });
 
 // Declining an accepted sequence must not show the Johnson offer at all.
 TEST(FilterSequenceDialogueScreen, NoOfferAfterDecliningAnAcceptedSequence) {
     platform::testing::Scenario s;
     bool offered = true;
     s.script().When(Prompt).Type("bv\r").When(Okay).Type("n").When(Prompt).Do([&](platform::Platform& io) {
-        offered = io.screen.Contains("vaild");
+        offered = io.Screen.Contains("vaild");
     }).Type("bv\r").When(Okay).Type("y");
-    marquel::Marquel m(s.io);
-    m.filterSystem = Johnson;
+    marquel::Marquel m(s.Io);
+    m.FilterSystem = Johnson;
     s.Run([&](platform::Platform&) { marquel::AskFilterSequence(m); });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_FALSE(offered);
 }
 
@@ -138,13 +138,13 @@ TEST(FilterSequenceDialogueScreen, WindowTextsOfEachSystem) {
         platform::testing::Scenario s;
         std::vector<std::string> rows;
         s.script().When(Prompt).Do([&](platform::Platform& io) {
-            for (int r = 15; r <= 20; ++r) rows.push_back(io.screen.RowText(r));
-            rows.push_back(io.screen.RowText(3));
+            for (int r = 15; r <= 20; ++r) rows.push_back(io.Screen.RowText(r));
+            rows.push_back(io.Screen.RowText(3));
         }).Type("v\r").When(Okay).Type("y");
-        marquel::Marquel m(s.io);
-        m.filterSystem = system;
+        marquel::Marquel m(s.Io);
+        m.FilterSystem = system;
         s.Run([&](platform::Platform&) { marquel::AskFilterSequence(m); });
-        ASSERT_EQ(s.failure, "");
+        ASSERT_EQ(s.Failure, "");
         ASSERT_EQ(rows.size(), 7u);
         // Rows 15-20, the window from column 20 to 61; the title centred on the top edge.
         EXPECT_EQ(rows[0].substr(19, 42), "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xB5 Filter Sequence "

@@ -26,34 +26,34 @@ std::string Titles(const std::string& name) {
 
 class MarquelRun : public ::testing::Test {
 protected:
-    Scenario s;
-    platform::testing::ScriptedConsole& k = s.script();
+    Scenario S;
+    platform::testing::ScriptedConsole& K = S.script();
 
     void Start(const std::string& cfg, const std::string& listName) {
-        s.WriteFile("MARQUEL.CFG", cfg);
-        k.When("Press any key to continue").Type(" ").When("OList File Name:  ").Type(listName + "\r");
+        S.WriteFile("MARQUEL.CFG", cfg);
+        K.When("Press any key to continue").Type(" ").When("OList File Name:  ").Type(listName + "\r");
     }
     void Sequence(const std::string& typed) {
-        k.When("Filter sequence to use:  ").Type(typed + "\r").When("Is this okay? <[Y]/N>").Type("y");
+        K.When("Filter sequence to use:  ").Type(typed + "\r").When("Is this okay? <[Y]/N>").Type("y");
     }
-    void Ordinary() { k.When("differential photometry block <[Y]/N>?  ").Type("n\r"); }
+    void Ordinary() { K.When("differential photometry block <[Y]/N>?  ").Type("n\r"); }
     void Differential(const std::string& compCat, const std::string& variable, const std::string& comparison,
                       const std::string& check) {
-        k.When("differential photometry block <[Y]/N>?  ").Type("\r");
-        k.When("both in COMP.CAT <[Y]/N>?  ").Type(compCat + "\r");
-        k.When("Variable star:  ").Type(variable + "\r");
-        k.When("Comparison star:  ").Type(comparison + "\r");
-        k.When("Check star:  ").Type(check + "\r");
+        K.When("differential photometry block <[Y]/N>?  ").Type("\r");
+        K.When("both in COMP.CAT <[Y]/N>?  ").Type(compCat + "\r");
+        K.When("Variable star:  ").Type(variable + "\r");
+        K.When("Comparison star:  ").Type(comparison + "\r");
+        K.When("Check star:  ").Type(check + "\r");
     }
-    void Command(const std::string& typed) { k.When("Next Object:>  ").Type(typed + "\r"); }
+    void Command(const std::string& typed) { K.When("Next Object:>  ").Type(typed + "\r"); }
     void Object(const std::string& typed, const std::string& catalog) {
         Command(typed);
-        k.When("Catalog:  ").Type(catalog + "\r");
+        K.When("Catalog:  ").Type(catalog + "\r");
     }
     int RunMarquel() {
-        int status = s.Run(marquel::Run);
-        EXPECT_EQ(s.failure, "");
-        EXPECT_TRUE(s.console.Finished());
+        int status = S.Run(marquel::Run);
+        EXPECT_EQ(S.Failure, "");
+        EXPECT_TRUE(S.Console.Finished());
         return status;
     }
 };
@@ -66,30 +66,30 @@ TEST_F(MarquelRun, OrdinaryBlockWritesEachObjectThroughTheSequenceByteForByte) {
     Object("ALTAIR", "F");
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_EQ(s.ReadFile("T.OLS"), Titles("T.OLS") +
+    EXPECT_EQ(S.ReadFile("T.OLS"), Titles("T.OLS") +
                                        " A VEGA         B\r\n"
                                        " A VEGA         V\r\n"
                                        " F ALTAIR       B\r\n"
                                        " F ALTAIR       V\r\n");
-    EXPECT_TRUE(s.screen().Contains("xkR - v1.2"));
+    EXPECT_TRUE(S.screen().Contains("xkR - v1.2"));
 }
 
 TEST_F(MarquelRun, BannerThenTheListFileUnderTheNameKorvelinFindsItBy) {
-    s.CopyFromSource("site/MARQUEL.CFG");
+    S.CopyFromSource("site/MARQUEL.CFG");
     std::string banner;
-    k.When("Press any key to continue").Do([&](platform::Platform& io) { banner = io.screen.Text(); }).Type("x");
-    k.When("OList File Name:  ").Type("Night1\r").When("File NIGHT1.OLS opened.");
+    K.When("Press any key to continue").Do([&](platform::Platform& io) { banner = io.Screen.Text(); }).Type("x");
+    K.When("OList File Name:  ").Type("Night1\r").When("File NIGHT1.OLS opened.");
     Sequence("v");
     Ordinary();
     Command("s");
     Command("end");
     EXPECT_EQ(RunMarquel(), 0);
     EXPECT_NE(banner.find("* The OList Generator for the PMX control software *"), std::string::npos);
-    EXPECT_EQ(formats::TrimRight(s.screen().RowText(1)), "OList saved as NIGHT1.OLS (1 entry).");
-    EXPECT_EQ(s.screen().RowText(2).substr(0, 10), "xkR - v1.2");
+    EXPECT_EQ(formats::TrimRight(S.screen().RowText(1)), "OList saved as NIGHT1.OLS (1 entry).");
+    EXPECT_EQ(S.screen().RowText(2).substr(0, 10), "xkR - v1.2");
     // The name File > OList makes of "Night1": capitals and the OLS extension.
-    EXPECT_FALSE(s.Exists("Night1"));
-    EXPECT_EQ(s.ReadFile("NIGHT1.OLS"), Titles("NIGHT1.OLS") + "   SKY          V\r\n");
+    EXPECT_FALSE(S.Exists("Night1"));
+    EXPECT_EQ(S.ReadFile("NIGHT1.OLS"), Titles("NIGHT1.OLS") + "   SKY          V\r\n");
 }
 
 // An existing list is never lost to its name being typed: MARQUEL asks, an
@@ -97,58 +97,58 @@ TEST_F(MarquelRun, BannerThenTheListFileUnderTheNameKorvelinFindsItBy) {
 // the new one holds an entry; ending without one leaves it as it was.
 TEST_F(MarquelRun, AnExistingListStaysWholeUntilTheNewListHoldsAnEntry) {
     const std::string old = Titles("DEFAULT.OLS") + " A VEGA         V\r\n A ALTAIR       V\r\n";
-    s.WriteFile("DEFAULT.OLS", old);
+    S.WriteFile("DEFAULT.OLS", old);
     Start(JohnsonCfg, "");
-    k.When("DEFAULT.OLS already exists.  Replace it <Y/[N]>?  ").Type("\r");
-    k.When("OList File Name [DEFAULT2.OLS]:  ").Type("default\r");
-    k.When("DEFAULT.OLS already exists.  Replace it <Y/[N]>?  ").Type("y\r");
+    K.When("DEFAULT.OLS already exists.  Replace it <Y/[N]>?  ").Type("\r");
+    K.When("OList File Name [DEFAULT2.OLS]:  ").Type("default\r");
+    K.When("DEFAULT.OLS already exists.  Replace it <Y/[N]>?  ").Type("y\r");
     std::string seen[2];
-    k.When("File DEFAULT.OLS opened.").Do([&](platform::Platform&) { seen[0] = s.ReadFile("DEFAULT.OLS"); });
+    K.When("File DEFAULT.OLS opened.").Do([&](platform::Platform&) { seen[0] = S.ReadFile("DEFAULT.OLS"); });
     Sequence("bv");
     Ordinary();
     Command("STOP");   // an empty block: still nothing to replace the old list with
     Sequence("v");
     Ordinary();
     Object("DENEB", "a");
-    k.When("Next Object:>  ").Do([&](platform::Platform&) { seen[1] = s.ReadFile("DEFAULT.OLS"); });
+    K.When("Next Object:>  ").Do([&](platform::Platform&) { seen[1] = S.ReadFile("DEFAULT.OLS"); });
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
     EXPECT_EQ(seen[0], old);
     EXPECT_EQ(seen[1], old);
-    EXPECT_EQ(s.ReadFile("DEFAULT.OLS"), Titles("DEFAULT.OLS") + " A DENEB        V\r\n");
+    EXPECT_EQ(S.ReadFile("DEFAULT.OLS"), Titles("DEFAULT.OLS") + " A DENEB        V\r\n");
 }
 
 TEST_F(MarquelRun, EndingWithoutAnEntryLeavesAReplacedListAsItWas) {
     const std::string old = Titles("DELCEP.OLS") + " V DEL CEP      V\r\n";
-    s.WriteFile("delcep.ols", old);   // found in any letter case
+    S.WriteFile("delcep.ols", old);   // found in any letter case
     Start(JohnsonCfg, "DelCep");
-    k.When("DELCEP.OLS already exists.  Replace it <Y/[N]>?  ").Type("Yes\r");
+    K.When("DELCEP.OLS already exists.  Replace it <Y/[N]>?  ").Type("Yes\r");
     Sequence("v");
     Ordinary();
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_EQ(s.ReadFile("delcep.ols"), old);
-    EXPECT_TRUE(s.screen().Contains("Nothing entered: DELCEP.OLS is left as it was."));
+    EXPECT_EQ(S.ReadFile("delcep.ols"), old);
+    EXPECT_TRUE(S.screen().Contains("Nothing entered: DELCEP.OLS is left as it was."));
 }
 
 // Keeping an existing list offers a free name beside it; Enter takes it.
 TEST_F(MarquelRun, KeepingAnExistingListOffersAFreeName) {
     const std::string night = Titles("NIGHT.OLS") + " A VEGA         V\r\n";
     const std::string second = Titles("NIGHT2.OLS") + " A DENEB        V\r\n";
-    s.WriteFile("NIGHT.OLS", night);
-    s.WriteFile("night2.ols", second);
+    S.WriteFile("NIGHT.OLS", night);
+    S.WriteFile("night2.ols", second);
     Start(JohnsonCfg, "night");
-    k.When("NIGHT.OLS already exists.  Replace it <Y/[N]>?  ").Type("n\r");
-    k.When("OList File Name [NIGHT3.OLS]:  ").Type("\r");
+    K.When("NIGHT.OLS already exists.  Replace it <Y/[N]>?  ").Type("n\r");
+    K.When("OList File Name [NIGHT3.OLS]:  ").Type("\r");
     Sequence("v");
     Ordinary();
     Object("ALTAIR", "a");
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_EQ(s.ReadFile("NIGHT.OLS"), night);
-    EXPECT_EQ(s.ReadFile("night2.ols"), second);
-    EXPECT_EQ(s.ReadFile("NIGHT3.OLS"), Titles("NIGHT3.OLS") + " A ALTAIR       V\r\n");
-    EXPECT_TRUE(s.screen().Contains("OList saved as NIGHT3.OLS (1 entry)."));
+    EXPECT_EQ(S.ReadFile("NIGHT.OLS"), night);
+    EXPECT_EQ(S.ReadFile("night2.ols"), second);
+    EXPECT_EQ(S.ReadFile("NIGHT3.OLS"), Titles("NIGHT3.OLS") + " A ALTAIR       V\r\n");
+    EXPECT_TRUE(S.screen().Contains("OList saved as NIGHT3.OLS (1 entry)."));
 }
 
 TEST_F(MarquelRun, RepeatedNameOffersItsCatalogAndBadLettersAreAskedAgain) {
@@ -156,14 +156,14 @@ TEST_F(MarquelRun, RepeatedNameOffersItsCatalogAndBadLettersAreAskedAgain) {
     Sequence("v");
     Ordinary();
     Object("VEGA", "x");
-    k.When("Catalog must be A, F, S, C, V, or M.").When("Catalog:  ").Type("f\r");
+    K.When("Catalog must be A, F, S, C, V, or M.").When("Catalog:  ").Type("f\r");
     Command("vega");
-    k.When("Catalog [F]:  ").Type("\r");
+    K.When("Catalog [F]:  ").Type("\r");
     Command("EG");   // a part of VEGA
-    k.When("Catalog [F]:  ").Type("s\r");
+    K.When("Catalog [F]:  ").Type("s\r");
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_EQ(s.ReadFile("R.OLS"), Titles("R.OLS") +
+    EXPECT_EQ(S.ReadFile("R.OLS"), Titles("R.OLS") +
                                        " F VEGA         V\r\n"
                                        " F VEGA         V\r\n"
                                        " S EG           V\r\n");
@@ -180,7 +180,7 @@ TEST_F(MarquelRun, SkyEntriesGetABlankCatalogWithoutAQuestion) {
     Object("M 13 long name", "M");
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_EQ(s.ReadFile("S.OLS"), Titles("S.OLS") +
+    EXPECT_EQ(S.ReadFile("S.OLS"), Titles("S.OLS") +
                                        "   SKY          V\r\n"
                                        "   SKYNEXT      V\r\n"
                                        "   SKYLAST      V\r\n"
@@ -197,17 +197,17 @@ TEST_F(MarquelRun, CutNamesAreToldAndNamesTheListCannotTellApartAreRefused) {
     Ordinary();
     Object("RR Lyr comp1", "c");
     std::string notes[3];
-    k.When("Next Object:>  ").Do([&](platform::Platform& io) { notes[0] = io.screen.RowText(18); });
+    K.When("Next Object:>  ").Do([&](platform::Platform& io) { notes[0] = io.Screen.RowText(18); });
     Command("RR LYR COMP2");
-    k.When("Next Object:>  ").Do([&](platform::Platform& io) {
-        notes[1] = io.screen.RowText(18) + io.screen.RowText(19);
+    K.When("Next Object:>  ").Do([&](platform::Platform& io) {
+        notes[1] = io.Screen.RowText(18) + io.Screen.RowText(19);
     });
     Object("VEGA", "a");
     Command("STOP");
     Sequence("v");
     Ordinary();
     Command("rr lyr com");   // what the list holds of RR LYR COMP1, typed as a name of its own
-    k.When("Next Object:>  ").Do([&](platform::Platform& io) { notes[2] = io.screen.RowText(18); });
+    K.When("Next Object:>  ").Do([&](platform::Platform& io) { notes[2] = io.Screen.RowText(18); });
     Object("RR LYR COMP1", "c");   // the same star again is no clash
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
@@ -215,7 +215,7 @@ TEST_F(MarquelRun, CutNamesAreToldAndNamesTheListCannotTellApartAreRefused) {
     EXPECT_EQ(formats::TrimRight(notes[1].substr(0, 58)), "Not added: it would be \"RR LYR COM\" in the list,");
     EXPECT_EQ(formats::TrimRight(notes[1].substr(80, 58)), "the same as RR LYR COMP1.");
     EXPECT_EQ(formats::TrimRight(notes[2].substr(0, 58)), "Not added: it would be \"RR LYR COM\" in the list,");
-    EXPECT_EQ(s.ReadFile("C.OLS"), Titles("C.OLS") +
+    EXPECT_EQ(S.ReadFile("C.OLS"), Titles("C.OLS") +
                                        " C RR LYR COM   V\r\n"
                                        " A VEGA         V\r\n"
                                        " C RR LYR COM   V\r\n");
@@ -224,24 +224,24 @@ TEST_F(MarquelRun, CutNamesAreToldAndNamesTheListCannotTellApartAreRefused) {
 TEST_F(MarquelRun, ADifferentialStarTheListCannotTellFromAnotherIsAskedAgain) {
     Start(StandardCfg, "K.OLS");
     Sequence("v");
-    k.When("differential photometry block <[Y]/N>?  ").Type("\r");
-    k.When("both in COMP.CAT <[Y]/N>?  ").Type("\r");
-    k.When("Variable star:  ").Type("DY Peg\r");
-    k.When("Comparison star:  ").Type("HD 218587a\r");
-    k.When("Check star:  ").Type("HD 218587b\r");   // ten characters: not cut, no clash
+    K.When("differential photometry block <[Y]/N>?  ").Type("\r");
+    K.When("both in COMP.CAT <[Y]/N>?  ").Type("\r");
+    K.When("Variable star:  ").Type("DY Peg\r");
+    K.When("Comparison star:  ").Type("HD 218587a\r");
+    K.When("Check star:  ").Type("HD 218587b\r");   // ten characters: not cut, no clash
     Command("v");
     Command("STOP");
     Sequence("v");
-    k.When("differential photometry block <[Y]/N>?  ").Type("\r");
-    k.When("both in COMP.CAT <[Y]/N>?  ").Type("\r");
-    k.When("Variable star:  ").Type("DY Peg\r");
-    k.When("Comparison star:  ").Type("HD 2185870 A\r");
-    k.When("Check star:  ").Type("HD 2185870 B\r");
+    K.When("differential photometry block <[Y]/N>?  ").Type("\r");
+    K.When("both in COMP.CAT <[Y]/N>?  ").Type("\r");
+    K.When("Variable star:  ").Type("DY Peg\r");
+    K.When("Comparison star:  ").Type("HD 2185870 A\r");
+    K.When("Check star:  ").Type("HD 2185870 B\r");
     std::string refused;
-    k.When("Give another name.").Do([&](platform::Platform& io) { refused = io.screen.RowText(10) + io.screen.RowText(11); });
-    k.When("Check star:  ").Type("HD 2185871\r");
+    K.When("Give another name.").Do([&](platform::Platform& io) { refused = io.Screen.RowText(10) + io.Screen.RowText(11); });
+    K.When("Check star:  ").Type("HD 2185871\r");
     std::string note;
-    k.When("Next Object:>  ").Do([&](platform::Platform& io) { note = io.screen.RowText(18); });
+    K.When("Next Object:>  ").Do([&](platform::Platform& io) { note = io.Screen.RowText(18); });
     Command("c");
     Command("k");
     Command("END");
@@ -249,7 +249,7 @@ TEST_F(MarquelRun, ADifferentialStarTheListCannotTellFromAnotherIsAskedAgain) {
     EXPECT_EQ(formats::TrimRight(refused.substr(0, 58)), "Not added: it would be \"HD 2185870\" in the list,");
     EXPECT_EQ(formats::TrimRight(refused.substr(80, 58)), "the same as HD 2185870 A.  Give another name.");
     EXPECT_EQ(formats::TrimRight(note.substr(0, 58)), "HD 2185870 A is \"HD 2185870\" in the list (ten characters).");
-    EXPECT_EQ(s.ReadFile("K.OLS"), Titles("K.OLS") +
+    EXPECT_EQ(S.ReadFile("K.OLS"), Titles("K.OLS") +
                                        " V DY Peg       V\r\n"
                                        " C HD 2185870   V\r\n"
                                        " C HD 2185871   V\r\n");
@@ -260,7 +260,7 @@ TEST_F(MarquelRun, FixRemovesTheLastObjectAndRefusesOnAnEmptyBlock) {
     Sequence("bv");
     Ordinary();
     Command("fix");
-    k.When("You have not entered an Object yet!").Type(" ");
+    K.When("You have not entered an Object yet!").Type(" ");
     Object("VEGA", "A");
     Object("ALTAIR", "F");
     Command("Fix");
@@ -268,7 +268,7 @@ TEST_F(MarquelRun, FixRemovesTheLastObjectAndRefusesOnAnEmptyBlock) {
     Command("");        // nothing happens
     Command("eNd");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_EQ(s.ReadFile("F.OLS"), Titles("F.OLS") +
+    EXPECT_EQ(S.ReadFile("F.OLS"), Titles("F.OLS") +
                                        " A VEGA         B\r\n"
                                        " A VEGA         V\r\n"
                                        " A DENEB        B\r\n"
@@ -280,8 +280,8 @@ TEST_F(MarquelRun, DifferentialBlockInCompCatWritesTheStarsAsTyped) {
     Sequence("bv");
     Differential("y", "rr Lyr", "HD 12345", "HD 99999 long name");
     std::string settings[4], help[3];
-    k.When("Next Object:>  ").Do([&](platform::Platform& io) {
-        for (int r = 0; r < 3; ++r) help[r] = io.screen.RowText(4 + r).substr(21, 15);
+    K.When("Next Object:>  ").Do([&](platform::Platform& io) {
+        for (int r = 0; r < 3; ++r) help[r] = io.Screen.RowText(4 + r).substr(21, 15);
     });
     Command("V");
     Command("c");
@@ -293,15 +293,15 @@ TEST_F(MarquelRun, DifferentialBlockInCompCatWritesTheStarsAsTyped) {
     Command("Stop");
     Sequence("v");
     // The star names are shown in Current Settings with their colons in column 23.
-    k.When("differential photometry block <[Y]/N>?  ").Type("y\r").When("both in COMP.CAT").Do(
+    K.When("differential photometry block <[Y]/N>?  ").Type("y\r").When("both in COMP.CAT").Do(
         [&](platform::Platform& io) {
-            for (int r = 0; r < 4; ++r) settings[r] = io.screen.RowText(2 + r);
+            for (int r = 0; r < 4; ++r) settings[r] = io.Screen.RowText(2 + r);
         }).Type("\r");
-    k.When("Variable star:  ").Type("\r").When("Comparison star:  ").Type("c2\r").When("Check star:  ").Type("\r");
+    K.When("Variable star:  ").Type("\r").When("Comparison star:  ").Type("c2\r").When("Check star:  ").Type("\r");
     Command("c");
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_EQ(s.ReadFile("D.OLS"), Titles("D.OLS") +
+    EXPECT_EQ(S.ReadFile("D.OLS"), Titles("D.OLS") +
                                        " V rr Lyr       B\r\n"
                                        " V rr Lyr       V\r\n"
                                        " C HD 12345     B\r\n"
@@ -328,14 +328,14 @@ TEST_F(MarquelRun, DifferentialBlockOutsideCompCatAsksTheComparisonAndCheckLette
     Differential("n", "DY Peg", "Comp", "Chk");
     Command("v");
     Command("C");
-    k.When("Catalog:  ").Type("s\r");
+    K.When("Catalog:  ").Type("s\r");
     Command("C");
-    k.When("Catalog [S]:  ").Type("\r");
+    K.When("Catalog [S]:  ").Type("\r");
     Command("k");
-    k.When("Catalog:  ").Type("a\r");
+    K.When("Catalog:  ").Type("a\r");
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_EQ(s.ReadFile("N.OLS"), Titles("N.OLS") +
+    EXPECT_EQ(S.ReadFile("N.OLS"), Titles("N.OLS") +
                                        " V DY Peg       V\r\n"
                                        " S Comp         V\r\n"
                                        " S Comp         V\r\n"
@@ -347,12 +347,12 @@ TEST_F(MarquelRun, StopAndEndRightAwayWriteOnlyTheTitles) {
     Sequence("bv");
     Ordinary();
     Command("STOP");
-    k.When("New Block");
+    K.When("New Block");
     Sequence("ubv");
     Ordinary();
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_EQ(s.ReadFile("DEFAULT.OLS"), Titles("DEFAULT.OLS"));
+    EXPECT_EQ(S.ReadFile("DEFAULT.OLS"), Titles("DEFAULT.OLS"));
 }
 
 TEST_F(MarquelRun, BlockStatusShowsTheSevenNewestObjects) {
@@ -361,8 +361,8 @@ TEST_F(MarquelRun, BlockStatusShowsTheSevenNewestObjects) {
     Ordinary();
     for (int i = 1; i <= 8; ++i) Object("STAR" + std::to_string(i) + "WITHAVERYLONGNAME", "A");
     std::string rows[8];
-    k.When("Next Object:>  ").Do([&](platform::Platform& io) {
-        for (int r = 0; r < 8; ++r) rows[r] = io.screen.RowText(16 + r).substr(59);
+    K.When("Next Object:>  ").Do([&](platform::Platform& io) {
+        for (int r = 0; r < 8; ++r) rows[r] = io.Screen.RowText(16 + r).substr(59);
     });
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
@@ -377,27 +377,27 @@ TEST_F(MarquelRun, TheHundredAndFirstObjectIsRefused) {
     Ordinary();
     for (int i = 0; i < 100; ++i) Command("s");
     Command("n");
-    k.When("A block holds at most 100 objects.").Type(" ");
+    K.When("A block holds at most 100 objects.").Type(" ");
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
     std::string expected = Titles("H.OLS");
     for (int i = 0; i < 100; ++i) expected += "   SKY          V\r\n";
-    EXPECT_EQ(s.ReadFile("H.OLS"), expected);
+    EXPECT_EQ(S.ReadFile("H.OLS"), expected);
 }
 
 TEST_F(MarquelRun, FailedTitleLinesAskTheNameAgainWithoutTheBanner) {
     Start(JohnsonCfg, "NODIR\\X.OLS");
-    k.When("Error writing to file.  Press any key to continue...").Type(" ");
+    K.When("Error writing to file.  Press any key to continue...").Type(" ");
     bool bannerAgain = true;
-    k.When("OList File Name:  ").Do([&](platform::Platform& io) { bannerAgain = io.screen.Contains("Marquel"); });
-    k.Type("GOOD.OLS\r");
+    K.When("OList File Name:  ").Do([&](platform::Platform& io) { bannerAgain = io.Screen.Contains("Marquel"); });
+    K.Type("GOOD.OLS\r");
     Sequence("v");
     Ordinary();
     Command("s");
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
     EXPECT_FALSE(bannerAgain);
-    EXPECT_EQ(s.ReadFile("GOOD.OLS"), Titles("GOOD.OLS") + "   SKY          V\r\n");
+    EXPECT_EQ(S.ReadFile("GOOD.OLS"), Titles("GOOD.OLS") + "   SKY          V\r\n");
 }
 
 // Limits the size of every file this process writes, as a full disk does.
@@ -431,93 +431,93 @@ TEST_F(MarquelRun, DiskFullWhileWritingABlockMovesTheWholeListToAnotherFile) {
     Object("VEGA", "A");
     // Room for the title lines, three entries and a part of the fourth: the
     // second block cannot be written.
-    k.Do([&](platform::Platform&) { limit.Set(Titles("FULL.OLS").size() + 3 * 19 + 7); });
+    K.Do([&](platform::Platform&) { limit.Set(Titles("FULL.OLS").size() + 3 * 19 + 7); });
     Command("STOP");
-    k.When("New Block");
+    K.When("New Block");
     Sequence("bv");
     Ordinary();
     Object("ALTAIR", "F");
     Command("END");
-    k.When("Error writing to file.  Press any key to continue...").Do([&](platform::Platform&) { limit.Lift(); });
-    k.Type(" ").When("OList File Name:  ").Type("SAFE.OLS\r");
+    K.When("Error writing to file.  Press any key to continue...").Do([&](platform::Platform&) { limit.Lift(); });
+    K.Type(" ").When("OList File Name:  ").Type("SAFE.OLS\r");
     EXPECT_EQ(RunMarquel(), 0);
     limit.Lift();
-    EXPECT_EQ(s.ReadFile("SAFE.OLS"), Titles("SAFE.OLS") +
+    EXPECT_EQ(S.ReadFile("SAFE.OLS"), Titles("SAFE.OLS") +
                                           " A VEGA         B\r\n"
                                           " A VEGA         V\r\n"
                                           " F ALTAIR       B\r\n"
                                           " F ALTAIR       V\r\n");
     // The full disk kept the list as the first block left it: whole entries only.
-    EXPECT_EQ(s.ReadFile("FULL.OLS"), Titles("FULL.OLS") +
+    EXPECT_EQ(S.ReadFile("FULL.OLS"), Titles("FULL.OLS") +
                                           " A VEGA         B\r\n"
                                           " A VEGA         V\r\n");
 }
 
 TEST_F(MarquelRun, NoRoomAtAllLeavesNoEmptyListBehind) {
     FileSizeLimit limit;
-    s.WriteFile("MARQUEL.CFG", JohnsonCfg);
-    s.WriteFile("OLD.OLS", Titles("OLD.OLS") + " A VEGA         V\r\n");
-    k.When("Press any key to continue").Do([&](platform::Platform&) { limit.Set(0); }).Type(" ");
-    k.When("OList File Name:  ").Type("EMPTY.OLS\r");
-    k.When("Error writing to file.  Press any key to continue...").Type(" ");
-    k.When("OList File Name:  ").Type("OLD.OLS\r");
-    k.When("Replace it <Y/[N]>?  ").Type("y\r");
+    S.WriteFile("MARQUEL.CFG", JohnsonCfg);
+    S.WriteFile("OLD.OLS", Titles("OLD.OLS") + " A VEGA         V\r\n");
+    K.When("Press any key to continue").Do([&](platform::Platform&) { limit.Set(0); }).Type(" ");
+    K.When("OList File Name:  ").Type("EMPTY.OLS\r");
+    K.When("Error writing to file.  Press any key to continue...").Type(" ");
+    K.When("OList File Name:  ").Type("OLD.OLS\r");
+    K.When("Replace it <Y/[N]>?  ").Type("y\r");
     Sequence("v");
     Ordinary();
     Command("s");
     Command("END");
-    k.When("Error writing to file.  Press any key to continue...").Do([&](platform::Platform&) { limit.Lift(); });
-    k.Type(" ").When("OList File Name:  ").Type("ROOM.OLS\r");
+    K.When("Error writing to file.  Press any key to continue...").Do([&](platform::Platform&) { limit.Lift(); });
+    K.Type(" ").When("OList File Name:  ").Type("ROOM.OLS\r");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_FALSE(s.Exists("EMPTY.OLS"));
-    EXPECT_EQ(s.ReadFile("OLD.OLS"), Titles("OLD.OLS") + " A VEGA         V\r\n");
-    EXPECT_EQ(s.ReadFile("ROOM.OLS"), Titles("ROOM.OLS") + "   SKY          V\r\n");
+    EXPECT_FALSE(S.Exists("EMPTY.OLS"));
+    EXPECT_EQ(S.ReadFile("OLD.OLS"), Titles("OLD.OLS") + " A VEGA         V\r\n");
+    EXPECT_EQ(S.ReadFile("ROOM.OLS"), Titles("ROOM.OLS") + "   SKY          V\r\n");
 }
 
 // A device or a link typed as the list's name is never written through.
 TEST_F(MarquelRun, AListNameThatIsNotARegularFileIsAskedAgain) {
     Start(JohnsonCfg, "LINK.OLS");
-    s.WriteFile("victim", "precious");
-    std::filesystem::create_symlink(s.Dir() / "victim", s.Dir() / "LINK.OLS");
-    k.When("LINK.OLS is not a plain file: the list cannot go there.");
-    k.When("OList File Name:  ").Type("REAL.OLS\r");
+    S.WriteFile("victim", "precious");
+    std::filesystem::create_symlink(S.Dir() / "victim", S.Dir() / "LINK.OLS");
+    K.When("LINK.OLS is not a plain file: the list cannot go there.");
+    K.When("OList File Name:  ").Type("REAL.OLS\r");
     Sequence("v");
     Ordinary();
     Command("END");
     EXPECT_EQ(RunMarquel(), 0);
-    EXPECT_EQ(s.ReadFile("victim"), "precious");
-    EXPECT_TRUE(std::filesystem::is_symlink(s.Dir() / "LINK.OLS"));
-    EXPECT_EQ(s.ReadFile("REAL.OLS"), Titles("REAL.OLS"));
+    EXPECT_EQ(S.ReadFile("victim"), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(S.Dir() / "LINK.OLS"));
+    EXPECT_EQ(S.ReadFile("REAL.OLS"), Titles("REAL.OLS"));
 }
 
 struct ConfigCase {
-    const char* name;
-    const char* file;
-    const char* contents;        // nullptr: no file
-    std::int16_t system;         // 0: the critical-error screen
-    std::vector<std::string> rows;  // rows 2 onwards of the critical-error screen
+    const char* Name;
+    const char* File;
+    const char* Contents;        // nullptr: no file
+    std::int16_t System;         // 0: the critical-error screen
+    std::vector<std::string> Rows;  // rows 2 onwards of the critical-error screen
 };
 
-void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.Name; }
 
 class Configuration : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(Configuration, DecidesTheFilterSystemOrStops) {
     const ConfigCase& c = GetParam();
     Scenario s;
-    if (c.contents) s.WriteFile(c.file, c.contents);
-    marquel::Marquel m(s.io);
+    if (c.Contents) s.WriteFile(c.File, c.Contents);
+    marquel::Marquel m(s.Io);
     int status = s.Run([&](platform::Platform&) { marquel::ReadConfiguration(m); });
-    EXPECT_EQ(s.failure, "");
-    EXPECT_EQ(m.filterSystem, c.system);
-    if (c.system != 0) {
+    EXPECT_EQ(s.Failure, "");
+    EXPECT_EQ(m.FilterSystem, c.System);
+    if (c.System != 0) {
         EXPECT_EQ(status, 0);
         return;
     }
     EXPECT_EQ(status, 1);
     EXPECT_EQ(formats::TrimRight(s.screen().RowText(1)), "Critical error in execution:");
-    for (std::size_t i = 0; i < c.rows.size(); ++i) {
-        EXPECT_EQ(formats::TrimRight(s.screen().RowText(static_cast<int>(i) + 2)), c.rows[i]) << i;
+    for (std::size_t i = 0; i < c.Rows.size(); ++i) {
+        EXPECT_EQ(formats::TrimRight(s.screen().RowText(static_cast<int>(i) + 2)), c.Rows[i]) << i;
     }
 }
 
@@ -545,6 +545,6 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"OnlyComments", "MARQUEL.CFG", "* JOHNSON\r\n* STANDARD\r\n", 0,
                    {"MARQUEL.CFG ends before its deciding line.",
                     " After its * comment lines it must hold a line JOHNSON or STANDARD."}}),
-    [](const ::testing::TestParamInfo<ConfigCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<ConfigCase>& param) { return std::string(param.param.Name); });
 
 }  // namespace

@@ -21,12 +21,12 @@ constexpr const char* Usage = "Usage: prog [--board=KIND] [--plot FILE] [--night
 const CommandSpec Command{"prog", Usage, Options, 1, 2, "DATAFILE"};
 
 struct Case {
-    const char* what;
-    std::vector<const char*> args;
-    int status;   // -1: the program goes on
-    std::string out, err;
-    std::vector<std::pair<std::string, std::string>> options = {};
-    std::vector<std::string> operands = {};
+    const char* What;
+    std::vector<const char*> Args;
+    int Status;   // -1: the program goes on
+    std::string Out, Err;
+    std::vector<std::pair<std::string, std::string>> Options = {};
+    std::vector<std::string> Operands = {};
 };
 
 std::string Wrong(const std::string& message) { return "prog: " + message + " (try 'prog --help')\n"; }
@@ -36,17 +36,17 @@ class CommandLine : public ::testing::TestWithParam<Case> {};
 TEST_P(CommandLine, AnswersOrHandsOver) {
     const Case& c = GetParam();
     std::vector<const char*> argv{"prog"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
     std::ostringstream out, err;
     ParsedCommandLine line;
     std::optional<int> status =
         ParseCommandLine(Command, static_cast<int>(argv.size()), argv.data(), line, out, err);
-    EXPECT_EQ(status.value_or(-1), c.status);
-    EXPECT_EQ(out.str(), c.out);
-    EXPECT_EQ(err.str(), c.err);
+    EXPECT_EQ(status.value_or(-1), c.Status);
+    EXPECT_EQ(out.str(), c.Out);
+    EXPECT_EQ(err.str(), c.Err);
     if (!status) {
-        EXPECT_EQ(line.options, c.options);
-        EXPECT_EQ(line.operands, c.operands);
+        EXPECT_EQ(line.Options, c.Options);
+        EXPECT_EQ(line.Operands, c.Operands);
     }
 }
 
@@ -76,11 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DashAloneIsAnOperand", {"-"}, -1, "", "", {}, {"-"}},
         Case{"NoOperand", {"--night"}, 64, "", Wrong("DATAFILE expected")},
         Case{"TooManyOperands", {"a", "b", "c"}, 64, "", Wrong("unexpected argument \"c\"")}),
-    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.what); });
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.What); });
 
 TEST(CommandLine, LastValueAndStandardOptionAlone) {
     ParsedCommandLine line;
-    line.options = {{"--plot", "a.png"}, {"--night", ""}, {"--plot", "b.png"}};
+    line.Options = {{"--plot", "a.png"}, {"--night", ""}, {"--plot", "b.png"}};
     EXPECT_TRUE(line.Has("--night"));
     EXPECT_FALSE(line.Has("--board"));
     EXPECT_EQ(line.Value("--plot"), "b.png");

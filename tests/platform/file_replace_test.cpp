@@ -13,17 +13,17 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using Outcome = ReplaceResult::Outcome;
+using Outcome = ReplaceOutcome;
 
 class FileReplaceTest : public ::testing::Test {
 protected:
     FileReplaceTest() {
         std::string pattern = (fs::temp_directory_path() / "km-replace-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
+        Dir = mkdtemp(pattern.data());
     }
     ~FileReplaceTest() override {
         std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        fs::remove_all(Dir, ignored);
     }
     void Put(const fs::path& path, const std::string& contents) {
         std::ofstream(path, std::ios::binary) << contents;
@@ -36,14 +36,14 @@ protected:
     }
     int Entries() const {
         int n = 0;
-        for ([[maybe_unused]] auto& entry : fs::directory_iterator(dir)) ++n;
+        for ([[maybe_unused]] auto& entry : fs::directory_iterator(Dir)) ++n;
         return n;
     }
-    fs::path dir;
+    fs::path Dir;
 };
 
 TEST_F(FileReplaceTest, NewAndExistingFilesGetTheirContentsAndModes) {
-    fs::path fresh = dir / "NEW.HLP";
+    fs::path fresh = Dir / "NEW.HLP";
     ASSERT_TRUE(ReplaceFile(fresh, "fresh").Ok());
     EXPECT_EQ(Get(fresh), "fresh");
     mode_t mask = umask(0);
@@ -52,7 +52,7 @@ TEST_F(FileReplaceTest, NewAndExistingFilesGetTheirContentsAndModes) {
     ASSERT_EQ(stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
 
-    fs::path kept = dir / "DPARMS.CFG";
+    fs::path kept = Dir / "DPARMS.CFG";
     Put(kept, "old contents\r\n");
     ASSERT_EQ(chmod(kept.c_str(), 0604), 0);
     ASSERT_TRUE(ReplaceFile(kept, "new\r\n").Ok());
@@ -64,7 +64,7 @@ TEST_F(FileReplaceTest, NewAndExistingFilesGetTheirContentsAndModes) {
 }
 
 TEST_F(FileReplaceTest, APieceByPieceReplacementAppearsOnlyWhenCommitted) {
-    fs::path report = dir / "NIGHT.CSV";
+    fs::path report = Dir / "NIGHT.CSV";
     Put(report, "old\n");
     {
         FileReplacement abandoned;
@@ -86,7 +86,7 @@ TEST_F(FileReplaceTest, APieceByPieceReplacementAppearsOnlyWhenCommitted) {
 
 TEST_F(FileReplaceTest, OwnerAndGroupAreKept) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file another owner needs root";
-    fs::path target = dir / "DPARMS.CFG";
+    fs::path target = Dir / "DPARMS.CFG";
     Put(target, "observer's file\r\n");
     ASSERT_EQ(chown(target.c_str(), 4321, 8765), 0);
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
@@ -102,37 +102,37 @@ TEST_F(FileReplaceTest, OwnerAndGroupAreKept) {
 // Whatever stands at the name and is not a regular file stays as it was,
 // and so does whatever a link points to.
 TEST_F(FileReplaceTest, WhatIsNotARegularFileIsRefusedAndNeverFollowed) {
-    fs::path victim = dir / "victim";
+    fs::path victim = Dir / "victim";
     Put(victim, "precious");
-    fs::create_symlink(victim, dir / "LINK.HLP");
-    fs::create_symlink("/dev/null", dir / "NULL.HLP");
-    fs::create_symlink(dir / "nowhere", dir / "DANGLING.HLP");
-    ASSERT_EQ(mkfifo((dir / "FIFO.HLP").c_str(), 0600), 0);
-    fs::create_directory(dir / "DIR.HLP");
+    fs::create_symlink(victim, Dir / "LINK.HLP");
+    fs::create_symlink("/dev/null", Dir / "NULL.HLP");
+    fs::create_symlink(Dir / "nowhere", Dir / "DANGLING.HLP");
+    ASSERT_EQ(mkfifo((Dir / "FIFO.HLP").c_str(), 0600), 0);
+    fs::create_directory(Dir / "DIR.HLP");
 
     for (const char* name : {"LINK.HLP", "NULL.HLP", "DANGLING.HLP", "FIFO.HLP", "DIR.HLP"}) {
         struct stat before {};
-        ASSERT_EQ(lstat((dir / name).c_str(), &before), 0) << name;
-        ReplaceResult result = ReplaceFile(dir / name, "intruder");
-        EXPECT_EQ(result.outcome, Outcome::NotRegular) << name;
+        ASSERT_EQ(lstat((Dir / name).c_str(), &before), 0) << name;
+        ReplaceResult result = ReplaceFile(Dir / name, "intruder");
+        EXPECT_EQ(result.Outcome, Outcome::NotRegular) << name;
         EXPECT_EQ(ReplaceFailureText(result), "not a regular file");
         struct stat after {};
-        ASSERT_EQ(lstat((dir / name).c_str(), &after), 0) << name;
+        ASSERT_EQ(lstat((Dir / name).c_str(), &after), 0) << name;
         EXPECT_EQ(after.st_ino, before.st_ino) << name;
         EXPECT_EQ(after.st_mode, before.st_mode) << name;
     }
     EXPECT_EQ(Get(victim), "precious");
-    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    EXPECT_FALSE(fs::exists(Dir / "nowhere"));
     EXPECT_EQ(Entries(), 6);
 }
 
 TEST_F(FileReplaceTest, LinksPlantedAtTemporaryNamesAreNotFollowed) {
-    fs::path victim = dir / "victim";
+    fs::path victim = Dir / "victim";
     Put(victim, "precious");
-    fs::path target = dir / "KORVELIN.HLP";
+    fs::path target = Dir / "KORVELIN.HLP";
     Put(target, "old");
     for (const char* planted : {"KORVELIN.HLP.new", ".KORVELIN.HLP.new", ".KORVELIN.HLP.XXXXXX", "KORVELIN.HLP.tmp"})
-        fs::create_symlink(victim, dir / planted);
+        fs::create_symlink(victim, Dir / planted);
     ASSERT_TRUE(ReplaceFile(target, "new").Ok());
     EXPECT_EQ(Get(target), "new");
     EXPECT_EQ(Get(victim), "precious");
@@ -161,7 +161,7 @@ private:
 };
 
 TEST_F(FileReplaceTest, AFailureLeavesTheOldFileByteForByte) {
-    fs::path target = dir / "DPARMS.CFG";
+    fs::path target = Dir / "DPARMS.CFG";
     const std::string old = "* comment\r\nNightMode\r\n 0\r\nUT\r\n\x1a tail";
     Put(target, old);
     struct stat before {};
@@ -169,8 +169,8 @@ TEST_F(FileReplaceTest, AFailureLeavesTheOldFileByteForByte) {
     {
         FileSizeLimit full(16);
         ReplaceResult result = ReplaceFile(target, std::string(4096, 'x'));
-        EXPECT_EQ(result.outcome, Outcome::Failed);
-        EXPECT_EQ(result.error, EFBIG);
+        EXPECT_EQ(result.Outcome, Outcome::Failed);
+        EXPECT_EQ(result.Error, EFBIG);
     }
     EXPECT_EQ(Get(target), old);
     struct stat after {};
@@ -178,14 +178,14 @@ TEST_F(FileReplaceTest, AFailureLeavesTheOldFileByteForByte) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(Entries(), 1);
 
-    ReplaceResult missing = ReplaceFile(dir / "NODIR" / "DPARMS.CFG", "x");
-    EXPECT_EQ(missing.outcome, Outcome::Failed);
-    EXPECT_EQ(missing.error, ENOENT);
+    ReplaceResult missing = ReplaceFile(Dir / "NODIR" / "DPARMS.CFG", "x");
+    EXPECT_EQ(missing.Outcome, Outcome::Failed);
+    EXPECT_EQ(missing.Error, ENOENT);
 
     if (geteuid() != 0) {
         // Root may write anything; everyone else is held to the old file's permissions.
         ASSERT_EQ(chmod(target.c_str(), 0444), 0);
-        EXPECT_EQ(ReplaceFile(target, "x").error, EACCES);
+        EXPECT_EQ(ReplaceFile(target, "x").Error, EACCES);
         EXPECT_EQ(Get(target), old);
     }
 }

@@ -18,36 +18,36 @@ class FilesTest : public ::testing::Test {
 protected:
     FilesTest() {
         std::string pattern = (fs::temp_directory_path() / "km-files-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        files = std::make_unique<Files>(dir);
+        Dir = mkdtemp(pattern.data());
+        Files = std::make_unique<platform::Files>(Dir);
     }
     ~FilesTest() override {
-        files.reset();
+        Files.reset();
         std::error_code ignored;
-        for (auto& entry : fs::recursive_directory_iterator(dir, ignored))
+        for (auto& entry : fs::recursive_directory_iterator(Dir, ignored))
             fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir, ignored);
+        fs::remove_all(Dir, ignored);
     }
     void Put(const std::string& name, const std::string& contents) {
-        fs::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name, std::ios::binary) << contents;
+        fs::create_directories((Dir / name).parent_path());
+        std::ofstream(Dir / name, std::ios::binary) << contents;
     }
     std::string Get(const std::string& name) {
-        std::ifstream in(dir / name, std::ios::binary);
+        std::ifstream in(Dir / name, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
     }
-    fs::path dir;
-    std::unique_ptr<Files> files;
+    fs::path Dir;
+    std::unique_ptr<platform::Files> Files;
 };
 
 TEST_F(FilesTest, ErrorCodesOfOpening) {
     Put("READONLY.DAT", "old\r\n");
-    chmod((dir / "READONLY.DAT").c_str(), 0444);
-    fs::create_directory(dir / "SUB");
+    chmod((Dir / "READONLY.DAT").c_str(), 0444);
+    fs::create_directory(Dir / "SUB");
     const std::string longName(300, 'A');
-    struct Case { std::string name; FileMode mode; platform::FileError code; } cases[] = {
+    struct Case { std::string Name; FileMode Mode; platform::FileError Code; } cases[] = {
         {"MISSING.DAT", FileMode::Input, FileError::NotFound},
         {"MISSING.HLP", FileMode::Random, FileError::NotFound},
         {"NODIR\\NIGHT.DAT", FileMode::Output, FileError::PathNotFound},
@@ -61,25 +61,25 @@ TEST_F(FilesTest, ErrorCodesOfOpening) {
         {longName, FileMode::Output, FileError::BadFileName},
         {"NIGHT*.DAT", FileMode::Output, FileError::BadFileName},
     };
-    for (const Case& c : cases) EXPECT_EQ(files->Open(1, c.name, c.mode, 123), c.code) << c.name;
-    EXPECT_FALSE(files->IsOpen(1));
+    for (const Case& c : cases) EXPECT_EQ(Files->Open(1, c.Name, c.Mode, 123), c.Code) << c.Name;
+    EXPECT_FALSE(Files->IsOpen(1));
     EXPECT_EQ(Get("READONLY.DAT"), "old\r\n");
 }
 
 TEST_F(FilesTest, ErrorCodesOfChannels) {
     Put("A.TXT", "x\r\n");
-    EXPECT_EQ(files->Open(0, "A.TXT", FileMode::Input), FileError::BadFileNameOrNumber);
-    EXPECT_EQ(files->Open(1, "A.TXT", FileMode::Input), FileError::None);
-    EXPECT_EQ(files->Open(1, "A.TXT", FileMode::Input), FileError::AlreadyOpen);
+    EXPECT_EQ(Files->Open(0, "A.TXT", FileMode::Input), FileError::BadFileNameOrNumber);
+    EXPECT_EQ(Files->Open(1, "A.TXT", FileMode::Input), FileError::None);
+    EXPECT_EQ(Files->Open(1, "A.TXT", FileMode::Input), FileError::AlreadyOpen);
     std::string text;
-    EXPECT_EQ(files->ReadLine(2, text), FileError::BadFileNameOrNumber);
-    EXPECT_EQ(files->Write(1, "no"), FileError::BadFileNameOrNumber);    // opened for reading
-    EXPECT_EQ(files->Open(2, "B.TXT", FileMode::Append), FileError::None);
-    EXPECT_EQ(files->Open(3, "b.txt", FileMode::Output), FileError::AlreadyOpen);  // the same file twice
-    EXPECT_EQ(files->FreeChannel(), 3);
-    files->CloseAll();
-    EXPECT_FALSE(files->IsOpen(1));
-    EXPECT_FALSE(files->IsOpen(2));
+    EXPECT_EQ(Files->ReadLine(2, text), FileError::BadFileNameOrNumber);
+    EXPECT_EQ(Files->Write(1, "no"), FileError::BadFileNameOrNumber);    // opened for reading
+    EXPECT_EQ(Files->Open(2, "B.TXT", FileMode::Append), FileError::None);
+    EXPECT_EQ(Files->Open(3, "b.txt", FileMode::Output), FileError::AlreadyOpen);  // the same file twice
+    EXPECT_EQ(Files->FreeChannel(), 3);
+    Files->CloseAll();
+    EXPECT_FALSE(Files->IsOpen(1));
+    EXPECT_FALSE(Files->IsOpen(2));
 }
 
 TEST_F(FilesTest, ErrnoCodes) {
@@ -96,50 +96,50 @@ TEST_F(FilesTest, ErrnoCodes) {
 // kind is told for the message.
 TEST_F(FilesTest, OnlyRegularFilesAreOpened) {
     Put("TARGET.DAT", "KEEP ME\r\n");
-    fs::create_symlink(dir / "TARGET.DAT", dir / "LINK.DAT");
-    ASSERT_EQ(mkfifo((dir / "PIPE.DAT").c_str(), 0666), 0);
-    struct Case { const char* name; EntryKind kind; } cases[] = {
+    fs::create_symlink(Dir / "TARGET.DAT", Dir / "LINK.DAT");
+    ASSERT_EQ(mkfifo((Dir / "PIPE.DAT").c_str(), 0666), 0);
+    struct Case { const char* Name; EntryKind Kind; } cases[] = {
         {"LINK.DAT", EntryKind::Link}, {"PIPE.DAT", EntryKind::Fifo}, {"/dev/null", EntryKind::Device}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(files->KindOf(c.name), c.kind);
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Files->KindOf(c.Name), c.Kind);
         for (FileMode mode : {FileMode::Output, FileMode::Append})
-            EXPECT_EQ(files->Open(1, c.name, mode), FileError::PathFileAccess);
-        EXPECT_FALSE(files->IsOpen(1));
+            EXPECT_EQ(Files->Open(1, c.Name, mode), FileError::PathFileAccess);
+        EXPECT_FALSE(Files->IsOpen(1));
     }
-    EXPECT_EQ(files->Open(1, "PIPE.DAT", FileMode::Input), FileError::PathFileAccess);
-    EXPECT_EQ(files->Open(1, "/dev/null", FileMode::Input), FileError::PathFileAccess);
+    EXPECT_EQ(Files->Open(1, "PIPE.DAT", FileMode::Input), FileError::PathFileAccess);
+    EXPECT_EQ(Files->Open(1, "/dev/null", FileMode::Input), FileError::PathFileAccess);
     EXPECT_EQ(Get("TARGET.DAT"), "KEEP ME\r\n");
-    EXPECT_EQ(files->Remove("LINK.DAT"), FileError::PathFileAccess);
-    EXPECT_TRUE(fs::exists(dir / "TARGET.DAT"));
+    EXPECT_EQ(Files->Remove("LINK.DAT"), FileError::PathFileAccess);
+    EXPECT_TRUE(fs::exists(Dir / "TARGET.DAT"));
 
     // Reading through a link is still reading the file.
-    ASSERT_EQ(files->Open(1, "LINK.DAT", FileMode::Input), FileError::None);
-    files->Close(1);
-    EXPECT_EQ(files->KindOf("TARGET.DAT"), EntryKind::Regular);
-    EXPECT_EQ(files->KindOf("MISSING.DAT"), EntryKind::Missing);
+    ASSERT_EQ(Files->Open(1, "LINK.DAT", FileMode::Input), FileError::None);
+    Files->Close(1);
+    EXPECT_EQ(Files->KindOf("TARGET.DAT"), EntryKind::Regular);
+    EXPECT_EQ(Files->KindOf("MISSING.DAT"), EntryKind::Missing);
 }
 
 TEST_F(FilesTest, WritingAnewAppendingAndLineEnds) {
-    ASSERT_EQ(files->Open(1, "NIGHT.DAT", FileMode::Output), FileError::None);
-    EXPECT_EQ(files->Write(1, "HEADER"), FileError::None);
-    EXPECT_EQ(files->Write(1, "part ", false), FileError::None);
-    EXPECT_EQ(files->Write(1, "one"), FileError::None);
+    ASSERT_EQ(Files->Open(1, "NIGHT.DAT", FileMode::Output), FileError::None);
+    EXPECT_EQ(Files->Write(1, "HEADER"), FileError::None);
+    EXPECT_EQ(Files->Write(1, "part ", false), FileError::None);
+    EXPECT_EQ(Files->Write(1, "one"), FileError::None);
     EXPECT_EQ(Get("NIGHT.DAT"), "HEADER\r\npart one\r\n");  // on the file before Close
-    EXPECT_EQ(files->Sync(1), FileError::None);
-    EXPECT_EQ(files->Close(1), FileError::None);
+    EXPECT_EQ(Files->Sync(1), FileError::None);
+    EXPECT_EQ(Files->Close(1), FileError::None);
 
-    ASSERT_EQ(files->Open(1, "night.dat", FileMode::Append), FileError::None);  // any case
-    EXPECT_EQ(files->Write(1, "more"), FileError::None);
-    files->Close(1);
+    ASSERT_EQ(Files->Open(1, "night.dat", FileMode::Append), FileError::None);  // any case
+    EXPECT_EQ(Files->Write(1, "more"), FileError::None);
+    Files->Close(1);
     EXPECT_EQ(Get("NIGHT.DAT"), "HEADER\r\npart one\r\nmore\r\n");
-    EXPECT_FALSE(fs::exists(dir / "night.dat") && !fs::equivalent(dir / "night.dat", dir / "NIGHT.DAT"));
+    EXPECT_FALSE(fs::exists(Dir / "night.dat") && !fs::equivalent(Dir / "night.dat", Dir / "NIGHT.DAT"));
 
-    ASSERT_EQ(files->Open(1, "NEW.DAT", FileMode::Append), FileError::None);  // created when missing
-    files->Close(1);
-    EXPECT_TRUE(fs::exists(dir / "NEW.DAT"));
-    ASSERT_EQ(files->Open(1, "NIGHT.DAT", FileMode::Output), FileError::None);  // emptied
-    files->Close(1);
+    ASSERT_EQ(Files->Open(1, "NEW.DAT", FileMode::Append), FileError::None);  // created when missing
+    Files->Close(1);
+    EXPECT_TRUE(fs::exists(Dir / "NEW.DAT"));
+    ASSERT_EQ(Files->Open(1, "NIGHT.DAT", FileMode::Output), FileError::None);  // emptied
+    Files->Close(1);
     EXPECT_EQ(Get("NIGHT.DAT"), "");
 }
 
@@ -148,102 +148,102 @@ TEST_F(FilesTest, WritingAnewAppendingAndLineEnds) {
 // the next write goes on from there once there is room again.
 TEST_F(FilesTest, AShortWriteLeavesWholeLines) {
     struct Case {
-        FileMode mode;
-        long long left;   // bytes the disk takes after the first line
+        FileMode Mode;
+        long long Left;   // bytes the disk takes after the first line
     } cases[] = {{FileMode::Append, 0}, {FileMode::Append, 5}, {FileMode::Output, 5}, {FileMode::Output, 12}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.left) + " bytes left");
+        SCOPED_TRACE(std::to_string(c.Left) + " bytes left");
         Put("NIGHT.DAT", "");
-        ASSERT_EQ(files->Open(1, "NIGHT.DAT", c.mode), FileError::None);
-        files->SetSpaceLeft(12 + c.left);
-        EXPECT_EQ(files->Write(1, "first line"), FileError::None);
-        EXPECT_EQ(files->Write(1, "second line"), FileError::DiskFull);
+        ASSERT_EQ(Files->Open(1, "NIGHT.DAT", c.Mode), FileError::None);
+        Files->SetSpaceLeft(12 + c.Left);
+        EXPECT_EQ(Files->Write(1, "first line"), FileError::None);
+        EXPECT_EQ(Files->Write(1, "second line"), FileError::DiskFull);
         EXPECT_EQ(Get("NIGHT.DAT"), "first line\r\n");
-        files->SetSpaceLeft(-1);
-        EXPECT_EQ(files->Write(1, "third line"), FileError::None);
-        EXPECT_EQ(files->Close(1), FileError::None);
+        Files->SetSpaceLeft(-1);
+        EXPECT_EQ(Files->Write(1, "third line"), FileError::None);
+        EXPECT_EQ(Files->Close(1), FileError::None);
         EXPECT_EQ(Get("NIGHT.DAT"), "first line\r\nthird line\r\n");
     }
 }
 
 TEST_F(FilesTest, LengthAndTruncate) {
     Put("OLD.DAT", "kept\r\n");
-    ASSERT_EQ(files->Open(1, "OLD.DAT", FileMode::Append), FileError::None);
+    ASSERT_EQ(Files->Open(1, "OLD.DAT", FileMode::Append), FileError::None);
     long long length = -1;
-    EXPECT_EQ(files->Length(1, length), FileError::None);
+    EXPECT_EQ(Files->Length(1, length), FileError::None);
     EXPECT_EQ(length, 6);
-    EXPECT_EQ(files->Write(1, "@\b", false), FileError::None);
-    EXPECT_EQ(files->Truncate(1, length), FileError::None);
-    EXPECT_EQ(files->Write(1, "next"), FileError::None);
-    files->Close(1);
+    EXPECT_EQ(Files->Write(1, "@\b", false), FileError::None);
+    EXPECT_EQ(Files->Truncate(1, length), FileError::None);
+    EXPECT_EQ(Files->Write(1, "next"), FileError::None);
+    Files->Close(1);
     EXPECT_EQ(Get("OLD.DAT"), "kept\r\nnext\r\n");
-    EXPECT_EQ(files->Truncate(1, 0), FileError::BadFileNameOrNumber);
+    EXPECT_EQ(Files->Truncate(1, 0), FileError::BadFileNameOrNumber);
 }
 
 TEST_F(FilesTest, NamesAreMatchedInAnyCase) {
     Put("Data/Filters.Cfg", "U,1\r\n");
     std::string line;
-    ASSERT_EQ(files->Open(1, "C:DATA\\FILTERS.CFG", FileMode::Input), FileError::None);
-    EXPECT_EQ(files->ReadLine(1, line), FileError::None);
+    ASSERT_EQ(Files->Open(1, "C:DATA\\FILTERS.CFG", FileMode::Input), FileError::None);
+    EXPECT_EQ(Files->ReadLine(1, line), FileError::None);
     EXPECT_EQ(line, "U,1");
-    files->Close(1);
-    EXPECT_EQ(files->Resolve("data\\filters.cfg", true), dir / "Data" / "Filters.Cfg");
+    Files->Close(1);
+    EXPECT_EQ(Files->Resolve("data\\filters.cfg", true), Dir / "Data" / "Filters.Cfg");
     // A new file keeps the name as given; the directory it goes into is found in any case.
-    EXPECT_EQ(files->Resolve("DATA\\NEW.DAT", false), dir / "Data" / "NEW.DAT");
-    EXPECT_EQ(files->Resolve((dir / "Data" / "x").string(), false), dir / "Data" / "x");  // absolute as typed
+    EXPECT_EQ(Files->Resolve("DATA\\NEW.DAT", false), Dir / "Data" / "NEW.DAT");
+    EXPECT_EQ(Files->Resolve((Dir / "Data" / "x").string(), false), Dir / "Data" / "x");  // absolute as typed
     // A DOS path with a drive and a root stays inside the observing directory.
-    EXPECT_EQ(files->Resolve("C:\\DATA\\N1.RAW", false), dir / "Data" / "N1.RAW");
-    EXPECT_EQ(files->Resolve("\\DATA\\N1.RAW", false), dir / "Data" / "N1.RAW");
+    EXPECT_EQ(Files->Resolve("C:\\DATA\\N1.RAW", false), Dir / "Data" / "N1.RAW");
+    EXPECT_EQ(Files->Resolve("\\DATA\\N1.RAW", false), Dir / "Data" / "N1.RAW");
 
     Put("night.dat", "old\r\n");
-    ASSERT_EQ(files->Open(2, "NIGHT.DAT", FileMode::Output), FileError::None);  // replaces the existing entry
-    files->Write(2, "new");
-    files->Close(2);
+    ASSERT_EQ(Files->Open(2, "NIGHT.DAT", FileMode::Output), FileError::None);  // replaces the existing entry
+    Files->Write(2, "new");
+    Files->Close(2);
     EXPECT_EQ(Get("night.dat"), "new\r\n");
-    EXPECT_FALSE(fs::exists(dir / "NIGHT.DAT") && !fs::equivalent(dir / "NIGHT.DAT", dir / "night.dat"));
+    EXPECT_FALSE(fs::exists(Dir / "NIGHT.DAT") && !fs::equivalent(Dir / "NIGHT.DAT", Dir / "night.dat"));
 }
 
 TEST_F(FilesTest, ReadingLinesItemsAndCharacters) {
     Put("OLIST.TXT", "  TITLE, two\r\n\r\n S HD 1234     V\r\nlast\nbare\rend");
-    ASSERT_EQ(files->Open(1, "OLIST.TXT", FileMode::Input), FileError::None);
+    ASSERT_EQ(Files->Open(1, "OLIST.TXT", FileMode::Input), FileError::None);
     std::string text;
-    EXPECT_EQ(files->ReadItem(1, text), FileError::None);
+    EXPECT_EQ(Files->ReadItem(1, text), FileError::None);
     EXPECT_EQ(text, "TITLE");
-    EXPECT_EQ(files->ReadItem(1, text), FileError::None);
+    EXPECT_EQ(Files->ReadItem(1, text), FileError::None);
     EXPECT_EQ(text, "two");                     // the CR LF is consumed
-    EXPECT_EQ(files->ReadItem(1, text), FileError::None);
+    EXPECT_EQ(Files->ReadItem(1, text), FileError::None);
     EXPECT_EQ(text, "");                        // an empty line is an empty item
-    EXPECT_EQ(files->ReadChars(1, 3, text), FileError::None);
+    EXPECT_EQ(Files->ReadChars(1, 3, text), FileError::None);
     EXPECT_EQ(text, " S ");
-    EXPECT_EQ(files->ReadItem(1, text), FileError::None);
+    EXPECT_EQ(Files->ReadItem(1, text), FileError::None);
     EXPECT_EQ(text, "HD 1234     V");           // inner and trailing blanks stay
-    EXPECT_EQ(files->ReadChars(1, 6, text), FileError::None);
+    EXPECT_EQ(Files->ReadChars(1, 6, text), FileError::None);
     EXPECT_EQ(text, "last\nb");                 // line ends count as characters
-    EXPECT_EQ(files->ReadLine(1, text), FileError::None);
+    EXPECT_EQ(Files->ReadLine(1, text), FileError::None);
     EXPECT_EQ(text, "are");                     // a lone CR ends the line
-    EXPECT_FALSE(files->AtEnd(1));
-    EXPECT_EQ(files->ReadLine(1, text), FileError::None);
+    EXPECT_FALSE(Files->AtEnd(1));
+    EXPECT_EQ(Files->ReadLine(1, text), FileError::None);
     EXPECT_EQ(text, "end");                     // the last line without its line end
-    EXPECT_TRUE(files->AtEnd(1));
-    EXPECT_EQ(files->ReadLine(1, text), FileError::PastEnd);
-    EXPECT_EQ(files->ReadItem(1, text), FileError::PastEnd);
-    EXPECT_EQ(files->ReadChars(1, 1, text), FileError::PastEnd);
+    EXPECT_TRUE(Files->AtEnd(1));
+    EXPECT_EQ(Files->ReadLine(1, text), FileError::PastEnd);
+    EXPECT_EQ(Files->ReadItem(1, text), FileError::PastEnd);
+    EXPECT_EQ(Files->ReadChars(1, 1, text), FileError::PastEnd);
 }
 
 TEST_F(FilesTest, CtrlZEndsTheFile) {
     Put("A.TXT", "one\r\ntwo\x1Arubbish");
-    ASSERT_EQ(files->Open(1, "A.TXT", FileMode::Input), FileError::None);
+    ASSERT_EQ(Files->Open(1, "A.TXT", FileMode::Input), FileError::None);
     std::string text;
-    EXPECT_EQ(files->ReadLine(1, text), FileError::None);
-    EXPECT_FALSE(files->AtEnd(1));
-    EXPECT_EQ(files->ReadItem(1, text), FileError::None);
+    EXPECT_EQ(Files->ReadLine(1, text), FileError::None);
+    EXPECT_FALSE(Files->AtEnd(1));
+    EXPECT_EQ(Files->ReadItem(1, text), FileError::None);
     EXPECT_EQ(text, "two");
-    EXPECT_TRUE(files->AtEnd(1));
-    EXPECT_EQ(files->ReadItem(1, text), FileError::PastEnd);
-    EXPECT_EQ(files->ReadLine(1, text), FileError::PastEnd);
-    EXPECT_EQ(files->ReadChars(1, 3, text), FileError::None);  // characters are read as they are
+    EXPECT_TRUE(Files->AtEnd(1));
+    EXPECT_EQ(Files->ReadItem(1, text), FileError::PastEnd);
+    EXPECT_EQ(Files->ReadLine(1, text), FileError::PastEnd);
+    EXPECT_EQ(Files->ReadChars(1, 3, text), FileError::None);  // characters are read as they are
     EXPECT_EQ(text, "\x1Aru");
-    EXPECT_EQ(files->ReadChars(1, 10, text), FileError::PastEnd);
+    EXPECT_EQ(Files->ReadChars(1, 10, text), FileError::PastEnd);
 }
 
 TEST_F(FilesTest, Records) {
@@ -259,52 +259,52 @@ TEST_F(FilesTest, Records) {
     record(std::string(121, 'x'));
     file += std::string("\x05\x00" "abc", 5);   // a short last record claims more than it holds
     Put("KORVELIN.HLP", file);
-    ASSERT_EQ(files->Open(4, "korvelin.hlp", FileMode::Random, 123), FileError::None);
+    ASSERT_EQ(Files->Open(4, "korvelin.hlp", FileMode::Random, 123), FileError::None);
     std::string text;
-    EXPECT_EQ(files->ReadRecord(4, 1, text), FileError::None);
+    EXPECT_EQ(Files->ReadRecord(4, 1, text), FileError::None);
     EXPECT_EQ(text, "@T>Topics");
-    EXPECT_EQ(files->ReadRecord(4, 2, text), FileError::None);
+    EXPECT_EQ(Files->ReadRecord(4, 2, text), FileError::None);
     EXPECT_EQ(text, std::string(121, 'x'));
-    EXPECT_EQ(files->ReadRecord(4, 3, text), FileError::None);
+    EXPECT_EQ(Files->ReadRecord(4, 3, text), FileError::None);
     EXPECT_EQ(text, "abc");
-    EXPECT_FALSE(files->AtEnd(4));
-    EXPECT_EQ(files->ReadRecord(4, 9, text), FileError::None);
+    EXPECT_FALSE(Files->AtEnd(4));
+    EXPECT_EQ(Files->ReadRecord(4, 9, text), FileError::None);
     EXPECT_EQ(text, "");
-    EXPECT_TRUE(files->AtEnd(4));
-    EXPECT_EQ(files->ReadRecord(4, 0, text), FileError::BadFileNameOrNumber);
+    EXPECT_TRUE(Files->AtEnd(4));
+    EXPECT_EQ(Files->ReadRecord(4, 0, text), FileError::BadFileNameOrNumber);
 }
 
 TEST_F(FilesTest, ReplaceWhole) {
     Put("DPARMS.CFG", "old\r\n");
-    EXPECT_EQ(files->ReplaceWhole("dparms.cfg", "new\r\n"), FileError::None);
+    EXPECT_EQ(Files->ReplaceWhole("dparms.cfg", "new\r\n"), FileError::None);
     EXPECT_EQ(Get("DPARMS.CFG"), "new\r\n");
-    EXPECT_FALSE(fs::exists(dir / "dparms.cfg") && !fs::equivalent(dir / "dparms.cfg", dir / "DPARMS.CFG"));
+    EXPECT_FALSE(fs::exists(Dir / "dparms.cfg") && !fs::equivalent(Dir / "dparms.cfg", Dir / "DPARMS.CFG"));
 
-    chmod((dir / "DPARMS.CFG").c_str(), 0444);
-    EXPECT_EQ(files->ReplaceWhole("DPARMS.CFG", "lost\r\n"), FileError::PathFileAccess);
+    chmod((Dir / "DPARMS.CFG").c_str(), 0444);
+    EXPECT_EQ(Files->ReplaceWhole("DPARMS.CFG", "lost\r\n"), FileError::PathFileAccess);
     EXPECT_EQ(Get("DPARMS.CFG"), "new\r\n");
-    EXPECT_EQ(files->ReplaceWhole("NODIR\\DPARMS.CFG", "x"), FileError::PathNotFound);
+    EXPECT_EQ(Files->ReplaceWhole("NODIR\\DPARMS.CFG", "x"), FileError::PathNotFound);
     int entries = 0;
-    for ([[maybe_unused]] auto& entry : fs::directory_iterator(dir)) ++entries;
+    for ([[maybe_unused]] auto& entry : fs::directory_iterator(Dir)) ++entries;
     EXPECT_EQ(entries, 1);  // no temporary file left behind
 
     // A link at the name is refused, not followed, and stays a link.
     Put("OTHER.CFG", "other\r\n");
-    fs::create_symlink(dir / "OTHER.CFG", dir / "LINKED.CFG");
-    EXPECT_EQ(files->ReplaceWhole("linked.cfg", "x"), FileError::PathFileAccess);
-    EXPECT_TRUE(fs::is_symlink(dir / "LINKED.CFG"));
+    fs::create_symlink(Dir / "OTHER.CFG", Dir / "LINKED.CFG");
+    EXPECT_EQ(Files->ReplaceWhole("linked.cfg", "x"), FileError::PathFileAccess);
+    EXPECT_TRUE(fs::is_symlink(Dir / "LINKED.CFG"));
     EXPECT_EQ(Get("OTHER.CFG"), "other\r\n");
 }
 
 TEST_F(FilesTest, Remove) {
     Put("night.raw.jnl", "x");
-    EXPECT_EQ(files->Remove("NIGHT.RAW.JNL"), FileError::None);
-    EXPECT_FALSE(fs::exists(dir / "night.raw.jnl"));
-    EXPECT_EQ(files->Remove("NIGHT.RAW.JNL"), FileError::NotFound);
-    EXPECT_EQ(files->Remove("NODIR\\NIGHT.RAW.JNL"), FileError::PathNotFound);
-    fs::create_directory(dir / "DATA");
-    EXPECT_EQ(files->Remove("DATA"), FileError::BadFileName);
-    EXPECT_TRUE(fs::exists(dir / "DATA"));
+    EXPECT_EQ(Files->Remove("NIGHT.RAW.JNL"), FileError::None);
+    EXPECT_FALSE(fs::exists(Dir / "night.raw.jnl"));
+    EXPECT_EQ(Files->Remove("NIGHT.RAW.JNL"), FileError::NotFound);
+    EXPECT_EQ(Files->Remove("NODIR\\NIGHT.RAW.JNL"), FileError::PathNotFound);
+    fs::create_directory(Dir / "DATA");
+    EXPECT_EQ(Files->Remove("DATA"), FileError::BadFileName);
+    EXPECT_TRUE(fs::exists(Dir / "DATA"));
 }
 
 }  // namespace

@@ -21,26 +21,26 @@ class IdleCounter : public Console {
 public:
     void Poll(Platform&) override {}
     void Present(const Screen&) override {}
-    void Wait(Platform&, double seconds) override { idled += seconds; }
-    double idled = 0;
+    void Wait(Platform&, double seconds) override { Idled += seconds; }
+    double Idled = 0;
 };
 
 TEST(ProgramClock, TheTestClockOnlyWhenAskedForOnTheSimulatedBoard) {
     struct Case {
-        const char* setting;   // KM_TEST_CLOCK, nullptr for none
-        bool simulated;
-        bool skips;
+        const char* Setting;   // KM_TEST_CLOCK, nullptr for none
+        bool Simulated;
+        bool Skips;
     } cases[] = {
         {"1", true, true}, {nullptr, true, false}, {"0", true, false}, {"", true, false}, {"1", false, false},
     };
     for (const Case& c : cases) {
-        if (c.setting) {
-            setenv("KM_TEST_CLOCK", c.setting, 1);
+        if (c.Setting) {
+            setenv("KM_TEST_CLOCK", c.Setting, 1);
         } else {
             unsetenv("KM_TEST_CLOCK");
         }
-        EXPECT_EQ(ProgramClock(c.simulated)->SkipsTimedWaits(), c.skips)
-            << (c.setting ? c.setting : "unset") << (c.simulated ? " simulated" : " real");
+        EXPECT_EQ(ProgramClock(c.Simulated)->SkipsTimedWaits(), c.Skips)
+            << (c.Setting ? c.Setting : "unset") << (c.Simulated ? " simulated" : " real");
     }
     unsetenv("KM_TEST_CLOCK");
 }
@@ -55,21 +55,21 @@ TEST(ProgramClock, TimedWaitsMoveTheTestClockOnInsteadOfIdling) {
         double ahead = clock.Monotonic() - system.Monotonic();
         Wait(io, 3.0);
         TimedStep(io, 2.5);
-        EXPECT_EQ(console.idled, 0.0);
+        EXPECT_EQ(console.Idled, 0.0);
         EXPECT_GE(clock.Monotonic() - system.Monotonic() - ahead, 5.5 - 1e-6);
         // The time of day moves with it (across midnight too).
-        double later = clock.UniversalTime().seconds - system.UniversalTime().seconds;
+        double later = clock.UniversalTime().Seconds - system.UniversalTime().Seconds;
         EXPECT_GE(std::fmod(later + 86400.0, 86400.0), 5.0);
         // A wait for the observer still idles in real time.
         Step(io, 0.25);
-        EXPECT_EQ(console.idled, 0.25);
+        EXPECT_EQ(console.Idled, 0.25);
     }
     {
         IdleCounter console;
         SystemClock clock;
         Platform io(console, clock, files);
         TimedStep(io, 2.5);
-        EXPECT_EQ(console.idled, 2.5);
+        EXPECT_EQ(console.Idled, 2.5);
     }
 }
 

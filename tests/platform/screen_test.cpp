@@ -44,7 +44,7 @@ TEST(Screen, WriteWrapsAndScrollsInsideTheBand) {
     EXPECT_EQ(Row(s, 21, 1, 5), "four ");
     EXPECT_EQ(Row(s, 22, 1, 5), "     ");
     EXPECT_EQ(Row(s, 1, 1, 3), "TOP");      // outside the band: untouched
-    EXPECT_EQ(s.Get(23, 1).ch, ' ');
+    EXPECT_EQ(s.Get(23, 1).Ch, ' ');
     s.Write(std::string(80, 'x') + "yz");  // wraps at column 80 and scrolls again
     EXPECT_EQ(Row(s, 21, 1, 80), std::string(80, 'x'));
     EXPECT_EQ(Row(s, 22, 1, 3), "yz ");
@@ -70,7 +70,7 @@ TEST(Screen, ScrollUpMovesOnlyTheRectangle) {
     EXPECT_EQ(Row(s, 4, 1, 10), "4455554444");
     EXPECT_EQ(Row(s, 5, 1, 10), "55    5555");
     EXPECT_EQ(s.Get(5, 3), (Cell{' ', 0x4F}));
-    EXPECT_EQ(s.Get(5, 7).attr, 0x07);
+    EXPECT_EQ(s.Get(5, 7).Attr, 0x07);
     EXPECT_EQ(Row(s, 6, 1, 10), "6666666666");
     s.ScrollUp(1, 1, 2, 2, 0, 0x07);        // 0 lines clears the rectangle
     EXPECT_EQ(Row(s, 1, 1, 3), "  1");

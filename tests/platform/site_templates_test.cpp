@@ -21,9 +21,9 @@ class SharedFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "km-shared-XXXXXX").string();
-        root = mkdtemp(pattern.data());
+        Root = mkdtemp(pattern.data());
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { fs::remove_all(Root); }
 
     void Write(const fs::path& file, const std::string& contents) {
         fs::create_directories(file.parent_path());
@@ -38,11 +38,11 @@ protected:
     // An installed tree: PREFIX/bin beside PREFIX/share/korvelin.
     fs::path Share(const fs::path& prefix) { return prefix / "bin" / DataDirectoryFromBin; }
 
-    fs::path root;
+    fs::path Root;
 };
 
 TEST_F(SharedFiles, BesideTheProgramFirstThenTheConfiguredDirectory) {
-    fs::path staged = root / "stage", configured = root / "configured" / "share" / "korvelin";
+    fs::path staged = Root / "stage", configured = Root / "configured" / "share" / "korvelin";
     fs::create_directories(staged / "bin");
     fs::create_directories(configured);
 
@@ -57,7 +57,7 @@ TEST_F(SharedFiles, BesideTheProgramFirstThenTheConfiguredDirectory) {
 
     // The same directory both ways is looked in once; a missing one not at all.
     EXPECT_EQ(SharedFileDirectories(staged / "bin", Share(staged)).size(), 1u);
-    EXPECT_TRUE(SharedFileDirectories(root / "nowhere" / "bin", root / "none").empty());
+    EXPECT_TRUE(SharedFileDirectories(Root / "nowhere" / "bin", Root / "none").empty());
 
     // A file is found in any letter case, in the first directory that has it.
     Write(configured / "KORVELIN.HLP", "configured");
@@ -68,21 +68,21 @@ TEST_F(SharedFiles, BesideTheProgramFirstThenTheConfiguredDirectory) {
 }
 
 TEST_F(SharedFiles, InitCopiesTheTemplatesAndKeepsWhatIsThere) {
-    fs::path share = root / "share";
+    fs::path share = Root / "share";
     Write(share / "DPARMS.CFG", "Standard\r\n");
     Write(share / "FILTERS.CFG", "U,1\r\n");
     Write(share / "DEFAULT.OLS", "FILE=DEFAULT.OLS\r\n");
     Write(share / "KORVELIN.HLP", "help");
     Write(share / "KORVELIN.HLP.src", "source");
-    fs::path night = root / "nights" / "one";
+    fs::path night = Root / "nights" / "one";
     Write(night / "filters.cfg", "my own filters\r\n");
 
     // An empty first source is passed over for the one with the templates.
-    fs::create_directories(root / "empty");
-    TemplateReport report = CopySiteTemplates(night, {root / "empty", share});
-    EXPECT_TRUE(report.Complete()) << report.error;
-    EXPECT_EQ(report.source, share);
-    ASSERT_EQ(report.files.size(), 3u);
+    fs::create_directories(Root / "empty");
+    TemplateReport report = CopySiteTemplates(night, {Root / "empty", share});
+    EXPECT_TRUE(report.Complete()) << report.Error;
+    EXPECT_EQ(report.Source, share);
+    ASSERT_EQ(report.Files.size(), 3u);
     EXPECT_EQ(Read(night / "DPARMS.CFG"), "Standard\r\n");
     EXPECT_EQ(Read(night / "DEFAULT.OLS"), "FILE=DEFAULT.OLS\r\n");
     EXPECT_EQ(Read(night / "filters.cfg"), "my own filters\r\n");
@@ -102,23 +102,23 @@ TEST_F(SharedFiles, InitCopiesTheTemplatesAndKeepsWhatIsThere) {
     Write(night / "DPARMS.CFG", "NightMode\r\n");
     report = CopySiteTemplates(night, {share});
     EXPECT_TRUE(report.Complete());
-    for (const TemplateCopy& f : report.files) EXPECT_EQ(f.outcome, TemplateCopy::Outcome::Kept) << f.name;
+    for (const TemplateCopy& f : report.Files) EXPECT_EQ(f.Outcome, TemplateCopy::Outcome::Kept) << f.Name;
     EXPECT_EQ(Read(night / "DPARMS.CFG"), "NightMode\r\n");
 }
 
 TEST_F(SharedFiles, InitRefusesWithoutTemplatesOrDirectory) {
-    TemplateReport none = CopySiteTemplates(root / "night", {root / "a", root / "b"});
+    TemplateReport none = CopySiteTemplates(Root / "night", {Root / "a", Root / "b"});
     EXPECT_FALSE(none.Complete());
-    EXPECT_EQ(none.error, "no site templates were found (looked in " + (root / "a").string() + ", " +
-                              (root / "b").string() + ")");
-    EXPECT_FALSE(fs::exists(root / "night"));
+    EXPECT_EQ(none.Error, "no site templates were found (looked in " + (Root / "a").string() + ", " +
+                              (Root / "b").string() + ")");
+    EXPECT_FALSE(fs::exists(Root / "night"));
 
-    Write(root / "share" / "DPARMS.CFG", "Standard\r\n");
-    Write(root / "a-file", "");
-    TemplateReport blocked = CopySiteTemplates(root / "a-file" / "night", {root / "share"});
+    Write(Root / "share" / "DPARMS.CFG", "Standard\r\n");
+    Write(Root / "a-file", "");
+    TemplateReport blocked = CopySiteTemplates(Root / "a-file" / "night", {Root / "share"});
     EXPECT_FALSE(blocked.Complete());
-    EXPECT_NE(blocked.error.find("cannot make the directory"), std::string::npos) << blocked.error;
-    EXPECT_TRUE(blocked.files.empty());
+    EXPECT_NE(blocked.Error.find("cannot make the directory"), std::string::npos) << blocked.Error;
+    EXPECT_TRUE(blocked.Files.empty());
 }
 
 }  // namespace

@@ -29,25 +29,25 @@ TEST(VirtualClock, DateRollsOverMidnightAndTheYear) {
 TEST(Step, WaitAdvancesTheVirtualClockAndServesTraps) {
     Scenario s;
     int helps = 0;
-    s.io.keyboard.SetTrap(Trap::F1, [&] { ++helps; });
-    s.io.keyboard.TrapOn(Trap::F1, true);
+    s.Io.Keyboard.SetTrap(Trap::F1, [&] { ++helps; });
+    s.Io.Keyboard.TrapOn(Trap::F1, true);
     s.script().F(1).Type("z");
-    double start = s.clock.Monotonic();
-    double day = s.clock.TimeOfDay();
+    double start = s.Clock.Monotonic();
+    double day = s.Clock.TimeOfDay();
     int status = s.Run([](Platform& io) {
         Wait(io, 2.5);
         TimedTone(io, 700, 0.2 * 18.2);     // 0.2 s
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
-    EXPECT_NEAR(s.clock.Monotonic() - start, 2.7, 1e-9);
-    EXPECT_NEAR(s.clock.TimeOfDay() - day, 2.7, 1e-6);
+    EXPECT_NEAR(s.Clock.Monotonic() - start, 2.7, 1e-9);
+    EXPECT_NEAR(s.Clock.TimeOfDay() - day, 2.7, 1e-6);
     EXPECT_EQ(helps, 1);                    // served during the wait
-    EXPECT_EQ(s.io.keyboard.ReadKey(), "z"); // typed ahead, left for the program
-    EXPECT_EQ(s.io.speaker.TonesAt(700), 1);
-    EXPECT_EQ(s.console.lastHz, 0);          // silent again
-    EXPECT_GT(UntilNextSecond(s.io), 0.0);
-    EXPECT_LE(UntilNextSecond(s.io), 1.0);
+    EXPECT_EQ(s.Io.Keyboard.ReadKey(), "z"); // typed ahead, left for the program
+    EXPECT_EQ(s.Io.Speaker.TonesAt(700), 1);
+    EXPECT_EQ(s.Console.LastHz, 0);          // silent again
+    EXPECT_GT(UntilNextSecond(s.Io), 0.0);
+    EXPECT_LE(UntilNextSecond(s.Io), 1.0);
 }
 
 TEST(Step, AKeyLoopGetsEveryTypedKey) {
@@ -55,15 +55,15 @@ TEST(Step, AKeyLoopGetsEveryTypedKey) {
     s.script().When("Name:").Type("VEGA\r");
     std::string typed;
     int status = s.Run([&](Platform& io) {
-        io.screen.Write("Name:");
+        io.Screen.Write("Name:");
         for (;;) {
             Step(io, 1.0);
-            std::string key = io.keyboard.ReadKey();
+            std::string key = io.Keyboard.ReadKey();
             if (key == "\r") break;
             typed += key;
         }
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(typed, "VEGA");
 }
@@ -72,26 +72,26 @@ TEST(ScriptedConsole, TextThatNeverComesFailsWithTheScreen) {
     Scenario s;
     s.script().When("Ready").Type("x").When("Never shown").Type("y");
     int status = s.Run([](Platform& io) {
-        io.screen.Locate(3, 1);
-        io.screen.Write("Ready", true);
+        io.Screen.Locate(3, 1);
+        io.Screen.Write("Ready", true);
         for (;;) Step(io, 1.0);              // a program waiting for a key for ever
     });
     EXPECT_EQ(status, -1);
-    EXPECT_NE(s.failure.find("Never shown"), std::string::npos);
-    EXPECT_NE(s.failure.find(" 3|Ready "), std::string::npos) << s.failure;
-    EXPECT_NE(s.failure.find("25|"), std::string::npos);
+    EXPECT_NE(s.Failure.find("Never shown"), std::string::npos);
+    EXPECT_NE(s.Failure.find(" 3|Ready "), std::string::npos) << s.Failure;
+    EXPECT_NE(s.Failure.find("25|"), std::string::npos);
 }
 
 TEST(ScriptedConsole, EndThroughPlatformEndClosesFiles) {
     Scenario s;
     s.WriteFile("A.TXT", "x\r\n");
     int status = s.Run([](Platform& io) {
-        io.files.Open(1, "a.txt", FileMode::Input);
+        io.Files.Open(1, "a.txt", FileMode::Input);
         io.End(3);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 3);
-    EXPECT_FALSE(s.files.IsOpen(1));
+    EXPECT_FALSE(s.Files.IsOpen(1));
 }
 
 }  // namespace

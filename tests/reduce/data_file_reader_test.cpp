@@ -22,13 +22,13 @@ using testing::Record;
 
 TEST(ParseDataLine, TakesTheRecordFieldsFromTheirColumns) {
     struct Case {
-        std::string line;
-        std::string object, filter, comments;
-        char catalog;
-        int seconds;
-        double integration;
-        int scale;
-        std::vector<std::string> counts;   // "n" or ">" for an overflow
+        std::string Line;
+        std::string Object, Filter, Comments;
+        char Catalog;
+        int Seconds;
+        double Integration;
+        int Scale;
+        std::vector<std::string> Counts;   // "n" or ">" for an overflow
     } cases[] = {
         {Record("01-15-2026", "21:03:59", 'C', "ZET CEP", " V", {"12000"}, 10, 1, "thin cloud"), "ZET CEP", " V",
          "thin cloud", 'C', 21 * 3600 + 3 * 60 + 59, 10, 1, {"12000", "0", "0", "0"}},
@@ -54,23 +54,23 @@ TEST(ParseDataLine, TakesTheRecordFieldsFromTheirColumns) {
     for (const Case& c : cases) {
         DataLine line;
         std::string what;
-        ASSERT_TRUE(ParseDataLine(c.line, line, what)) << c.line << "\n" << what;
-        ASSERT_EQ(line.kind, DataLine::Kind::Record);
-        const RecordLine& r = line.record;
-        EXPECT_EQ(r.object, c.object);
-        EXPECT_EQ(r.filter, c.filter);
-        EXPECT_EQ(r.comments, c.comments);
-        EXPECT_EQ(r.catalog, c.catalog);
-        EXPECT_EQ(r.seconds, c.seconds);
-        EXPECT_DOUBLE_EQ(r.integration, c.integration);
-        EXPECT_EQ(r.integrationMs, std::llround(c.integration * 1000));
-        EXPECT_EQ(r.scale, c.scale);
+        ASSERT_TRUE(ParseDataLine(c.Line, line, what)) << c.Line << "\n" << what;
+        ASSERT_EQ(line.Kind, LineKind::Record);
+        const RecordLine& r = line.Record;
+        EXPECT_EQ(r.Object, c.Object);
+        EXPECT_EQ(r.Filter, c.Filter);
+        EXPECT_EQ(r.Comments, c.Comments);
+        EXPECT_EQ(r.Catalog, c.Catalog);
+        EXPECT_EQ(r.Seconds, c.Seconds);
+        EXPECT_DOUBLE_EQ(r.Integration, c.Integration);
+        EXPECT_EQ(r.IntegrationMs, std::llround(c.Integration * 1000));
+        EXPECT_EQ(r.Scale, c.Scale);
         for (std::size_t i = 0; i < 4; ++i) {
-            if (c.counts[i] == ">") {
-                EXPECT_TRUE(r.counts[i].Overflowed()) << c.line;
+            if (c.Counts[i] == ">") {
+                EXPECT_TRUE(r.Counts[i].Overflowed()) << c.Line;
             } else {
-                EXPECT_FALSE(r.counts[i].Overflowed()) << c.line;
-                EXPECT_EQ(r.counts[i].value, std::stoll(c.counts[i])) << c.line;
+                EXPECT_FALSE(r.Counts[i].Overflowed()) << c.Line;
+                EXPECT_EQ(r.Counts[i].Value, std::stoll(c.Counts[i])) << c.Line;
             }
         }
     }
@@ -91,50 +91,50 @@ TEST(ParseDataLine, ReadsWhatKorvelinWrites) {
     std::string what;
     std::string written = korvelin::RawRecordLine(record);   // the line's fields are views into it
     ASSERT_TRUE(ParseDataLine(written, line, what)) << what;
-    EXPECT_EQ(line.record.date, (CalendarDate{2026, 3, 5}));
-    EXPECT_EQ(line.record.catalog, 'K');
-    EXPECT_EQ(line.record.object, "EPS CEP");
-    EXPECT_EQ(line.record.counts[1].value, 65535);
-    EXPECT_EQ(line.record.Readings(), 4) << "a 0 before the last reading is a reading";
-    EXPECT_EQ(line.record.scale, 100);
-    EXPECT_EQ(line.record.comments, "windy");
+    EXPECT_EQ(line.Record.Date, (CalendarDate{2026, 3, 5}));
+    EXPECT_EQ(line.Record.Catalog, 'K');
+    EXPECT_EQ(line.Record.Object, "EPS CEP");
+    EXPECT_EQ(line.Record.Counts[1].Value, 65535);
+    EXPECT_EQ(line.Record.Readings(), 4) << "a 0 before the last reading is a reading";
+    EXPECT_EQ(line.Record.Scale, 100);
+    EXPECT_EQ(line.Record.Comments, "windy");
 
     korvelin::FastPoint point{9999, "23:59:59.999", 123456};
     ASSERT_TRUE(ParseDataLine(korvelin::FastPointLine(point), line, what)) << what;
-    EXPECT_EQ(line.kind, DataLine::Kind::FastPoint);
-    EXPECT_EQ(line.point.number, 9999);
-    EXPECT_EQ(line.point.milliseconds, 86'399'999);
-    EXPECT_EQ(line.point.count.value, 123456);
+    EXPECT_EQ(line.Kind, LineKind::FastPoint);
+    EXPECT_EQ(line.Point.Number, 9999);
+    EXPECT_EQ(line.Point.Milliseconds, 86'399'999);
+    EXPECT_EQ(line.Point.Count.Value, 123456);
 
     for (const std::string& header : korvelin::FastHeaderLines("N.RAW", 1, "03-05-2026")) {
         if (header.empty()) continue;
         ASSERT_TRUE(ParseDataLine(header, line, what)) << header << "\n" << what;
-        EXPECT_EQ(line.kind, DataLine::Kind::FastHeader);
+        EXPECT_EQ(line.Kind, LineKind::FastHeader);
     }
     for (const std::string& header :
          korvelin::RawHeaderLines("N.RAW", 1, "MAR  5 2026", "C14", "me", "clear")) {
         ASSERT_TRUE(ParseDataLine(header, line, what)) << header << "\n" << what;
-        EXPECT_EQ(line.kind, DataLine::Kind::RawHeader);
+        EXPECT_EQ(line.Kind, LineKind::RawHeader);
     }
-    EXPECT_EQ(line.date, CalendarDate{}) << "only the UT DATE line gives a date";
+    EXPECT_EQ(line.Date, CalendarDate{}) << "only the UT DATE line gives a date";
     ASSERT_TRUE(ParseDataLine(" UT DATE= MAR  5 2026   TELESCOPE= C14", line, what));
-    EXPECT_EQ(line.date, (CalendarDate{2026, 3, 5}));
+    EXPECT_EQ(line.Date, (CalendarDate{2026, 3, 5}));
 }
 
 TEST(ParseDataLine, ReadsAnOverflowedFastModePoint) {
     DataLine line;
     std::string what;
     ASSERT_TRUE(ParseDataLine(Point(12, 3723004, ">65535"), line, what)) << what;
-    EXPECT_EQ(line.point.milliseconds, 3723004);
-    EXPECT_TRUE(line.point.count.Overflowed());
+    EXPECT_EQ(line.Point.Milliseconds, 3723004);
+    EXPECT_TRUE(line.Point.Count.Overflowed());
 }
 
 TEST(ParseDataLine, RefusesALineSayingWhatWasExpected) {
     std::string good = Record("01-15-2026", "21:03:59", 'C', "ZET CEP", " V", {"12000"});
     auto with = [&](std::size_t at, const std::string& text) { return good.substr(0, at) + text + good.substr(at + text.size()); };
     struct Case {
-        std::string line;
-        std::string expected;
+        std::string Line;
+        std::string Expected;
     } cases[] = {
         {with(1, "13-15-2026"), "expected the UT date as MM-DD-YYYY in columns 2-11, found \"13-15-2026\""},
         {with(1, "02-30-2026"), "expected the UT date as MM-DD-YYYY in columns 2-11"},
@@ -162,8 +162,8 @@ TEST(ParseDataLine, RefusesALineSayingWhatWasExpected) {
     for (const Case& c : cases) {
         DataLine line;
         std::string what;
-        EXPECT_FALSE(ParseDataLine(c.line, line, what)) << c.line;
-        EXPECT_NE(what.find(c.expected), std::string::npos) << c.line << "\ngave: " << what;
+        EXPECT_FALSE(ParseDataLine(c.Line, line, what)) << c.Line;
+        EXPECT_NE(what.find(c.Expected), std::string::npos) << c.Line << "\ngave: " << what;
     }
 }
 
@@ -184,12 +184,12 @@ TEST_F(DataFileReaderTest, GoesThroughAFileLineByLine) {
 
     DataFileReader reader;
     ASSERT_TRUE(reader.Open(Path("N.RAW")));
-    std::vector<std::pair<DataLine::Kind, long>> seen;
+    std::vector<std::pair<LineKind, long>> seen;
     DataLine line;
-    while (reader.Next(line)) seen.emplace_back(line.kind, line.number);
+    while (reader.Next(line)) seen.emplace_back(line.Kind, line.Number);
     EXPECT_EQ(reader.Error(), "");
-    using K = DataLine::Kind;
-    std::vector<std::pair<DataLine::Kind, long>> expected = {
+    using K = LineKind;
+    std::vector<std::pair<LineKind, long>> expected = {
         {K::RawHeader, 1},  {K::RawHeader, 2},  {K::RawHeader, 3},  {K::RawHeader, 4}, {K::Record, 5},
         {K::Record, 6},     {K::FastHeader, 7}, {K::FastHeader, 8}, {K::FastHeader, 11}, {K::FastPoint, 12},
         {K::FastPoint, 13}};
@@ -215,10 +215,10 @@ TEST_F(DataFileReaderTest, ReadsLinesAcrossTheBlocksItReadsTheFileIn) {
     DataLine line;
     int read = 0;
     while (reader.Next(line)) {
-        ASSERT_EQ(line.kind, DataLine::Kind::Record);
-        ASSERT_EQ(line.number, read + 1);
-        ASSERT_EQ(line.record.seconds, read % 86400);
-        ASSERT_EQ(line.record.counts[0].value, read % 60000);
+        ASSERT_EQ(line.Kind, LineKind::Record);
+        ASSERT_EQ(line.Number, read + 1);
+        ASSERT_EQ(line.Record.Seconds, read % 86400);
+        ASSERT_EQ(line.Record.Counts[0].Value, read % 60000);
         ++read;
     }
     EXPECT_EQ(reader.Error(), "");
@@ -234,7 +234,7 @@ TEST_F(DataFileReaderTest, ReadsALastLineWithoutALineEndAndStopsThere) {
         DataLine line;
         int read = 0;
         while (reader.Next(line)) {
-            EXPECT_EQ(line.record.counts[2].value, 3);
+            EXPECT_EQ(line.Record.Counts[2].Value, 3);
             ++read;
         }
         EXPECT_EQ(reader.Error(), "");
@@ -271,34 +271,34 @@ TEST_F(DataFileReaderTest, ReadingsKeepRealZerosAndBadLinesAreSkippedOnlyWhenAsk
     lines.push_back(Record("01-15-2026", "21:03:00", 'C', "ZET CEP", " V", {"5", "6"}, 0));   // no integration time
     std::string file = WriteLines("N.RAW", lines);
     struct Collect : NightSink {
-        void OnReading(const Reading& r) override { seen.push_back({r.line, r.position, r.count.value, r.HasRate()}); }
-        void OnHeader(const HeaderSeen& h) override { observers.emplace_back(h.observer); }
-        struct Seen {
-            long line;
-            int position;
-            long long count;
-            bool rate;
-            bool operator==(const Seen&) const = default;
+        void OnReading(const Reading& r) override { Seen.push_back({r.Line, r.Position, r.Count.Value, r.HasRate()}); }
+        void OnHeader(const HeaderSeen& h) override { Observers.emplace_back(h.Observer); }
+        struct SeenReading {
+            long Line;
+            int Position;
+            long long Count;
+            bool Rate;
+            bool operator==(const SeenReading&) const = default;
         };
-        std::vector<Seen> seen;
-        std::vector<std::string> observers;
+        std::vector<SeenReading> Seen;
+        std::vector<std::string> Observers;
     };
     Collect strict;
     std::string error;
     EXPECT_FALSE(ReadNight({file}, strict, error));
     EXPECT_EQ(error, file + ":7: count 1 in columns 39-45 is -48636: a count is never negative");
-    EXPECT_EQ(strict.seen.size(), 4u);
+    EXPECT_EQ(strict.Seen.size(), 4u);
 
     Collect lenient;
     std::vector<std::string> bad, notes;
     NightReading how{false, [&](const std::string& t) { bad.push_back(t); }, [&](const std::string& t) { notes.push_back(t); }};
     ASSERT_TRUE(ReadNight({file, Path("./N.RAW")}, lenient, how, error)) << error;
-    std::vector<Collect::Seen> expected = {{5, 1, 0, true}, {6, 1, 3, true}, {6, 2, 0, true}, {6, 3, 4, true},
+    std::vector<Collect::SeenReading> expected = {{5, 1, 0, true}, {6, 1, 3, true}, {6, 2, 0, true}, {6, 3, 4, true},
                                            {8, 1, 5, false}, {8, 2, 6, false}};
-    EXPECT_EQ(lenient.seen, expected);
+    EXPECT_EQ(lenient.Seen, expected);
     EXPECT_EQ(bad, std::vector<std::string>{file + ":7: count 1 in columns 39-45 is -48636: a count is never negative"});
     EXPECT_EQ(notes, std::vector<std::string>{Path("./N.RAW") + ": given twice (as " + file + "): read once"});
-    EXPECT_EQ(lenient.observers, std::vector<std::string>{"ME"});
+    EXPECT_EQ(lenient.Observers, std::vector<std::string>{"ME"});
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ namespace reduce {
 namespace {
 
 struct NightStar {
-    const char* name;
-    double outside;      // magnitude above the air
-    double colour;
-    double fromX, toX;
+    const char* Name;
+    double Outside;      // magnitude above the air
+    double Colour;
+    double FromX, ToX;
 };
 
 std::vector<ExtinctionPoint> MakeNight(const std::vector<NightStar>& stars, double k1, double k2, double noise,
@@ -24,9 +24,9 @@ std::vector<ExtinctionPoint> MakeNight(const std::vector<NightStar>& stars, doub
     std::vector<ExtinctionPoint> points;
     for (const NightStar& s : stars)
         for (int i = 0; i < perStar; ++i) {
-            double x = s.fromX + (s.toX - s.fromX) * i / (perStar - 1);
-            points.push_back({s.name, 2461056.3 + i * 0.01, x, s.outside + k1 * x + k2 * s.colour * x + gauss(random),
-                              s.colour});
+            double x = s.FromX + (s.ToX - s.FromX) * i / (perStar - 1);
+            points.push_back({s.Name, 2461056.3 + i * 0.01, x, s.Outside + k1 * x + k2 * s.Colour * x + gauss(random),
+                              s.Colour});
         }
     return points;
 }
@@ -40,13 +40,13 @@ TEST(ExtinctionFit, GivesBackTheNightsCoefficientsWithinTheirErrors) {
         auto points = MakeNight({{"HD 1", 8.1, 0.1, 1.05, 2.2}, {"HD 2", 7.4, 1.4, 1.1, 1.9}}, k1, k2, 0.01, 12,
                                 static_cast<unsigned>(n + 1));
         ExtinctionFit fit = FitExtinction(points, {});
-        ASSERT_TRUE(fit.fitted) << fit.refusal;
-        ASSERT_TRUE(fit.secondOrderError);
-        EXPECT_LT(std::fabs(fit.firstOrder - k1), 5 * fit.firstOrderError);
-        EXPECT_LT(std::fabs(fit.secondOrder - k2), 5 * *fit.secondOrderError);
-        within += std::fabs(fit.firstOrder - k1) < fit.firstOrderError;
-        ASSERT_EQ(fit.zeros.size(), 2u);
-        EXPECT_NEAR(fit.zeros[0].value, 8.1, 5 * fit.zeros[0].error);
+        ASSERT_TRUE(fit.Fitted) << fit.Refusal;
+        ASSERT_TRUE(fit.SecondOrderError);
+        EXPECT_LT(std::fabs(fit.FirstOrder - k1), 5 * fit.FirstOrderError);
+        EXPECT_LT(std::fabs(fit.SecondOrder - k2), 5 * *fit.SecondOrderError);
+        within += std::fabs(fit.FirstOrder - k1) < fit.FirstOrderError;
+        ASSERT_EQ(fit.Zeros.size(), 2u);
+        EXPECT_NEAR(fit.Zeros[0].Value, 8.1, 5 * fit.Zeros[0].Error);
     }
     EXPECT_NEAR(within / double(nights), 0.683, 0.09);
 }
@@ -54,33 +54,33 @@ TEST(ExtinctionFit, GivesBackTheNightsCoefficientsWithinTheirErrors) {
 TEST(ExtinctionFit, HoldsTheGivenSecondOrderWhenTheColoursAreAlike) {
     auto points = MakeNight({{"A", 8, 0.5, 1.0, 1.8}, {"B", 9, 0.6, 1.2, 2.0}}, 0.3, -0.04, 0.0, 6, 1);
     ExtinctionSettings settings;
-    settings.secondOrder = -0.04;
+    settings.SecondOrder = -0.04;
     ExtinctionFit fit = FitExtinction(points, settings);
-    ASSERT_TRUE(fit.fitted) << fit.refusal;
-    EXPECT_FALSE(fit.secondOrderError);
-    EXPECT_DOUBLE_EQ(fit.secondOrder, -0.04);
-    EXPECT_NEAR(fit.firstOrder, 0.3, 1e-9);
+    ASSERT_TRUE(fit.Fitted) << fit.Refusal;
+    EXPECT_FALSE(fit.SecondOrderError);
+    EXPECT_DOUBLE_EQ(fit.SecondOrder, -0.04);
+    EXPECT_NEAR(fit.FirstOrder, 0.3, 1e-9);
     // Without it, the colour's share lands in k'.
     ExtinctionFit without = FitExtinction(points, {});
-    EXPECT_NEAR(without.firstOrder, 0.3 - 0.04 * 0.55, 0.003);
+    EXPECT_NEAR(without.FirstOrder, 0.3 - 0.04 * 0.55, 0.003);
 }
 
 TEST(ExtinctionFit, LeavesOutAFarPointAndNamesIt) {
     auto points = MakeNight({{"A", 8, 0.5, 1.0, 2.0}}, 0.25, 0, 0.005, 15, 7);
-    points[6].magnitude += 0.2;   // a cloud
+    points[6].Magnitude += 0.2;   // a cloud
     ExtinctionFit fit = FitExtinction(points, {});
-    ASSERT_TRUE(fit.fitted);
-    ASSERT_EQ(fit.rejected, std::vector<std::size_t>{6});
-    EXPECT_TRUE(std::isnan(fit.residuals[6]));
-    EXPECT_NEAR(fit.firstOrder, 0.25, 3 * fit.firstOrderError);
-    EXPECT_LT(fit.rms, 0.01);
+    ASSERT_TRUE(fit.Fitted);
+    ASSERT_EQ(fit.Rejected, std::vector<std::size_t>{6});
+    EXPECT_TRUE(std::isnan(fit.Residuals[6]));
+    EXPECT_NEAR(fit.FirstOrder, 0.25, 3 * fit.FirstOrderError);
+    EXPECT_LT(fit.Rms, 0.01);
 }
 
 TEST(ExtinctionFit, RefusesWhatCannotGiveALine) {
     struct Case {
-        const char* what;
-        std::vector<ExtinctionPoint> points;
-        const char* refusal;
+        const char* What;
+        std::vector<ExtinctionPoint> Points;
+        const char* Refusal;
     } cases[] = {
         {"short range", MakeNight({{"A", 8, 0.5, 1.2, 1.5}, {"B", 8, 0.5, 1.6, 1.9}}, 0.3, 0, 0.01, 5, 1),
          "the airmass range 0.30 of the night's readings is less than 0.50"},
@@ -90,10 +90,10 @@ TEST(ExtinctionFit, RefusesWhatCannotGiveALine) {
         {"nothing", {}, "no star of constant light was read twice"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ExtinctionFit fit = FitExtinction(c.points, {});
-        EXPECT_FALSE(fit.fitted);
-        EXPECT_EQ(fit.refusal, c.refusal);
+        SCOPED_TRACE(c.What);
+        ExtinctionFit fit = FitExtinction(c.Points, {});
+        EXPECT_FALSE(fit.Fitted);
+        EXPECT_EQ(fit.Refusal, c.Refusal);
     }
 }
 

@@ -27,8 +27,8 @@ std::vector<Count> Counts(std::initializer_list<long long> values) {
 
 TEST(FastModeEvents, ThreePointsBelowHalfTheLevelMakeAnEvent) {
     struct Case {
-        std::vector<Count> counts;
-        std::vector<std::pair<std::size_t, std::optional<std::size_t>>> events;
+        std::vector<Count> Counts;
+        std::vector<std::pair<std::size_t, std::optional<std::size_t>>> Events;
     } cases[] = {
         {Counts({100, 100, 10, 10, 10, 100, 100, 100, 100, 100}), {{2, 5}}},
         {Counts({100, 100, 10, 10, 100, 100, 100, 100, 100, 100}), {}},          // two are not enough
@@ -38,13 +38,13 @@ TEST(FastModeEvents, ThreePointsBelowHalfTheLevelMakeAnEvent) {
         {Counts({100, -1, 10, 10, 10, -1, 50, 50, 50, 100}), {{2, 5}}},
     };
     for (const Case& c : cases) {
-        std::optional<RunLevel> level = LevelOf(c.counts);
+        std::optional<RunLevel> level = LevelOf(c.Counts);
         ASSERT_TRUE(level);
-        std::vector<FastEvent> found = FindEvents(c.counts, *level);
-        ASSERT_EQ(found.size(), c.events.size());
+        std::vector<FastEvent> found = FindEvents(c.Counts, *level);
+        ASSERT_EQ(found.size(), c.Events.size());
         for (std::size_t i = 0; i < found.size(); ++i) {
-            EXPECT_EQ(found[i].disappear, c.events[i].first);
-            EXPECT_EQ(found[i].reappear, c.events[i].second);
+            EXPECT_EQ(found[i].Disappear, c.Events[i].first);
+            EXPECT_EQ(found[i].Reappear, c.Events[i].second);
         }
     }
     EXPECT_FALSE(LevelOf(Counts({-1, 10, 10, -1})));
@@ -60,24 +60,24 @@ protected:
             lines.push_back(Point(i, Start + (i - 1) * 11LL, i >= from && i <= to ? "500" : "5000"));
         std::string file = WriteLines("OCC.RAW", lines);
         struct Keep : NightSink {
-            void OnRun(const FastRun& r) override { run = r; }
-            FastRun run;
+            void OnRun(const FastRun& r) override { Run = r; }
+            FastRun Run;
         } keep;
         std::string error;
         EXPECT_TRUE(ReadNight({file}, keep, error)) << error;
-        return keep.run;
+        return keep.Run;
     }
 };
 
 TEST_F(FastPlotTest, TheStepIsFoundToThePointAndPrintedToTheMillisecond) {
     FastRun run = StepRun(1000, 401, 600);
-    std::optional<RunLevel> level = LevelOf(run.counts);
+    std::optional<RunLevel> level = LevelOf(run.Counts);
     ASSERT_TRUE(level);
-    EXPECT_DOUBLE_EQ(level->level, 5000);
+    EXPECT_DOUBLE_EQ(level->Level, 5000);
     std::vector<FastEvent> events = FindEvents(run, *level);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].disappear, 400u);
-    EXPECT_EQ(events[0].reappear, 600u);
+    EXPECT_EQ(events[0].Disappear, 400u);
+    EXPECT_EQ(events[0].Reappear, 600u);
     std::vector<std::string> lines = DescribeRun(run, level, events);
     std::vector<std::string> expected = {
         "FastMode run 1 of " + Path("OCC.RAW") + " (line 6), 2026-03-05, from 03:12:40.000 UT: 1000 points of 0.010 s",
@@ -93,23 +93,23 @@ TEST_F(FastPlotTest, TheStepIsFoundToThePointAndPrintedToTheMillisecond) {
 }
 
 struct Rgb {
-    int r, g, b;
+    int R, G, B;
 };
 
 // The pixels of a PNG read back.
 struct Image {
-    explicit Image(const std::string& path) : surface(cairo_image_surface_create_from_png(path.c_str())) {}
-    ~Image() { cairo_surface_destroy(surface); }
-    bool Ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
-    int Width() const { return cairo_image_surface_get_width(surface); }
-    int Height() const { return cairo_image_surface_get_height(surface); }
+    explicit Image(const std::string& path) : Surface(cairo_image_surface_create_from_png(path.c_str())) {}
+    ~Image() { cairo_surface_destroy(Surface); }
+    bool Ok() const { return cairo_surface_status(Surface) == CAIRO_STATUS_SUCCESS; }
+    int Width() const { return cairo_image_surface_get_width(Surface); }
+    int Height() const { return cairo_image_surface_get_height(Surface); }
     Rgb At(int x, int y) const {
-        const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        const unsigned char* row = cairo_image_surface_get_data(Surface) + y * cairo_image_surface_get_stride(Surface);
         std::uint32_t p;
         std::memcpy(&p, row + 4 * x, 4);
         return {static_cast<int>(p >> 16 & 255), static_cast<int>(p >> 8 & 255), static_cast<int>(p & 255)};
     }
-    cairo_surface_t* surface;
+    cairo_surface_t* Surface;
 };
 
 TEST_F(FastPlotTest, TheCurveLiesBelowTheLevelLineBetweenTheTwoTimesAndOnItElsewhere) {
@@ -118,7 +118,7 @@ TEST_F(FastPlotTest, TheCurveLiesBelowTheLevelLineBetweenTheTwoTimesAndOnItElsew
     for (int points : {300, 20000}) {
         int from = points * 2 / 5 + 1, to = points * 3 / 5;
         FastRun run = StepRun(points, from, to);
-        std::optional<RunLevel> level = LevelOf(run.counts);
+        std::optional<RunLevel> level = LevelOf(run.Counts);
         std::vector<FastEvent> events = FindEvents(run, *level);
         ASSERT_EQ(events.size(), 1u);
         std::string png = Path("run.png"), error;
@@ -130,26 +130,26 @@ TEST_F(FastPlotTest, TheCurveLiesBelowTheLevelLineBetweenTheTwoTimesAndOnItElsew
         EXPECT_EQ(image.Width(), 800);
         EXPECT_EQ(image.Height(), 500);
         // The curve's blue, also where its edge is mixed with the white.
-        auto isCurve = [](Rgb p) { return p.b > p.r + 60 && p.b > p.g + 40; };
-        auto isLevel = [](Rgb p) { return p.r > 200 && p.g > 100 && p.g < 180 && p.b < 60; };
+        auto isCurve = [](Rgb p) { return p.B > p.R + 60 && p.B > p.G + 40; };
+        auto isLevel = [](Rgb p) { return p.R > 200 && p.G > 100 && p.G < 180 && p.B < 60; };
         // The level line: the row with the most of its colour.
         int levelY = -1, most = 0;
         for (int y = 0; y < image.Height(); ++y) {
             int n = 0;
-            for (int x = static_cast<int>(frame.left); x < static_cast<int>(frame.right); ++x) n += isLevel(image.At(x, y));
+            for (int x = static_cast<int>(frame.Left); x < static_cast<int>(frame.Right); ++x) n += isLevel(image.At(x, y));
             if (n > most) most = n, levelY = y;
         }
         ASSERT_GT(most, 40);
-        EXPECT_NEAR(levelY, frame.y(5000), 1.5);
+        EXPECT_NEAR(levelY, frame.Y(5000), 1.5);
 
-        double down = frame.x((run.ms[static_cast<std::size_t>(from - 1)] - run.ms[0]) / 1000.0);
-        double up = frame.x((run.ms[static_cast<std::size_t>(to)] - run.ms[0]) / 1000.0);
-        double last = frame.x((run.ms.back() - run.ms[0]) / 1000.0);
+        double down = frame.X((run.Ms[static_cast<std::size_t>(from - 1)] - run.Ms[0]) / 1000.0);
+        double up = frame.X((run.Ms[static_cast<std::size_t>(to)] - run.Ms[0]) / 1000.0);
+        double last = frame.X((run.Ms.back() - run.Ms[0]) / 1000.0);
         int between = 0, elsewhere = 0;
-        for (int x = static_cast<int>(frame.left) + 3; x < static_cast<int>(last) - 3; ++x) {
+        for (int x = static_cast<int>(frame.Left) + 3; x < static_cast<int>(last) - 3; ++x) {
             if (std::fabs(x - down) < 4 || std::fabs(x - up) < 4) continue;   // the drop itself
             bool inside = x > down && x < up;
-            for (int y = static_cast<int>(frame.top); y < static_cast<int>(frame.bottom); ++y) {
+            for (int y = static_cast<int>(frame.Top); y < static_cast<int>(frame.Bottom); ++y) {
                 if (!isCurve(image.At(x, y))) continue;
                 if (inside) {
                     EXPECT_GT(y, levelY + 20) << points << " points, column " << x;
@@ -167,21 +167,21 @@ TEST_F(FastPlotTest, TheCurveLiesBelowTheLevelLineBetweenTheTwoTimesAndOnItElsew
 
 TEST_F(FastPlotTest, NightPicturesAreRedOnBlackAndTheExtensionChoosesTheFormat) {
     FastRun run = StepRun(500, 201, 300);
-    std::optional<RunLevel> level = LevelOf(run.counts);
+    std::optional<RunLevel> level = LevelOf(run.Counts);
     std::vector<FastEvent> events = FindEvents(run, *level);
     std::string error;
     ASSERT_TRUE(DrawFastRun(run, level, events, {600, 400, true}, Path("night.png"), error)) << error;
     Image image(Path("night.png"));
     ASSERT_TRUE(image.Ok());
     Rgb corner = image.At(2, 2);
-    EXPECT_EQ(corner.r + corner.g + corner.b, 0);
+    EXPECT_EQ(corner.R + corner.G + corner.B, 0);
     int red = 0;
     for (int y = 0; y < image.Height(); ++y)
         for (int x = 0; x < image.Width(); ++x) {
             Rgb p = image.At(x, y);
-            ASSERT_LE(p.g, p.r / 2 + 8) << x << "," << y;   // nothing but shades of red
-            ASSERT_LE(p.b, p.r / 2 + 8) << x << "," << y;
-            red += p.r > 100;
+            ASSERT_LE(p.G, p.R / 2 + 8) << x << "," << y;   // nothing but shades of red
+            ASSERT_LE(p.B, p.R / 2 + 8) << x << "," << y;
+            red += p.R > 100;
         }
     EXPECT_GT(red, 1000);
 

@@ -17,15 +17,15 @@ TEST(MagnitudeErrors, ASharedComparisonCountsOnceWithItsWholeWeight) {
     std::vector<double> comparisons(4, 1e-4);
     std::vector<DifferentialValue> values = {{0.01, 0, 0, 1, 0.5}, {0.01, 0, 1, 2, 0.5}, {0.01, 0, 2, 3, 0.5}};
     SequenceError e = CombineErrors(values, comparisons);
-    EXPECT_NEAR(e.photon, std::sqrt(2.5e-4 / 9), 1e-12);
-    ASSERT_TRUE(e.scatter);
-    EXPECT_EQ(*e.scatter, 0);
-    EXPECT_FALSE(e.scatterQuoted);
-    EXPECT_EQ(e.quoted, e.photon);
+    EXPECT_NEAR(e.Photon, std::sqrt(2.5e-4 / 9), 1e-12);
+    ASSERT_TRUE(e.Scatter);
+    EXPECT_EQ(*e.Scatter, 0);
+    EXPECT_FALSE(e.ScatterQuoted);
+    EXPECT_EQ(e.Quoted, e.Photon);
     // One value: photon error only.
     SequenceError one = CombineErrors({{0.2, 4e-6, 0, 1, 0.25}}, {1e-6, 1e-6});
-    EXPECT_NEAR(one.photon, std::sqrt(4e-6 + (0.0625 + 0.5625) * 1e-6), 1e-12);
-    EXPECT_FALSE(one.scatter);
+    EXPECT_NEAR(one.Photon, std::sqrt(4e-6 + (0.0625 + 0.5625) * 1e-6), 1e-12);
+    EXPECT_FALSE(one.Scatter);
     EXPECT_NEAR(MagnitudeVariance(1000, 100, 0), std::pow(MagnitudesPerRelativeError * 0.01, 2), 1e-12);
     EXPECT_DOUBLE_EQ(InterpolationWeight(1, 3, 1.5), 0.75);
 }
@@ -52,7 +52,7 @@ double QuotedOverTrue(double photon, double extra, unsigned seed) {
         SequenceError e = CombineErrors(values, std::vector<double>(4, photon * photon));
         sum += mean;
         squares += mean * mean;
-        quoted += e.quoted * e.quoted;
+        quoted += e.Quoted * e.Quoted;
     }
     double average = sum / nights;
     return std::sqrt(quoted / nights) / std::sqrt(squares / nights - average * average);
@@ -60,12 +60,12 @@ double QuotedOverTrue(double photon, double extra, unsigned seed) {
 
 TEST(MagnitudeErrors, TheQuotedErrorIsTheTrueScatterWithinAFifth) {
     struct Case {
-        const char* night;
-        double photon, extra;
+        const char* Night;
+        double Photon, Extra;
     } cases[] = {{"photon noise only", 0.01, 0}, {"flicker as large", 0.01, 0.01}, {"flicker far above", 0.001, 0.01}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.night);
-        double ratio = QuotedOverTrue(c.photon, c.extra, 5);
+        SCOPED_TRACE(c.Night);
+        double ratio = QuotedOverTrue(c.Photon, c.Extra, 5);
         EXPECT_GT(ratio, 0.85);
         EXPECT_LT(ratio, 1.2);
     }

@@ -19,11 +19,11 @@ namespace reduce {
 namespace {
 
 struct Night {
-    VisitLog log;
-    Reduction reduction;
-    StarReadings standards;
-    std::vector<BandExtinction> extinction;
-    TransformationFit transformation;
+    VisitLog Log;
+    reduce::Reduction Reduction;
+    StarReadings Standards;
+    std::vector<BandExtinction> Extinction;
+    TransformationFit Transformation;
 };
 
 class NightCoefficientsTest : public testing::ReduceTest {
@@ -31,27 +31,27 @@ protected:
     void SetUp() override {
         ReduceTest::SetUp();
         std::string error;
-        ASSERT_TRUE(astro::ParseSkyFile(testing::CoefficientNightSky(), "SKY.CFG", sky, error)) << error;
+        ASSERT_TRUE(astro::ParseSkyFile(testing::CoefficientNightSky(), "SKY.CFG", Sky, error)) << error;
     }
 
     Night Observe(unsigned seed, bool noise) {
-        WriteText("NIGHT.RAW", testing::CoefficientNight(sky, seed, noise));
+        WriteText("NIGHT.RAW", testing::CoefficientNight(Sky, seed, noise));
         Night n;
         VisitBuilder visits;
         std::string error;
         EXPECT_TRUE(ReadNight({Path("NIGHT.RAW")}, visits, error)) << error;
-        n.log = visits.Finish();
-        AirmassOf airmass = SiteAirmass(sky.site);
-        n.reduction = ReduceNight(n.log, sky, airmass);
-        n.standards = ReadStars(n.log, sky, airmass,
-                                [](const astro::Star& s) { return s.role == astro::StarRole::Standard; });
-        n.extinction = NightExtinction(n.reduction, n.standards.readings, sky);
-        n.transformation =
-            NightTransformation(n.standards.readings, sky, n.extinction);
+        n.Log = visits.Finish();
+        AirmassOf airmass = SiteAirmass(Sky.Site);
+        n.Reduction = ReduceNight(n.Log, Sky, airmass);
+        n.Standards = ReadStars(n.Log, Sky, airmass,
+                                [](const astro::Star& s) { return s.Role == astro::StarRole::Standard; });
+        n.Extinction = NightExtinction(n.Reduction, n.Standards.Readings, Sky);
+        n.Transformation =
+            NightTransformation(n.Standards.Readings, Sky, n.Extinction);
         return n;
     }
 
-    astro::SkyFile sky;
+    astro::SkyFile Sky;
 };
 
 TEST_F(NightCoefficientsTest, ExtinctionAndTransformationComeBackFromTheNight) {
@@ -59,32 +59,32 @@ TEST_F(NightCoefficientsTest, ExtinctionAndTransformationComeBackFromTheNight) {
     for (bool noise : {false, true}) {
         SCOPED_TRACE(noise ? "with photon noise" : "without noise");
         Night n = Observe(7, noise);
-        EXPECT_TRUE(n.reduction.refusals.empty());
-        EXPECT_TRUE(n.standards.notes.empty());
-        ASSERT_EQ(n.extinction.size(), 2u);
-        for (const BandExtinction& e : n.extinction) {
-            ASSERT_TRUE(e.fit.fitted) << e.fit.refusal;
-            double k = truth[e.band == astro::Band::B ? 0 : 1];
+        EXPECT_TRUE(n.Reduction.Refusals.empty());
+        EXPECT_TRUE(n.Standards.Notes.empty());
+        ASSERT_EQ(n.Extinction.size(), 2u);
+        for (const BandExtinction& e : n.Extinction) {
+            ASSERT_TRUE(e.Fit.Fitted) << e.Fit.Refusal;
+            double k = truth[e.Band == astro::Band::B ? 0 : 1];
             // The comparison and five standards, 15 readings each.
-            EXPECT_EQ(e.fit.zeros.size(), 6u);
-            EXPECT_GT(e.fit.range, 0.5);
+            EXPECT_EQ(e.Fit.Zeros.size(), 6u);
+            EXPECT_GT(e.Fit.Range, 0.5);
             if (noise) {
-                EXPECT_NEAR(e.fit.firstOrder, k, 3 * e.fit.firstOrderError);
-                EXPECT_LT(e.fit.firstOrderError, 0.01);
+                EXPECT_NEAR(e.Fit.FirstOrder, k, 3 * e.Fit.FirstOrderError);
+                EXPECT_LT(e.Fit.FirstOrderError, 0.01);
             } else {
-                EXPECT_NEAR(e.fit.firstOrder, k, 2e-4);
+                EXPECT_NEAR(e.Fit.FirstOrder, k, 2e-4);
             }
             // The sky puts in no k'': the fit finds none.
-            ASSERT_TRUE(e.fit.secondOrderError);
-            EXPECT_NEAR(e.fit.secondOrder, 0, noise ? 3 * *e.fit.secondOrderError : 2e-4);
+            ASSERT_TRUE(e.Fit.SecondOrderError);
+            EXPECT_NEAR(e.Fit.SecondOrder, 0, noise ? 3 * *e.Fit.SecondOrderError : 2e-4);
         }
-        const TransformationFit& t = n.transformation;
-        ASSERT_TRUE(t.epsilon && t.mu) << (t.refusals.empty() ? "" : t.refusals.front());
-        EXPECT_EQ(t.epsilon->stars, 5);
+        const TransformationFit& t = n.Transformation;
+        ASSERT_TRUE(t.Epsilon && t.Mu) << (t.Refusals.empty() ? "" : t.Refusals.front());
+        EXPECT_EQ(t.Epsilon->Stars, 5);
         const double tolerance = noise ? 0 : 2e-4;
-        EXPECT_NEAR(t.epsilon->value, -0.03, std::fmax(tolerance, 3 * t.epsilon->error));
-        EXPECT_NEAR(t.mu->value, 1 / 1.02, std::fmax(tolerance, 3 * t.mu->error));
-        for (const auto& r : t.residuals) EXPECT_LT(std::fabs(*r.v), noise ? 0.01 : 2e-4) << r.star;
+        EXPECT_NEAR(t.Epsilon->Value, -0.03, std::fmax(tolerance, 3 * t.Epsilon->Error));
+        EXPECT_NEAR(t.Mu->Value, 1 / 1.02, std::fmax(tolerance, 3 * t.Mu->Error));
+        for (const auto& r : t.Residuals) EXPECT_LT(std::fabs(*r.V), noise ? 0.01 : 2e-4) << r.Star;
     }
 }
 
@@ -96,15 +96,15 @@ TEST_F(NightCoefficientsTest, QuotedErrorsOfTheCoefficientsHoldOverManyNights) {
     int within[2] = {}, transformation[2] = {}, nights = 20;
     for (int night = 0; night < nights; ++night) {
         Night n = Observe(100u + static_cast<unsigned>(night), true);
-        for (const BandExtinction& e : n.extinction) {
-            ASSERT_TRUE(e.fit.fitted);
-            int b = e.band == astro::Band::B ? 0 : 1;
-            within[b] += std::fabs(e.fit.firstOrder - (b == 0 ? 0.32 : 0.20)) <= 2 * e.fit.firstOrderError;
+        for (const BandExtinction& e : n.Extinction) {
+            ASSERT_TRUE(e.Fit.Fitted);
+            int b = e.Band == astro::Band::B ? 0 : 1;
+            within[b] += std::fabs(e.Fit.FirstOrder - (b == 0 ? 0.32 : 0.20)) <= 2 * e.Fit.FirstOrderError;
         }
-        const TransformationFit& t = n.transformation;
-        ASSERT_TRUE(t.epsilon && t.mu);
-        transformation[0] += std::fabs(t.epsilon->value + 0.03) <= 2 * t.epsilon->error;
-        transformation[1] += std::fabs(t.mu->value - 1 / 1.02) <= 2 * t.mu->error;
+        const TransformationFit& t = n.Transformation;
+        ASSERT_TRUE(t.Epsilon && t.Mu);
+        transformation[0] += std::fabs(t.Epsilon->Value + 0.03) <= 2 * t.Epsilon->Error;
+        transformation[1] += std::fabs(t.Mu->Value - 1 / 1.02) <= 2 * t.Mu->Error;
     }
     // 95 % expected: 18 of 20 leaves room for chance, and errors a fifth
     // too small fall below it.
@@ -116,39 +116,39 @@ TEST_F(NightCoefficientsTest, QuotedErrorsOfTheCoefficientsHoldOverManyNights) {
 
 TEST_F(NightCoefficientsTest, AllSkyMagnitudesAndTheNightsExtinctionInTheReduction) {
     Night n = Observe(7, false);
-    AirmassOf airmass = SiteAirmass(sky.site);
-    StarReadings programme = ReadStars(n.log, sky, airmass, [](const astro::Star& s) {
-        return s.role != astro::StarRole::Standard;
+    AirmassOf airmass = SiteAirmass(Sky.Site);
+    StarReadings programme = ReadStars(n.Log, Sky, airmass, [](const astro::Star& s) {
+        return s.Role != astro::StarRole::Standard;
     });
-    std::vector<StarAboveAir> stars = TakenAboveAtmosphere(programme.readings, sky, n.extinction);
+    std::vector<StarAboveAir> stars = TakenAboveAtmosphere(programme.Readings, Sky, n.Extinction);
     ASSERT_EQ(stars.size(), 3u);
     for (const StarAboveAir& s : stars) {
-        if (s.star->name == "DEL CEP") continue;   // it varies through the night
-        AllSkyResult r = AllSkyMagnitudes(n.transformation, s.m0[2], s.m0[1], s.star->bv);
-        ASSERT_TRUE(r.v && r.bv) << s.star->name;
-        EXPECT_NEAR(*r.v, s.star->v, 1e-3) << s.star->name;
-        EXPECT_NEAR(*r.bv, s.star->bv, 1e-3) << s.star->name;
+        if (s.Star->Name == "DEL CEP") continue;   // it varies through the night
+        AllSkyResult r = AllSkyMagnitudes(n.Transformation, s.M0[2], s.M0[1], s.Star->Bv);
+        ASSERT_TRUE(r.V && r.Bv) << s.Star->Name;
+        EXPECT_NEAR(*r.V, s.Star->V, 1e-3) << s.Star->Name;
+        EXPECT_NEAR(*r.Bv, s.Star->Bv, 1e-3) << s.Star->Name;
     }
 
     // A star list whose k' is wrong gives wrong magnitudes far from the
     // comparison's airmass; the night's own k' puts them right.
-    astro::SkyFile wrong = sky;
-    wrong.bands[2].extinction = 0.05;
-    wrong.bands[1].extinction = 0.05;
-    Reduction before = ReduceNight(n.log, wrong, airmass);
-    std::vector<std::string> notes = UseNightExtinction(n.extinction, wrong);
+    astro::SkyFile wrong = Sky;
+    wrong.Bands[2].Extinction = 0.05;
+    wrong.Bands[1].Extinction = 0.05;
+    Reduction before = ReduceNight(n.Log, wrong, airmass);
+    std::vector<std::string> notes = UseNightExtinction(n.Extinction, wrong);
     // k'' too, which the night's colours fit (to 0 here).
     ASSERT_EQ(notes.size(), 4u);
     EXPECT_EQ(notes[2], "k' in V 0.200 from the night, in place of the star list's 0.050");
     EXPECT_EQ(notes[3], "k'' in V 0.000 from the night, in place of the star list's 0.000");
-    Reduction after = ReduceNight(n.log, wrong, airmass);
-    ASSERT_EQ(after.sequences.size(), before.sequences.size());
+    Reduction after = ReduceNight(n.Log, wrong, airmass);
+    ASSERT_EQ(after.Sequences.size(), before.Sequences.size());
     double worst = 0, worstBefore = 0;
-    for (std::size_t i = 0; i < after.sequences.size(); ++i) {
-        const SequenceResult& s = after.sequences[i];
-        double truth = *astro::MagnitudeAt(*s.variable, s.band, s.jd);
-        worst = std::fmax(worst, std::fabs(s.magnitude - truth));
-        worstBefore = std::fmax(worstBefore, std::fabs(before.sequences[i].magnitude - truth));
+    for (std::size_t i = 0; i < after.Sequences.size(); ++i) {
+        const SequenceResult& s = after.Sequences[i];
+        double truth = *astro::MagnitudeAt(*s.Variable, s.Band, s.Jd);
+        worst = std::fmax(worst, std::fabs(s.Magnitude - truth));
+        worstBefore = std::fmax(worstBefore, std::fabs(before.Sequences[i].Magnitude - truth));
     }
     EXPECT_GT(worstBefore, 0.003);
     EXPECT_LT(worst, 0.002);
@@ -159,36 +159,36 @@ TEST_F(NightCoefficientsTest, AllSkyMagnitudesAndTheNightsExtinctionInTheReducti
 // that lacks both.
 TEST_F(NightCoefficientsTest, SecondOrderExtinctionGoesIntoTheStandardsAndTheReduction) {
     std::string error;
-    sky = {};
+    Sky = {};
     ASSERT_TRUE(astro::ParseSkyFile(std::string("EXTINCTION2_B = -0.03\n") + testing::CoefficientNightSky(), "SKY.CFG",
-                                    sky, error))
+                                    Sky, error))
         << error;
     Night n = Observe(7, false);
-    ASSERT_EQ(n.extinction.size(), 2u);
-    const ExtinctionFit& b = n.extinction[0].fit;
-    ASSERT_TRUE(b.fitted && b.secondOrderError) << b.refusal;
-    EXPECT_NEAR(b.firstOrder, 0.32, 2e-4);
-    EXPECT_NEAR(b.secondOrder, -0.03, 2e-4);
-    const TransformationFit& t = n.transformation;
-    ASSERT_TRUE(t.epsilon && t.mu);
-    EXPECT_NEAR(t.epsilon->value, -0.03, 2e-4);
-    EXPECT_NEAR(t.mu->value, 1 / 1.02, 2e-4);
+    ASSERT_EQ(n.Extinction.size(), 2u);
+    const ExtinctionFit& b = n.Extinction[0].Fit;
+    ASSERT_TRUE(b.Fitted && b.SecondOrderError) << b.Refusal;
+    EXPECT_NEAR(b.FirstOrder, 0.32, 2e-4);
+    EXPECT_NEAR(b.SecondOrder, -0.03, 2e-4);
+    const TransformationFit& t = n.Transformation;
+    ASSERT_TRUE(t.Epsilon && t.Mu);
+    EXPECT_NEAR(t.Epsilon->Value, -0.03, 2e-4);
+    EXPECT_NEAR(t.Mu->Value, 1 / 1.02, 2e-4);
 
-    astro::SkyFile without = sky;
-    without.bands[1].extinction = without.bands[2].extinction = 0.05;
-    without.bands[1].extinction2 = 0;
-    UseNightExtinction(n.extinction, without);
-    EXPECT_NEAR(without.bands[1].extinction2, -0.03, 2e-4);
-    Reduction r = ReduceNight(n.log, without, SiteAirmass(sky.site));
-    ASSERT_FALSE(r.sequences.empty());
-    for (const SequenceResult& s : r.sequences)
-        EXPECT_NEAR(s.magnitude, *astro::MagnitudeAt(*s.variable, s.band, s.jd), 2e-3) << s.where;
+    astro::SkyFile without = Sky;
+    without.Bands[1].Extinction = without.Bands[2].Extinction = 0.05;
+    without.Bands[1].Extinction2 = 0;
+    UseNightExtinction(n.Extinction, without);
+    EXPECT_NEAR(without.Bands[1].Extinction2, -0.03, 2e-4);
+    Reduction r = ReduceNight(n.Log, without, SiteAirmass(Sky.Site));
+    ASSERT_FALSE(r.Sequences.empty());
+    for (const SequenceResult& s : r.Sequences)
+        EXPECT_NEAR(s.Magnitude, *astro::MagnitudeAt(*s.Variable, s.Band, s.Jd), 2e-3) << s.Where;
 }
 
 TEST_F(NightCoefficientsTest, TheProgramPrintsTheFitsAndWritesTheTableOfVisits) {
-    WriteText("NIGHT.RAW", testing::CoefficientNight(sky, 7, false));
+    WriteText("NIGHT.RAW", testing::CoefficientNight(Sky, 7, false));
     WriteText("REDUCE.CFG", testing::CoefficientNightSky());
-    std::string command = "cd '" + dir.string() + "' && '" KM_BIN_DIR "/korvelin-reduce' --extinction "
+    std::string command = "cd '" + Dir.string() + "' && '" KM_BIN_DIR "/korvelin-reduce' --extinction "
                           "--transformation --all-sky --bjd --aavso report.txt --visits visits.csv NIGHT.RAW "
                           ">stdout.txt 2>stderr.txt";
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadText("stderr.txt");
@@ -235,7 +235,7 @@ TEST_F(NightCoefficientsTest, TheProgramPrintsTheFitsAndWritesTheTableOfVisits) 
 
     // The pictures of the fits: the Bouguer lines, and v-c and k-c in time.
     for (const char* args : {"--extinction --plot bouguer.png", "--aavso r.txt --differential --plot diff.png"}) {
-        std::string draw = "cd '" + dir.string() + "' && '" KM_BIN_DIR "/korvelin-reduce' " + args +
+        std::string draw = "cd '" + Dir.string() + "' && '" KM_BIN_DIR "/korvelin-reduce' " + args +
                            " NIGHT.RAW >stdout.txt 2>stderr.txt";
         EXPECT_EQ(std::system(draw.c_str()), 0) << args << ": " << ReadText("stderr.txt");
     }

@@ -10,9 +10,9 @@ namespace {
 
 TEST(PepSteps, InterpolatesBetweenTheReadingsAround) {
     struct Case {
-        std::optional<TimedValue> before, after;
-        double jd;
-        std::optional<double> value;
+        std::optional<TimedValue> Before, After;
+        double Jd;
+        std::optional<double> Value;
     } cases[] = {
         {TimedValue{10, 100}, TimedValue{20, 120}, 15, 110},
         {TimedValue{10, 100}, TimedValue{20, 120}, 12.5, 105},
@@ -22,10 +22,10 @@ TEST(PepSteps, InterpolatesBetweenTheReadingsAround) {
         {std::nullopt, std::nullopt, 10, std::nullopt},
     };
     for (const Case& c : cases) {
-        std::optional<double> v = Interpolated(c.before, c.after, c.jd);
-        ASSERT_EQ(v.has_value(), c.value.has_value());
+        std::optional<double> v = Interpolated(c.Before, c.After, c.Jd);
+        ASSERT_EQ(v.has_value(), c.Value.has_value());
         if (v) {
-            EXPECT_DOUBLE_EQ(*v, *c.value);
+            EXPECT_DOUBLE_EQ(*v, *c.Value);
         }
     }
 }
@@ -47,9 +47,9 @@ TEST(PepSteps, EachStepAsWorkedByHand) {
     EXPECT_NEAR(TransformedB(1.25, -0.03, 0.98, 0.5), 1.2253, 1e-12);
 
     Combined c = Combine({0.99485, 0.752575, 0.51030});
-    EXPECT_NEAR(c.mean, 0.752575, 1e-6);
-    EXPECT_NEAR(*c.scatter, 0.242275, 1e-5);
-    EXPECT_FALSE(Combine({1.0}).scatter);
+    EXPECT_NEAR(c.Mean, 0.752575, 1e-6);
+    EXPECT_NEAR(*c.Scatter, 0.242275, 1e-5);
+    EXPECT_FALSE(Combine({1.0}).Scatter);
 }
 
 }  // namespace

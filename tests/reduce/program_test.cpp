@@ -27,12 +27,12 @@ const char* const StarList =
 class ProgramTest : public testing::ReduceTest {
 protected:
     struct Result {
-        int status;
-        std::string out, err;
+        int Status;
+        std::string Out, Err;
     };
     // Runs the built program in the test's directory.
     Result Run(const std::string& args) {
-        std::string command = "cd '" + dir.string() + "' && '" KM_BIN_DIR "/korvelin-reduce' " + args +
+        std::string command = "cd '" + Dir.string() + "' && '" KM_BIN_DIR "/korvelin-reduce' " + args +
                               " >stdout.txt 2>stderr.txt";
         int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText("stdout.txt"), ReadText("stderr.txt")};
@@ -43,9 +43,9 @@ protected:
     std::vector<std::string> Night(const std::string& comparison = "11000") {
         std::vector<std::string> lines = RawHeader();
         const struct {
-            char catalog;
-            const char* object;
-            std::string count;
+            char Catalog;
+            const char* Object;
+            std::string Count;
         } visits[] = {{' ', "SKY", "1000"},      {'C', "ZET CEP", comparison}, {'V', "DEL CEP", "5000"},
                       {'C', "ZET CEP", comparison}, {'V', "DEL CEP", "6000"},  {'C', "ZET CEP", comparison},
                       {'V', "DEL CEP", "7250"},  {'C', "ZET CEP", comparison}, {'C', "EPS CEP", "21000"},
@@ -54,7 +54,7 @@ protected:
         for (const auto& v : visits) {
             char time[24];
             std::snprintf(time, sizeof time, "21:%02d:00", minute++);
-            lines.push_back(Record("01-15-2026", time, v.catalog, v.object, " V", {v.count, v.count, v.count}));
+            lines.push_back(Record("01-15-2026", time, v.Catalog, v.Object, " V", {v.Count, v.Count, v.Count}));
         }
         return lines;
     }
@@ -62,15 +62,15 @@ protected:
 
 TEST_F(ProgramTest, HelpVersionAndWrongOptions) {
     Result help = Run("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: korvelin-reduce [OPTION]... DATAFILE...\n", 0), 0u);
-    EXPECT_EQ(Run("-h").out, help.out);
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_EQ(help.Out.rfind("Usage: korvelin-reduce [OPTION]... DATAFILE...\n", 0), 0u);
+    EXPECT_EQ(Run("-h").Out, help.Out);
     Result version = Run("--version");
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "korvelin-reduce 2.0\n");
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, "korvelin-reduce 2.0\n");
     struct Case {
-        const char* args;
-        const char* err;
+        const char* Args;
+        const char* Err;
     } cases[] = {
         {"--bogus N.RAW", "korvelin-reduce: unknown option --bogus (try 'korvelin-reduce --help')\n"},
         {"-Q", "korvelin-reduce: unknown option -Q (try 'korvelin-reduce --help')\n"},
@@ -85,9 +85,9 @@ TEST_F(ProgramTest, HelpVersionAndWrongOptions) {
         {"--csv a.txt --aavso a.txt N.RAW", "korvelin-reduce: two outputs are both named a.txt (try 'korvelin-reduce --help')\n"},
     };
     for (const Case& c : cases) {
-        Result r = Run(c.args);
-        EXPECT_EQ(r.status, 64) << c.args;
-        EXPECT_EQ(r.err, c.err) << c.args;
+        Result r = Run(c.Args);
+        EXPECT_EQ(r.Status, 64) << c.Args;
+        EXPECT_EQ(r.Err, c.Err) << c.Args;
     }
 }
 
@@ -95,13 +95,13 @@ TEST_F(ProgramTest, ANightBecomesAReportWithOneCommand) {
     WriteLines("NIGHT.RAW", Night());
     WriteText("REDUCE.CFG", StarList);
     Result r = Run("--aavso report.txt --csv night.csv NIGHT.RAW");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     // The sky read beside the comparison only is noted for the others;
     // nothing is refused or questioned but the missing chart.
-    EXPECT_EQ(r.err.find("not reduced"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("note: DEL CEP in V at NIGHT.RAW line 7: no sky reading of its own"), std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("warning: DEL CEP in V, NIGHT.RAW lines 6-14: no CHART"), std::string::npos) << r.err;
+    EXPECT_EQ(r.Err.find("not reduced"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("note: DEL CEP in V at NIGHT.RAW line 7: no sky reading of its own"), std::string::npos)
+        << r.Err;
+    EXPECT_NE(r.Err.find("warning: DEL CEP in V, NIGHT.RAW lines 6-14: no CHART"), std::string::npos) << r.Err;
     std::string report = ReadText("report.txt");
     EXPECT_EQ(report.rfind("#TYPE=EXTENDED\n#OBSCODE=XYZ\n#SOFTWARE=korvelin-reduce 2.0\n", 0), 0u) << report;
     EXPECT_NE(report.find("\nDEL CEP,2461056.37785,4.103,0.164,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,"),
@@ -115,12 +115,12 @@ TEST_F(ProgramTest, ANightBecomesAReportWithOneCommand) {
     list.replace(list.find("OBSCODE = XYZ"), 13, "OBSCODE = XXX");
     WriteText("REDUCE.CFG", list);
     r = Run("--aavso report.txt NIGHT.RAW");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.rfind("korvelin-reduce: warning: OBSCODE = XXX is still the example's: put your AAVSO observer "
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err.rfind("korvelin-reduce: warning: OBSCODE = XXX is still the example's: put your AAVSO observer "
                           "code in the star list\n",
                           0),
               0u)
-        << r.err;
+        << r.Err;
 }
 
 TEST_F(ProgramTest, RefusalsSayWhichAndWhyAndNothingIsHalfWritten) {
@@ -129,8 +129,8 @@ TEST_F(ProgramTest, RefusalsSayWhichAndWhyAndNothingIsHalfWritten) {
     WriteText("REDUCE.CFG", StarList);
     WriteText("report.txt", "an older report\n");
     Result r = Run("--aavso report.txt NIGHT.RAW");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korvelin-reduce: not reduced: DEL CEP in V, NIGHT.RAW lines 6-14: the net rate of ZET CEP at "
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "korvelin-reduce: not reduced: DEL CEP in V, NIGHT.RAW lines 6-14: the net rate of ZET CEP at "
                      "line 6 is not positive (star 90.0/s, sky 100.0/s)\n"
                      "korvelin-reduce: no sequence could be reduced, so there is no report\n");
     EXPECT_EQ(ReadText("report.txt"), "an older report\n");
@@ -144,32 +144,32 @@ TEST_F(ProgramTest, RefusalsSayWhichAndWhyAndNothingIsHalfWritten) {
     const std::string why = "BAD.RAW:9: expected a record line (\" MM-DD-YYYY HH:MM:SS\" and the counts), "
                             "a FastMode point line (number, HH:MM:SS.mmm, count) or a header line, found \"garbage\"\n";
     r = Run("--csv out.csv BAD.RAW");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korvelin-reduce: bad line: " + why);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "korvelin-reduce: bad line: " + why);
     std::string csv = ReadText("out.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 11 * 3);
-    std::filesystem::remove(dir / "out.csv");
+    std::filesystem::remove(Dir / "out.csv");
     r = Run("--strict --csv out.csv BAD.RAW");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korvelin-reduce: " + why);
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "korvelin-reduce: " + why);
+    EXPECT_FALSE(std::filesystem::exists(Dir / "out.csv"));
+    for (const auto& entry : std::filesystem::directory_iterator(Dir))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 
     // A data file is never an output, under any of its names.
     std::string before = ReadText("NIGHT.RAW");
     r = Run("--csv ./NIGHT.RAW NIGHT.RAW");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korvelin-reduce: ./NIGHT.RAW: is the data file NIGHT.RAW, which is only read\n");
-    std::filesystem::create_hard_link(dir / "NIGHT.RAW", dir / "alias.raw");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "korvelin-reduce: ./NIGHT.RAW: is the data file NIGHT.RAW, which is only read\n");
+    std::filesystem::create_hard_link(Dir / "NIGHT.RAW", Dir / "alias.raw");
     r = Run("--aavso alias.raw NIGHT.RAW");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korvelin-reduce: alias.raw: is the data file NIGHT.RAW, which is only read\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "korvelin-reduce: alias.raw: is the data file NIGHT.RAW, which is only read\n");
     EXPECT_EQ(ReadText("NIGHT.RAW"), before);
 
     r = Run("--aavso report.txt --stars NONE.CFG NIGHT.RAW");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korvelin-reduce: NONE.CFG: cannot be read\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "korvelin-reduce: NONE.CFG: cannot be read\n");
 }
 
 TEST_F(ProgramTest, ThePictureOfAFileIsItsLastFastModeRun) {
@@ -182,26 +182,26 @@ TEST_F(ProgramTest, ThePictureOfAFileIsItsLastFastModeRun) {
         }
     WriteLines("NIGHT.RAW", lines);
     Result r = Run("--plot run.png NIGHT.RAW");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "FastMode run 2 of NIGHT.RAW (line 121), 2026-01-15, from 23:00:00.000 UT: 100 points of 0.010 s\n"
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "FastMode run 2 of NIGHT.RAW (line 121), 2026-01-15, from 23:00:00.000 UT: 100 points of 0.010 s\n"
                      "level 1000.0 counts (first and last tenth), half 500.0\n"
                      "timed within the gate where the light changed, from its count between level and floor; "
                      "+- 1 s.e. of the counts\n"
                      "disappearance 23:00:00.430 UT +- 0.6 ms (point 41)\n"
                      "reappearance 23:00:00.649 UT +- 0.6 ms (point 61)\n");
-    EXPECT_TRUE(std::filesystem::exists(dir / "run.png"));
+    EXPECT_TRUE(std::filesystem::exists(Dir / "run.png"));
     r = Run("--plot run.png --run 1 NIGHT.RAW");
-    EXPECT_EQ(r.out.substr(0, 14), "FastMode run 1");
-    EXPECT_NE(r.out.find("no disappearance"), std::string::npos);
+    EXPECT_EQ(r.Out.substr(0, 14), "FastMode run 1");
+    EXPECT_NE(r.Out.find("no disappearance"), std::string::npos);
     r = Run("--plot run.png --run 3 NIGHT.RAW");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "korvelin-reduce: --run 3: the files hold 2 FastMode runs\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "korvelin-reduce: --run 3: the files hold 2 FastMode runs\n");
     // The SlowMode readings of the same file, and their reduced magnitudes.
     WriteText("REDUCE.CFG", StarList);
-    EXPECT_EQ(Run("--plot night.svg --slowmode NIGHT.RAW").status, 0);
-    EXPECT_EQ(Run("--plot mags.png --slowmode --mag NIGHT.RAW").status, 0);
+    EXPECT_EQ(Run("--plot night.svg --slowmode NIGHT.RAW").Status, 0);
+    EXPECT_EQ(Run("--plot mags.png --slowmode --mag NIGHT.RAW").Status, 0);
     r = Run("--plot reduced.pdf --slowmode --aavso report.txt NIGHT.RAW");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(ReadText("reduced.pdf").substr(0, 5), "%PDF-");
 }
 
@@ -225,17 +225,17 @@ TEST_F(ProgramTest, AnOutputReplacesAFileWholeKeepingItsMode) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
-    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_directory(Dir / "sub");
     OutputFile intoDirectory;
     EXPECT_FALSE(intoDirectory.Open(Path("sub"), error));
     EXPECT_EQ(error, Path("sub") + ": not a regular file");
-    std::filesystem::create_symlink(path, dir / "link.txt");
+    std::filesystem::create_symlink(path, Dir / "link.txt");
     OutputFile throughLink;
     EXPECT_FALSE(throughLink.Open(Path("link.txt"), error));
     EXPECT_EQ(error, Path("link.txt") + ": not a regular file");
     EXPECT_EQ(ReadText("old.txt"), "new\n");
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) files += !entry.is_symlink() && entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(Dir)) files += !entry.is_symlink() && entry.is_regular_file();
     EXPECT_EQ(files, 1);
 }
 

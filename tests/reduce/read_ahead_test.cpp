@@ -22,13 +22,13 @@ using testing::Record;
 
 // What a line gave, the views' text included.
 std::string Described(const DataLine& l) {
-    std::string d = std::to_string(static_cast<int>(l.kind)) + " " + std::to_string(l.number);
-    if (l.kind == DataLine::Kind::Record)
-        d += " [" + std::string(l.record.object) + "][" + std::string(l.record.filter) + "][" +
-             std::string(l.record.comments) + "] " + std::to_string(l.record.counts[0].value) + " " +
-             std::to_string(l.record.seconds);
-    if (l.kind == DataLine::Kind::FastPoint) d += " " + std::to_string(l.point.milliseconds);
-    return d + " [" + std::string(l.telescope) + "][" + std::string(l.observer) + "]";
+    std::string d = std::to_string(static_cast<int>(l.Kind)) + " " + std::to_string(l.Number);
+    if (l.Kind == LineKind::Record)
+        d += " [" + std::string(l.Record.Object) + "][" + std::string(l.Record.Filter) + "][" +
+             std::string(l.Record.Comments) + "] " + std::to_string(l.Record.Counts[0].Value) + " " +
+             std::to_string(l.Record.Seconds);
+    if (l.Kind == LineKind::FastPoint) d += " " + std::to_string(l.Point.Milliseconds);
+    return d + " [" + std::string(l.Telescope) + "][" + std::string(l.Observer) + "]";
 }
 
 // Every line and refusal to the end, as a reader gives them on.

@@ -17,17 +17,17 @@ using testing::Record;
 
 struct Collect : NightSink {
     struct Row {
-        std::string end;
-        double jd;
-        int position;
-        std::string object;
+        std::string End;
+        double Jd;
+        int Position;
+        std::string Object;
     };
     void OnReading(const Reading& r) override {
-        rows.push_back({IsoTime(r.end, false), r.jdMiddle, r.position, std::string(r.object)});
+        Rows.push_back({IsoTime(r.End, false), r.JdMiddle, r.Position, std::string(r.Object)});
     }
-    void OnRun(const FastRun& run) override { runs.push_back(run); }
-    std::vector<Row> rows;
-    std::vector<FastRun> runs;
+    void OnRun(const FastRun& run) override { Runs.push_back(run); }
+    std::vector<Row> Rows;
+    std::vector<FastRun> Runs;
 };
 
 TEST(ReadingTimes, PackedCountsFollowOnePauseAndOneIntegrationApart) {
@@ -38,9 +38,9 @@ TEST(ReadingTimes, PackedCountsFollowOnePauseAndOneIntegrationApart) {
     // JD 2461055.5 is 2026-01-15 0h UT. The first integration ended within
     // the stamped second, taken at its middle; its own middle is 5 s before.
     struct Case {
-        int column;
-        const char* end;
-        double jdMiddle;
+        int Column;
+        const char* End;
+        double JdMiddle;
     } cases[] = {
         {0, "2026-01-15T23:59:30.500Z", 2461055.5 + (86370.5 - 5) / 86400.0},
         {1, "2026-01-15T23:59:41.500Z", 2461055.5 + (86381.5 - 5) / 86400.0},
@@ -48,9 +48,9 @@ TEST(ReadingTimes, PackedCountsFollowOnePauseAndOneIntegrationApart) {
         {3, "2026-01-16T00:00:03.500Z", 2461056.5 + (3.5 - 5) / 86400.0},
     };
     for (const Case& c : cases) {
-        UtInstant end = ReadingEnd(line.record, c.column);
-        EXPECT_EQ(IsoTime(end, true), c.end);
-        EXPECT_NEAR(MiddleJulianDate(end, 10), c.jdMiddle, 1e-9) << c.column;
+        UtInstant end = ReadingEnd(line.Record, c.Column);
+        EXPECT_EQ(IsoTime(end, true), c.End);
+        EXPECT_NEAR(MiddleJulianDate(end, 10), c.JdMiddle, 1e-9) << c.Column;
     }
     EXPECT_EQ(IsoTime({ModifiedJulianDay({2000, 1, 1}), 43'200'123}, true), "2000-01-01T12:00:00.123Z");
     EXPECT_DOUBLE_EQ(JulianDate(ModifiedJulianDay({2000, 1, 1}), 43'200'000), 2451545.0);
@@ -73,12 +73,12 @@ TEST_F(NightTimesTest, EmptyColumnsAreNoReadingsAndEveryReadingHasItsTime) {
     Collect c;
     std::string error;
     ASSERT_TRUE(ReadNight({Path("N.RAW")}, c, error)) << error;
-    ASSERT_EQ(c.rows.size(), 3u);
-    EXPECT_EQ(c.rows[0].end, "2026-01-15T21:00:00Z");
-    EXPECT_EQ(c.rows[1].end, "2026-01-15T21:00:11Z");
-    EXPECT_EQ(c.rows[1].position, 2);
-    EXPECT_EQ(c.rows[2].end, "2026-01-15T21:01:00Z");
-    EXPECT_EQ(c.rows[2].object, "DEL CEP");
+    ASSERT_EQ(c.Rows.size(), 3u);
+    EXPECT_EQ(c.Rows[0].End, "2026-01-15T21:00:00Z");
+    EXPECT_EQ(c.Rows[1].End, "2026-01-15T21:00:11Z");
+    EXPECT_EQ(c.Rows[1].Position, 2);
+    EXPECT_EQ(c.Rows[2].End, "2026-01-15T21:01:00Z");
+    EXPECT_EQ(c.Rows[2].Object, "DEL CEP");
 }
 
 TEST_F(NightTimesTest, FastModeRunsTakeTheirDateOverMidnight) {
@@ -93,17 +93,17 @@ TEST_F(NightTimesTest, FastModeRunsTakeTheirDateOverMidnight) {
     Collect c;
     std::string error;
     ASSERT_TRUE(ReadNight({Path("F.RAW")}, c, error)) << error;
-    ASSERT_EQ(c.runs.size(), 2u);
-    const FastRun& first = c.runs[0];
-    EXPECT_EQ(first.number, 1);
-    EXPECT_EQ(first.firstLine, 6);
-    EXPECT_EQ(first.date, (CalendarDate{2026, 1, 15}));
-    EXPECT_EQ(first.ms, (std::vector<std::int64_t>{86'399'978, 86'399'989, 86'400'000, 86'400'011}));
-    EXPECT_DOUBLE_EQ(first.integration, 0.010);
+    ASSERT_EQ(c.Runs.size(), 2u);
+    const FastRun& first = c.Runs[0];
+    EXPECT_EQ(first.Number, 1);
+    EXPECT_EQ(first.FirstLine, 6);
+    EXPECT_EQ(first.Date, (CalendarDate{2026, 1, 15}));
+    EXPECT_EQ(first.Ms, (std::vector<std::int64_t>{86'399'978, 86'399'989, 86'400'000, 86'400'011}));
+    EXPECT_DOUBLE_EQ(first.Integration, 0.010);
     Reading last = FastRunReading(first, 3);
-    EXPECT_EQ(IsoTime(last.end, true), "2026-01-16T00:00:00.011Z");
-    EXPECT_EQ(c.runs[1].date, (CalendarDate{2026, 1, 16}));
-    EXPECT_EQ(c.runs[1].number, 2);
+    EXPECT_EQ(IsoTime(last.End, true), "2026-01-16T00:00:00.011Z");
+    EXPECT_EQ(c.Runs[1].Date, (CalendarDate{2026, 1, 16}));
+    EXPECT_EQ(c.Runs[1].Number, 2);
 
     // Points out of their order are refused.
     WriteLines("G.RAW", {Point(1, 1000, "5"), Point(3, 1011, "5")});
@@ -117,8 +117,8 @@ TEST_F(NightTimesTest, ARunAfterMidnightWithoutAHeaderTakesTheNextDay) {
     Collect c;
     std::string error;
     ASSERT_TRUE(ReadNight({Path("M.RAW")}, c, error)) << error;
-    ASSERT_EQ(c.runs.size(), 1u);
-    EXPECT_EQ(c.runs[0].date, (CalendarDate{2026, 1, 16}));
+    ASSERT_EQ(c.Runs.size(), 1u);
+    EXPECT_EQ(c.Runs[0].Date, (CalendarDate{2026, 1, 16}));
 }
 
 }  // namespace

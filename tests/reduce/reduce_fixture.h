@@ -16,9 +16,9 @@ namespace reduce::testing {
 
 // The INT column as written: whole seconds, or a text such as ".5".
 struct Seconds {
-    Seconds(int s) : text(std::to_string(s)) {}
-    Seconds(const char* t) : text(t) {}
-    std::string text;
+    Seconds(int s) : Text(std::to_string(s)) {}
+    Seconds(const char* t) : Text(t) {}
+    std::string Text;
 };
 
 // A record line: date MM-DD-YYYY, time HH:MM:SS, catalog, object, filter
@@ -35,7 +35,7 @@ inline std::string Record(const std::string& date, const std::string& time, char
         ++columns;
     }
     for (; columns < 4; ++columns) line += "      0";
-    const std::string& s = seconds.text;
+    const std::string& s = seconds.Text;
     line += s.size() > 4 ? "%" + s + " " : std::string(4 - s.size(), ' ') + s + " ";
     line += (std::to_string(scale) + "    ").substr(0, 4) + " ";
     line += (comments + std::string(20, ' ')).substr(0, 20);
@@ -69,11 +69,11 @@ class ReduceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "km-reduce-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
+        Dir = mkdtemp(pattern.data());
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { std::filesystem::remove_all(Dir); }
 
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    std::string Path(const std::string& name) const { return (Dir / name).string(); }
 
     // Writes lines with CR LF ends, as KORVELIN does.
     std::string WriteLines(const std::string& name, const std::vector<std::string>& lines) {
@@ -92,7 +92,7 @@ protected:
         return s.str();
     }
 
-    std::filesystem::path dir;
+    std::filesystem::path Dir;
 };
 
 }  // namespace reduce::testing

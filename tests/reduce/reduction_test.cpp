@@ -37,10 +37,10 @@ const char* const StarList =
     "STAR = EPS CEP\nRA = 22:15:02.19\nDEC = +57:02:36.9\nV = 4.19\nBV = 0.28\nROLE = CHECK\n";
 
 struct Entry {
-    char catalog;
-    std::string object;
-    double net;          // counts per second at scale 1 above the sky; the sky's own for SKY
-    double sky = SkyRate;   // the sky under a star
+    char Catalog;
+    std::string Object;
+    double Net;          // counts per second at scale 1 above the sky; the sky's own for SKY
+    double Sky = SkyRate;   // the sky under a star
 };
 
 const std::vector<Entry> Standard = {
@@ -57,7 +57,7 @@ std::vector<std::string> NightLines(const std::vector<Entry>& entries, const std
     int t = start;
     for (const Entry& e : entries) {
         if (static_cast<int>(&e - entries.data()) == holeAfter + 1) t += hole;
-        double rate = IsSkyName(e.object) ? e.net : e.net + e.sky;
+        double rate = IsSkyName(e.Object) ? e.Net : e.Net + e.Sky;
         std::string count = std::to_string(std::lround(rate * 10 * scale));
         auto clock = [](int s) {
             char text[16];
@@ -65,10 +65,10 @@ std::vector<std::string> NightLines(const std::vector<Entry>& entries, const std
             return std::string(text);
         };
         if (packed) {
-            lines.push_back(Record("01-15-2026", clock(t), e.catalog, e.object, filter, {count, count, count}, 10, scale));
+            lines.push_back(Record("01-15-2026", clock(t), e.Catalog, e.Object, filter, {count, count, count}, 10, scale));
         } else {
             for (int k = 0; k < 3; ++k)
-                lines.push_back(Record("01-15-2026", clock(t + 11 * k), e.catalog, e.object, filter, {count}, 10, scale));
+                lines.push_back(Record("01-15-2026", clock(t + 11 * k), e.Catalog, e.Object, filter, {count}, 10, scale));
         }
         t += spacing;
     }
@@ -83,45 +83,45 @@ protected:
         all.insert(all.end(), lines.begin(), lines.end());
         std::string file = WriteLines("NIGHT.RAW", all);
         std::string error;
-        EXPECT_TRUE(astro::ParseSkyFile(std::string(StarList) + extra, "REDUCE.CFG", stars, error)) << error;
+        EXPECT_TRUE(astro::ParseSkyFile(std::string(StarList) + extra, "REDUCE.CFG", Stars, error)) << error;
         VisitBuilder visits;
         EXPECT_TRUE(ReadNight({file}, visits, error)) << error;
-        log = visits.Finish();
-        return ReduceNight(log, stars, airmass ? *airmass : SiteAirmass(stars.site));
+        Log = visits.Finish();
+        return ReduceNight(Log, Stars, airmass ? *airmass : SiteAirmass(Stars.Site));
     }
 
-    astro::SkyFile stars;
-    VisitLog log;
+    astro::SkyFile Stars;
+    VisitLog Log;
 };
 
 TEST_F(ReductionTest, AStandardSequenceGivesTheHandWorkedMagnitudes) {
     for (bool packed : {true, false}) {
         Reduction r = Reduce(NightLines(Standard, " V", packed));
-        EXPECT_TRUE(r.refusals.empty()) << r.refusals.front();
-        ASSERT_EQ(r.sequences.size(), 1u) << "packed " << packed;
-        const SequenceResult& s = r.sequences[0];
-        EXPECT_EQ(s.variable->name, "DEL CEP");
-        EXPECT_EQ(s.comparison->name, "ZET CEP");
-        EXPECT_EQ(s.check->name, "EPS CEP");
-        EXPECT_EQ(s.band, astro::Band::V);
-        EXPECT_FALSE(s.transformed);
-        ASSERT_EQ(s.values.size(), 3u);
+        EXPECT_TRUE(r.Refusals.empty()) << r.Refusals.front();
+        ASSERT_EQ(r.Sequences.size(), 1u) << "packed " << packed;
+        const SequenceResult& s = r.Sequences[0];
+        EXPECT_EQ(s.Variable->Name, "DEL CEP");
+        EXPECT_EQ(s.Comparison->Name, "ZET CEP");
+        EXPECT_EQ(s.Check->Name, "EPS CEP");
+        EXPECT_EQ(s.Band, astro::Band::V);
+        EXPECT_FALSE(s.Transformed);
+        ASSERT_EQ(s.Values.size(), 3u);
         const double each[] = {3.35 + 0.994850, 3.35 + 0.752575, 3.35 + 0.510300};
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(s.values[i].value, each[i], 1e-6);
-        EXPECT_NEAR(s.magnitude, 4.102575, 1e-6);
-        EXPECT_NEAR(*s.scatter, 0.242275, 1e-6);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(s.Values[i].Value, each[i], 1e-6);
+        EXPECT_NEAR(s.Magnitude, 4.102575, 1e-6);
+        EXPECT_NEAR(*s.Scatter, 0.242275, 1e-6);
         // The values spread far beyond the counts' noise: the excess, taken
         // as the same noise in every reading, with the comparisons shared
         // between neighbouring values (weights 1/2, 1, 1, 1/2):
         // var(mean) = s^2 / ((3 x 1.5 - 5.5 / 3) / 2) x 5.5 / 9.
-        EXPECT_NEAR(*s.error, std::sqrt(0.242275 * 0.242275 / (4.0 / 3.0) * 5.5 / 9), 2e-4);
-        EXPECT_NEAR(s.comparisonInstrumental, -7.5, 1e-9);
-        EXPECT_NEAR(*s.checkInstrumental, -8.252575, 1e-6);
-        EXPECT_NEAR(*s.checkMagnitude, 2.597425, 1e-6);
-        EXPECT_NEAR(*s.checkCatalogue, 4.19, 1e-9);
+        EXPECT_NEAR(*s.Error, std::sqrt(0.242275 * 0.242275 / (4.0 / 3.0) * 5.5 / 9), 2e-4);
+        EXPECT_NEAR(s.ComparisonInstrumental, -7.5, 1e-9);
+        EXPECT_NEAR(*s.CheckInstrumental, -8.252575, 1e-6);
+        EXPECT_NEAR(*s.CheckMagnitude, 2.597425, 1e-6);
+        EXPECT_NEAR(*s.CheckCatalogue, 4.19, 1e-9);
         // The middle of the variable visits: 21:02, 21:04 and 21:06 and 6.5 s
         // (each stamp's second taken at its middle).
-        EXPECT_NEAR(s.jd, 2461055.5 + (21 * 3600 + 4 * 60 + 6.5) / 86400.0, 1e-9);
+        EXPECT_NEAR(s.Jd, 2461055.5 + (21 * 3600 + 4 * 60 + 6.5) / 86400.0, 1e-9);
     }
 }
 
@@ -131,14 +131,14 @@ TEST_F(ReductionTest, ThePhotonErrorCountsThePulsesAtTheScaleTheyWereTaken) {
     // (A tenth of the light, so that the counts at scale 10 stay within
     // what the counter holds.)
     std::vector<Entry> dim = Standard;
-    for (Entry& e : dim) e.net /= 10, e.sky /= 10;
+    for (Entry& e : dim) e.Net /= 10, e.Sky /= 10;
     Reduction one = Reduce(NightLines(dim, " V", true));
     Reduction ten = Reduce(NightLines(dim, " V", true, 21 * 3600, 60, -1, 0, 10));
-    ASSERT_EQ(one.sequences.size(), 1u);
-    ASSERT_EQ(ten.sequences.size(), 1u);
-    EXPECT_NEAR(ten.sequences[0].magnitude, one.sequences[0].magnitude, 1e-9);
-    EXPECT_GT(one.sequences[0].photonError, 1e-4);
-    EXPECT_NEAR(ten.sequences[0].photonError * std::sqrt(10.0), one.sequences[0].photonError, 1e-7);
+    ASSERT_EQ(one.Sequences.size(), 1u);
+    ASSERT_EQ(ten.Sequences.size(), 1u);
+    EXPECT_NEAR(ten.Sequences[0].Magnitude, one.Sequences[0].Magnitude, 1e-9);
+    EXPECT_GT(one.Sequences[0].PhotonError, 1e-4);
+    EXPECT_NEAR(ten.Sequences[0].PhotonError * std::sqrt(10.0), one.Sequences[0].PhotonError, 1e-7);
 }
 
 TEST_F(ReductionTest, AStandardStarTakesItsOwnSky) {
@@ -153,20 +153,20 @@ TEST_F(ReductionTest, AStandardStarTakesItsOwnSky) {
     for (const char* name : {"STD A", "STD B", "STD C"})
         standards += std::string("STAR = ") + name + "\nRA = 22:29:10\nDEC = +58:24:54\nV = 5\nBV = 0.5\nROLE = STANDARD\n";
     Reduce(NightLines(night, " V", true), standards);
-    StarReadings read = ReadStars(log, stars, SiteAirmass(stars.site),
-                                  [](const astro::Star& s) { return s.role == astro::StarRole::Standard; });
-    EXPECT_TRUE(read.notes.empty()) << read.notes.front();
-    ASSERT_EQ(read.readings.size(), 3u);
-    for (const StarReading& r : read.readings) EXPECT_NEAR(r.instrumental, -7.5, 1e-9) << r.star->name;
+    StarReadings read = ReadStars(Log, Stars, SiteAirmass(Stars.Site),
+                                  [](const astro::Star& s) { return s.Role == astro::StarRole::Standard; });
+    EXPECT_TRUE(read.Notes.empty()) << read.Notes.front();
+    ASSERT_EQ(read.Readings.size(), 3u);
+    for (const StarReading& r : read.Readings) EXPECT_NEAR(r.Instrumental, -7.5, 1e-9) << r.Star->Name;
 }
 
 TEST_F(ReductionTest, TheReportLineHoldsEveryField) {
     Reduction r = Reduce(NightLines(Standard, " V", true));
     std::string error;
-    std::optional<std::string> report = AavsoReport(r, stars, {"XYZ", "korvelin-reduce 2.0", false}, error);
+    std::optional<std::string> report = AavsoReport(r, Stars, {"XYZ", "korvelin-reduce 2.0", false}, error);
     ASSERT_TRUE(report) << error;
     double jd = 2461055.5 + (21 * 3600 + 4 * 60 + 6) / 86400.0;
-    double airmass = *astro::AirmassAt(stars.site, stars.stars[0].position, jd);
+    double airmass = *astro::AirmassAt(Stars.Site, Stars.Stars[0].Position, jd);
     char expected[200];
     std::snprintf(expected, sizeof expected,
                   "DEL CEP,%.5f,4.103,0.164,V,NO,STD,ZET CEP,-7.500,EPS CEP,-8.253,%.3f,1,X27419,"
@@ -178,13 +178,13 @@ TEST_F(ReductionTest, TheReportLineHoldsEveryField) {
                                    "GROUP,CHART,NOTES\n") +
                            expected);
 
-    std::optional<std::string> hjd = AavsoReport(r, stars, {"XYZ", "korvelin-reduce 2.0", true}, error);
+    std::optional<std::string> hjd = AavsoReport(r, Stars, {"XYZ", "korvelin-reduce 2.0", true}, error);
     ASSERT_TRUE(hjd);
     EXPECT_NE(hjd->find("#DATE=HJD\n"), std::string::npos);
     char helio[32];
-    std::snprintf(helio, sizeof helio, "DEL CEP,%.5f,", astro::HeliocentricJulianDate(jd, stars.stars[0].position));
+    std::snprintf(helio, sizeof helio, "DEL CEP,%.5f,", astro::HeliocentricJulianDate(jd, Stars.Stars[0].Position));
     EXPECT_NE(hjd->find(helio), std::string::npos) << *hjd;
-    EXPECT_FALSE(AavsoReport(r, stars, {"", "x", false}, error));
+    EXPECT_FALSE(AavsoReport(r, Stars, {"", "x", false}, error));
     EXPECT_EQ(error, "the star list gives no OBSCODE, which the report needs");
 }
 
@@ -192,34 +192,34 @@ TEST_F(ReductionTest, ExtinctionCorrectsByTheDifferentialAirmass) {
     // Given airmasses: the variable at 1.5, the comparison and the check at
     // 1.2; k' = 0.2: V = 4.102575 - 0.2 x 0.3 = 4.042575.
     AirmassOf fixed = [](const astro::Star& star, double) -> std::optional<double> {
-        return star.name == "DEL CEP" ? 1.5 : 1.2;
+        return star.Name == "DEL CEP" ? 1.5 : 1.2;
     };
     Reduction r = Reduce(NightLines(Standard, " V", true), "EXTINCTION_V = 0.20\n", &fixed);
-    ASSERT_EQ(r.sequences.size(), 1u);
-    EXPECT_NEAR(r.sequences[0].magnitude, 4.042575, 1e-6);
-    EXPECT_NEAR(*r.sequences[0].scatter, 0.242275, 1e-6);
-    EXPECT_NEAR(*r.sequences[0].checkMagnitude, 2.597425, 1e-6);
-    EXPECT_DOUBLE_EQ(r.sequences[0].airmass, 1.5);
+    ASSERT_EQ(r.Sequences.size(), 1u);
+    EXPECT_NEAR(r.Sequences[0].Magnitude, 4.042575, 1e-6);
+    EXPECT_NEAR(*r.Sequences[0].Scatter, 0.242275, 1e-6);
+    EXPECT_NEAR(*r.Sequences[0].CheckMagnitude, 2.597425, 1e-6);
+    EXPECT_DOUBLE_EQ(r.Sequences[0].Airmass, 1.5);
 
     // From the site and the stars' places: the correction is k' times the
     // mean of X(var) - X(comp) at the variable's moments.
     Reduction site = Reduce(NightLines(Standard, " V", true), "EXTINCTION_V = 0.20\n");
-    ASSERT_EQ(site.sequences.size(), 1u);
+    ASSERT_EQ(site.Sequences.size(), 1u);
     double dx = 0;
-    for (const TimedValue& t : site.sequences[0].values)
-        dx += *astro::AirmassAt(stars.site, stars.stars[0].position, t.jd) -
-              *astro::AirmassAt(stars.site, stars.stars[1].position, t.jd);
+    for (const TimedValue& t : site.Sequences[0].Values)
+        dx += *astro::AirmassAt(Stars.Site, Stars.Stars[0].Position, t.Jd) -
+              *astro::AirmassAt(Stars.Site, Stars.Stars[1].Position, t.Jd);
     dx /= 3;
     EXPECT_GT(std::fabs(dx), 0.01);
-    EXPECT_NEAR(site.sequences[0].magnitude, 4.102575 - 0.2 * dx, 1e-6);
+    EXPECT_NEAR(site.Sequences[0].Magnitude, 4.102575 - 0.2 * dx, 1e-6);
 }
 
 TEST_F(ReductionTest, TransformsWithTheCataloguColoursOrTheObservedOnes) {
     // V alone, epsilon -0.03: d(B-V) from the catalogue, 0.60 - 1.57.
     Reduction v = Reduce(NightLines(Standard, " V", true), "EPSILON = -0.030\nMU = 0.980\n");
-    ASSERT_EQ(v.sequences.size(), 1u);
-    EXPECT_TRUE(v.sequences[0].transformed);
-    EXPECT_NEAR(v.sequences[0].magnitude, 4.102575 - 0.03 * (0.60 - 1.57), 1e-6);
+    ASSERT_EQ(v.Sequences.size(), 1u);
+    EXPECT_TRUE(v.Sequences[0].Transformed);
+    EXPECT_NEAR(v.Sequences[0].Magnitude, 4.102575 - 0.03 * (0.60 - 1.57), 1e-6);
 
     // B and V taken together (each object through B, then V): the variable
     // at 250/s through B gives db0 = 1.505150, so d(b-v)0 = 0.752575,
@@ -227,7 +227,7 @@ TEST_F(ReductionTest, TransformsWithTheCataloguColoursOrTheObservedOnes) {
     // B = 4.92 + 1.505150 + (0.97 x 0.98 - 1) 0.752575 = 6.387973.
     std::vector<Entry> blue = Standard;
     for (Entry& e : blue)
-        if (e.object == "DEL CEP") e.net = 250;
+        if (e.Object == "DEL CEP") e.Net = 250;
     std::vector<std::string> b = NightLines(blue, " B", true, 21 * 3600, 120);
     std::vector<std::string> vv = NightLines(Standard, " V", true, 21 * 3600 + 60, 120);
     std::vector<std::string> both;
@@ -236,15 +236,15 @@ TEST_F(ReductionTest, TransformsWithTheCataloguColoursOrTheObservedOnes) {
         both.push_back(vv[i]);
     }
     Reduction r = Reduce(both, "EPSILON = -0.030\nMU = 0.980\n");
-    ASSERT_EQ(r.sequences.size(), 2u);
-    const SequenceResult& first = r.sequences[0];
-    const SequenceResult& second = r.sequences[1];
-    const SequenceResult& bs = first.band == astro::Band::B ? first : second;
-    const SequenceResult& vs = first.band == astro::Band::V ? first : second;
-    EXPECT_NEAR(vs.magnitude, 4.080449, 1e-6);
-    EXPECT_NEAR(bs.magnitude, 6.387973, 1e-6);
-    EXPECT_TRUE(vs.transformed && bs.transformed);
-    EXPECT_EQ(vs.group, bs.group);
+    ASSERT_EQ(r.Sequences.size(), 2u);
+    const SequenceResult& first = r.Sequences[0];
+    const SequenceResult& second = r.Sequences[1];
+    const SequenceResult& bs = first.Band == astro::Band::B ? first : second;
+    const SequenceResult& vs = first.Band == astro::Band::V ? first : second;
+    EXPECT_NEAR(vs.Magnitude, 4.080449, 1e-6);
+    EXPECT_NEAR(bs.Magnitude, 6.387973, 1e-6);
+    EXPECT_TRUE(vs.Transformed && bs.Transformed);
+    EXPECT_EQ(vs.Group, bs.Group);
 }
 
 TEST_F(ReductionTest, SequencesThatCannotBeReducedAreRefusedSayingWhichAndWhy) {
@@ -256,16 +256,16 @@ TEST_F(ReductionTest, SequencesThatCannotBeReducedAreRefusedSayingWhichAndWhy) {
     noSky.erase(noSky.begin());
     noSky.pop_back();
     std::vector<Entry> faint = Standard;
-    faint[2].net = -5;
+    faint[2].Net = -5;
     std::vector<Entry> unknown = Standard;
-    unknown[2].object = "X CEP";
+    unknown[2].Object = "X CEP";
     std::vector<Entry> unknownCheck = Standard;
-    unknownCheck[8].object = "Y CEP";
+    unknownCheck[8].Object = "Y CEP";
     struct Case {
-        std::vector<std::string> lines;
-        std::string extra;
-        std::string refusal;
-        std::size_t reduced = 0;
+        std::vector<std::string> Lines;
+        std::string Extra;
+        std::string Refusal;
+        std::size_t Reduced = 0;
     } cases[] = {
         // C V C V C V and the sky: the last variable visit has no comparison after it.
         {NightLines(without(Standard, 3), " V", true), "",
@@ -282,11 +282,11 @@ TEST_F(ReductionTest, SequencesThatCannotBeReducedAreRefusedSayingWhichAndWhy) {
          1},
     };
     for (const Case& c : cases) {
-        Reduction r = Reduce(c.lines, c.extra);
+        Reduction r = Reduce(c.Lines, c.Extra);
         bool found = false;
-        for (const std::string& refusal : r.refusals) found |= refusal.find(c.refusal) != std::string::npos;
-        EXPECT_TRUE(found) << "wanted: " << c.refusal << "\ngot: " << (r.refusals.empty() ? "" : r.refusals[0]);
-        EXPECT_EQ(r.sequences.size(), c.reduced) << c.refusal;
+        for (const std::string& refusal : r.Refusals) found |= refusal.find(c.Refusal) != std::string::npos;
+        EXPECT_TRUE(found) << "wanted: " << c.Refusal << "\ngot: " << (r.Refusals.empty() ? "" : r.Refusals[0]);
+        EXPECT_EQ(r.Sequences.size(), c.Reduced) << c.Refusal;
     }
 }
 
@@ -310,16 +310,16 @@ TEST_F(ReductionTest, RolesComeFromTheListOrTheCatalogLetter) {
         VisitBuilder visits;
         ASSERT_TRUE(ReadNight({WriteLines("R.RAW", all)}, visits, error)) << error;
         VisitLog night = visits.Finish();
-        Reduction r = ReduceNight(night, own, SiteAirmass(own.site));
+        Reduction r = ReduceNight(night, own, SiteAirmass(own.Site));
         if (named) {
-            ASSERT_EQ(r.sequences.size(), 1u) << r.refusals.front();
-            EXPECT_EQ(r.sequences[0].check->name, "EPS CEP");
-            EXPECT_NEAR(r.sequences[0].magnitude, 4.102575, 1e-6);
+            ASSERT_EQ(r.Sequences.size(), 1u) << r.Refusals.front();
+            EXPECT_EQ(r.Sequences[0].Check->Name, "EPS CEP");
+            EXPECT_NEAR(r.Sequences[0].Magnitude, 4.102575, 1e-6);
         } else {
-            ASSERT_EQ(r.refusals.size(), 1u);
-            EXPECT_NE(r.refusals[0].find("cannot tell the comparison from the check among ZET CEP and EPS CEP"),
+            ASSERT_EQ(r.Refusals.size(), 1u);
+            EXPECT_NE(r.Refusals[0].find("cannot tell the comparison from the check among ZET CEP and EPS CEP"),
                       std::string::npos)
-                << r.refusals[0];
+                << r.Refusals[0];
         }
     }
 }
@@ -328,13 +328,13 @@ TEST_F(ReductionTest, TwoSequencesInARowAreReducedApart) {
     std::vector<Entry> twice = Standard;
     std::vector<Entry> again = Standard;
     for (Entry& e : again)
-        if (e.object == "DEL CEP") e.net = 1000;   // dv = 0
+        if (e.Object == "DEL CEP") e.Net = 1000;   // dv = 0
     twice.insert(twice.end(), again.begin() + 1, again.end());
     Reduction r = Reduce(NightLines(twice, " V", true));
-    ASSERT_EQ(r.sequences.size(), 2u) << (r.refusals.empty() ? "" : r.refusals[0]);
-    EXPECT_NEAR(r.sequences[0].magnitude, 4.102575, 1e-6);
-    EXPECT_NEAR(r.sequences[1].magnitude, 3.35, 1e-6);
-    EXPECT_NE(r.sequences[0].group, r.sequences[1].group);
+    ASSERT_EQ(r.Sequences.size(), 2u) << (r.Refusals.empty() ? "" : r.Refusals[0]);
+    EXPECT_NEAR(r.Sequences[0].Magnitude, 4.102575, 1e-6);
+    EXPECT_NEAR(r.Sequences[1].Magnitude, 3.35, 1e-6);
+    EXPECT_NE(r.Sequences[0].Group, r.Sequences[1].Group);
 }
 
 TEST_F(ReductionTest, EachStarTakesItsOwnSky) {
@@ -342,30 +342,30 @@ TEST_F(ReductionTest, EachStarTakesItsOwnSky) {
     // star's own sky readings, however they are named, give the hand-worked
     // values, where sky interpolated in time across the stars would not.
     struct Layout {
-        const char* name;
-        bool before;   // the sky reading comes before its star
+        const char* Name;
+        bool Before;   // the sky reading comes before its star
     } layouts[] = {{"SKYLAST", false}, {"SKY", false}, {"SKYNEXT", true}};
     for (const Layout& layout : layouts) {
         std::vector<Entry> entries;
         for (const Entry& e : Standard) {
-            if (IsSkyName(e.object)) continue;
+            if (IsSkyName(e.Object)) continue;
             Entry star = e;
-            star.sky = e.object == "DEL CEP" ? 1.3 * SkyRate : SkyRate;
-            Entry sky{' ', layout.name, star.sky};
-            if (layout.before) entries.push_back(sky);
+            star.Sky = e.Object == "DEL CEP" ? 1.3 * SkyRate : SkyRate;
+            Entry sky{' ', layout.Name, star.Sky};
+            if (layout.Before) entries.push_back(sky);
             entries.push_back(star);
-            if (!layout.before) entries.push_back(sky);
+            if (!layout.Before) entries.push_back(sky);
         }
         Reduction r = Reduce(NightLines(entries, " V", true));
-        ASSERT_EQ(r.sequences.size(), 1u) << layout.name << (r.refusals.empty() ? "" : r.refusals[0]);
-        const SequenceResult& s = r.sequences[0];
-        EXPECT_NEAR(s.magnitude, 4.102575, 1e-6) << layout.name;
-        EXPECT_NEAR(*s.checkMagnitude, 2.597425, 1e-6) << layout.name;
-        for (const ReducedVisit& v : s.visits) {
-            EXPECT_TRUE(v.ownSky) << layout.name << " line " << v.firstLine;
-            EXPECT_NEAR(v.sky, v.star->name == "DEL CEP" ? 130 : 100, 1e-9) << layout.name;
+        ASSERT_EQ(r.Sequences.size(), 1u) << layout.Name << (r.Refusals.empty() ? "" : r.Refusals[0]);
+        const SequenceResult& s = r.Sequences[0];
+        EXPECT_NEAR(s.Magnitude, 4.102575, 1e-6) << layout.Name;
+        EXPECT_NEAR(*s.CheckMagnitude, 2.597425, 1e-6) << layout.Name;
+        for (const ReducedVisit& v : s.Visits) {
+            EXPECT_TRUE(v.OwnSky) << layout.Name << " line " << v.FirstLine;
+            EXPECT_NEAR(v.Sky, v.Star->Name == "DEL CEP" ? 130 : 100, 1e-9) << layout.Name;
         }
-        EXPECT_TRUE(r.notes.empty()) << r.notes[0];
+        EXPECT_TRUE(r.Notes.empty()) << r.Notes[0];
     }
 }
 
@@ -375,23 +375,23 @@ TEST_F(ReductionTest, TheCheckIsReducedAsTheVariableWithSecondOrderExtinction) {
     //   V     = 4.102575 - 0.2 x 0.3 + 0.03 (0.60 x 1.5 - 1.57 x 1.2) - 0.03 (0.60 - 1.57) = 4.042155
     //   check = 2.597425 - 0.2 x 0.2 + 0.03 (0.28 x 1.4 - 1.57 x 1.2) - 0.03 (0.28 - 1.57) = 2.551365
     AirmassOf fixed = [](const astro::Star& star, double) -> std::optional<double> {
-        return star.name == "DEL CEP" ? 1.5 : star.name == "EPS CEP" ? 1.4 : 1.2;
+        return star.Name == "DEL CEP" ? 1.5 : star.Name == "EPS CEP" ? 1.4 : 1.2;
     };
     Reduction r = Reduce(NightLines(Standard, " V", true), "EXTINCTION_V = 0.20\nEXTINCTION2_V = -0.03\nEPSILON = -0.030\n",
                          &fixed);
-    ASSERT_EQ(r.sequences.size(), 1u);
-    const SequenceResult& s = r.sequences[0];
-    EXPECT_NEAR(s.magnitude, 4.042155, 1e-6);
-    EXPECT_NEAR(*s.checkMagnitude, 2.551365, 1e-6);
-    EXPECT_NEAR(*s.checkResidual, 2.551365 - 4.19, 1e-6);
-    const ReducedVisit& check = *std::find_if(s.visits.begin(), s.visits.end(), [](const ReducedVisit& v) {
-        return v.role == ReducedVisit::Role::Check;
+    ASSERT_EQ(r.Sequences.size(), 1u);
+    const SequenceResult& s = r.Sequences[0];
+    EXPECT_NEAR(s.Magnitude, 4.042155, 1e-6);
+    EXPECT_NEAR(*s.CheckMagnitude, 2.551365, 1e-6);
+    EXPECT_NEAR(*s.CheckResidual, 2.551365 - 4.19, 1e-6);
+    const ReducedVisit& check = *std::find_if(s.Visits.begin(), s.Visits.end(), [](const ReducedVisit& v) {
+        return v.Role == VisitRole::Check;
     });
-    EXPECT_NEAR(check.extinction, 0.04, 1e-9);
-    EXPECT_NEAR(check.secondOrder, -0.03 * (0.28 * 1.4 - 1.57 * 1.2), 1e-9);
-    EXPECT_NEAR(check.transformation, -0.03 * (0.28 - 1.57), 1e-9);
+    EXPECT_NEAR(check.Extinction, 0.04, 1e-9);
+    EXPECT_NEAR(check.SecondOrder, -0.03 * (0.28 * 1.4 - 1.57 * 1.2), 1e-9);
+    EXPECT_NEAR(check.Transformation, -0.03 * (0.28 - 1.57), 1e-9);
     std::string error;
-    std::optional<std::string> report = AavsoReport(r, stars, {"XYZ", "korvelin-reduce 2.0", false}, error);
+    std::optional<std::string> report = AavsoReport(r, Stars, {"XYZ", "korvelin-reduce 2.0", false}, error);
     ASSERT_TRUE(report) << error;
     EXPECT_NE(report->find(",4.042,0.164,V,YES,STD,"), std::string::npos) << *report;
     EXPECT_NE(report->find("check 2.551 (catalogue 4.190, residual -1.639)"), std::string::npos) << *report;
@@ -404,42 +404,42 @@ TEST_F(ReductionTest, AHeaderOrALongGapEndsASequenceAndAnOverflowOnlyItsIntegrat
     // part's comparison.
     std::vector<Entry> doubled(Standard.begin() + 2, Standard.end());
     for (Entry& e : doubled)
-        if (!IsSkyName(e.object)) e.net *= 2;
+        if (!IsSkyName(e.Object)) e.Net *= 2;
     std::vector<std::string> appended = NightLines(Standard, " V", true);
     std::vector<std::string> header = RawHeader();
     header[1].replace(header[1].find("OBSERVER= ME"), 12, "OBSERVER= YOU");
     appended.insert(appended.end(), header.begin(), header.end());
     for (const std::string& l : NightLines(doubled, " V", true, 21 * 3600 + 720)) appended.push_back(l);
     Reduction r = Reduce(appended);
-    ASSERT_EQ(r.sequences.size(), 2u) << (r.refusals.empty() ? "" : r.refusals[0]);
-    EXPECT_NEAR(r.sequences[0].magnitude, 4.102575, 1e-6);
-    EXPECT_NEAR(r.sequences[1].magnitude, 3.35 + (0.752575 + 0.510300) / 2, 1e-6);
+    ASSERT_EQ(r.Sequences.size(), 2u) << (r.Refusals.empty() ? "" : r.Refusals[0]);
+    EXPECT_NEAR(r.Sequences[0].Magnitude, 4.102575, 1e-6);
+    EXPECT_NEAR(r.Sequences[1].Magnitude, 3.35 + (0.752575 + 0.510300) / 2, 1e-6);
     auto has = [](const std::vector<std::string>& texts, const std::string& part) {
         for (const std::string& t : texts)
             if (t.find(part) != std::string::npos) return true;
         return false;
     };
-    EXPECT_TRUE(has(r.notes, "no comparison reading before the variable reading at line 20: left out"));
-    EXPECT_TRUE(has(r.warnings, "line 17: observer \"YOU\", telescope \"C14\" after observer \"ME\""));
+    EXPECT_TRUE(has(r.Notes, "no comparison reading before the variable reading at line 20: left out"));
+    EXPECT_TRUE(has(r.Warnings, "line 17: observer \"YOU\", telescope \"C14\" after observer \"ME\""));
 
     // A 45-minute hole after the second variable visit: the two sides are
     // reduced apart, and no result is dated in the hole.
     Reduction gap = Reduce(NightLines(Standard, " V", true, 21 * 3600, 60, 4, 45 * 60));
-    ASSERT_EQ(gap.sequences.size(), 2u) << (gap.refusals.empty() ? "" : gap.refusals[0]);
+    ASSERT_EQ(gap.Sequences.size(), 2u) << (gap.Refusals.empty() ? "" : gap.Refusals[0]);
     double from = 2461055.5 + (21 * 3600 + 5 * 60) / 86400.0, to = from + 45 / 1440.0;
-    for (const SequenceResult& s : gap.sequences) EXPECT_TRUE(s.jd < from || s.jd > to) << s.where;
-    EXPECT_NEAR(gap.sequences[0].magnitude, 3.35 + 0.994850, 1e-6);
-    EXPECT_NEAR(gap.sequences[1].magnitude, 3.35 + 0.510300, 1e-6);
-    EXPECT_TRUE(has(gap.warnings, "line 10: a gap of 46 minutes (more than 15) ends the sequences before it"));
+    for (const SequenceResult& s : gap.Sequences) EXPECT_TRUE(s.Jd < from || s.Jd > to) << s.Where;
+    EXPECT_NEAR(gap.Sequences[0].Magnitude, 3.35 + 0.994850, 1e-6);
+    EXPECT_NEAR(gap.Sequences[1].Magnitude, 3.35 + 0.510300, 1e-6);
+    EXPECT_TRUE(has(gap.Warnings, "line 10: a gap of 46 minutes (more than 15) ends the sequences before it"));
 
     // One overflowed integration of a variable visit: the visit keeps its
     // other two, and the sequence stands.
     std::vector<std::string> overflowed = NightLines(Standard, " V", false);
     overflowed[7].replace(45, 7, " >65535");
     Reduction o = Reduce(overflowed);
-    ASSERT_EQ(o.sequences.size(), 1u) << (o.refusals.empty() ? "" : o.refusals[0]);
-    EXPECT_NEAR(o.sequences[0].magnitude, 4.102575, 1e-6);
-    EXPECT_TRUE(has(o.notes, "DEL CEP in V: the integration at " + Path("NIGHT.RAW") +
+    ASSERT_EQ(o.Sequences.size(), 1u) << (o.Refusals.empty() ? "" : o.Refusals[0]);
+    EXPECT_NEAR(o.Sequences[0].Magnitude, 4.102575, 1e-6);
+    EXPECT_TRUE(has(o.Notes, "DEL CEP in V: the integration at " + Path("NIGHT.RAW") +
                                  " line 12 overflowed the counter: left out of its visit"));
 }
 
@@ -448,15 +448,15 @@ TEST_F(ReductionTest, ASequenceTooLongOrTooLowIsQuestioned) {
     // minutes from its first star visit to its last sky reading; and a
     // variable at airmass 3.2.
     AirmassOf low = [](const astro::Star& star, double) -> std::optional<double> {
-        return star.name == "DEL CEP" ? 3.2 : 3.1;
+        return star.Name == "DEL CEP" ? 3.2 : 3.1;
     };
     Reduction r = Reduce(NightLines(Standard, " V", true, 21 * 3600, 180), "", &low);
-    ASSERT_EQ(r.sequences.size(), 1u);
-    EXPECT_EQ(r.warnings,
+    ASSERT_EQ(r.Sequences.size(), 1u);
+    EXPECT_EQ(r.Warnings,
               (std::vector<std::string>{"DEL CEP in V, " + Path("NIGHT.RAW") +
                                             " lines 6-14: the sequence spans 27 minutes, more than the gap setting (15)",
                                         "DEL CEP in V, " + Path("NIGHT.RAW") + " lines 6-14: airmass 3.20, above 3.0"}));
-    EXPECT_TRUE(Reduce(NightLines(Standard, " V", true)).warnings.empty());
+    EXPECT_TRUE(Reduce(NightLines(Standard, " V", true)).Warnings.empty());
 }
 
 }  // namespace

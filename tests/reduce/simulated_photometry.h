@@ -17,8 +17,8 @@
 namespace reduce::testing {
 
 struct PlannedVisit {
-    char catalog;
-    std::string object;   // SKY for a sky reading
+    char Catalog;
+    std::string Object;   // SKY for a sky reading
 };
 
 class SimulatedObserver {
@@ -33,13 +33,13 @@ public:
 
     // One visit through each filter position given (3 = V, 2 = B).
     void Take(const PlannedVisit& v, std::initializer_list<int> positions = {3, 2}) {
-        bool sky = v.object.rfind("SKY", 0) == 0;
-        source_.PointAt(v.object, sky);
+        bool sky = v.Object.rfind("SKY", 0) == 0;
+        source_.PointAt(v.Object, sky);
         for (int position : positions) {
             for (int i = 0; i < 3; ++i) {
                 double jd = JulianDay + (seconds_ + 5) / 86400.0;
                 sim::SkyLight light = source_.LightAt(position, jd);
-                double mean = (light.sky + light.star) * 10;
+                double mean = (light.Sky + light.Star) * 10;
                 long count = noise_ ? std::poisson_distribution<long>(mean)(random_) : std::lround(mean);
                 seconds_ += 10;
                 lines_.push_back(Line(v, position == 3 ? "V" : "B", count));
@@ -71,7 +71,7 @@ private:
         auto s = static_cast<long>(std::lround(seconds_));   // the integration's end
         char text[160];
         std::snprintf(text, sizeof text, " 01-%02ld-2026 %02ld:%02ld:%02ld %c    %-10.10s%-2s%7ld      0      0      0  10 1    %-20s",
-                      15 + s / 86400, s / 3600 % 24, s / 60 % 60, s % 60, v.catalog, v.object.c_str(), filter, count, "");
+                      15 + s / 86400, s / 3600 % 24, s / 60 % 60, s % 60, v.Catalog, v.Object.c_str(), filter, count, "");
         return text;
     }
 

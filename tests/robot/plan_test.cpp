@@ -26,22 +26,22 @@ TEST(Plan, ReadsThePartsTheLimitsAndTheGroups) {
     Plan plan;
     std::string error;
     ASSERT_TRUE(ParsePlan(ThreeGroups, "NIGHT.PLN", plan, error)) << error;
-    EXPECT_EQ(plan.photometer.device, "PMX Photometer");
-    EXPECT_EQ(plan.photometer.port, 7625);
-    EXPECT_EQ(plan.mount.host, "localhost");
-    EXPECT_FALSE(plan.dome.Given());
-    EXPECT_EQ(plan.sunAltitude, -15);
-    ASSERT_EQ(plan.groups.size(), 2u);
-    const Group& g = plan.groups[0];
-    EXPECT_EQ(g.filters, "BV");
-    EXPECT_EQ(g.windowStart, 20 * 3600);
-    EXPECT_EQ(g.windowEnd, 3.5 * 3600);
-    EXPECT_EQ(g.every, 45 * 60);
-    EXPECT_EQ(plan.groups[1].olist, "DEFAULT.OLS");
+    EXPECT_EQ(plan.Photometer.Device, "PMX Photometer");
+    EXPECT_EQ(plan.Photometer.Port, 7625);
+    EXPECT_EQ(plan.Mount.Host, "localhost");
+    EXPECT_FALSE(plan.Dome.Given());
+    EXPECT_EQ(plan.SunAltitude, -15);
+    ASSERT_EQ(plan.Groups.size(), 2u);
+    const Group& g = plan.Groups[0];
+    EXPECT_EQ(g.Filters, "BV");
+    EXPECT_EQ(g.WindowStart, 20 * 3600);
+    EXPECT_EQ(g.WindowEnd, 3.5 * 3600);
+    EXPECT_EQ(g.Every, 45 * 60);
+    EXPECT_EQ(plan.Groups[1].Olist, "DEFAULT.OLS");
 }
 
 TEST(Plan, RefusesABadLineWithItsNumberAndWhy) {
-    struct Case { const char* text; const char* expected; };
+    struct Case { const char* Text; const char* Expected; };
     const Case cases[] = {
         {"PHOTOMETER = P\nGROUP = A\nVARIABLE = X\nCOMPARISON = Y\nAIRMASS = 0.5\n", "NIGHT.PLN line 5: expected an airmass limit"},
         {"PHOTOMETER = P\nGROUP = A\nWINDOW = 25:00-03:00\n", "line 3: expected a UT window"},
@@ -55,8 +55,8 @@ TEST(Plan, RefusesABadLineWithItsNumberAndWhy) {
     for (const Case& c : cases) {
         Plan plan;
         std::string error;
-        EXPECT_FALSE(ParsePlan(c.text, "NIGHT.PLN", plan, error)) << c.text;
-        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_FALSE(ParsePlan(c.Text, "NIGHT.PLN", plan, error)) << c.Text;
+        EXPECT_NE(error.find(c.Expected), std::string::npos) << error;
     }
 }
 
@@ -64,33 +64,33 @@ TEST(Plan, VisitsOfRolesNameTheStarsAndTheSkyBesideThem) {
     astro::SkyFile sky;
     for (const char* name : {"DEL CEP", "EPS CEP"}) {
         astro::Star star;
-        star.name = name;
-        sky.stars.push_back(star);
+        star.Name = name;
+        sky.Stars.push_back(star);
     }
     Group g;
-    g.name = "A";
-    g.variable = "del cep";
-    g.comparison = "EPS CEP";
-    g.sequence = "CSVSCV";
-    g.filters = "BV";
+    g.Name = "A";
+    g.Variable = "del cep";
+    g.Comparison = "EPS CEP";
+    g.Sequence = "CSVSCV";
+    g.Filters = "BV";
     std::string error;
     ASSERT_TRUE(ResolveRoleVisits(g, sky, error)) << error;
-    ASSERT_EQ(g.visits.size(), 6u);
-    EXPECT_EQ(g.visits[1].object, "EPS CEP");
-    EXPECT_TRUE(g.visits[1].sky);
-    EXPECT_EQ(g.visits[2].object, "DEL CEP");
+    ASSERT_EQ(g.Visits.size(), 6u);
+    EXPECT_EQ(g.Visits[1].Object, "EPS CEP");
+    EXPECT_TRUE(g.Visits[1].Sky);
+    EXPECT_EQ(g.Visits[2].Object, "DEL CEP");
     EXPECT_EQ(GroupStars(g), (std::vector<std::string>{"EPS CEP", "DEL CEP"}));
     // The sequence every group has unless it says otherwise.
-    g.sequence = Group().sequence;
+    g.Sequence = Group().Sequence;
     EXPECT_FALSE(ResolveRoleVisits(g, sky, error));
     EXPECT_EQ(error, "group A's sequence has K but the group no CHECK");
-    g.check = "EPS CEP";
+    g.Check = "EPS CEP";
     ASSERT_TRUE(ResolveRoleVisits(g, sky, error)) << error;
     std::string roles;
-    for (const PlanVisit& v : g.visits) roles += v.sky ? 'S' : v.object == "DEL CEP" ? 'V' : 'C';
+    for (const PlanVisit& v : g.Visits) roles += v.Sky ? 'S' : v.Object == "DEL CEP" ? 'V' : 'C';
     EXPECT_EQ(roles, "CSVSCVCVCCSCS");
-    g.check = "ZET CEP";
-    g.sequence = "CK";
+    g.Check = "ZET CEP";
+    g.Sequence = "CK";
     EXPECT_FALSE(ResolveRoleVisits(g, sky, error));
     EXPECT_NE(error.find("ZET CEP is not in the star list"), std::string::npos);
 }
@@ -109,13 +109,13 @@ TEST(Plan, VisitsOfAnObservingListJoinTheFiltersOfOneObject) {
     std::string error;
     ASSERT_TRUE(OListVisits(list, "DELCEP.OLS", visits, error)) << error;
     ASSERT_EQ(visits.size(), 4u);
-    EXPECT_EQ(visits[0].object, "ZET CEP");
-    EXPECT_EQ(visits[0].filters, "BV");
-    EXPECT_TRUE(visits[1].sky);
-    EXPECT_EQ(visits[1].object, "ZET CEP");
-    EXPECT_TRUE(visits[2].sky);
-    EXPECT_EQ(visits[2].object, "DEL CEP");   // SKYNEXT: beside the star that follows
-    EXPECT_EQ(visits[3].filters, "BV");
+    EXPECT_EQ(visits[0].Object, "ZET CEP");
+    EXPECT_EQ(visits[0].Filters, "BV");
+    EXPECT_TRUE(visits[1].Sky);
+    EXPECT_EQ(visits[1].Object, "ZET CEP");
+    EXPECT_TRUE(visits[2].Sky);
+    EXPECT_EQ(visits[2].Object, "DEL CEP");   // SKYNEXT: beside the star that follows
+    EXPECT_EQ(visits[3].Filters, "BV");
 }
 
 }  // namespace

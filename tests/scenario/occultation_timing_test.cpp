@@ -29,8 +29,8 @@ using platform::testing::Scenario;
 constexpr double Disappears = 22 * 3600'000.0 + 1234.5, Reappears = 22 * 3600'000.0 + 2718.3;
 
 struct Keep : NightSink {
-    void OnRun(const FastRun& r) override { run = r; }
-    FastRun run;
+    void OnRun(const FastRun& r) override { Run = r; }
+    FastRun Run;
 };
 
 // 150 points of `ms` milliseconds from 22:00:00 UT into OCC.RAW, read back.
@@ -43,9 +43,9 @@ FastRun OccultationRun(Scenario& s, int ms) {
                                "REAPPEAR = 22:00:02.7183\n");
     sim::BoardChoice choice;
     std::string error;
-    std::unique_ptr<platform::PortBus> board = sim::MakeBoard(choice, 0x300, s.clock, s.files, error);
+    std::unique_ptr<platform::PortBus> board = sim::MakeBoard(choice, 0x300, s.Clock, s.Files, error);
     EXPECT_TRUE(board) << error;
-    s.io.ports = board.get();
+    s.Io.Ports = board.get();
     auto& script = s.script();
     script.When("What is the current Scale setting? ").Type("1\r");
     script.When("Count Status").AltLetter('o').Type("o").When("Enter Object name: ").Type("ZET CEP\r");
@@ -59,16 +59,16 @@ FastRun OccultationRun(Scenario& s, int ms) {
     script.AltLetter('f').Type("o").When("Enter output file name:  ").Type("occ\r");
     script.When("File OCC.RAW opened.").AltLetter('r').Type("a");
     script.When("Running FastMode.  Please wait...").Do([&](platform::Platform&) {
-        s.clock.Set(2026, 1, 15, 22 * 3600.0);
+        s.Clock.Set(2026, 1, 15, 22 * 3600.0);
     });
     script.When("Done with FastMode.").Idle(1).AltLetter('f').Type("x");
     EXPECT_EQ(s.Run([&](platform::Platform&) {
-        korvelin::Korvelin k(s.io);
+        korvelin::Korvelin k(s.Io);
         korvelin::StartUp(k);
-    }), 0) << s.failure << platform::testing::ScreenDump(s.screen());
+    }), 0) << s.Failure << platform::testing::ScreenDump(s.screen());
     Keep keep;
     EXPECT_TRUE(ReadNight({(s.Dir() / "OCC.RAW").string()}, keep, error)) << error;
-    return keep.run;
+    return keep.Run;
 }
 
 TEST(OccultationTiming, BothEventsWithinAFifthOfAPoint) {
@@ -77,16 +77,16 @@ TEST(OccultationTiming, BothEventsWithinAFifthOfAPoint) {
         Scenario s;
         FastRun run = OccultationRun(s, ms);
         ASSERT_EQ(run.Points(), 150u);
-        std::optional<RunLevel> level = LevelOf(run.counts);
+        std::optional<RunLevel> level = LevelOf(run.Counts);
         ASSERT_TRUE(level);
         std::vector<FastEvent> events = FindEvents(run, *level);
         ASSERT_EQ(events.size(), 1u) << s.ReadFile("OCC.RAW");
-        ASSERT_TRUE(events[0].reappeared);
-        EXPECT_NEAR(events[0].disappeared.ms, Disappears, ms / 5.0);
-        EXPECT_NEAR(events[0].reappeared->ms, Reappears, ms / 5.0);
+        ASSERT_TRUE(events[0].Reappeared);
+        EXPECT_NEAR(events[0].Disappeared.Ms, Disappears, ms / 5.0);
+        EXPECT_NEAR(events[0].Reappeared->Ms, Reappears, ms / 5.0);
         // The uncertainty said covers what was found, and the method is given.
-        EXPECT_LE(std::fabs(events[0].disappeared.ms - Disappears), 3 * events[0].disappeared.errorMs + 0.5);
-        EXPECT_LE(std::fabs(events[0].reappeared->ms - Reappears), 3 * events[0].reappeared->errorMs + 0.5);
+        EXPECT_LE(std::fabs(events[0].Disappeared.Ms - Disappears), 3 * events[0].Disappeared.ErrorMs + 0.5);
+        EXPECT_LE(std::fabs(events[0].Reappeared->Ms - Reappears), 3 * events[0].Reappeared->ErrorMs + 0.5);
         std::vector<std::string> lines = DescribeRun(run, level, events);
         ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(lines[2].rfind("timed within the gate where the light changed", 0), 0u) << lines[2];

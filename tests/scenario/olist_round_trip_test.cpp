@@ -42,7 +42,7 @@ std::string WriteListWithMarquel() {
     k.When("Next Object:>  ").Type("v\r").When("Next Object:>  ").Type("c\r");
     k.When("Next Object:>  ").Type("end\r");
     EXPECT_EQ(m.Run(marquel::Run), 0);
-    EXPECT_EQ(m.failure, "");
+    EXPECT_EQ(m.Failure, "");
     return m.ReadFile("NIGHT1.OLS");
 }
 
@@ -65,9 +65,9 @@ TEST(OListRoundTrip, KorvelinRunsTheListMarquelWrote) {
     s.WriteFile("SIMBOARD.CFG", "NOISE = OFF\r\nDARK = 0\r\nRATE1 = 1000\r\nRATE2 = 2000\r\nRATE3 = 3000\r\n");
     sim::SimBoardConfig config;
     std::string error;
-    ASSERT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
-    sim::SimulatedBoard board(s.clock, config);
-    s.io.ports = &board;
+    ASSERT_TRUE(sim::ReadSimBoardConfig(s.Files, config, error)) << error;
+    sim::SimulatedBoard board(s.Clock, config);
+    s.Io.Ports = &board;
 
     auto& k = s.script();
     k.When("What is the current Scale setting? ").Type("1\r");
@@ -85,9 +85,9 @@ TEST(OListRoundTrip, KorvelinRunsTheListMarquelWrote) {
     }
     k.When("Enter comments for observation: ").Type(std::string(comments[3]) + "\r");
     k.When("OList Complete.").AltLetter('f').Type("x");
-    korvelin::Korvelin korvelin(s.io);
+    korvelin::Korvelin korvelin(s.Io);
     EXPECT_EQ(s.Run([&](platform::Platform&) { korvelin::StartUp(korvelin); }), 0);
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
 
     std::vector<std::string> lines = Lines(s.ReadFile("NIGHT.RAW"));
     ASSERT_EQ(lines.size(), 8u);
@@ -107,8 +107,8 @@ TEST(OListRoundTrip, KorvelinRunsTheListMarquelWrote) {
 // KORVELIN names the file it looked for when there is none.
 TEST(OListRoundTrip, AListIsFoundByTheNameItWasSavedWith) {
     struct Case {
-        const char* typed;
-        const char* saved;
+        const char* Typed;
+        const char* Saved;
     };
     const Case cases[] = {{"night1", "NIGHT1.OLS"},
                           {"my list.ols", "MYLIST.OLS"},
@@ -120,31 +120,31 @@ TEST(OListRoundTrip, AListIsFoundByTheNameItWasSavedWith) {
         std::filesystem::create_directory(m.Dir() / "lists");
         m.WriteFile("MARQUEL.CFG", "STANDARD\r\n");
         auto& script = m.script();
-        script.When("Press any key to continue").Type(" ").When("OList File Name:  ").Type(std::string(c.typed) + "\r");
+        script.When("Press any key to continue").Type(" ").When("OList File Name:  ").Type(std::string(c.Typed) + "\r");
         script.When("Filter sequence to use:  ").Type("v\r").When("Is this okay? <[Y]/N>").Type("y");
         script.When("differential photometry block <[Y]/N>?  ").Type("n\r");
         script.When("Next Object:>  ").Type("s\r").When("Next Object:>  ").Type("end\r");
-        EXPECT_EQ(m.Run(marquel::Run), 0) << c.typed;
-        EXPECT_EQ(m.failure, "") << c.typed;
-        EXPECT_TRUE(m.screen().Contains("OList saved as " + std::string(c.saved) + " (1 entry).")) << c.typed;
-        std::string list = m.ReadFile(c.saved);
-        ASSERT_EQ(Lines(list).size(), 3u) << c.typed;
+        EXPECT_EQ(m.Run(marquel::Run), 0) << c.Typed;
+        EXPECT_EQ(m.Failure, "") << c.Typed;
+        EXPECT_TRUE(m.screen().Contains("OList saved as " + std::string(c.Saved) + " (1 entry).")) << c.Typed;
+        std::string list = m.ReadFile(c.Saved);
+        ASSERT_EQ(Lines(list).size(), 3u) << c.Typed;
 
         Scenario s;
         std::filesystem::create_directory(s.Dir() / "lists");
-        s.WriteFile(c.saved, list);
-        s.script().When("Enter OList name: ").Type(std::string(c.typed) + "\r");
+        s.WriteFile(c.Saved, list);
+        s.script().When("Enter OList name: ").Type(std::string(c.Typed) + "\r");
         s.script().When("Enter OList name: ").Type("nightx\r");
         s.Run([&](platform::Platform& io) {
             korvelin::Korvelin k(io);
             korvelin_test::OpenMessageWindow(k);
             korvelin::OpenOList(k);
-            EXPECT_TRUE(io.screen.Contains("OList " + std::string(c.saved) + " opened.")) << c.typed;
+            EXPECT_TRUE(io.Screen.Contains("OList " + std::string(c.Saved) + " opened.")) << c.Typed;
             korvelin::CloseOList(k);
             korvelin::OpenOList(k);
-            EXPECT_TRUE(io.screen.Contains("That OList does not exist! Looked for NIGHTX.OLS.")) << c.typed;
+            EXPECT_TRUE(io.Screen.Contains("That OList does not exist! Looked for NIGHTX.OLS.")) << c.Typed;
         });
-        EXPECT_EQ(s.failure, "") << c.typed;
+        EXPECT_EQ(s.Failure, "") << c.Typed;
     }
 }
 

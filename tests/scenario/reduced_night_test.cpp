@@ -35,9 +35,9 @@ std::string SimulatedNight(Scenario& s, bool noise, const std::string& sky = "")
     if (!sky.empty()) s.WriteFile("SKY.CFG", s.ReadFile("SKY.CFG") + sky);
     sim::BoardChoice choice;
     std::string error;
-    std::unique_ptr<platform::PortBus> board = sim::MakeBoard(choice, 0x300, s.clock, s.files, error);
+    std::unique_ptr<platform::PortBus> board = sim::MakeBoard(choice, 0x300, s.Clock, s.Files, error);
     EXPECT_TRUE(board) << error;
-    s.io.ports = board.get();
+    s.Io.Ports = board.get();
 
     auto& script = s.script();
     script.When("What is the current Scale setting? ").Type("1\r");
@@ -66,8 +66,8 @@ std::string SimulatedNight(Scenario& s, bool noise, const std::string& sky = "")
     }
     script.When("Enter comments for observation: ").Enter().When("OList Complete.");
     script.AltLetter('f').Type("x");
-    korvelin::Korvelin k{s.io};
-    EXPECT_EQ(s.Run([&](platform::Platform&) { korvelin::StartUp(k); }), 0) << s.failure;
+    korvelin::Korvelin k{s.Io};
+    EXPECT_EQ(s.Run([&](platform::Platform&) { korvelin::StartUp(k); }), 0) << s.Failure;
     return s.ReadFile("NIGHT.RAW");
 }
 
@@ -88,18 +88,18 @@ TEST(SimulatedNight, ReducesToTheSimulatedVariablesMagnitude) {
         ASSERT_TRUE(astro::ParseSkyFile(s.ReadFile("SKY.CFG"), "SKY.CFG", sky, error)) << error;
         VisitBuilder visits;
         ASSERT_TRUE(ReadNight({(s.Dir() / "NIGHT.RAW").string()}, visits, error)) << error;
-        Reduction r = ReduceNight(visits.Finish(), sky, SiteAirmass(sky.site));
-        EXPECT_TRUE(r.refusals.empty()) << r.refusals.front();
-        ASSERT_EQ(r.sequences.size(), 2u);
+        Reduction r = ReduceNight(visits.Finish(), sky, SiteAirmass(sky.Site));
+        EXPECT_TRUE(r.Refusals.empty()) << r.Refusals.front();
+        ASSERT_EQ(r.Sequences.size(), 2u);
         const double tolerance = noise ? 0.02 : 0.002;
-        for (const SequenceResult& seq : r.sequences) {
-            EXPECT_EQ(seq.variable->name, "DEL CEP");
-            EXPECT_TRUE(seq.transformed);
-            EXPECT_EQ(seq.group, 1);
-            ASSERT_EQ(seq.values.size(), 3u);
-            double truth = *astro::MagnitudeAt(*seq.variable, seq.band, seq.jd);
-            EXPECT_NEAR(seq.magnitude, truth, tolerance)
-                << "night " << night << ", " << astro::BandLetter(seq.band);
+        for (const SequenceResult& seq : r.Sequences) {
+            EXPECT_EQ(seq.Variable->Name, "DEL CEP");
+            EXPECT_TRUE(seq.Transformed);
+            EXPECT_EQ(seq.Group, 1);
+            ASSERT_EQ(seq.Values.size(), 3u);
+            double truth = *astro::MagnitudeAt(*seq.Variable, seq.Band, seq.Jd);
+            EXPECT_NEAR(seq.Magnitude, truth, tolerance)
+                << "night " << night << ", " << astro::BandLetter(seq.Band);
         }
     }
 }

@@ -31,7 +31,7 @@ using platform::testing::Lines;
 using platform::testing::Scenario;
 
 struct ListEntry {
-    std::string object;   // the list's 10 characters
+    std::string Object;   // the list's 10 characters
 };
 
 std::vector<ListEntry> ListEntries(const std::string& list) {
@@ -44,24 +44,24 @@ std::vector<ListEntry> ListEntries(const std::string& list) {
 
 // One record line of the data file, as its columns hold it.
 struct Record {
-    char catalog;
-    std::string object;
-    char filter;
-    std::vector<int> counts;
-    double jd;   // of the first reading, as stamped
+    char Catalog;
+    std::string Object;
+    char Filter;
+    std::vector<int> Counts;
+    double Jd;   // of the first reading, as stamped
 };
 
 Record ParseRecord(const std::string& line) {
     Record r;
-    r.catalog = line[21];
-    r.object = formats::Trim(line.substr(26, 10));
-    r.filter = line[37];
-    for (int c = 0; c < 4; ++c) r.counts.push_back(std::stoi(line.substr(38 + 7 * c, 7)));
+    r.Catalog = line[21];
+    r.Object = formats::Trim(line.substr(26, 10));
+    r.Filter = line[37];
+    for (int c = 0; c < 4; ++c) r.Counts.push_back(std::stoi(line.substr(38 + 7 * c, 7)));
     int year = 0, month = 0, day = 0;
     EXPECT_TRUE(astro::ParseClockDate(line.substr(1, 10), year, month, day)) << line;
     double seconds = std::stoi(line.substr(12, 2)) * 3600.0 + std::stoi(line.substr(15, 2)) * 60.0 +
                      std::stoi(line.substr(18, 2));
-    r.jd = *astro::JulianDateUtc(year, month, day, seconds);
+    r.Jd = *astro::JulianDateUtc(year, month, day, seconds);
     return r;
 }
 
@@ -77,14 +77,14 @@ TEST(SimulatedNight, TheShippedOListGivesTheCountsOfTheSky) {
 
     sim::BoardChoice choice;
     std::string error;
-    std::unique_ptr<platform::PortBus> board = sim::MakeBoard(choice, 0x300, s.clock, s.files, error);
+    std::unique_ptr<platform::PortBus> board = sim::MakeBoard(choice, 0x300, s.Clock, s.Files, error);
     ASSERT_TRUE(board) << error;
-    s.io.ports = board.get();
+    s.Io.Ports = board.get();
     astro::SkyFile sky;
     ASSERT_TRUE(astro::ParseSkyFile(s.ReadFile("SKY.CFG"), "SKY.CFG", sky, error)) << error;
     sim::SimBoardConfig config;
-    ASSERT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
-    ASSERT_TRUE(config.noise);
+    ASSERT_TRUE(sim::ReadSimBoardConfig(s.Files, config, error)) << error;
+    ASSERT_TRUE(config.Noise);
 
     auto& script = s.script();
     script.When("What is the current Scale setting? ").Type("1\r");
@@ -101,18 +101,18 @@ TEST(SimulatedNight, TheShippedOListGivesTheCountsOfTheSky) {
     for (const ListEntry& entry : ListEntries(s.ReadFile("DELCEP.OLS"))) {
         if (previous.compare(0, 3, "SKY") != 0)
             script.When("Press any key to continue...").Idle(Centring).Type(" ");
-        if (entry.object != last) {
+        if (entry.Object != last) {
             if (!last.empty()) script.When("Enter comments for observation: ").Enter();
             script.When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
             script.When("Enter new interval (1-4): ").Type("4\r");
-            last = entry.object;
+            last = entry.Object;
         }
-        previous = entry.object;
+        previous = entry.Object;
     }
     script.When("Enter comments for observation: ").Enter().When("OList Complete.");
     script.AltLetter('f').Type("x");
-    korvelin::Korvelin k{s.io};
-    ASSERT_EQ(s.Run([&](platform::Platform&) { korvelin::StartUp(k); }), 0) << s.failure;
+    korvelin::Korvelin k{s.Io};
+    ASSERT_EQ(s.Run([&](platform::Platform&) { korvelin::StartUp(k); }), 0) << s.Failure;
 
     std::vector<std::string> lines = Lines(s.ReadFile("NIGHT.RAW"));
     ASSERT_EQ(lines.size(), 4u + 26u);
@@ -123,24 +123,24 @@ TEST(SimulatedNight, TheShippedOListGivesTheCountsOfTheSky) {
     auto bandOf = [](char filter) { return filter == 'B' ? Band::B : Band::V; };
     int starReadings = 0;
     for (const Record& r : records) {
-        const astro::BandTerms& terms = sky.bands[static_cast<int>(bandOf(r.filter))];
-        const astro::Star* star = astro::FindStar(sky, r.object);
+        const astro::BandTerms& terms = sky.Bands[static_cast<int>(bandOf(r.Filter))];
+        const astro::Star* star = astro::FindStar(sky, r.Object);
         for (int i = 0; i < 4; ++i) {
             // The stamp is taken as the first gate ends; each reading is a
             // one-second pause and a gate.
-            double jd = r.jd + ((Integration + 1) * i - Integration / 2) / 86400.0;
-            double rate = terms.sky + config.dark;
+            double jd = r.Jd + ((Integration + 1) * i - Integration / 2) / 86400.0;
+            double rate = terms.Sky + config.Dark;
             if (star) {
-                double x = *astro::AirmassAt(sky.site, star->position, jd);
-                double m = *astro::MagnitudeAt(*star, bandOf(r.filter), jd) + terms.extinction * x +
-                           terms.colourTerm * star->bv;
-                rate += std::pow(10.0, -0.4 * (m - terms.zeroPoint));
+                double x = *astro::AirmassAt(sky.Site, star->Position, jd);
+                double m = *astro::MagnitudeAt(*star, bandOf(r.Filter), jd) + terms.Extinction * x +
+                           terms.ColourTerm * star->Bv;
+                rate += std::pow(10.0, -0.4 * (m - terms.ZeroPoint));
                 ++starReadings;
             } else {
-                EXPECT_EQ(r.object, "SKYLAST");
+                EXPECT_EQ(r.Object, "SKYLAST");
             }
             double expected = rate * Integration;
-            EXPECT_NEAR(r.counts[i], expected, 4 * std::sqrt(expected)) << r.object << " " << r.filter << " #" << i;
+            EXPECT_NEAR(r.Counts[i], expected, 4 * std::sqrt(expected)) << r.Object << " " << r.Filter << " #" << i;
         }
     }
     EXPECT_EQ(starReadings, 4 * 18);   // nine star entries in B and V
@@ -149,9 +149,9 @@ TEST(SimulatedNight, TheShippedOListGivesTheCountsOfTheSky) {
     for (char filter : {'B', 'V'}) {
         int brightestSky = 0, faintestStar = 1 << 30;
         for (const Record& r : records) {
-            if (r.filter != filter) continue;
-            for (int c : r.counts) {
-                if (r.object == "SKYLAST") brightestSky = std::max(brightestSky, c);
+            if (r.Filter != filter) continue;
+            for (int c : r.Counts) {
+                if (r.Object == "SKYLAST") brightestSky = std::max(brightestSky, c);
                 else faintestStar = std::min(faintestStar, c);
             }
         }
@@ -164,14 +164,14 @@ TEST(SimulatedNight, TheShippedOListGivesTheCountsOfTheSky) {
     ASSERT_TRUE(zeta);
     std::vector<const Record*> comparison;
     for (const Record& r : records)
-        if (r.object == "ZET CEP" && r.filter == 'V') comparison.push_back(&r);
+        if (r.Object == "ZET CEP" && r.Filter == 'V') comparison.push_back(&r);
     ASSERT_EQ(comparison.size(), 5u);
-    EXPECT_GT((comparison.back()->jd - comparison.front()->jd) * 24, 0.9) << "hours from first to last";
+    EXPECT_GT((comparison.back()->Jd - comparison.front()->Jd) * 24, 0.9) << "hours from first to last";
     double lastAirmass = 0;
     int lastSum = 1 << 30;
     for (const Record* r : comparison) {
-        double airmass = *astro::AirmassAt(sky.site, zeta->position, r->jd);
-        int sum = r->counts[0] + r->counts[1] + r->counts[2] + r->counts[3];
+        double airmass = *astro::AirmassAt(sky.Site, zeta->Position, r->Jd);
+        int sum = r->Counts[0] + r->Counts[1] + r->Counts[2] + r->Counts[3];
         EXPECT_GT(airmass, lastAirmass);
         EXPECT_LT(sum, lastSum) << "at airmass " << airmass;
         lastAirmass = airmass;
@@ -188,9 +188,9 @@ TEST(SimulatedNight, TheBoardFollowsTheObjectAndTheSkyReadings) {
     s.WriteFile("SIMBOARD.CFG", "NOISE = OFF\r\n");   // rate x time exactly, dark 20
     sim::BoardChoice choice;
     std::string error;
-    std::unique_ptr<platform::PortBus> board = sim::MakeBoard(choice, 0x300, s.clock, s.files, error);
+    std::unique_ptr<platform::PortBus> board = sim::MakeBoard(choice, 0x300, s.Clock, s.Files, error);
     ASSERT_TRUE(board) << error;
-    s.io.ports = board.get();
+    s.Io.Ports = board.get();
     astro::SkyFile sky;
     ASSERT_TRUE(astro::ParseSkyFile(s.ReadFile("SKY.CFG"), "SKY.CFG", sky, error)) << error;
 
@@ -204,33 +204,33 @@ TEST(SimulatedNight, TheBoardFollowsTheObjectAndTheSkyReadings) {
     script.When("Running SKY read.").When("Enter comments for observation: ").Enter();
     script.When("Enter Object name: ").Type("Zet Cep\r").When("Enter Catalog: ").Type("c\r");
     script.When("Enter new interval (1-4): ").Type("1\r").When("Enter comments for observation: ").Enter();
-    korvelin::Korvelin k{s.io};
+    korvelin::Korvelin k{s.Io};
     double jd = 0;
     int status = s.Run([&](platform::Platform&) {
         korvelin::Initialise(k);
-        korvelin::MoveFilter(k.instrument, 3);
+        korvelin::MoveFilter(k.Instrument, 3);
         korvelin::OpenDataFile(k);
-        jd = *astro::JulianDateUtc(2026, 1, 15, s.clock.TimeOfDay());
+        jd = *astro::JulianDateUtc(2026, 1, 15, s.Clock.TimeOfDay());
         korvelin::RunReadings(k);
         korvelin::SkyCommand(k, 1);
         korvelin::RunReadings(k);
     });
-    ASSERT_EQ(status, 0) << s.failure;
+    ASSERT_EQ(status, 0) << s.Failure;
     ASSERT_TRUE(script.Finished()) << script.lastWaitedFor();
 
     std::vector<std::string> lines = Lines(s.ReadFile("DAY.RAW"));
     ASSERT_EQ(lines.size(), 4u + 3u);
-    const astro::BandTerms& v = sky.bands[static_cast<int>(astro::Band::V)];
+    const astro::BandTerms& v = sky.Bands[static_cast<int>(astro::Band::V)];
     const astro::Star* zeta = astro::FindStar(sky, "ZET CEP");
-    double x = *astro::AirmassAt(sky.site, zeta->position, jd);
-    double star = std::pow(10.0, -0.4 * (zeta->v + v.extinction * x + v.colourTerm * zeta->bv - v.zeroPoint));
+    double x = *astro::AirmassAt(sky.Site, zeta->Position, jd);
+    double star = std::pow(10.0, -0.4 * (zeta->V + v.Extinction * x + v.ColourTerm * zeta->Bv - v.ZeroPoint));
     Record first = ParseRecord(lines[4]), skyReading = ParseRecord(lines[5]), again = ParseRecord(lines[6]);
-    EXPECT_EQ(first.object, "ZET CEP");
-    EXPECT_NEAR(first.counts[0], star + v.sky + 20, 2);
-    EXPECT_EQ(skyReading.object, "SKY");
-    EXPECT_EQ(skyReading.counts[0], v.sky + 20);
-    EXPECT_EQ(again.object, "ZET CEP");
-    EXPECT_NEAR(again.counts[0], star + v.sky + 20, 3);
+    EXPECT_EQ(first.Object, "ZET CEP");
+    EXPECT_NEAR(first.Counts[0], star + v.Sky + 20, 2);
+    EXPECT_EQ(skyReading.Object, "SKY");
+    EXPECT_EQ(skyReading.Counts[0], v.Sky + 20);
+    EXPECT_EQ(again.Object, "ZET CEP");
+    EXPECT_NEAR(again.Counts[0], star + v.Sky + 20, 3);
 }
 
 }  // namespace

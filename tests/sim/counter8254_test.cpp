@@ -34,10 +34,10 @@ TEST(Counter8254Mode0, PresetIsLoadedByTheFirstPulseThenCountsDown) {
     EXPECT_EQ(CountOf(c), 0xFFFF);
 
     struct Case {
-        std::uint64_t pulses;
-        std::uint16_t count;
-        bool out;
-        bool nullCount;
+        std::uint64_t Pulses;
+        std::uint16_t Count;
+        bool Out;
+        bool NullCount;
     } cases[] = {
         {0, 0xFFFF, false, true},     // the preset has not reached the counting element
         {1, 65535, false, false},    {2, 65534, false, false}, {1000, 64536, false, false},
@@ -50,14 +50,14 @@ TEST(Counter8254Mode0, PresetIsLoadedByTheFirstPulseThenCountsDown) {
         // In bulk and one pulse at a time alike.
         Counter8254 bulk = PulseCounter();
         Counter8254 single = PulseCounter();
-        bulk.Clocks(k.pulses);
-        for (std::uint64_t n = 0; n < k.pulses; ++n) single.Clock();
+        bulk.Clocks(k.Pulses);
+        for (std::uint64_t n = 0; n < k.Pulses; ++n) single.Clock();
         for (Counter8254* counter : {&bulk, &single}) {
-            if (!k.nullCount) {
-                EXPECT_EQ(CountOf(*counter), k.count) << k.pulses;
+            if (!k.NullCount) {
+                EXPECT_EQ(CountOf(*counter), k.Count) << k.Pulses;
             }
-            EXPECT_EQ(counter->Out(), k.out) << k.pulses;
-            EXPECT_EQ(counter->NullCount(), k.nullCount) << k.pulses;
+            EXPECT_EQ(counter->Out(), k.Out) << k.Pulses;
+            EXPECT_EQ(counter->NullCount(), k.NullCount) << k.Pulses;
         }
     }
 }

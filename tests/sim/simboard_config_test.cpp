@@ -29,54 +29,54 @@ TEST(SimBoardConfig, EverySettingInEitherCaseWithCommentsAndBlankLines) {
                 "BOARD = MISSING\r\n");
     SimBoardConfig config;
     std::string error;
-    ASSERT_TRUE(ReadSimBoardConfig(s.files, config, error)) << error;
-    EXPECT_FALSE(config.noise);
-    EXPECT_EQ(config.seed, 42u);
-    EXPECT_EQ(config.rate[3], 1234.5);
-    EXPECT_EQ(config.rate[10], 0);
-    EXPECT_EQ(config.rate[1], SimBoardConfig{}.rate[1]);   // not given: the default stays
-    EXPECT_EQ(config.dark, 7);
-    EXPECT_EQ(config.gain, SimBoardConfig::GainSource::Lines);
-    EXPECT_EQ(config.scaleSwitch, 10);
-    EXPECT_FALSE(config.present);
+    ASSERT_TRUE(ReadSimBoardConfig(s.Files, config, error)) << error;
+    EXPECT_FALSE(config.Noise);
+    EXPECT_EQ(config.Seed, 42u);
+    EXPECT_EQ(config.Rate[3], 1234.5);
+    EXPECT_EQ(config.Rate[10], 0);
+    EXPECT_EQ(config.Rate[1], SimBoardConfig{}.Rate[1]);   // not given: the default stays
+    EXPECT_EQ(config.Dark, 7);
+    EXPECT_EQ(config.Gain, SimBoardConfig::GainSource::Lines);
+    EXPECT_EQ(config.ScaleSwitch, 10);
+    EXPECT_FALSE(config.Present);
 }
 
 TEST(SimBoardConfig, NoFileMeansTheBuiltInBoard) {
     Scenario s;
     SimBoardConfig config;
     std::string error;
-    EXPECT_TRUE(ReadSimBoardConfig(s.files, config, error));
-    EXPECT_TRUE(config.present);
-    EXPECT_TRUE(config.noise);
+    EXPECT_TRUE(ReadSimBoardConfig(s.Files, config, error));
+    EXPECT_TRUE(config.Present);
+    EXPECT_TRUE(config.Noise);
 }
 
 TEST(SimBoardConfig, TheSampleInTheSiteDirectoryStatesTheBuiltInValues) {
     Scenario s;
     s.CopyFromSource("site/SIMBOARD.CFG");
     SimBoardConfig config;
-    config.rate.fill(-1);
-    config.noise = false;
-    config.seed = 99;
-    config.dark = -1;
-    config.gain = SimBoardConfig::GainSource::Lines;
-    config.scaleSwitch = 0;
-    config.present = false;
+    config.Rate.fill(-1);
+    config.Noise = false;
+    config.Seed = 99;
+    config.Dark = -1;
+    config.Gain = SimBoardConfig::GainSource::Lines;
+    config.ScaleSwitch = 0;
+    config.Present = false;
     std::string error;
-    ASSERT_TRUE(ReadSimBoardConfig(s.files, config, error)) << error;
+    ASSERT_TRUE(ReadSimBoardConfig(s.Files, config, error)) << error;
     SimBoardConfig builtIn;
-    for (int position = 1; position <= 10; ++position) EXPECT_EQ(config.rate[position], builtIn.rate[position]);
-    EXPECT_EQ(config.noise, builtIn.noise);
-    EXPECT_EQ(config.seed, builtIn.seed);
-    EXPECT_EQ(config.dark, builtIn.dark);
-    EXPECT_EQ(config.gain, builtIn.gain);
-    EXPECT_EQ(config.scaleSwitch, builtIn.scaleSwitch);
-    EXPECT_EQ(config.present, builtIn.present);
+    for (int position = 1; position <= 10; ++position) EXPECT_EQ(config.Rate[position], builtIn.Rate[position]);
+    EXPECT_EQ(config.Noise, builtIn.Noise);
+    EXPECT_EQ(config.Seed, builtIn.Seed);
+    EXPECT_EQ(config.Dark, builtIn.Dark);
+    EXPECT_EQ(config.Gain, builtIn.Gain);
+    EXPECT_EQ(config.ScaleSwitch, builtIn.ScaleSwitch);
+    EXPECT_EQ(config.Present, builtIn.Present);
 }
 
 TEST(SimBoardConfig, ABadLineNamesTheFileTheLineAndWhatWasExpected) {
     struct Case {
-        const char* line;
-        const char* expected;
+        const char* Line;
+        const char* Expected;
     } cases[] = {
         {"NOISE = MAYBE", "NOISE = ON or OFF"},
         {"SEED = -3", "SEED = a whole number"},
@@ -96,13 +96,13 @@ TEST(SimBoardConfig, ABadLineNamesTheFileTheLineAndWhatWasExpected) {
     };
     for (const Case& c : cases) {
         Scenario s;
-        s.WriteFile("SIMBOARD.CFG", std::string("* comment\r\nNOISE = ON\r\n") + c.line + "\r\n");
+        s.WriteFile("SIMBOARD.CFG", std::string("* comment\r\nNOISE = ON\r\n") + c.Line + "\r\n");
         SimBoardConfig config;
         std::string error;
-        EXPECT_FALSE(ReadSimBoardConfig(s.files, config, error)) << c.line;
+        EXPECT_FALSE(ReadSimBoardConfig(s.Files, config, error)) << c.Line;
         EXPECT_EQ(error.rfind("SIMBOARD.CFG line 3: expected ", 0), 0u) << error;
-        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-        EXPECT_NE(error.find(c.line), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Expected), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Line), std::string::npos) << error;
     }
 }
 
@@ -111,9 +111,9 @@ TEST(SimBoardConfig, ABadLineNamesTheFileTheLineAndWhatWasExpected) {
 TEST(BoardOptions, AnUnreadableConfigurationSaysWhy) {
     for (std::string name : {"SIMBOARD.CFG", "SKY.CFG"}) {
         struct Case {
-            const char* what;
-            std::function<void(Scenario&)> prepare;
-            std::string error;
+            const char* What;
+            std::function<void(Scenario&)> Prepare;
+            std::string Error;
         } cases[] = {
             {"directory", [&](Scenario& s) { std::filesystem::create_directory(s.Dir() / name); },
              name + " is a directory"},
@@ -122,47 +122,47 @@ TEST(BoardOptions, AnUnreadableConfigurationSaysWhy) {
              name + " line 1: the file begins with a UTF-8 byte-order mark; save it without one."},
         };
         for (const Case& c : cases) {
-            SCOPED_TRACE(name + " " + c.what);
+            SCOPED_TRACE(name + " " + c.What);
             Scenario s;
-            c.prepare(s);
+            c.Prepare(s);
             std::string error;
-            EXPECT_EQ(MakeBoard(BoardChoice{}, 0x300, s.clock, s.files, error), nullptr);
-            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(MakeBoard(BoardChoice{}, 0x300, s.Clock, s.Files, error), nullptr);
+            EXPECT_EQ(error, c.Error);
         }
     }
 }
 
 TEST(BoardOptions, TheBoardAndTraceOptions) {
     BoardChoice choice;
-    EXPECT_EQ(choice.kind, "sim");
+    EXPECT_EQ(choice.Kind, "sim");
     EXPECT_TRUE(ParseBoardOption("--board=devport", choice));
-    EXPECT_EQ(choice.kind, "devport");
+    EXPECT_EQ(choice.Kind, "devport");
     EXPECT_TRUE(ParseBoardOption("--board-trace=ports.txt", choice));
-    EXPECT_EQ(choice.traceFile, "ports.txt");
+    EXPECT_EQ(choice.TraceFile, "ports.txt");
     EXPECT_FALSE(ParseBoardOption("--board=isa", choice));
     EXPECT_FALSE(ParseBoardOption("--board-trace=", choice));
     EXPECT_FALSE(ParseBoardOption("--help", choice));
-    EXPECT_EQ(choice.kind, "devport");
+    EXPECT_EQ(choice.Kind, "devport");
 }
 
 TEST(BoardOptions, MakeBoardGivesTheSimulatorOrTheConfigurationError) {
     Scenario s;
     std::string error;
-    EXPECT_NE(MakeBoard(BoardChoice{}, 0x300, s.clock, s.files, error), nullptr);
+    EXPECT_NE(MakeBoard(BoardChoice{}, 0x300, s.Clock, s.Files, error), nullptr);
     s.WriteFile("SIMBOARD.CFG", "BOARD = GONE\r\n");
-    EXPECT_EQ(MakeBoard(BoardChoice{}, 0x300, s.clock, s.files, error), nullptr);
+    EXPECT_EQ(MakeBoard(BoardChoice{}, 0x300, s.Clock, s.Files, error), nullptr);
     EXPECT_EQ(error.rfind("SIMBOARD.CFG line 1:", 0), 0u) << error;
 }
 
 TEST(BoardOptions, TheTraceFileGetsEveryAccess) {
     Scenario s;
     BoardChoice choice;
-    choice.traceFile = (s.Dir() / "trace.txt").string();
+    choice.TraceFile = (s.Dir() / "trace.txt").string();
     std::string error;
-    auto bus = MakeBoard(choice, 0x300, s.clock, s.files, error);
+    auto bus = MakeBoard(choice, 0x300, s.Clock, s.Files, error);
     ASSERT_NE(bus, nullptr) << error;
     bus->Out(0x307, 0x72);
-    s.clock.Advance(0.25);
+    s.Clock.Advance(0.25);
     bus->In(0x302);
     EXPECT_EQ(s.ReadFile("trace.txt"), "0.000 out 7 72\n250.000 in 2 01\n");
 }
@@ -173,8 +173,8 @@ TEST(BoardOptions, TheTraceFileGetsEveryAccess) {
 TEST(BoardOptions, TheTraceReplacesOnlyATrace) {
     const std::string dparms = "Standard\r\n0\r\nUT\r\n";
     struct Case {
-        const char* name;
-        const char* refusal;   // empty: the trace is written
+        const char* Name;
+        const char* Refusal;   // empty: the trace is written
     } cases[] = {
         {"old.txt", ""},
         {"empty.txt", ""},
@@ -185,7 +185,7 @@ TEST(BoardOptions, TheTraceReplacesOnlyATrace) {
         {"/dev/null", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Scenario s;
         s.WriteFile("DPARMS.CFG", dparms);
         s.WriteFile("old.txt", "0.000 out 7 72\n250.000 in 2 01\n");
@@ -193,19 +193,19 @@ TEST(BoardOptions, TheTraceReplacesOnlyATrace) {
         std::filesystem::create_symlink(s.Dir() / "DPARMS.CFG", s.Dir() / "link.txt");
         ASSERT_EQ(mkfifo((s.Dir() / "pipe.txt").c_str(), 0666), 0);
         BoardChoice choice;
-        choice.traceFile = c.name[0] == '/' ? std::string(c.name) : (s.Dir() / c.name).string();
+        choice.TraceFile = c.Name[0] == '/' ? std::string(c.Name) : (s.Dir() / c.Name).string();
         std::string error;
-        auto bus = MakeBoard(choice, 0x300, s.clock, s.files, error);
+        auto bus = MakeBoard(choice, 0x300, s.Clock, s.Files, error);
         EXPECT_EQ(s.ReadFile("DPARMS.CFG"), dparms);
-        if (*c.refusal != 0) {
+        if (*c.Refusal != 0) {
             EXPECT_EQ(bus, nullptr);
-            EXPECT_EQ(error, "cannot write the board trace " + choice.traceFile + ": " + c.refusal);
+            EXPECT_EQ(error, "cannot write the board trace " + choice.TraceFile + ": " + c.Refusal);
             continue;
         }
         ASSERT_NE(bus, nullptr) << error;
         bus->Out(0x307, 0x36);
-        if (c.name[0] != '/') {
-            EXPECT_EQ(s.ReadFile(c.name), "0.000 out 7 36\n");
+        if (c.Name[0] != '/') {
+            EXPECT_EQ(s.ReadFile(c.Name), "0.000 out 7 36\n");
         }
     }
 }

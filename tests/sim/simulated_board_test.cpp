@@ -14,39 +14,39 @@ namespace {
 using testing::Base;
 
 struct Rig {
-    explicit Rig(SimBoardConfig config = Quiet()) : board(clock, config) {}
+    explicit Rig(SimBoardConfig config = Quiet()) : Board(Clock, config) {}
 
     // No noise, a known rate at position 1, nothing elsewhere.
     static SimBoardConfig Quiet() {
         SimBoardConfig c;
-        c.noise = false;
-        c.rate.fill(0);
-        c.rate[1] = 1000;
-        c.dark = 0;
-        c.gain = SimBoardConfig::GainSource::Lines;
+        c.Noise = false;
+        c.Rate.fill(0);
+        c.Rate[1] = 1000;
+        c.Dark = 0;
+        c.Gain = SimBoardConfig::GainSource::Lines;
         return c;
     }
 
-    void Out(int offset, int value) { testing::Out(board, offset, value); }
-    int In(int offset) { return testing::In(board, offset); }
-    void Pass(double seconds) { clock.Advance(seconds); }
+    void Out(int offset, int value) { testing::Out(Board, offset, value); }
+    int In(int offset) { return testing::In(Board, offset); }
+    void Pass(double seconds) { Clock.Advance(seconds); }
 
-    void Program(int ms, int gainCode = 3) { testing::ProgramCounters(board, ms, gainCode); }
+    void Program(int ms, int gainCode = 3) { testing::ProgramCounters(Board, ms, gainCode); }
     // One gate; the count, -1 for none, -2 while it still runs.
-    long Gate(double wait) { return testing::CountGate(board, clock, wait); }
+    long Gate(double wait) { return testing::CountGate(Board, Clock, wait); }
 
-    platform::VirtualClock clock{2026, 1, 15, 21 * 3600.0};
-    SimulatedBoard board;
+    platform::VirtualClock Clock{2026, 1, 15, 21 * 3600.0};
+    SimulatedBoard Board;
 };
 
 TEST(SimulatedBoard, AGateCountsRateTimesTimeAndEndsOnTheMillisecondEdge) {
     Rig r;
     r.Program(500);
     r.Pass(0.0123);   // the trigger falls between two millisecond edges
-    double trigger = r.clock.Monotonic();
+    double trigger = r.Clock.Monotonic();
     EXPECT_EQ(r.Gate(0.6), 500);
-    ASSERT_EQ(r.board.GateEnds().size(), 1u);
-    double end = r.board.LastGateEnd();
+    ASSERT_EQ(r.Board.GateEnds().size(), 1u);
+    double end = r.Board.LastGateEnd();
     EXPECT_GT(end, trigger + 0.5);
     EXPECT_LE(end, trigger + 0.501);
     // While it runs, the gate timer says so.
@@ -55,10 +55,10 @@ TEST(SimulatedBoard, AGateCountsRateTimesTimeAndEndsOnTheMillisecondEdge) {
 
 TEST(SimulatedBoard, NoiseOffGivesTheRoundedExpectedCount) {
     struct Case {
-        double rate;
-        int ms;
-        long count;   // -1: no pulse
-        bool out;     // counter 2's OUT: the terminal count was reached
+        double Rate;
+        int Ms;
+        long Count;   // -1: no pulse
+        bool Out;     // counter 2's OUT: the terminal count was reached
     } cases[] = {
         {0, 1000, -1, false}, {1, 1000, 1, false}, {1500, 1, 2, false}, {2500, 1, 2, false},
         {12345, 1000, 12345, false}, {65535, 1000, 65535, false},
@@ -69,21 +69,21 @@ TEST(SimulatedBoard, NoiseOffGivesTheRoundedExpectedCount) {
     };
     for (const Case& c : cases) {
         SimBoardConfig config = Rig::Quiet();
-        config.rate[1] = c.rate;
+        config.Rate[1] = c.Rate;
         Rig r(config);
-        r.Program(c.ms);
-        EXPECT_EQ(r.Gate(c.ms / 1000.0 + 0.002), c.count) << c.rate << " " << c.ms;
+        r.Program(c.Ms);
+        EXPECT_EQ(r.Gate(c.Ms / 1000.0 + 0.002), c.Count) << c.Rate << " " << c.Ms;
         r.Out(7, 0xE8);
-        EXPECT_EQ((r.In(6) & 0x80) != 0, c.out) << c.rate << " " << c.ms;
+        EXPECT_EQ((r.In(6) & 0x80) != 0, c.Out) << c.Rate << " " << c.Ms;
     }
 }
 
 TEST(SimulatedBoard, NoisyCountsRepeatWithTheSeedAndScatterAroundTheRate) {
     auto run = [](std::uint64_t seed) {
         SimBoardConfig config = Rig::Quiet();
-        config.noise = true;
-        config.seed = seed;
-        config.rate[1] = 10000;
+        config.Noise = true;
+        config.Seed = seed;
+        config.Rate[1] = 10000;
         Rig r(config);
         r.Program(100);
         std::vector<long> counts;
@@ -101,10 +101,10 @@ TEST(SimulatedBoard, NoisyCountsRepeatWithTheSeedAndScatterAroundTheRate) {
 
 TEST(SimulatedBoard, TheGainComesFromTheLinesOrTheSwitch) {
     struct Case {
-        SimBoardConfig::GainSource source;
-        int scaleSwitch;
-        int code;
-        long count;
+        SimBoardConfig::GainSource Source;
+        int ScaleSwitch;
+        int Code;
+        long Count;
     } cases[] = {
         {SimBoardConfig::GainSource::Lines, 100, 3, 100},  {SimBoardConfig::GainSource::Lines, 100, 6, 1000},
         {SimBoardConfig::GainSource::Lines, 1, 2, 10000},  {SimBoardConfig::GainSource::Switch, 10, 3, 1000},
@@ -112,32 +112,32 @@ TEST(SimulatedBoard, TheGainComesFromTheLinesOrTheSwitch) {
     };
     for (const Case& c : cases) {
         SimBoardConfig config = Rig::Quiet();
-        config.rate[1] = 1000;
-        config.dark = 0;
-        config.gain = c.source;
-        config.scaleSwitch = c.scaleSwitch;
+        config.Rate[1] = 1000;
+        config.Dark = 0;
+        config.Gain = c.Source;
+        config.ScaleSwitch = c.ScaleSwitch;
         Rig r(config);
-        r.Program(100, c.code);
-        EXPECT_EQ(r.Gate(0.2), c.count) << c.code << " " << c.scaleSwitch;
+        r.Program(100, c.Code);
+        EXPECT_EQ(r.Gate(0.2), c.Count) << c.Code << " " << c.ScaleSwitch;
     }
 }
 
 TEST(SimulatedBoard, DarkPulsesArriveAtEveryPositionAndBetweenThem) {
     SimBoardConfig config = Rig::Quiet();
-    config.dark = 50;
+    config.Dark = 50;
     Rig r(config);
     r.Program(1000, 2);   // x100
     EXPECT_EQ(r.Gate(1.1), 100000 + 50 - 65536);
     r.Out(0, 0);
     r.Out(0, 1);          // one step off position 1
-    EXPECT_EQ(r.board.WheelPosition(), 0);
+    EXPECT_EQ(r.Board.WheelPosition(), 0);
     EXPECT_EQ(r.Gate(1.1), 50);
 }
 
 TEST(SimulatedBoard, TheSwitchLineIsHighUnlessTheScaleSwitchIsAt100) {
     for (int scale : {1, 10, 100}) {
         SimBoardConfig config = Rig::Quiet();
-        config.scaleSwitch = scale;
+        config.ScaleSwitch = scale;
         Rig r(config);
         EXPECT_EQ(r.In(2) & 1, scale != 100 ? 1 : 0) << scale;
     }
@@ -153,49 +153,49 @@ TEST(SimulatedBoard, TheWheelFollowsThePulsesAndStopsAtPositionOne) {
         }
     };
     pulses(0, 6 * 33);
-    EXPECT_EQ(r.board.WheelPosition(), 7);
+    EXPECT_EQ(r.Board.WheelPosition(), 7);
     pulses(1, 4 * 33);
-    EXPECT_EQ(r.board.WheelPosition(), 3);
+    EXPECT_EQ(r.Board.WheelPosition(), 3);
     pulses(1, 300);   // against the stop
-    EXPECT_EQ(r.board.WheelSteps(), 0);
+    EXPECT_EQ(r.Board.WheelSteps(), 0);
     pulses(0, 20);
-    EXPECT_EQ(r.board.WheelPosition(), 0);   // between filters
+    EXPECT_EQ(r.Board.WheelPosition(), 0);   // between filters
     pulses(0, 13);
-    EXPECT_EQ(r.board.WheelPosition(), 2);
+    EXPECT_EQ(r.Board.WheelPosition(), 2);
     // The light through position 2 now counts.
-    SimBoardConfig config = r.board.Config();
-    config.rate[2] = 3000;
-    r.board.SetConfig(config);
+    SimBoardConfig config = r.Board.Config();
+    config.Rate[2] = 3000;
+    r.Board.SetConfig(config);
     r.Program(100);
     EXPECT_EQ(r.Gate(0.2), 300);
 }
 
 TEST(SimulatedBoard, AMissingBoardReadsFFAndNeverEndsAGate) {
     SimBoardConfig config = Rig::Quiet();
-    config.present = false;
+    config.Present = false;
     Rig r(config);
     r.Program(10);
     r.Out(0, 4);
     r.Out(0, 0);
     r.Pass(1);
     for (int offset = 0; offset < 8; ++offset) EXPECT_EQ(r.In(offset), 0xFF) << offset;
-    EXPECT_TRUE(r.board.GateEnds().empty());
+    EXPECT_TRUE(r.Board.GateEnds().empty());
 }
 
 TEST(SimulatedBoard, HoursWithoutAccessCostNothingAndKeepTheMillisecondPhase) {
     Rig r;
     r.Program(250);
     r.Pass(8 * 3600.0 + 0.0004);
-    double trigger = r.clock.Monotonic();
+    double trigger = r.Clock.Monotonic();
     EXPECT_EQ(r.Gate(0.3), 250);
-    EXPECT_GT(r.board.LastGateEnd(), trigger + 0.25);
-    EXPECT_LE(r.board.LastGateEnd(), trigger + 0.251);
+    EXPECT_GT(r.Board.LastGateEnd(), trigger + 0.25);
+    EXPECT_LE(r.Board.LastGateEnd(), trigger + 0.251);
 }
 
 TEST(TracingBus, OneLinePerAccessWithTimeDirectionOffsetAndValue) {
     Rig r;
     std::ostringstream text;
-    platform::board::TracingBus trace(r.board, r.clock, text, Base);
+    platform::board::TracingBus trace(r.Board, r.Clock, text, Base);
     r.Pass(1.523042);
     trace.Out(Base + 7, 0x36);
     r.Pass(0.001);
@@ -210,7 +210,7 @@ TEST(TracingBus, AFailedWriteIsTheProblemAndTheTraceStops) {
     Rig r;
     std::ofstream full("/dev/full");
     if (!full) GTEST_SKIP() << "no /dev/full";
-    platform::board::TracingBus trace(r.board, r.clock, full, Base, "/dev/full");
+    platform::board::TracingBus trace(r.Board, r.Clock, full, Base, "/dev/full");
     trace.Out(Base + 7, 0x36);
     EXPECT_EQ(trace.Problem(), "Board trace /dev/full not written: No space left on device.");
     EXPECT_EQ(trace.In(Base + 2), 0x01);

@@ -55,63 +55,63 @@ astro::SkyFile ParsedSky(std::string_view extra = "") {
 
 SimBoardConfig Quiet() {
     SimBoardConfig c;
-    c.noise = false;
-    c.dark = 5;
-    c.gain = SimBoardConfig::GainSource::Lines;
+    c.Noise = false;
+    c.Dark = 5;
+    c.Gain = SimBoardConfig::GainSource::Lines;
     return c;
 }
 
 struct Rig {
     explicit Rig(SimBoardConfig config = Quiet(), std::string_view extra = "")
-        : sky(ParsedSky(extra)), board(clock, config, sky) {}
+        : Sky(ParsedSky(extra)), Board(Clock, config, Sky) {}
 
-    void Out(int offset, int value) { testing::Out(board, offset, value); }
-    int In(int offset) { return testing::In(board, offset); }
+    void Out(int offset, int value) { testing::Out(Board, offset, value); }
+    int In(int offset) { return testing::In(Board, offset); }
 
-    void Program(int ms, int gainCode = 3) { testing::ProgramCounters(board, ms, gainCode); }
+    void Program(int ms, int gainCode = 3) { testing::ProgramCounters(Board, ms, gainCode); }
     // A gate of `seconds`, looked at just after its end.
-    long Gate(double seconds) { return testing::CountGate(board, clock, seconds + 0.002); }
-    void Filter(int position) { board.SetWheelSteps((position - 1) * SimulatedBoard::PulsesPerPosition); }
+    long Gate(double seconds) { return testing::CountGate(Board, Clock, seconds + 0.002); }
+    void Filter(int position) { Board.SetWheelSteps((position - 1) * SimulatedBoard::PulsesPerPosition); }
 
     double JdNow() {
-        platform::WallTime ut = clock.UniversalTime();
+        platform::WallTime ut = Clock.UniversalTime();
         int y = 0, m = 0, d = 0;
-        astro::ParseClockDate(ut.date, y, m, d);
-        return *astro::JulianDateUtc(y, m, d, ut.seconds);
+        astro::ParseClockDate(ut.Date, y, m, d);
+        return *astro::JulianDateUtc(y, m, d, ut.Seconds);
     }
     // The star's pulses per second at scale 1 worked out from the file's
     // terms, for a band with its magnitude and index.
     double StarRate(const astro::Star& star, astro::Band band, double jd) {
-        const astro::BandTerms& t = sky.bands[static_cast<int>(band)];
-        double x = *astro::AirmassAt(sky.site, star.position, jd);
-        double m = *astro::CatalogueMagnitude(star, band) + t.extinction * x + t.colourTerm * star.bv;
-        return std::pow(10.0, -0.4 * (m - t.zeroPoint));
+        const astro::BandTerms& t = Sky.Bands[static_cast<int>(band)];
+        double x = *astro::AirmassAt(Sky.Site, star.Position, jd);
+        double m = *astro::CatalogueMagnitude(star, band) + t.Extinction * x + t.ColourTerm * star.Bv;
+        return std::pow(10.0, -0.4 * (m - t.ZeroPoint));
     }
 
-    platform::VirtualClock clock{2026, 1, 15, 21 * 3600.0};
-    astro::SkyFile sky;
-    SimulatedBoard board;
+    platform::VirtualClock Clock{2026, 1, 15, 21 * 3600.0};
+    astro::SkyFile Sky;
+    SimulatedBoard Board;
 };
 
 TEST(SimulatedSky, AStarGivesItsLightAfterExtinctionPlusTheSky) {
     Rig r;
     r.Program(1000);
-    const astro::Star& zeta = r.sky.stars[0];
+    const astro::Star& zeta = r.Sky.Stars[0];
     for (astro::Band band : {astro::Band::B, astro::Band::V}) {
         int position = band == astro::Band::B ? 2 : 3;
-        double sky = r.sky.bands[static_cast<int>(band)].sky;
+        double sky = r.Sky.Bands[static_cast<int>(band)].Sky;
         r.Filter(position);
-        r.board.PointAt("zet cep", false);
+        r.Board.PointAt("zet cep", false);
         double expected = r.StarRate(zeta, band, r.JdNow()) + sky + 5;
         EXPECT_NEAR(r.Gate(1), expected, 1.0) << astro::BandLetter(band);
-        r.board.PointAt("SKYLAST", true);
+        r.Board.PointAt("SKYLAST", true);
         EXPECT_EQ(r.Gate(1), sky + 5) << astro::BandLetter(band);
     }
     // By hand: zeta Cep stands 31.6 degrees high at 21h UT, airmass 1.903,
     // so 10^(-0.4 (3.35 + 0.18 x 1.903 + 0.03 x 1.57 - 12.5)) is 3189
     // pulses a second, and the sky and the dark add 65.
     r.Filter(3);
-    r.board.PointAt("ZETCEP", false);
+    r.Board.PointAt("ZETCEP", false);
     EXPECT_NEAR(r.Gate(1), 3189 + 65, 5);
 }
 
@@ -124,14 +124,14 @@ TEST(SimulatedSky, TheSkyBrightensTowardItsGradientAndSecondOrderExtinctionLifts
     Rig r(Quiet(), "GRADIENT = 0.5\nGRADIENT_RA = 0\nGRADIENT_DEC = +90\nEXTINCTION2_V = -0.03\n");
     r.Program(1000);
     r.Filter(3);
-    r.board.PointAt("SKY", true);
+    r.Board.PointAt("SKY", true);
     EXPECT_EQ(r.Gate(1), 60 + 5);
-    r.board.PointAt("ZET CEP", false);
+    r.Board.PointAt("ZET CEP", false);
     EXPECT_NEAR(r.Gate(1), 3464 + 77.5 + 5, 6);
-    r.board.PointAt("SKYLAST", true);
+    r.Board.PointAt("SKYLAST", true);
     EXPECT_NEAR(r.Gate(1), 77.5 + 5, 1);
-    r.board.PointAt("Southern", false);
-    r.board.PointAt("SKY", true);
+    r.Board.PointAt("Southern", false);
+    r.Board.PointAt("SKY", true);
     EXPECT_NEAR(r.Gate(1), 36 + 5, 1);
 }
 
@@ -140,16 +140,16 @@ TEST(SimulatedSky, WhatTheSkyDoesNotKnowKeepsTheRatesOfThePositions) {
     Rig r(config);
     r.Program(1000);
     r.Filter(3);
-    EXPECT_EQ(r.Gate(1), config.rate[3] + 5) << "nothing pointed at yet";
-    r.board.PointAt("VEGA", false);
-    EXPECT_EQ(r.Gate(1), config.rate[3] + 5) << "not in the list";
-    r.board.PointAt("ZET CEP", false);
+    EXPECT_EQ(r.Gate(1), config.Rate[3] + 5) << "nothing pointed at yet";
+    r.Board.PointAt("VEGA", false);
+    EXPECT_EQ(r.Gate(1), config.Rate[3] + 5) << "not in the list";
+    r.Board.PointAt("ZET CEP", false);
     r.Filter(6);
-    EXPECT_EQ(r.Gate(1), config.rate[6] + 5) << "a position without a band";
-    r.board.PointAt("SKY", true);
-    EXPECT_EQ(r.Gate(1), config.rate[6] + 5);
+    EXPECT_EQ(r.Gate(1), config.Rate[6] + 5) << "a position without a band";
+    r.Board.PointAt("SKY", true);
+    EXPECT_EQ(r.Gate(1), config.Rate[6] + 5);
     r.Filter(1);   // U is a band, but the file gives it no sky
-    r.board.PointAt("SKY", true);
+    r.Board.PointAt("SKY", true);
     EXPECT_EQ(r.Gate(1), 5);
 
     // A board without a sky takes no notice of the pointing.
@@ -172,33 +172,33 @@ TEST(SimulatedSky, WhatTheSkyDoesNotKnowKeepsTheRatesOfThePositions) {
     plain.Out(Base + 7, 0xE8);
     plain.In(Base + 6);
     int low = plain.In(Base + 6), high = plain.In(Base + 6);
-    EXPECT_EQ(65536 - (low + high * 256), config.rate[3] + 5);
+    EXPECT_EQ(65536 - (low + high * 256), config.Rate[3] + 5);
 }
 
 TEST(SimulatedSky, TheScaleMultipliesStarAndSkyButNotTheDark) {
     Rig r;
     r.Filter(2);
     r.Program(1000, 6);   // x10
-    r.board.PointAt("SKY", true);
+    r.Board.PointAt("SKY", true);
     EXPECT_EQ(r.Gate(1), 40 * 10 + 5);
-    r.board.PointAt("ZET CEP", false);
-    double expected = (r.StarRate(r.sky.stars[0], astro::Band::B, r.JdNow()) + 40) * 10 + 5;
+    r.Board.PointAt("ZET CEP", false);
+    double expected = (r.StarRate(r.Sky.Stars[0], astro::Band::B, r.JdNow()) + 40) * 10 + 5;
     EXPECT_NEAR(r.Gate(1), expected, 1.0);
 }
 
 TEST(SimulatedSky, CountsFallAsTheAirmassRisesOverAnHour) {
     SimBoardConfig config = Quiet();
-    config.noise = true;
+    config.Noise = true;
     Rig r(config);
     r.Program(5000);
     r.Filter(3);
-    r.board.PointAt("ZET CEP", false);
-    const astro::Star& zeta = r.sky.stars[0];
+    r.Board.PointAt("ZET CEP", false);
+    const astro::Star& zeta = r.Sky.Stars[0];
     double lastAirmass = 0;
     long last = 1 << 30;
     for (int n = 0; n <= 6; ++n) {   // every ten minutes
         double jd = r.JdNow();
-        double airmass = *astro::AirmassAt(r.sky.site, zeta.position, jd);
+        double airmass = *astro::AirmassAt(r.Sky.Site, zeta.Position, jd);
         double expected = (r.StarRate(zeta, astro::Band::V, jd) + 60 + 5) * 5;
         long count = r.Gate(5);
         EXPECT_NEAR(count, expected, 4 * std::sqrt(expected)) << "at airmass " << airmass;
@@ -206,7 +206,7 @@ TEST(SimulatedSky, CountsFallAsTheAirmassRisesOverAnHour) {
         EXPECT_LT(count, last) << "at airmass " << airmass;
         lastAirmass = airmass;
         last = count;
-        r.clock.Advance(600 - 5.002);
+        r.Clock.Advance(600 - 5.002);
     }
     EXPECT_GT(lastAirmass, 2.2);
 }
@@ -215,7 +215,7 @@ TEST(SimulatedSky, AStarBelowTheHorizonLeavesTheSky) {
     Rig r;
     r.Program(1000);
     r.Filter(3);
-    r.board.PointAt("southern", false);
+    r.Board.PointAt("southern", false);
     EXPECT_EQ(r.Gate(1), 60 + 5);
 }
 
@@ -225,8 +225,8 @@ TEST(SimulatedSky, TheOccultedStarVanishesBetweenItsTwoTimes) {
     Rig r(Quiet(), "OCCULTATION = ZET CEP\nDATE = 2026-01-15\nDISAPPEAR = 21:00:01.5\nREAPPEAR = 21:00:02.25\n");
     r.Program(48);
     r.Filter(3);
-    r.board.PointAt("ZET CEP", false);
-    double star = r.StarRate(r.sky.stars[0], astro::Band::V, r.JdNow());
+    r.Board.PointAt("ZET CEP", false);
+    double star = r.StarRate(r.Sky.Stars[0], astro::Band::V, r.JdNow());
     std::vector<long> counts;
     for (int n = 0; n < 60; ++n) {
         counts.push_back(r.Gate(0.05 - 0.002));
@@ -247,15 +247,15 @@ TEST(SimulatedSky, TheOccultedStarVanishesBetweenItsTwoTimes) {
 TEST(SimulatedSky, ScintillationWidensTheScatterAsYoungsEstimateSays) {
     auto scatter = [](bool scintillation) {
         SimBoardConfig config = Quiet();
-        config.noise = true;
+        config.Noise = true;
         Rig r(config, scintillation ? "SCINTILLATION = ON\nAPERTURE = 10\n" : "");
         r.Program(1000);
         r.Filter(3);
-        r.board.PointAt("ZET CEP", false);
+        r.Board.PointAt("ZET CEP", false);
         std::vector<double> counts;
         for (int n = 0; n < 400; ++n) {
             counts.push_back(r.Gate(1));
-            r.clock.Advance(0.1);
+            r.Clock.Advance(0.1);
         }
         double mean = 0, var = 0;
         for (double c : counts) mean += c;
@@ -280,25 +280,25 @@ TEST(SimulatedSky, ScintillationWidensTheScatterAsYoungsEstimateSays) {
 // finished a gate): the light stops at the ceiling of the board's rates.
 TEST(SimulatedSky, LightBeyondAnyPhotometerStopsAtTheCeiling) {
     SimBoardConfig config = Quiet();
-    config.noise = true;
+    config.Noise = true;
     Rig r(config, "ZEROPOINT_V = 1203\nSKY_B = 1e300\nSCINTILLATION = ON\nAPERTURE = 1e-9\n");
-    SkySource source(r.sky);
+    SkySource source(r.Sky);
     source.PointAt("ZET CEP", false);
     double jd = r.JdNow();
-    EXPECT_EQ(source.LightAt(3, jd).star, MostPulsesPerSecond);
-    EXPECT_EQ(source.LightAt(2, jd).sky, MostPulsesPerSecond);
+    EXPECT_EQ(source.LightAt(3, jd).Star, MostPulsesPerSecond);
+    EXPECT_EQ(source.LightAt(2, jd).Sky, MostPulsesPerSecond);
     EXPECT_LE(source.ScintillationSigma(1.8, 0.001), 1.0);
     r.Program(100);
     r.Filter(3);
-    r.board.PointAt("ZET CEP", false);
+    r.Board.PointAt("ZET CEP", false);
     EXPECT_NE(r.Gate(0.1), -2);   // the gate ended
-    EXPECT_EQ(r.board.GatesEnded(), 1u);
+    EXPECT_EQ(r.Board.GatesEnded(), 1u);
 }
 
 TEST(SimulatedSky, TheTraceAndTheBoardChoicePassThePointingOn) {
     Rig r;
     std::ostringstream trace;
-    platform::board::TracingBus bus(r.board, r.clock, trace, Base);
+    platform::board::TracingBus bus(r.Board, r.Clock, trace, Base);
     r.Program(1000);
     r.Filter(3);
     bus.PointAt("SKY", true);

@@ -22,11 +22,11 @@ class MkHelp : public ::testing::Test {
 protected:
     MkHelp() {
         std::string pattern = (fs::temp_directory_path() / "km-mkhelp-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
+        Dir = mkdtemp(pattern.data());
     }
     ~MkHelp() override {
         std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        fs::remove_all(Dir, ignored);
     }
     void Put(const fs::path& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
     static std::string Get(const fs::path& path) {
@@ -37,22 +37,22 @@ protected:
     }
     // Runs the tool; its exit status, with what it said in said.
     int Run(const fs::path& source, const fs::path& output) {
-        fs::path errors = dir / "stderr.txt";
+        fs::path errors = Dir / "stderr.txt";
         std::string command = std::string("'") + KM_BIN_DIR + "/korvelin-mkhelp' '" + source.string() + "' '" +
                               output.string() + "' 2>'" + errors.string() + "'";
         int status = std::system(command.c_str());
-        said = Get(errors);
+        Said = Get(errors);
         fs::remove(errors);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    fs::path dir;
-    std::string said;
+    fs::path Dir;
+    std::string Said;
 };
 
 TEST_F(MkHelp, BuildsAHelpFileOfWholeRecords) {
-    Put(dir / "HELP.SRC", Good);
-    ASSERT_EQ(Run(dir / "HELP.SRC", dir / "KORVELIN.HLP"), 0) << said;
-    std::string bytes = Get(dir / "KORVELIN.HLP");
+    Put(Dir / "HELP.SRC", Good);
+    ASSERT_EQ(Run(Dir / "HELP.SRC", Dir / "KORVELIN.HLP"), 0) << Said;
+    std::string bytes = Get(Dir / "KORVELIN.HLP");
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.size() % 123, 0u);
     EXPECT_NE(bytes.find(">First<"), std::string::npos);
@@ -61,73 +61,73 @@ TEST_F(MkHelp, BuildsAHelpFileOfWholeRecords) {
 // Sources that are no help source are refused at once, without reading
 // them to their (possibly absent) end.
 TEST_F(MkHelp, RefusesWhatIsNotAHelpSource) {
-    fs::create_directory(dir / "DIR.SRC");
-    ASSERT_EQ(mkfifo((dir / "FIFO.SRC").c_str(), 0600), 0);
+    fs::create_directory(Dir / "DIR.SRC");
+    ASSERT_EQ(mkfifo((Dir / "FIFO.SRC").c_str(), 0600), 0);
     // A sparse gigabyte without a line end.
-    int fd = open((dir / "HUGE.SRC").c_str(), O_CREAT | O_WRONLY, 0600);
+    int fd = open((Dir / "HUGE.SRC").c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, off_t{1} << 30), 0);
     close(fd);
 
     struct Case {
-        fs::path source;
-        const char* why;
+        fs::path Source;
+        const char* Why;
     } cases[] = {
-        {dir / "DIR.SRC", "not a regular file"},
-        {dir / "FIFO.SRC", "not a regular file"},
+        {Dir / "DIR.SRC", "not a regular file"},
+        {Dir / "FIFO.SRC", "not a regular file"},
         {"/dev/zero", "not a regular file"},
-        {dir / "HUGE.SRC", "line 1: longer than 4096 bytes"},
-        {dir / "MISSING.SRC", "cannot be read"},
-        {dir / "EMPTY.SRC", "no topic"},
-        {dir / "CR.SRC", "no topic"},
-        {dir / "WIDE.SRC", "line 2: a page line shows 77 characters"},
+        {Dir / "HUGE.SRC", "line 1: longer than 4096 bytes"},
+        {Dir / "MISSING.SRC", "cannot be read"},
+        {Dir / "EMPTY.SRC", "no topic"},
+        {Dir / "CR.SRC", "no topic"},
+        {Dir / "WIDE.SRC", "line 2: a page line shows 77 characters"},
     };
-    Put(dir / "EMPTY.SRC", "");
-    Put(dir / "CR.SRC", "\r\r\r");
-    Put(dir / "WIDE.SRC", "TOPIC >Wide<\n" + std::string(77, 'w') + "\n");
-    Put(dir / "KORVELIN.HLP", "the old help file");
+    Put(Dir / "EMPTY.SRC", "");
+    Put(Dir / "CR.SRC", "\r\r\r");
+    Put(Dir / "WIDE.SRC", "TOPIC >Wide<\n" + std::string(77, 'w') + "\n");
+    Put(Dir / "KORVELIN.HLP", "the old help file");
     for (const Case& c : cases) {
-        EXPECT_EQ(Run(c.source, dir / "KORVELIN.HLP"), 1) << c.source;
-        EXPECT_NE(said.find(c.why), std::string::npos) << c.source << ": " << said;
-        EXPECT_EQ(Get(dir / "KORVELIN.HLP"), "the old help file") << c.source;
+        EXPECT_EQ(Run(c.Source, Dir / "KORVELIN.HLP"), 1) << c.Source;
+        EXPECT_NE(Said.find(c.Why), std::string::npos) << c.Source << ": " << Said;
+        EXPECT_EQ(Get(Dir / "KORVELIN.HLP"), "the old help file") << c.Source;
     }
 }
 
 // An output that is not a regular file is never written through or
 // replaced; nor is a link planted where the old tool put its temporary file.
 TEST_F(MkHelp, RefusesAnOutputThatIsNotARegularFile) {
-    Put(dir / "HELP.SRC", Good);
-    Put(dir / "victim", "precious");
-    fs::create_symlink(dir / "victim", dir / "LINK.HLP");
-    fs::create_symlink("/dev/null", dir / "NULL.HLP");
-    ASSERT_EQ(mkfifo((dir / "FIFO.HLP").c_str(), 0600), 0);
+    Put(Dir / "HELP.SRC", Good);
+    Put(Dir / "victim", "precious");
+    fs::create_symlink(Dir / "victim", Dir / "LINK.HLP");
+    fs::create_symlink("/dev/null", Dir / "NULL.HLP");
+    ASSERT_EQ(mkfifo((Dir / "FIFO.HLP").c_str(), 0600), 0);
     for (const char* output : {"LINK.HLP", "NULL.HLP", "FIFO.HLP"}) {
-        EXPECT_EQ(Run(dir / "HELP.SRC", dir / output), 1) << output;
-        EXPECT_NE(said.find("not a regular file"), std::string::npos) << output << ": " << said;
+        EXPECT_EQ(Run(Dir / "HELP.SRC", Dir / output), 1) << output;
+        EXPECT_NE(Said.find("not a regular file"), std::string::npos) << output << ": " << Said;
     }
-    EXPECT_TRUE(fs::is_symlink(dir / "LINK.HLP"));
-    EXPECT_TRUE(fs::is_symlink(dir / "NULL.HLP"));
-    EXPECT_TRUE(fs::is_fifo(dir / "FIFO.HLP"));
+    EXPECT_TRUE(fs::is_symlink(Dir / "LINK.HLP"));
+    EXPECT_TRUE(fs::is_symlink(Dir / "NULL.HLP"));
+    EXPECT_TRUE(fs::is_fifo(Dir / "FIFO.HLP"));
 
-    fs::create_symlink(dir / "victim", dir / "KORVELIN.HLP.new");
-    ASSERT_EQ(Run(dir / "HELP.SRC", dir / "KORVELIN.HLP"), 0) << said;
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "KORVELIN.HLP")));
-    EXPECT_EQ(Get(dir / "victim"), "precious");
+    fs::create_symlink(Dir / "victim", Dir / "KORVELIN.HLP.new");
+    ASSERT_EQ(Run(Dir / "HELP.SRC", Dir / "KORVELIN.HLP"), 0) << Said;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Dir / "KORVELIN.HLP")));
+    EXPECT_EQ(Get(Dir / "victim"), "precious");
 }
 
 // The source is never the output, under whatever name it is reached.
 TEST_F(MkHelp, RefusesToWriteOverItsSource) {
-    Put(dir / "HELP.SRC", Good);
-    fs::create_symlink(dir / "HELP.SRC", dir / "LINK.SRC");
-    fs::create_hard_link(dir / "HELP.SRC", dir / "HARD.SRC");
-    fs::create_directory_symlink(dir, dir / "here");
-    for (fs::path output : {dir / "HELP.SRC", dir / "LINK.SRC", dir / "HARD.SRC", dir / "here" / "HELP.SRC"}) {
-        EXPECT_EQ(Run(dir / "HELP.SRC", output), 1) << output;
-        EXPECT_NE(said.find("it is the source"), std::string::npos) << output << ": " << said;
-        EXPECT_EQ(Get(dir / "HELP.SRC"), Good) << output;
+    Put(Dir / "HELP.SRC", Good);
+    fs::create_symlink(Dir / "HELP.SRC", Dir / "LINK.SRC");
+    fs::create_hard_link(Dir / "HELP.SRC", Dir / "HARD.SRC");
+    fs::create_directory_symlink(Dir, Dir / "here");
+    for (fs::path output : {Dir / "HELP.SRC", Dir / "LINK.SRC", Dir / "HARD.SRC", Dir / "here" / "HELP.SRC"}) {
+        EXPECT_EQ(Run(Dir / "HELP.SRC", output), 1) << output;
+        EXPECT_NE(Said.find("it is the source"), std::string::npos) << output << ": " << Said;
+        EXPECT_EQ(Get(Dir / "HELP.SRC"), Good) << output;
     }
-    EXPECT_EQ(Run(dir / "LINK.SRC", dir / "HELP.SRC"), 1);
-    EXPECT_EQ(Get(dir / "HELP.SRC"), Good);
+    EXPECT_EQ(Run(Dir / "LINK.SRC", Dir / "HELP.SRC"), 1);
+    EXPECT_EQ(Get(Dir / "HELP.SRC"), Good);
 }
 
 }  // namespace

@@ -13,19 +13,19 @@ namespace {
 // counter past its range (the board gives its floor and the flag).
 GateSample Gate(double count, double at) {
     GateSample g;
-    g.counted = count >= 0;
-    g.overflow = count >= 65536;
-    g.count = g.overflow ? 65536 : count;
-    g.triggeredBefore = at;
-    g.triggered = at + 1e-6;
-    g.seen = at + 0.011;
+    g.Counted = count >= 0;
+    g.Overflow = count >= 65536;
+    g.Count = g.Overflow ? 65536 : count;
+    g.TriggeredBefore = at;
+    g.Triggered = at + 1e-6;
+    g.Seen = at + 0.011;
     return g;
 }
 
 struct Point {
-    int count;
-    bool overflow;
-    double at;
+    int Count;
+    bool Overflow;
+    double At;
     friend bool operator==(const Point&, const Point&) = default;
 };
 std::vector<Point> Kept(const FastModeState& fast) {
@@ -40,20 +40,20 @@ std::vector<Point> Kept(const FastModeState& fast) {
 
 TEST(FastModeSampler, AnEmptyGateCarriesThePreviousPointAndItsOverflowMark) {
     struct Case {
-        const char* what;
-        std::vector<double> gates;
-        std::vector<Point> kept;
+        const char* What;
+        std::vector<double> Gates;
+        std::vector<Point> Kept;
     } cases[] = {
         {"an overflow, then a gate without pulses", {70000, -1, 12},
          {{65536, true, 0}, {65536, true, 1}, {12, false, 2}}},
         {"no pulse in the first gate", {-1, 7, -1}, {{0, false, 0}, {7, false, 1}, {7, false, 2}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         FastModeState fast;
-        BeginSampling(fast, static_cast<int>(c.gates.size()));
-        for (std::size_t i = 0; i < c.gates.size(); ++i) AddGate(fast, Gate(c.gates[i], static_cast<double>(i)), false);
-        EXPECT_EQ(Kept(fast), c.kept);
+        BeginSampling(fast, static_cast<int>(c.Gates.size()));
+        for (std::size_t i = 0; i < c.Gates.size(); ++i) AddGate(fast, Gate(c.Gates[i], static_cast<double>(i)), false);
+        EXPECT_EQ(Kept(fast), c.Kept);
     }
 }
 

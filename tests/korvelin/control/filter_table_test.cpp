@@ -21,13 +21,13 @@ const std::string Ten = "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\
 FilterTable Read(const std::string& contents) {
     Scenario s;
     s.WriteFile("FILTERS.CFG", contents);
-    return ReadFilterTable(s.files, AcquisitionFiles::FiltersChannel);
+    return ReadFilterTable(s.Files, AcquisitionFiles::FiltersChannel);
 }
 
 TEST(FilterTable, TakesWhatThePartDescribes) {
     struct Case {
-        const char* name;
-        std::string contents;
+        const char* Name;
+        std::string Contents;
     } cases[] = {
         {"ten lines", Ten},
         {"a comment first, others between and after", "* the wheel\r\n" + Ten.substr(0, 20) + "* more\r\n" +
@@ -37,20 +37,20 @@ TEST(FilterTable, TakesWhatThePartDescribes) {
         {"a number with text after it", "U,1st\r\n" + Ten.substr(5)},
     };
     for (const Case& c : cases) {
-        FilterTable table = Read(c.contents);
-        EXPECT_TRUE(table.opened) << c.name;
-        EXPECT_EQ(table.error, "") << c.name;
-        ASSERT_EQ(table.entries.size(), 10u) << c.name;
-        EXPECT_EQ(table.entries[1].name, "B") << c.name;
-        EXPECT_EQ(table.entries[9].name, "Blank") << c.name;
-        EXPECT_EQ(table.entries[9].hot, 5) << c.name;
+        FilterTable table = Read(c.Contents);
+        EXPECT_TRUE(table.Opened) << c.Name;
+        EXPECT_EQ(table.Error, "") << c.Name;
+        ASSERT_EQ(table.Entries.size(), 10u) << c.Name;
+        EXPECT_EQ(table.Entries[1].Name, "B") << c.Name;
+        EXPECT_EQ(table.Entries[9].Name, "Blank") << c.Name;
+        EXPECT_EQ(table.Entries[9].Hot, 5) << c.Name;
     }
 }
 
 TEST(FilterTable, RefusesWhatIsNoTableOfTenFilters) {
     struct Case {
-        std::string contents;
-        const char* error;
+        std::string Contents;
+        const char* Error;
     } cases[] = {
         {"", "Line 1: the file ends after 0 of the ten filters,"},
         {"* only a comment\r\n", "Line 2: the file ends after 0 of the ten filters,"},
@@ -65,9 +65,9 @@ TEST(FilterTable, RefusesWhatIsNoTableOfTenFilters) {
         {"U,1\r\n\r\n" + Ten.substr(4), "Line 2: filter 2 has no name,"},
     };
     for (const Case& c : cases) {
-        FilterTable table = Read(c.contents);
-        EXPECT_EQ(table.error, c.error) << c.contents;
-        EXPECT_EQ(table.expected, std::string(c.error).find("of the ten") != std::string::npos
+        FilterTable table = Read(c.Contents);
+        EXPECT_EQ(table.Error, c.Error) << c.Contents;
+        EXPECT_EQ(table.Expected, std::string(c.Error).find("of the ten") != std::string::npos
                                       ? "expected: ten filters, each a name, a comma and a position within it (U,1)."
                                       : "expected: the name, a comma and a position within the name, as in U,1.");
     }
@@ -77,7 +77,7 @@ TEST(FilterTable, StartUpEndsOnTheRefusingScreen) {
     Scenario s;
     s.WriteFile("FILTERS.CFG", "");
     s.CopyFromSource("site/DPARMS.CFG");
-    Korvelin k(s.io);
+    Korvelin k(s.Io);
     EXPECT_EQ(s.Run([&](platform::Platform&) { StartUp(k); }), ExitStatus::BadConfiguration);
     const std::vector<std::string> rows = {
         "Fatal error: The file FILTERS.CFG cannot be used.",
@@ -88,7 +88,7 @@ TEST(FilterTable, StartUpEndsOnTheRefusingScreen) {
     };
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(formats::TrimRight(s.screen().RowText(static_cast<int>(i) + 1)), rows[i]);
-    EXPECT_FALSE(s.io.files.IsOpen(AcquisitionFiles::FiltersChannel));
+    EXPECT_FALSE(s.Io.Files.IsOpen(AcquisitionFiles::FiltersChannel));
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ TEST(HelpText, EveryMenuCommandIsInTheHelpAndTheManual) {
     for (int m = 1; m <= korvelin::MenuCount; ++m) {
         // The Filter menu's items are the names FILTERS.CFG gives.
         if (static_cast<std::size_t>(m) == korvelin::MenuIndex(korvelin::MenuId::Filter)) continue;
-        const korvelin::Menu& menu = table.menu[static_cast<std::size_t>(m)];
-        for (int i = 1; i <= menu.itemCount; ++i) {
-            const std::string& item = menu.item[static_cast<std::size_t>(i)].text;
+        const korvelin::Menu& menu = table.Menu[static_cast<std::size_t>(m)];
+        for (int i = 1; i <= menu.ItemCount; ++i) {
+            const std::string& item = menu.Item[static_cast<std::size_t>(i)].Text;
             if (item == "~") continue;
             ++commands;
             EXPECT_NE(help.find(item), std::string::npos) << "the help does not name " << item;

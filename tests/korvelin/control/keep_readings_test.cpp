@@ -26,8 +26,8 @@ void EndSignal(Night& n, int sig) {
 }
 
 int RunProgram(Night& n) {
-    int status = n.s.Run([&](platform::Platform&) { korvelin::StartUp(n.k); });
-    EXPECT_EQ(n.s.failure, "");
+    int status = n.S.Run([&](platform::Platform&) { korvelin::StartUp(n.K); });
+    EXPECT_EQ(n.S.Failure, "");
     return status;
 }
 
@@ -47,7 +47,7 @@ void SlowMode(Night& n, const std::string& compression, const std::string& inter
 }
 
 std::vector<std::string> Records(Night& n) {
-    std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW"));
+    std::vector<std::string> lines = Lines(n.S.ReadFile("NIGHT.RAW"));
     if (lines.size() >= 4) lines.erase(lines.begin(), lines.begin() + 4);
     for (std::string& line : lines) line.replace(12, 8, "########");   // the time
     return lines;
@@ -63,12 +63,12 @@ std::string Record(const std::vector<int>& counts, const std::string& comment) {
 // gate), and what the file holds afterwards.
 TEST(KeepReadings, ASignalInASlowModeIntervalWritesTheReadingsTaken) {
     struct Case {
-        const char* what;
-        const char* compression;
-        int signal;
-        int gatesBefore;              // the signal comes in the reading after these, or
-        bool atComments;              // at the comments question, with "half se" typed
-        std::vector<std::string> records;
+        const char* What;
+        const char* Compression;
+        int Signal;
+        int GatesBefore;              // the signal comes in the reading after these, or
+        bool AtComments;              // at the comments question, with "half se" typed
+        std::vector<std::string> Records;
     } cases[] = {
         {"comments, packed", "y", SIGHUP, 0, true, {Record({1000, 1000, 1000, 1000}, "half se")}},
         {"comments, a line a reading", "n", SIGTERM, 0, true,
@@ -77,19 +77,19 @@ TEST(KeepReadings, ASignalInASlowModeIntervalWritesTheReadingsTaken) {
         {"third gate, packed", "y", SIGINT, 2, false, {Record({1000, 1000, 0, 0}, "")}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         Night n;
         OpenFile(n);
-        SlowMode(n, c.compression, "4");
-        if (c.atComments) {
+        SlowMode(n, c.Compression, "4");
+        if (c.AtComments) {
             n.script().When("Enter comments for observation: ").Type("half se").When("half se");
         } else {
             // Each reading is a second's pause and a second's gate.
-            n.script().When("Running SlowMode.").Idle(2.0 * c.gatesBefore + 0.5);
+            n.script().When("Running SlowMode.").Idle(2.0 * c.GatesBefore + 0.5);
         }
-        EndSignal(n, c.signal);
-        EXPECT_EQ(RunProgram(n), 128 + c.signal);
-        EXPECT_EQ(Records(n), c.records);
+        EndSignal(n, c.Signal);
+        EXPECT_EQ(RunProgram(n), 128 + c.Signal);
+        EXPECT_EQ(Records(n), c.Records);
     }
 }
 
@@ -98,7 +98,7 @@ TEST(KeepReadings, ASignalInASlowModeIntervalWritesTheReadingsTaken) {
 // was typed.
 TEST(KeepReadings, ASignalAtAnOListsCommentsWritesThePendingRecord) {
     Night n;
-    n.s.WriteFile("NIGHT.OLS", "FILE=night" + std::string(formats::OListTitleTail) + "\r\n" +
+    n.S.WriteFile("NIGHT.OLS", "FILE=night" + std::string(formats::OListTitleTail) + "\r\n" +
                                    std::string(formats::OListColumnTitles) + "\r\n" +
                                    formats::OListEntryLine('A', "VEGA", 'U') + "\r\n" +
                                    formats::OListEntryLine('A', "ALTAIR", 'B') + "\r\n");
@@ -122,7 +122,7 @@ TEST(KeepReadings, ASignalAtAnOListsCommentsWritesThePendingRecord) {
 TEST(KeepReadings, ASignalDuringFastModeWritesThePointsCounted) {
     std::string steps;   // the data channel's steps, O W S C; outlives the files
     Night n;
-    n.s.files.SetProbe([&](platform::FileStep step, int channel, std::string_view) {
+    n.S.Files.SetProbe([&](platform::FileStep step, int channel, std::string_view) {
         if (channel == korvelin::AcquisitionFiles::DataChannel) steps += "OWSC"[static_cast<int>(step)];
         return platform::FileError::None;
     });
@@ -136,11 +136,11 @@ TEST(KeepReadings, ASignalDuringFastModeWritesThePointsCounted) {
     EndSignal(n, SIGHUP);
     EXPECT_EQ(RunProgram(n), 128 + SIGHUP);
 
-    std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW"));
+    std::vector<std::string> lines = Lines(n.S.ReadFile("NIGHT.RAW"));
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[4], "               UT      COUNTS");
     lines.erase(lines.begin(), lines.begin() + 5);
-    std::vector<double> ends = n.board->GateEnds();
+    std::vector<double> ends = n.Board->GateEnds();
     ASSERT_GT(lines.size(), 40u);
     ASSERT_LT(lines.size(), 50u);   // about 0.5 s of 11 ms points
     ASSERT_GE(ends.size(), lines.size());

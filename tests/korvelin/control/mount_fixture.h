@@ -38,36 +38,36 @@ inline const char* SouthernStar = "STAR = ALF TRA\r\nRA = 16:48:39.9\r\nDEC = -6
 // What the scripted mount was asked and how the slews went.
 struct MountLog {
     struct Slew {
-        double ra, dec;
-        unsigned long gatesBefore;   // readings taken before it was asked
+        double Ra, Dec;
+        unsigned long GatesBefore;   // readings taken before it was asked
     };
-    std::vector<Slew> slews;
-    int polls = 0;
-    int aborts = 0;
-    int pollsToArrive = 3;           // -1: never arrives
-    int failingSlew = -1;            // index of the slew refused, with this reason
-    std::string reason = "the mount refused the slew (Mount is parked)";
-    std::function<unsigned long()> gates;
+    std::vector<Slew> Slews;
+    int Polls = 0;
+    int Aborts = 0;
+    int PollsToArrive = 3;           // -1: never arrives
+    int FailingSlew = -1;            // index of the slew refused, with this reason
+    std::string Reason = "the mount refused the slew (Mount is parked)";
+    std::function<unsigned long()> Gates;
 };
 
 class ScriptedMount : public korvelin::MountLink {
 public:
     explicit ScriptedMount(MountLog& log) : log_(log) {}
     bool StartSlew(double ra, double dec, std::string&) override {
-        log_.slews.push_back({ra, dec, log_.gates()});
-        left_ = log_.pollsToArrive;
+        log_.Slews.push_back({ra, dec, log_.Gates()});
+        left_ = log_.PollsToArrive;
         return true;
     }
     korvelin::SlewProgress Progress(std::string& why) override {
-        ++log_.polls;
-        if (static_cast<int>(log_.slews.size()) - 1 == log_.failingSlew) {
-            why = log_.reason;
+        ++log_.Polls;
+        if (static_cast<int>(log_.Slews.size()) - 1 == log_.FailingSlew) {
+            why = log_.Reason;
             return korvelin::SlewProgress::Failed;
         }
         if (left_ < 0) return korvelin::SlewProgress::Moving;
         return left_-- == 0 ? korvelin::SlewProgress::Arrived : korvelin::SlewProgress::Moving;
     }
-    void Abort() override { ++log_.aborts; }
+    void Abort() override { ++log_.Aborts; }
 
 private:
     MountLog& log_;
@@ -84,22 +84,22 @@ inline std::string OList(const std::vector<std::string>& objects) {
 // One observing directory, its simulated board and the scripted mount.
 struct Observatory {
     Observatory() {
-        s.WriteFile("DPARMS.CFG", std::string(Dparms) + MountLines);
-        s.WriteFile("FILTERS.CFG", Filters);
-        s.WriteFile("SIMBOARD.CFG", SimBoard);
-        s.CopyFromSource("site/SKY.CFG", "SKY.CFG");
-        s.WriteFile("SKY.CFG", s.ReadFile("SKY.CFG") + SouthernStar);
+        S.WriteFile("DPARMS.CFG", std::string(Dparms) + MountLines);
+        S.WriteFile("FILTERS.CFG", Filters);
+        S.WriteFile("SIMBOARD.CFG", SimBoard);
+        S.CopyFromSource("site/SKY.CFG", "SKY.CFG");
+        S.WriteFile("SKY.CFG", S.ReadFile("SKY.CFG") + SouthernStar);
         std::string error;
-        EXPECT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
-        board = std::make_unique<sim::SimulatedBoard>(s.clock, config);
-        s.io.ports = board.get();
-        log.gates = [this] { return board->GatesEnded(); };
+        EXPECT_TRUE(sim::ReadSimBoardConfig(S.Files, Config, error)) << error;
+        Board = std::make_unique<sim::SimulatedBoard>(S.Clock, Config);
+        S.Io.Ports = Board.get();
+        Log.Gates = [this] { return Board->GatesEnded(); };
         std::optional<astro::SkyFile> read;
-        EXPECT_TRUE(astro::ReadSkyFile(s.files, "SKY.CFG", read, error)) << error;
-        sky = *read;
+        EXPECT_TRUE(astro::ReadSkyFile(S.Files, "SKY.CFG", read, error)) << error;
+        Sky = *read;
     }
 
-    platform::testing::ScriptedConsole& script() { return s.script(); }
+    platform::testing::ScriptedConsole& script() { return S.script(); }
     // Scale, Unattended OList, File > Open, File > OList, Run > OList, the header.
     void StartList() {
         script().When("What is the current Scale setting? ").Type("1\r");
@@ -114,25 +114,25 @@ struct Observatory {
     void Exit() { script().AltLetter('f').Type("x"); }
     // One start with the scripted mount (none: the mount of the settings).
     int Start(bool scripted = true) {
-        korvelin::Korvelin k(s.io);
-        if (scripted) k.mount = std::make_unique<ScriptedMount>(log);
-        return s.Run([&](platform::Platform&) { korvelin::StartUp(k); });
+        korvelin::Korvelin k(S.Io);
+        if (scripted) k.Mount = std::make_unique<ScriptedMount>(Log);
+        return S.Run([&](platform::Platform&) { korvelin::StartUp(k); });
     }
     std::size_t Records() {
-        std::vector<std::string> lines = Lines(s.ReadFile("DATA.RAW"));
+        std::vector<std::string> lines = Lines(S.ReadFile("DATA.RAW"));
         return lines.size() > 4 ? lines.size() - 4 : 0;
     }
     // The J2000 place a slew was sent to, from the apparent place of the date.
     astro::Equatorial J2000Of(const MountLog::Slew& slew) {
-        return astro::J2000OfApparent({slew.ra, slew.dec}, *korvelin::JulianDateNow(s.clock));
+        return astro::J2000OfApparent({slew.Ra, slew.Dec}, *korvelin::JulianDateNow(S.Clock));
     }
-    const astro::Star& Star(const std::string& name) { return *astro::FindStar(sky, name); }
+    const astro::Star& Star(const std::string& name) { return *astro::FindStar(Sky, name); }
 
-    Scenario s;
-    sim::SimBoardConfig config;
-    std::unique_ptr<sim::SimulatedBoard> board;
-    MountLog log;
-    astro::SkyFile sky;
+    Scenario S;
+    sim::SimBoardConfig Config;
+    std::unique_ptr<sim::SimulatedBoard> Board;
+    MountLog Log;
+    astro::SkyFile Sky;
 };
 
 }  // namespace mount_fixture

@@ -96,7 +96,7 @@ protected:
         ASSERT_TRUE(client_->WaitUntil([&] { return client_->Property(Device, "CONNECTION").has_value(); }, 20));
         client_->SetSwitch(Device, "CONNECTION", "CONNECT");
         ASSERT_TRUE(client_->WaitUntil([&] { return Coordinates().has_value(); }, 20));
-        s.WriteFile("DPARMS.CFG", std::string(Dparms) + MountLines + "MOUNT PORT = " + std::to_string(port_) + "\r\n");
+        S.WriteFile("DPARMS.CFG", std::string(Dparms) + MountLines + "MOUNT PORT = " + std::to_string(port_) + "\r\n");
     }
     void TearDown() override {
         if (client_) client_->Close();
@@ -111,15 +111,15 @@ protected:
     }
     astro::Equatorial Pointed() {
         auto p = Coordinates();
-        return {p->numbers["RA"], p->numbers["DEC"]};
+        return {p->Numbers["RA"], p->Numbers["DEC"]};
     }
     int Start() {
-        korvelin::Korvelin k(s.io);
+        korvelin::Korvelin k(S.Io);
         korvelin::MountSettings settings;
-        settings.device = Device;
-        settings.port = port_;
-        k.mount = std::make_unique<Paced>(settings);
-        return s.Run([&](platform::Platform&) { korvelin::StartUp(k); });
+        settings.Device = Device;
+        settings.Port = port_;
+        k.Mount = std::make_unique<Paced>(settings);
+        return S.Run([&](platform::Platform&) { korvelin::StartUp(k); });
     }
 
     int port_ = 0;
@@ -129,23 +129,23 @@ protected:
 };
 
 TEST_F(IndiMountRun, TheMountIsOnTheStarBeforeTheFirstReading) {
-    s.WriteFile("NIGHT.OLS", OList({"ZET CEP", "ZET CEP"}));
+    S.WriteFile("NIGHT.OLS", OList({"ZET CEP", "ZET CEP"}));
     astro::Equatorial star{};
     double before = 0;
     script().Do([&](platform::Platform&) {
-        star = astro::ApparentOfDate(Star("ZET CEP").position, *korvelin::JulianDateNow(s.clock));
+        star = astro::ApparentOfDate(Star("ZET CEP").Position, *korvelin::JulianDateNow(S.Clock));
         before = astro::SeparationArcsec(Pointed(), star);
     });
     StartList();
     script().When("Slewing to ZET CEP.");
-    script().Until([&](platform::Platform&) { return board->GatesEnded() >= 1; }, "the first reading");
+    script().Until([&](platform::Platform&) { return Board->GatesEnded() >= 1; }, "the first reading");
     script().Do([&](platform::Platform&) {
-        EXPECT_EQ(Coordinates()->state, PropertyState::Ok);
+        EXPECT_EQ(Coordinates()->State, PropertyState::Ok);
         EXPECT_LT(astro::SeparationArcsec(Pointed(), star), 5);
     });
     script().When("OList Complete.");
     Exit();
-    EXPECT_EQ(Start(), 0) << s.failure;
+    EXPECT_EQ(Start(), 0) << S.Failure;
     EXPECT_GT(before, 3600);   // it came from far off
     EXPECT_EQ(Records(), 2u);
 }
@@ -155,15 +155,15 @@ TEST_F(IndiMountRun, AParkedMountRefusesAndTheListHaltsWithWhatItSaid) {
     ASSERT_TRUE(client_->WaitUntil(
         [&] {
             auto p = client_->Property(Device, "TELESCOPE_PARK");
-            return p && p->state == PropertyState::Ok && p->switches["PARK"];
+            return p && p->State == PropertyState::Ok && p->Switches["PARK"];
         },
         120));
-    s.WriteFile("NIGHT.OLS", OList({"DEL CEP", "DEL CEP"}));
+    S.WriteFile("NIGHT.OLS", OList({"DEL CEP", "DEL CEP"}));
     StartList();
     script().When("Slew to DEL CEP: the mount refused the slew (");
     Exit();
-    EXPECT_EQ(Start(), 0) << s.failure;
-    EXPECT_EQ(board->GatesEnded(), 0u);
+    EXPECT_EQ(Start(), 0) << S.Failure;
+    EXPECT_EQ(Board->GatesEnded(), 0u);
     EXPECT_EQ(Records(), 0u);
 }
 

@@ -31,43 +31,43 @@ inline const char* FilterFile() {
 }
 
 struct Night {
-    platform::testing::Scenario s;
-    sim::SimBoardConfig config;
-    std::unique_ptr<sim::SimulatedBoard> board;
-    korvelin::Korvelin k{s.io};
+    platform::testing::Scenario S;
+    sim::SimBoardConfig Config;
+    std::unique_ptr<sim::SimulatedBoard> Board;
+    korvelin::Korvelin K{S.Io};
 
     // Counts per one-second gate at each position: 1000 x the position
     // (Dark included, so a reading through it has something to show).
     explicit Night(bool autoScale = false, const std::string& scaleAnswer = "1") {
-        s.WriteFile("DPARMS.CFG", ParameterFile(autoScale));
-        s.WriteFile("FILTERS.CFG", FilterFile());
-        config.noise = false;
-        config.dark = 0;
-        for (int p = 1; p <= 10; ++p) config.rate[p] = 1000.0 * p;
-        config.scaleSwitch = 1;
-        board = std::make_unique<sim::SimulatedBoard>(s.clock, config);
-        s.io.ports = board.get();
+        S.WriteFile("DPARMS.CFG", ParameterFile(autoScale));
+        S.WriteFile("FILTERS.CFG", FilterFile());
+        Config.Noise = false;
+        Config.Dark = 0;
+        for (int p = 1; p <= 10; ++p) Config.Rate[p] = 1000.0 * p;
+        Config.ScaleSwitch = 1;
+        Board = std::make_unique<sim::SimulatedBoard>(S.Clock, Config);
+        S.Io.Ports = Board.get();
         if (!autoScale) script().When("What is the current Scale setting? ").Type(scaleAnswer + "\r");
     }
 
-    platform::testing::ScriptedConsole& script() { return s.console; }
+    platform::testing::ScriptedConsole& script() { return S.Console; }
 
     // Start-up, then the body; the script must have been played to its end.
     void Run(const std::function<void()>& body) {
-        int status = s.Run([&](platform::Platform&) {
-            korvelin::Initialise(k);
+        int status = S.Run([&](platform::Platform&) {
+            korvelin::Initialise(K);
             body();
         });
-        EXPECT_EQ(s.failure, "");
+        EXPECT_EQ(S.Failure, "");
         EXPECT_EQ(status, 0);
-        EXPECT_TRUE(s.console.Finished()) << "the script stopped at: " << s.console.lastWaitedFor() << "\n"
-                                          << platform::testing::ScreenDump(s.screen());
+        EXPECT_TRUE(S.Console.Finished()) << "the script stopped at: " << S.Console.lastWaitedFor() << "\n"
+                                          << platform::testing::ScreenDump(S.screen());
     }
 
     // The rate of one position from now on (the next gate counts it).
     void SetRate(int position, double rate) {
-        config.rate[position] = rate;
-        board->SetConfig(config);
+        Config.Rate[position] = rate;
+        Board->SetConfig(Config);
     }
 };
 

@@ -68,53 +68,53 @@ inline std::string WithoutTime(std::string line) {
 // One whole program run: the observing directory, the board and the program.
 struct Observatory {
     Observatory() {
-        s.WriteFile("DPARMS.CFG", Dparms);
-        s.WriteFile("FILTERS.CFG", Filters);
-        s.WriteFile("SIMBOARD.CFG", SimBoard);
+        S.WriteFile("DPARMS.CFG", Dparms);
+        S.WriteFile("FILTERS.CFG", Filters);
+        S.WriteFile("SIMBOARD.CFG", SimBoard);
         std::string error;
-        EXPECT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
-        board = std::make_unique<sim::SimulatedBoard>(s.clock, config);
-        s.io.ports = board.get();
-        s.script().When("What is the current Scale setting? ").Type("1\r");
+        EXPECT_TRUE(sim::ReadSimBoardConfig(S.Files, Config, error)) << error;
+        Board = std::make_unique<sim::SimulatedBoard>(S.Clock, Config);
+        S.Io.Ports = Board.get();
+        S.script().When("What is the current Scale setting? ").Type("1\r");
     }
     // File > Open a new data file, then File > OList.
     void OpenFiles() {
-        auto& script = s.script();
+        auto& script = S.script();
         script.When("Count Status").AltLetter('f').Type("o").When("Enter output file name:  ").Type("data\r");
         script.When("File DATA.RAW opened.").AltLetter('f').Type("l").When("Enter OList name: ").Type("night\r");
         script.When("OList NIGHT.OLS opened.");
     }
-    void RunOList() { s.script().AltLetter('r').Type("o"); }
+    void RunOList() { S.script().AltLetter('r').Type("o"); }
     void Header(const std::string& compression) {
-        s.script().When("Observer name: ").Type("me\r").When("Telescope: ").Type("t\r");
-        s.script().When("Conditions: ").Type("c\r").When("Use data file compression [y/N]? ").Type(compression + "\r");
+        S.script().When("Observer name: ").Type("me\r").When("Telescope: ").Type("t\r");
+        S.script().When("Conditions: ").Type("c\r").When("Use data file compression [y/N]? ").Type(compression + "\r");
     }
     // A new object's questions: the list's name and catalog kept, then the interval.
     void ConfirmObject(const std::string& interval) {
-        s.script().When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
-        s.script().When("Enter new interval (1-4): ").Type(interval + "\r");
+        S.script().When("Enter Object name: ").Enter().When("Enter Catalog: ").Enter();
+        S.script().When("Enter new interval (1-4): ").Type(interval + "\r");
     }
-    void Exit() { s.script().AltLetter('f').Type("x"); }
+    void Exit() { S.script().AltLetter('f').Type("x"); }
     int Run() {
-        return s.Run([&](platform::Platform&) { korvelin::StartUp(k); });
+        return S.Run([&](platform::Platform&) { korvelin::StartUp(K); });
     }
     std::vector<std::string> Records() {
-        std::vector<std::string> lines = Lines(s.ReadFile("DATA.RAW"));
+        std::vector<std::string> lines = Lines(S.ReadFile("DATA.RAW"));
         if (lines.size() >= 4) lines.erase(lines.begin(), lines.begin() + 4);
         for (std::string& line : lines) line = WithoutTime(line);
         return lines;
     }
 
-    Scenario s;
-    sim::SimBoardConfig config;
-    std::unique_ptr<sim::SimulatedBoard> board;
-    korvelin::Korvelin k{s.io};
+    Scenario S;
+    sim::SimBoardConfig Config;
+    std::unique_ptr<sim::SimulatedBoard> Board;
+    korvelin::Korvelin K{S.Io};
 };
 
 // FastMode on the simulated board.
 struct FastObservatory : Observatory {
     void SetIntegrationAndPoints(const std::string& seconds, const std::string& points) {
-        auto& script = s.script();
+        auto& script = S.script();
         script.When("Count Status").AltLetter('p').Type("i").When("New integration time: ").Type(seconds + "\r");
         script.When("Proceed [Y/n]? ").Enter();
         // "Set FInterval" has no hot letter of its own: it is the third item.
@@ -132,7 +132,7 @@ struct FastObservatory : Observatory {
     }
     // The point lines the board's own gate ends call for: the last n gates, one count each.
     std::vector<std::string> PointsFromGates(int n, int count) {
-        std::vector<double> ends = board->GateEnds();
+        std::vector<double> ends = Board->GateEnds();
         std::vector<std::string> lines;
         for (int r = 1; r <= n; ++r) {
             double end = ends[ends.size() - static_cast<std::size_t>(n - r) - 1];
@@ -146,13 +146,13 @@ struct FastObservatory : Observatory {
         std::vector<int> numbers;
         for (int row = 2; row <= 25; ++row) {
             std::smatch m;
-            std::string text = s.screen().RowText(row);
+            std::string text = S.screen().RowText(row);
             if (std::regex_search(text, m, point)) numbers.push_back(std::stoi(m[1]));
         }
         return numbers;
     }
     void OpenDataFile(const std::string& name) {
-        s.script().AltLetter('f').Type("o").When("Enter output file name:  ").Type(name + "\r");
+        S.script().AltLetter('f').Type("o").When("Enter output file name:  ").Type(name + "\r");
     }
 };
 

@@ -17,19 +17,19 @@ protected:
 };
 
 TEST_F(Night, OneObjectThroughThreeFiltersAsksOnceAndCommentsTheLastLine) {
-    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V')}));
+    S.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V')}));
     OpenFiles();
     RunOList();
     Header("y");
-    auto& script = s.script();
+    auto& script = S.script();
     ConfirmObject("2");
     script.When("Enter comments for observation: ").Do([&](platform::Platform&) {
         // All six readings are in before the comments are asked.
-        EXPECT_EQ(board->GatesEnded(), 6u);
+        EXPECT_EQ(Board->GatesEnded(), 6u);
     });
     script.Type("nice\r").When("OList Complete.");
     Exit();
-    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_EQ(Run(), 0) << S.Failure;
     std::vector<std::string> expected = {
         RecordWithoutTime('A', "VEGA", " U", {1000, 1000, 0, 0}, 1, 1, ""),
         RecordWithoutTime('A', "VEGA", " B", {2000, 2000, 0, 0}, 1, 1, ""),
@@ -39,8 +39,8 @@ TEST_F(Night, OneObjectThroughThreeFiltersAsksOnceAndCommentsTheLastLine) {
 }
 
 TEST_F(Night, WithAutoObjectAndAutoSkyOffEveryEntryWaitsForAKey) {
-    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V')}));
-    auto& script = s.script();
+    S.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V')}));
+    auto& script = S.script();
     // Toggle AutoObject (it goes off, AutoSky stays on), then Toggle AutoSky:
     // the last two items of the Run menu, reached from the first with Up.
     const std::string up = platform::ExtendedKey(platform::Scan::Up);
@@ -57,28 +57,28 @@ TEST_F(Night, WithAutoObjectAndAutoSkyOffEveryEntryWaitsForAKey) {
     }
     script.When("Enter comments for observation: ").Type("\r").When("OList Complete.");
     Exit();
-    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_EQ(Run(), 0) << S.Failure;
     EXPECT_EQ(Records().size(), 3u);
 }
 
 TEST_F(Night, F10HaltsAfterTheEntryInProgressAndTheNextRunGoesOn) {
-    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V'),
+    S.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V'),
                                     Entry('A', "VEGA", 'R')}));
     OpenFiles();
     RunOList();
     Header("n");
-    auto& script = s.script();
+    auto& script = S.script();
     ConfirmObject("1");
     // F10 while the second entry is being taken.
     script.When("1,000").F(10);
     script.When("Enter comments for observation: ").Type("halted\r");
     script.When("OList Halted.  Data was retained.").Do([&](platform::Platform&) {
-        EXPECT_EQ(board->GatesEnded(), 2u);
+        EXPECT_EQ(Board->GatesEnded(), 2u);
     });
     RunOList();
     script.When("Enter comments for observation: ").Type("done\r").When("OList Complete.");
     Exit();
-    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_EQ(Run(), 0) << S.Failure;
     std::vector<std::string> expected = {
         RecordWithoutTime('A', "VEGA", " U", {1000, 0, 0, 0}, 1, 1, ""),
         RecordWithoutTime('A', "VEGA", " B", {2000, 0, 0, 0}, 1, 1, "halted"),
@@ -91,16 +91,16 @@ TEST_F(Night, F10HaltsAfterTheEntryInProgressAndTheNextRunGoesOn) {
 // A list edited while the run is halted is never read on as a mix of the
 // old and the new: the change is noticed and the list runs from the top.
 TEST_F(Night, AListEditedWhileHaltedRunsFromItsFirstEntry) {
-    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V')}));
+    S.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V')}));
     OpenFiles();
     RunOList();
     Header("n");
-    auto& script = s.script();
+    auto& script = S.script();
     ConfirmObject("1");
     script.When("1,000").F(10);
     script.When("Enter comments for observation: ").Type("halted\r");
     script.When("OList Halted.  Data was retained.").Do([&](platform::Platform&) {
-        s.WriteFile("NIGHT.OLS", OList({Entry('V', "DENEB", 'R'), Entry('V', "DENEB", 'U'),
+        S.WriteFile("NIGHT.OLS", OList({Entry('V', "DENEB", 'R'), Entry('V', "DENEB", 'U'),
                                         Entry('V', "DENEB", 'V'), Entry('V', "DENEB", 'B')}));
     });
     RunOList();
@@ -108,7 +108,7 @@ TEST_F(Night, AListEditedWhileHaltedRunsFromItsFirstEntry) {
     ConfirmObject("1");
     script.When("Enter comments for observation: ").Type("new\r").When("OList Complete.");
     Exit();
-    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_EQ(Run(), 0) << S.Failure;
     std::vector<std::string> expected = {
         RecordWithoutTime('A', "VEGA", " U", {1000, 0, 0, 0}, 1, 1, ""),
         RecordWithoutTime('A', "VEGA", " B", {2000, 0, 0, 0}, 1, 1, "halted"),
@@ -127,10 +127,10 @@ TEST_F(Night, AListEditedWhileHaltedRunsFromItsFirstEntry) {
 // file holds.
 TEST(DataFileLost, ReadingsGoBesideItAndTheRunHalts) {
     struct Case {
-        const char* what;
-        std::function<void(const std::filesystem::path&)> spoil;
-        const char* message;
-        bool unattended = false;
+        const char* What;
+        std::function<void(const std::filesystem::path&)> Spoil;
+        const char* Message;
+        bool Unattended = false;
     } cases[] = {
         {"deleted", [](const std::filesystem::path& p) { std::filesystem::remove(p); },
          "File DATA.RAW has gone: the reading is kept in DATA.RAW.KPT."},
@@ -145,57 +145,57 @@ TEST(DataFileLost, ReadingsGoBesideItAndTheRunHalts) {
          "File DATA.RAW cannot be written to: the reading is kept in DATA.RAW.KPT.", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         Observatory o;
-        Scenario& s = o.s;
+        Scenario& s = o.S;
         s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V'),
                                         Entry('A', "VEGA", 'R')}));
         auto& script = s.script();
-        if (c.unattended) script.When("Count Status").AltLetter('s').Type("u");
+        if (c.Unattended) script.When("Count Status").AltLetter('s').Type("u");
         o.OpenFiles();
         o.RunOList();
         o.Header("n");
-        if (!c.unattended) o.ConfirmObject("1");
+        if (!c.Unattended) o.ConfirmObject("1");
         std::string before;
         // Entry 1's line is in the file while entry 2 is taken.
         script.When("2,000").Do([&](platform::Platform&) {
             before = s.ReadFile("DATA.RAW");
-            c.spoil(s.Dir() / "DATA.RAW");
+            c.Spoil(s.Dir() / "DATA.RAW");
         });
-        if (!c.unattended) script.When("Enter comments for observation: ").Type("last\r");
-        script.When(c.message).Idle(5);
+        if (!c.Unattended) script.When("Enter comments for observation: ").Type("last\r");
+        script.When(c.Message).Idle(5);
         o.Exit();
-        EXPECT_EQ(o.Run(), 0) << s.failure;
-        EXPECT_EQ(o.board->GatesEnded(), 3u);
+        EXPECT_EQ(o.Run(), 0) << s.Failure;
+        EXPECT_EQ(o.Board->GatesEnded(), 3u);
         std::vector<std::string> kept = Lines(s.ReadFile("DATA.RAW.KPT"));
         for (std::string& line : kept) line = WithoutTime(line);
         std::vector<std::string> expected = {
             RecordWithoutTime('A', "VEGA", " B", {2000, 0, 0, 0}, 1, 1, ""),
-            RecordWithoutTime('A', "VEGA", " V", {3000, 0, 0, 0}, 1, 1, c.unattended ? "" : "last"),
+            RecordWithoutTime('A', "VEGA", " V", {3000, 0, 0, 0}, 1, 1, c.Unattended ? "" : "last"),
         };
         EXPECT_EQ(kept, expected);
         // Never made again without its header, never written behind a link.
-        if (std::string(c.what) != "deleted") EXPECT_EQ(s.ReadFile("DATA.RAW"), before);
+        if (std::string(c.What) != "deleted") EXPECT_EQ(s.ReadFile("DATA.RAW"), before);
         else EXPECT_FALSE(s.Exists("DATA.RAW"));
         EXPECT_NE(s.ReadFile("DATA.RAW.JNL").find("\r\nENTRY=1\r\n"), std::string::npos) << s.ReadFile("DATA.RAW.JNL");
     }
 }
 
 TEST_F(Night, EntriesWithUnknownFiltersAreSkippedAndACutLineEndsTheList) {
-    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'X'), Entry('A', "VEGA", 'Q')}) + " A VEG");
+    S.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'X'), Entry('A', "VEGA", 'Q')}) + " A VEG");
     OpenFiles();
     RunOList();
     Header("n");
-    s.script().When("OList Complete.");
+    S.script().When("OList Complete.");
     Exit();
-    EXPECT_EQ(Run(), 0) << s.failure;
-    EXPECT_EQ(board->GatesEnded(), 0u);
+    EXPECT_EQ(Run(), 0) << S.Failure;
+    EXPECT_EQ(Board->GatesEnded(), 0u);
     EXPECT_TRUE(Records().empty());
 }
 
 TEST_F(Night, WithAutoObjectOffAutoSkyGoesOnWithoutAKeyOnlyAfterASkyEntry) {
-    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry(' ', "SKY", 'U'), Entry('A', "VEGA", 'B')}));
-    auto& script = s.script();
+    S.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry(' ', "SKY", 'U'), Entry('A', "VEGA", 'B')}));
+    auto& script = S.script();
     // Toggle AutoObject (the last but one item of the Run menu); AutoSky stays on.
     const std::string up = platform::ExtendedKey(platform::Scan::Up);
     script.When("Count Status").AltLetter('r').Key(up).Key(up).Enter().When("OFF");
@@ -216,7 +216,7 @@ TEST_F(Night, WithAutoObjectOffAutoSkyGoesOnWithoutAKeyOnlyAfterASkyEntry) {
     questions();
     script.When("Enter comments for observation: ").Type("end\r").When("OList Complete.");
     Exit();
-    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_EQ(Run(), 0) << S.Failure;
     std::vector<std::string> expected = {
         RecordWithoutTime('A', "VEGA", " U", {1000, 0, 0, 0}, 1, 1, "star"),
         RecordWithoutTime(' ', "SKY", " U", {1000, 0, 0, 0}, 1, 1, "sky"),
@@ -226,28 +226,28 @@ TEST_F(Night, WithAutoObjectOffAutoSkyGoesOnWithoutAKeyOnlyAfterASkyEntry) {
 }
 
 TEST_F(Night, TheFirstObjectsCommentsComeWithTheNextEntryAndItsLineAfterTheNextInterval) {
-    s.WriteFile("NIGHT.OLS", OList({Entry('A', "ALTAIR", 'U'), Entry('F', "DENEB", 'B')}));
+    S.WriteFile("NIGHT.OLS", OList({Entry('A', "ALTAIR", 'U'), Entry('F', "DENEB", 'B')}));
     OpenFiles();
     RunOList();
     Header("n");
-    auto& script = s.script();
+    auto& script = S.script();
     ConfirmObject("1");
     script.When("Enter comments for observation: ").Do([&](platform::Platform&) {
         // DENEB's entry has been read and its filter selected; nothing written yet.
-        EXPECT_EQ(board->GatesEnded(), 1u);
-        EXPECT_EQ(board->WheelPosition(), 2);
+        EXPECT_EQ(Board->GatesEnded(), 1u);
+        EXPECT_EQ(Board->WheelPosition(), 2);
         EXPECT_TRUE(Records().empty());
     });
     script.Type("a\r").When("Enter Object name: [DENEB     ]").Enter().When("Enter Catalog: ").Enter();
     script.When("Enter new interval (1-4): ").Do([&](platform::Platform&) { EXPECT_TRUE(Records().empty()); });
     script.Type("1\r");
     script.When("Enter comments for observation: ").Do([&](platform::Platform&) {
-        EXPECT_EQ(board->GatesEnded(), 2u);
+        EXPECT_EQ(Board->GatesEnded(), 2u);
         EXPECT_EQ(Records(), std::vector<std::string>{RecordWithoutTime('A', "ALTAIR", " U", {1000, 0, 0, 0}, 1, 1, "a")});
     });
     script.Type("b\r").When("OList Complete.");
     Exit();
-    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_EQ(Run(), 0) << S.Failure;
     std::vector<std::string> expected = {
         RecordWithoutTime('A', "ALTAIR", " U", {1000, 0, 0, 0}, 1, 1, "a"),
         RecordWithoutTime('F', "DENEB", " B", {2000, 0, 0, 0}, 1, 1, "b"),
@@ -256,11 +256,11 @@ TEST_F(Night, TheFirstObjectsCommentsComeWithTheNextEntryAndItsLineAfterTheNextI
 }
 
 TEST_F(Night, ANameTypedAtTheObjectPromptMakesTheNextEntryOfItANewObject) {
-    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V')}));
+    S.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U'), Entry('A', "VEGA", 'B'), Entry('A', "VEGA", 'V')}));
     OpenFiles();
     RunOList();
     Header("n");
-    auto& script = s.script();
+    auto& script = S.script();
     // "VEGA" typed has no trailing blanks, so the B entry's "VEGA      " is
     // another object; Enter there keeps the list's name and V follows unasked.
     script.When("Enter Object name: ").Type("VEGA\r").When("Enter Catalog: ").Enter();
@@ -268,11 +268,11 @@ TEST_F(Night, ANameTypedAtTheObjectPromptMakesTheNextEntryOfItANewObject) {
     script.When("Enter comments for observation: ").Type("first\r");
     ConfirmObject("1");
     script.When("Enter comments for observation: ").Do([&](platform::Platform&) {
-        EXPECT_EQ(board->GatesEnded(), 3u);
+        EXPECT_EQ(Board->GatesEnded(), 3u);
     });
     script.Type("last\r").When("OList Complete.");
     Exit();
-    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_EQ(Run(), 0) << S.Failure;
     std::vector<std::string> expected = {
         RecordWithoutTime('A', "VEGA", " U", {1000, 0, 0, 0}, 1, 1, "first"),
         RecordWithoutTime('A', "VEGA", " B", {2000, 0, 0, 0}, 1, 1, ""),
@@ -282,19 +282,19 @@ TEST_F(Night, ANameTypedAtTheObjectPromptMakesTheNextEntryOfItANewObject) {
 }
 
 TEST_F(Night, ARunAfterTheListsEndOnlySaysItIsComplete) {
-    s.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U')}));
+    S.WriteFile("NIGHT.OLS", OList({Entry('A', "VEGA", 'U')}));
     OpenFiles();
     RunOList();
     Header("n");
-    auto& script = s.script();
+    auto& script = S.script();
     ConfirmObject("1");
     script.When("Enter comments for observation: ").Type("once\r").When("OList Complete.");
     // Another message first, so that the second "OList Complete." is the new run's.
     script.AltLetter('f').Type("l").When("An OList is already open!");
     RunOList();
-    script.When("OList Complete.").Do([&](platform::Platform&) { EXPECT_EQ(board->GatesEnded(), 1u); });
+    script.When("OList Complete.").Do([&](platform::Platform&) { EXPECT_EQ(Board->GatesEnded(), 1u); });
     Exit();
-    EXPECT_EQ(Run(), 0) << s.failure;
+    EXPECT_EQ(Run(), 0) << S.Failure;
     EXPECT_EQ(Records(), std::vector<std::string>{RecordWithoutTime('A', "VEGA", " U", {1000, 0, 0, 0}, 1, 1, "once")});
 }
 

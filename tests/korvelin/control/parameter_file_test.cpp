@@ -30,9 +30,9 @@ std::string CrLf(std::initializer_list<std::string> lines) {
 
 TEST(ReadParameterFile, ItemForms) {
     struct Case {
-        std::string file;
-        std::string night, clock, scale;
-        int offset, port, type, positions;
+        std::string File;
+        std::string Night, Clock, Scale;
+        int Offset, Port, Type, Positions;
     } cases[] = {
         {CrLf({"NightMode", " 0", "UT", "&H300", " 1", " 10", "Auto"}), "Y", "UT", "Y", 0, 768, 1, 10},
         {CrLf({"nightmode", "5.5", "lt", " 768", "2", "6", "auto"}), "Y", "LT", "Y", 6, 768, 2, 6},
@@ -45,17 +45,17 @@ TEST(ReadParameterFile, ItemForms) {
     };
     for (const Case& c : cases) {
         Scenario s;
-        s.WriteFile("DPARMS.CFG", c.file);
-        Korvelin k(s.io);
+        s.WriteFile("DPARMS.CFG", c.File);
+        Korvelin k(s.Io);
         ReadParameterFile(k);
-        SCOPED_TRACE(c.file);
-        EXPECT_EQ(k.state.NightMode ? "Y" : "N", c.night);
-        EXPECT_EQ(k.state.ClockKind, c.clock);
-        EXPECT_EQ(k.instrument.board.AutoScale ? "Y" : "N", c.scale);
-        EXPECT_EQ(k.state.HourOffset, c.offset);
-        EXPECT_EQ(k.instrument.board.BasePort, c.port);
-        EXPECT_EQ(k.state.HardwareType, c.type);
-        EXPECT_EQ(k.state.FilterPositions, c.positions);
+        SCOPED_TRACE(c.File);
+        EXPECT_EQ(k.State.NightMode ? "Y" : "N", c.Night);
+        EXPECT_EQ(k.State.ClockKind, c.Clock);
+        EXPECT_EQ(k.Instrument.Board.AutoScale ? "Y" : "N", c.Scale);
+        EXPECT_EQ(k.State.HourOffset, c.Offset);
+        EXPECT_EQ(k.Instrument.Board.BasePort, c.Port);
+        EXPECT_EQ(k.State.HardwareType, c.Type);
+        EXPECT_EQ(k.State.FilterPositions, c.Positions);
     }
 }
 
@@ -73,11 +73,11 @@ TEST(WriteParameterFile, KeepsCommentsInTheirPlacesAcrossTwoToggles) {
     Scenario s;
     s.WriteFile("dparms.cfg", original);
     s.CopyFromSource("site/FILTERS.CFG");
-    Korvelin k(s.io);
+    Korvelin k(s.Io);
     ReadParameterFile(k);
 
     ToggleNightMode(k);
-    EXPECT_TRUE(k.state.NightMode);
+    EXPECT_TRUE(k.State.NightMode);
     std::string night = original;
     night.replace(night.find("Standard"), 8, "NightMode");
     EXPECT_EQ(s.ReadFile("dparms.cfg"), night);
@@ -87,18 +87,18 @@ TEST(WriteParameterFile, KeepsCommentsInTheirPlacesAcrossTwoToggles) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"FILTERS.CFG", "dparms.cfg"}));
     // The whole screen is red on black now.
-    EXPECT_EQ(s.screen().Get(19, 1).attr, platform::Attribute(4, 0));
+    EXPECT_EQ(s.screen().Get(19, 1).Attr, platform::Attribute(4, 0));
 
     ToggleNightMode(k);
-    EXPECT_FALSE(k.state.NightMode);
+    EXPECT_FALSE(k.State.NightMode);
     EXPECT_EQ(s.ReadFile("dparms.cfg"), original);
-    EXPECT_EQ(s.screen().Get(19, 1).attr, platform::Attribute(7, 1));
+    EXPECT_EQ(s.screen().Get(19, 1).Attr, platform::Attribute(7, 1));
 }
 
 TEST(WriteParameterFile, SevenBareItemsComeBackInNumberTextForm) {
     Scenario s;
     s.WriteFile("DPARMS.CFG", CrLf({"Standard", "0", "UT", "768", "1", "10", "Manual"}));
-    Korvelin k(s.io);
+    Korvelin k(s.Io);
     ReadParameterFile(k);
     WriteParameterFile(k);
     EXPECT_EQ(s.ReadFile("DPARMS.CFG"), CrLf({"Standard", " 0", "UT", " 768", " 1", " 10", "Manual"}));
@@ -108,9 +108,9 @@ TEST(WriteParameterFile, SevenBareItemsComeBackInNumberTextForm) {
 // setting still holds for this run, and the message says why.
 TEST(WriteParameterFile, AFileThatCannotBeReplacedStaysAsItWas) {
     struct Case {
-        const char* name;
-        std::function<void(Scenario&)> setUp;
-        const char* message;
+        const char* Name;
+        std::function<void(Scenario&)> SetUp;
+        const char* Message;
     } cases[] = {
         {"write-protected", [](Scenario& s) { chmod((s.Dir() / "DPARMS.CFG").c_str(), 0444); },
          "DPARMS.CFG not saved (access denied); it holds for this run only."},
@@ -125,18 +125,18 @@ TEST(WriteParameterFile, AFileThatCannotBeReplacedStaysAsItWas) {
         s.CopyFromSource("site/DPARMS.CFG");
         s.CopyFromSource("site/FILTERS.CFG");
         std::string before = s.ReadFile("DPARMS.CFG");
-        c.setUp(s);
+        c.SetUp(s);
         std::size_t entries = 0;
         for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(s.Dir())) ++entries;
-        Korvelin k(s.io);
+        Korvelin k(s.Io);
         ReadParameterFile(k);
         ToggleNightMode(k);
-        EXPECT_TRUE(k.state.NightMode) << c.name;   // the setting holds for this run
-        EXPECT_EQ(s.ReadFile("DPARMS.CFG"), before) << c.name;
-        EXPECT_TRUE(s.screen().Contains(c.message)) << c.name << "\n" << s.screen().Text();
+        EXPECT_TRUE(k.State.NightMode) << c.Name;   // the setting holds for this run
+        EXPECT_EQ(s.ReadFile("DPARMS.CFG"), before) << c.Name;
+        EXPECT_TRUE(s.screen().Contains(c.Message)) << c.Name << "\n" << s.screen().Text();
         std::size_t after = 0;
         for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(s.Dir())) ++after;
-        EXPECT_EQ(after, entries) << c.name;   // no temporary file left behind
+        EXPECT_EQ(after, entries) << c.Name;   // no temporary file left behind
     }
 }
 
@@ -150,7 +150,7 @@ TEST(WriteParameterFile, TheRewriteKeepsOwnerGroupAndMode) {
     std::filesystem::path file = s.Dir() / "DPARMS.CFG";
     ASSERT_EQ(chown(file.c_str(), 4321, 8765), 0);
     ASSERT_EQ(chmod(file.c_str(), 0640), 0);
-    Korvelin k(s.io);
+    Korvelin k(s.Io);
     ReadParameterFile(k);
     ToggleNightMode(k);
     EXPECT_NE(s.ReadFile("DPARMS.CFG").find("NightMode"), std::string::npos);
@@ -196,13 +196,13 @@ TEST(WriteParameterFile, AReadOnlyFileSystemIsNamedAsSuch) {
             if (!mounted) {
                 result = 77;
             } else {
-                Korvelin k(s.io);
+                Korvelin k(s.Io);
                 ReadParameterFile(k);
                 ToggleNightMode(k);
                 bool said = s.screen().Contains(
                     "DPARMS.CFG not saved (read-only file system); it holds for this run only.");
                 if (!said) std::fprintf(stderr, "%s\n", s.screen().Text().c_str());
-                result = said && s.ReadFile("DPARMS.CFG") == before && k.state.NightMode ? 0 : 1;
+                result = said && s.ReadFile("DPARMS.CFG") == before && k.State.NightMode ? 0 : 1;
             }
             umount2(s.Dir().c_str(), MNT_DETACH);
         }
@@ -217,14 +217,14 @@ TEST(WriteParameterFile, AReadOnlyFileSystemIsNamedAsSuch) {
 
 TEST(PeekBasePort, ReadsItemFourOnly) {
     Scenario s;
-    EXPECT_EQ(PeekBasePort(s.files), 0x300);
+    EXPECT_EQ(PeekBasePort(s.Files), 0x300);
     s.CopyFromSource("site/DPARMS.CFG");
-    EXPECT_EQ(PeekBasePort(s.files), 0x300);
+    EXPECT_EQ(PeekBasePort(s.Files), 0x300);
     s.WriteFile("DPARMS.CFG", CrLf({"Standard", "0", "UT", "&H2F0", "9"}));
-    EXPECT_EQ(PeekBasePort(s.files), 0x2F0);
+    EXPECT_EQ(PeekBasePort(s.Files), 0x2F0);
     s.WriteFile("DPARMS.CFG", CrLf({"Standard", "0", "UT"}));
-    EXPECT_EQ(PeekBasePort(s.files), 0x300);
-    EXPECT_FALSE(s.files.IsOpen(1));
+    EXPECT_EQ(PeekBasePort(s.Files), 0x300);
+    EXPECT_FALSE(s.Files.IsOpen(1));
 }
 
 }  // namespace

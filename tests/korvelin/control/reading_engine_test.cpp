@@ -21,14 +21,14 @@ using night_fixture::Night;
 using formats::PadRight;
 using platform::testing::Lines;
 
-std::string MessageLine(Night& n) { return formats::TrimRight(n.s.screen().RowText(17).substr(1, 78)); }
+std::string MessageLine(Night& n) { return formats::TrimRight(n.S.screen().RowText(17).substr(1, 78)); }
 
 // Line i (1-11) of the reading log in the Count Status window.
-std::string LogLine(Night& n, int i) { return formats::TrimRight(n.s.screen().RowText(3 + i).substr(1, 78)); }
+std::string LogLine(Night& n, int i) { return formats::TrimRight(n.S.screen().RowText(3 + i).substr(1, 78)); }
 
 // The readings start at 22:00:00 on the PC clock (UT), so each one-second
 // interval reading lands two seconds after the one before.
-void StartTheClock(Night& n) { n.s.clock.Set(2026, 1, 15, 22 * 3600.0); }
+void StartTheClock(Night& n) { n.S.Clock.Set(2026, 1, 15, 22 * 3600.0); }
 
 void OpenNewFile(Night& n, const std::string& typed) {
     n.script().When("Enter output file name:  ").Type(typed + "\r");
@@ -65,23 +65,23 @@ TEST(ReadingEngine, IntervalOfThreeCompressedIsOneLineWrittenAfterTheComments) {
     ThenRate(n, "2,000", 3000);
     std::size_t linesAtComments = 0;
     n.script().When("Enter comments for observation: ").Do([&](platform::Platform&) {
-        linesAtComments = Lines(n.s.ReadFile("NIGHT.RAW")).size();
+        linesAtComments = Lines(n.S.ReadFile("NIGHT.RAW")).size();
     });
     n.script().Type("fine\r");
     n.Run([&] {
-        korvelin::OpenDataFile(n.k);
+        korvelin::OpenDataFile(n.K);
         StartTheClock(n);
-        korvelin::RunReadings(n.k);
+        korvelin::RunReadings(n.K);
     });
-    std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW"));
+    std::vector<std::string> lines = Lines(n.S.ReadFile("NIGHT.RAW"));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(linesAtComments, 4u);   // the header only
     EXPECT_EQ(lines[4], " 01-15-2026" " 22:00:02" " A" "    " "VEGA      " " U"
                         "   1000" "   2000" "   3000" "      0"
                         "   1" " " "1   " " " + PadRight("fine", 20));
     EXPECT_EQ(MessageLine(n), " Interval Reading Complete.");
-    EXPECT_EQ(n.k.state.CompressionAsked, 1);
-    EXPECT_EQ(n.k.state.ReadingsTaken, 3);
+    EXPECT_EQ(n.K.State.CompressionAsked, 1);
+    EXPECT_EQ(n.K.State.ReadingsTaken, 3);
 }
 
 TEST(ReadingEngine, IntervalOfFourUncompressedIsFourLinesWithTheCommentsOnTheLast) {
@@ -94,15 +94,15 @@ TEST(ReadingEngine, IntervalOfFourUncompressedIsFourLinesWithTheCommentsOnTheLas
     ThenRate(n, "3,000", 4000);
     std::size_t linesAtComments = 0;
     n.script().When("Enter comments for observation: ").Do([&](platform::Platform&) {
-        linesAtComments = Lines(n.s.ReadFile("NIGHT.RAW")).size();
+        linesAtComments = Lines(n.S.ReadFile("NIGHT.RAW")).size();
     });
     n.script().Type("seeing 2 arcsec, thin cirrus\r");
     n.Run([&] {
-        korvelin::OpenDataFile(n.k);
+        korvelin::OpenDataFile(n.K);
         StartTheClock(n);
-        korvelin::RunReadings(n.k);
+        korvelin::RunReadings(n.K);
     });
-    std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW"));
+    std::vector<std::string> lines = Lines(n.S.ReadFile("NIGHT.RAW"));
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(linesAtComments, 7u);   // readings 1 to 3 went out at once
     const std::string tail = "      0      0      0   1 10   ";
@@ -125,11 +125,11 @@ TEST(ReadingEngine, AnOverflowedReadingIsMarkedNeverWrappedAndTold) {
     ThenRate(n, ">65,535", 2000);
     n.script().When("Enter comments for observation: ").Type("bright\r");
     n.Run([&] {
-        korvelin::OpenDataFile(n.k);
+        korvelin::OpenDataFile(n.K);
         StartTheClock(n);
-        korvelin::RunReadings(n.k);
+        korvelin::RunReadings(n.K);
     });
-    std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW"));
+    std::vector<std::string> lines = Lines(n.S.ReadFile("NIGHT.RAW"));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[4], " 01-15-2026 22:00:02 A    VEGA       U >65535   2000      0      0   1 1    " +
                             PadRight("bright", 20));
@@ -148,9 +148,9 @@ TEST(ReadingEngine, AppendedFileKeepsItsOwnForm) {
     const std::string packed = " 01-14-2026 22:00:02 M    M13        U   1000    990      0      0   1 1\r\n";
     const std::string single = " 01-14-2026 22:00:02 M    M13        U   1000      0      0      0   1 1\r\n";
     struct Case {
-        std::string before;     // the file as it was
-        std::string asked;      // the compression answer; empty: not asked
-        bool packs;
+        std::string Before;     // the file as it was
+        std::string Asked;      // the compression answer; empty: not asked
+        bool Packs;
     };
     const std::vector<Case> cases = {
         {header + single + packed, "", true},
@@ -160,44 +160,44 @@ TEST(ReadingEngine, AppendedFileKeepsItsOwnForm) {
     };
     for (const Case& c : cases) {
         Night n;
-        n.s.WriteFile("NIGHT.RAW", c.before);
+        n.S.WriteFile("NIGHT.RAW", c.Before);
         OpenNewFile(n, "night");
         n.script().When("File NIGHT.RAW exists.  [A]ppend / [r]eplace?  ").Enter();
-        if (!c.asked.empty()) n.script().When("Use data file compression [y/N]? ").Type(c.asked + "\r");
+        if (!c.Asked.empty()) n.script().When("Use data file compression [y/N]? ").Type(c.Asked + "\r");
         AnswerSlowMode(n, "M13", "m", "2");
         n.script().When("Enter comments for observation: ").Enter();
         n.Run([&] {
-            korvelin::OpenDataFile(n.k);
+            korvelin::OpenDataFile(n.K);
             StartTheClock(n);
-            korvelin::RunReadings(n.k);
+            korvelin::RunReadings(n.K);
         });
-        std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW").substr(c.before.size()));
-        ASSERT_EQ(lines.size(), c.packs ? 1u : 2u) << c.before;
-        EXPECT_EQ(lines[0].substr(38, 14), c.packs ? "   1000   1000" : "   1000      0") << c.before;
-        EXPECT_FALSE(n.s.screen().Contains("Use data file compression") && c.asked.empty());
+        std::vector<std::string> lines = Lines(n.S.ReadFile("NIGHT.RAW").substr(c.Before.size()));
+        ASSERT_EQ(lines.size(), c.Packs ? 1u : 2u) << c.Before;
+        EXPECT_EQ(lines[0].substr(38, 14), c.Packs ? "   1000   1000" : "   1000      0") << c.Before;
+        EXPECT_FALSE(n.S.screen().Contains("Use data file compression") && c.Asked.empty());
     }
 }
 
 TEST(ReadingEngine, FilterCodes) {
     struct Case {
-        std::string name;
-        std::string code;
+        std::string Name;
+        std::string Code;
     };
     const std::vector<Case> cases = {
         {"Dark", " d"}, {"V", " V"}, {"Hb", "Hb"}, {"Clear", "Cl"}, {"Darkness", "Da"}, {"", "  "},
     };
     platform::testing::Scenario s;
-    korvelin::Korvelin k(s.io);
-    k.instrument.board.IntegrationMs = 4000;
+    korvelin::Korvelin k(s.Io);
+    k.Instrument.Board.IntegrationMs = 4000;
     for (const Case& c : cases) {
-        k.state.FilterName = PadRight(c.name, 12);
-        k.state.ReadingsTaken = 2;
+        k.State.FilterName = PadRight(c.Name, 12);
+        k.State.ReadingsTaken = 2;
         korvelin::BeginInterval(k, "HD 1234", "S");
-        EXPECT_EQ(k.record.Filter, c.code) << c.name;
-        EXPECT_EQ(k.record.Object, "HD 1234   ");
-        EXPECT_EQ(k.record.Catalog, "S");
-        EXPECT_EQ(k.record.IntegrationMs, 4000);
-        EXPECT_EQ(k.state.ReadingsTaken, 0);
+        EXPECT_EQ(k.Record.Filter, c.Code) << c.Name;
+        EXPECT_EQ(k.Record.Object, "HD 1234   ");
+        EXPECT_EQ(k.Record.Catalog, "S");
+        EXPECT_EQ(k.Record.IntegrationMs, 4000);
+        EXPECT_EQ(k.State.ReadingsTaken, 0);
     }
 }
 
@@ -206,15 +206,15 @@ TEST(ReadingEngine, TrialReadOfATenCharacterObject) {
     Night n;
     OpenNewFile(n, "trial");
     n.Run([&] {
-        korvelin::OpenDataFile(n.k);
-        korvelin::ShowObject(n.k, "ABCDEFGHIJ");
-        korvelin::TestRead(n.k);
+        korvelin::OpenDataFile(n.K);
+        korvelin::ShowObject(n.K, "ABCDEFGHIJ");
+        korvelin::TestRead(n.K);
     });
     EXPECT_NE(LogLine(n, 1).find(" A    *ABCDEFGHI  U"), std::string::npos) << LogLine(n, 1);
     EXPECT_NE(LogLine(n, 1).find("1,000"), std::string::npos) << LogLine(n, 1);
     EXPECT_EQ(MessageLine(n), " Test Read complete.");
-    EXPECT_EQ(n.k.state.TrialFlag, 0);
-    EXPECT_EQ(n.s.ReadFile("TRIAL.RAW"), "");
+    EXPECT_EQ(n.K.State.TrialFlag, 0);
+    EXPECT_EQ(n.S.ReadFile("TRIAL.RAW"), "");
 }
 
 TEST(ReadingEngine, EscapeDuringTheSecondOfFourWithNoFile) {
@@ -224,29 +224,29 @@ TEST(ReadingEngine, EscapeDuringTheSecondOfFourWithNoFile) {
     // second integration.
     n.script().When(" DATE      TIME").Escape();
     n.Run([&] {
-        korvelin::ShowInterval(n.k, 4);
-        korvelin::RunReadings(n.k);
+        korvelin::ShowInterval(n.K, 4);
+        korvelin::RunReadings(n.K);
     });
-    EXPECT_EQ(n.board->GatesEnded(), 2u);   // no third integration
+    EXPECT_EQ(n.Board->GatesEnded(), 2u);   // no third integration
     EXPECT_NE(LogLine(n, 1), "");           // the second reading is shown
     EXPECT_NE(LogLine(n, 2), "");
     EXPECT_EQ(LogLine(n, 3), "");
     EXPECT_EQ(MessageLine(n), " Interval Reading Aborted.");
-    EXPECT_EQ(n.k.state.ReadingsTaken, 1);
-    EXPECT_EQ(n.k.state.AbortRequest, 0);
+    EXPECT_EQ(n.K.State.ReadingsTaken, 1);
+    EXPECT_EQ(n.K.State.AbortRequest, 0);
 }
 
 TEST(ReadingEngine, IntervalWithNoFileIsShownOnly) {
     Night n;
     AnswerSlowMode(n, "ALTAIR", "x", "");
     n.Run([&] {
-        korvelin::ShowInterval(n.k, 2);
-        korvelin::RunReadings(n.k);
+        korvelin::ShowInterval(n.K, 2);
+        korvelin::RunReadings(n.K);
     });
-    EXPECT_EQ(n.board->GatesEnded(), 2u);
+    EXPECT_EQ(n.Board->GatesEnded(), 2u);
     EXPECT_NE(LogLine(n, 1).find("     ALTAIR      U"), std::string::npos) << LogLine(n, 1);
     EXPECT_NE(LogLine(n, 2).find("     ALTAIR      U"), std::string::npos) << LogLine(n, 2);
-    EXPECT_EQ(n.k.state.CatalogLetter, " ");   // x is no catalog
+    EXPECT_EQ(n.K.State.CatalogLetter, " ");   // x is no catalog
     EXPECT_EQ(MessageLine(n), " Interval Readings Complete.");
 }
 
@@ -258,20 +258,20 @@ TEST(ReadingEngine, SkyWithNoFile) {
     n.script().When("Running SKY read.  Press ESC to abort...");
     std::string objectShown, skyTypeShown;
     n.Run([&] {
-        korvelin::SkyCommand(n.k, 2);
-        objectShown = n.s.screen().RowText(20).substr(39, 10);
-        skyTypeShown = n.s.screen().RowText(23).substr(39, 7);
-        korvelin::SkyCommand(n.k, 3);
+        korvelin::SkyCommand(n.K, 2);
+        objectShown = n.S.screen().RowText(20).substr(39, 10);
+        skyTypeShown = n.S.screen().RowText(23).substr(39, 7);
+        korvelin::SkyCommand(n.K, 3);
     });
     EXPECT_EQ(objectShown, "SKYNEXT   ");
     EXPECT_EQ(skyTypeShown, "SKYNEXT");
     EXPECT_NE(LogLine(n, 2).find("SKYNEXT"), std::string::npos) << LogLine(n, 2);
     EXPECT_NE(LogLine(n, 1).find("SKYLAST"), std::string::npos) << LogLine(n, 1);
-    EXPECT_EQ(n.k.state.ObjectName, "SKYLAST   ");
-    EXPECT_EQ(n.k.state.CatalogLetter, " ");
-    EXPECT_EQ(n.k.state.SkyType, 3);
-    EXPECT_EQ(n.k.state.SkyPending, 0);
-    EXPECT_EQ(n.board->GatesEnded(), 2u);
+    EXPECT_EQ(n.K.State.ObjectName, "SKYLAST   ");
+    EXPECT_EQ(n.K.State.CatalogLetter, " ");
+    EXPECT_EQ(n.K.State.SkyType, 3);
+    EXPECT_EQ(n.K.State.SkyPending, 0);
+    EXPECT_EQ(n.Board->GatesEnded(), 2u);
 }
 
 // Through the Dark slide, whose code is " d", with the interval in force.
@@ -282,18 +282,18 @@ TEST(ReadingEngine, SkyWithAFile) {
     n.script().When("Running SKYLAST read.  Press ESC to abort...");
     n.script().When("Enter comments for observation: ").Type("moonrise\r");
     n.Run([&] {
-        korvelin::MoveFilter(n.k.instrument, 7);
-        korvelin::ShowInterval(n.k, 2);
-        korvelin::OpenDataFile(n.k);
+        korvelin::MoveFilter(n.K.Instrument, 7);
+        korvelin::ShowInterval(n.K, 2);
+        korvelin::OpenDataFile(n.K);
         StartTheClock(n);
-        korvelin::SkyCommand(n.k, 3);
+        korvelin::SkyCommand(n.K, 3);
     });
-    std::vector<std::string> lines = Lines(n.s.ReadFile("SKY.RAW"));
+    std::vector<std::string> lines = Lines(n.S.ReadFile("SKY.RAW"));
     ASSERT_EQ(lines.size(), 6u);
     const std::string tail = "      0      0      0   1 1    ";
     EXPECT_EQ(lines[4], " 01-15-2026 22:00:02      SKYLAST    d   7000" + tail + PadRight("", 20));
     EXPECT_EQ(lines[5], " 01-15-2026 22:00:04      SKYLAST    d   7000" + tail + PadRight("moonrise", 20));
-    EXPECT_EQ(n.k.state.SkyPending, 0);
+    EXPECT_EQ(n.K.State.SkyPending, 0);
 }
 
 // A photometer that never gives a pulse: the sequence ends by itself after
@@ -305,12 +305,12 @@ TEST(ReadingEngine, NoCountsEndTheInterval) {
     AnswerSlowMode(n, "VEGA", "a", "2");
     n.Run([&] {
         n.SetRate(1, 0);
-        korvelin::OpenDataFile(n.k);
-        korvelin::RunReadings(n.k);
+        korvelin::OpenDataFile(n.K);
+        korvelin::RunReadings(n.K);
     });
-    EXPECT_EQ(n.board->GatesEnded(), 10u);
+    EXPECT_EQ(n.Board->GatesEnded(), 10u);
     EXPECT_EQ(MessageLine(n), " No counts from the photometer. Interval Reading Aborted.");
-    EXPECT_EQ(Lines(n.s.ReadFile("DEAD.RAW")).size(), 4u);   // the header only
+    EXPECT_EQ(Lines(n.S.ReadFile("DEAD.RAW")).size(), 4u);   // the header only
     EXPECT_EQ(LogLine(n, 1), "");
 }
 
@@ -320,13 +320,13 @@ TEST(ReadingEngine, EscapeAfterAnEmptyGate) {
     n.script().When("Running SlowMode.  Press ESC to abort...").Idle(5.0).Escape();
     n.Run([&] {
         n.SetRate(1, 0);
-        korvelin::ShowInterval(n.k, 4);
-        korvelin::RunReadings(n.k);
+        korvelin::ShowInterval(n.K, 4);
+        korvelin::RunReadings(n.K);
     });
     EXPECT_EQ(MessageLine(n), " Interval Reading Aborted.");
-    EXPECT_GE(n.board->GatesEnded(), 2u);
-    EXPECT_LE(n.board->GatesEnded(), 4u);
-    EXPECT_EQ(n.k.state.AbortRequest, 0);
+    EXPECT_GE(n.Board->GatesEnded(), 2u);
+    EXPECT_LE(n.Board->GatesEnded(), 4u);
+    EXPECT_EQ(n.K.State.AbortRequest, 0);
 }
 
 // The OList run looks a filter up among the first six names only.
@@ -336,8 +336,8 @@ TEST(ReadingEngine, SelectFilterByName) {
     std::vector<int> positions;
     n.Run([&] {
         for (const char* name : {"V", "a", "H", "I"}) {
-            found.push_back(korvelin::SelectFilterByName(n.k, name));
-            positions.push_back(n.board->WheelPosition());
+            found.push_back(korvelin::SelectFilterByName(n.K, name));
+            positions.push_back(n.Board->WheelPosition());
         }
     });
     EXPECT_EQ(found, (std::vector<bool>{true, true, false, true}));
@@ -354,14 +354,14 @@ TEST(ReadingEngine, StampIsTheGateEndAfterAStopAcrossMidnight) {
     OpenNewFile(n, "night");
     AnswerHeader(n, "n");
     AnswerSlowMode(n, "VEGA", "a", "1");
-    n.script().When("Running SlowMode").Idle(1.5).Do([](platform::Platform& io) { io.clock.Advance(60); });
+    n.script().When("Running SlowMode").Idle(1.5).Do([](platform::Platform& io) { io.Clock.Advance(60); });
     n.script().When("Enter comments for observation: ").Enter();
     n.Run([&] {
-        korvelin::OpenDataFile(n.k);
-        n.s.clock.Set(2026, 1, 15, 86400.0 - 10);
-        korvelin::RunReadings(n.k);
+        korvelin::OpenDataFile(n.K);
+        n.S.Clock.Set(2026, 1, 15, 86400.0 - 10);
+        korvelin::RunReadings(n.K);
     });
-    std::vector<std::string> lines = Lines(n.s.ReadFile("NIGHT.RAW"));
+    std::vector<std::string> lines = Lines(n.S.ReadFile("NIGHT.RAW"));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[4].substr(0, 20), " 01-15-2026 23:59:52");
 }

@@ -20,37 +20,37 @@ using night_fixture::Night;
 // Instrument Status window (frame at column 1, row 19): a field at offset
 // (x, y) stands at screen column 1 + x, row 19 + y.
 std::string StatusField(Night& n, int x, int y, int width) {
-    return n.s.screen().RowText(19 + y).substr(x, width);
+    return n.S.screen().RowText(19 + y).substr(x, width);
 }
 
 // The message window's one interior row, columns 2 to 79.
-std::string MessageLine(Night& n) { return n.s.screen().RowText(17).substr(1, 78); }
+std::string MessageLine(Night& n) { return n.S.screen().RowText(17).substr(1, 78); }
 
 TEST(Settings, CatalogAnswers) {
     struct Case {
-        int check;
-        std::string typed;
-        std::string catalog;
+        int Check;
+        std::string Typed;
+        std::string Catalog;
     };
     const std::vector<Case> cases = {
         {1, "v", "V"},  {1, "x", " "},   {0, "x", "X"}, {0, "7", "7"},
         {1, "", "A"},   {1, "mira", "M"}, {1, " ", " "},
     };
     Night n;
-    for (const Case& c : cases) n.script().When("Enter Catalog: ").Type(c.typed + "\r");
+    for (const Case& c : cases) n.script().When("Enter Catalog: ").Type(c.Typed + "\r");
     std::vector<std::string> got, shown;
     n.Run([&] {
         for (const Case& c : cases) {
-            n.k.state.CatalogCheck = c.check;
-            korvelin::ShowCatalog(n.k, "A");
-            korvelin::EnterCatalog(n.k);
-            got.push_back(n.k.state.CatalogLetter);
+            n.K.State.CatalogCheck = c.Check;
+            korvelin::ShowCatalog(n.K, "A");
+            korvelin::EnterCatalog(n.K);
+            got.push_back(n.K.State.CatalogLetter);
             shown.push_back(StatusField(n, 39, 2, 1));
         }
     });
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(got[i], cases[i].catalog) << "typed \"" << cases[i].typed << "\", check " << cases[i].check;
-        EXPECT_EQ(shown[i], cases[i].catalog) << "typed \"" << cases[i].typed << "\"";
+        EXPECT_EQ(got[i], cases[i].Catalog) << "typed \"" << cases[i].Typed << "\", check " << cases[i].Check;
+        EXPECT_EQ(shown[i], cases[i].Catalog) << "typed \"" << cases[i].Typed << "\"";
     }
 }
 
@@ -65,13 +65,13 @@ TEST(Settings, ObjectAnswers) {
     n.script().When("Enter Object name: [ALPHA CEPH]  ").Enter();
     std::string first, second;
     n.Run([&] {
-        first = korvelin::EnterObject(n.k);
-        EXPECT_EQ(n.k.state.ObjectName, "ALPHA CEPH");
-        second = korvelin::EnterObject(n.k);
+        first = korvelin::EnterObject(n.K);
+        EXPECT_EQ(n.K.State.ObjectName, "ALPHA CEPH");
+        second = korvelin::EnterObject(n.K);
     });
     EXPECT_EQ(first, "ALPHA CEPHEI");   // the caller gets the answer as typed
     EXPECT_EQ(second, "ALPHA CEPH");
-    EXPECT_EQ(n.k.state.ObjectName, "ALPHA CEPH");
+    EXPECT_EQ(n.K.State.ObjectName, "ALPHA CEPH");
     EXPECT_EQ(StatusField(n, 39, 1, 10), "ALPHA CEPH");
 }
 
@@ -79,9 +79,9 @@ TEST(Settings, ObjectAnswers) {
 // interval and becomes the next default.
 TEST(Settings, IntervalAnswers) {
     struct Case {
-        std::vector<std::string> answers;   // the last is accepted
-        int readings;
-        std::string kept;                   // the next default
+        std::vector<std::string> Answers;   // the last is accepted
+        int Readings;
+        std::string Kept;                   // the next default
     };
     const std::vector<Case> cases = {
         {{"0.4", "4.6", "0", "5", "many", "3"}, 3, "3"},
@@ -96,34 +96,34 @@ TEST(Settings, IntervalAnswers) {
     // The first question already offers one: the interval of start-up.
     n.script().When("Enter new interval (1-4): [1]  ").Enter();
     for (const Case& c : cases) {
-        for (const std::string& a : c.answers) n.script().When("Enter new interval (1-4): ").Type(a + "\r");
+        for (const std::string& a : c.Answers) n.script().When("Enter new interval (1-4): ").Type(a + "\r");
     }
     // Enter alone takes the last answer again.
     n.script().When("Enter new interval (1-4): [ 2 readings]  ").Enter();
     std::vector<int> got;
     n.Run([&] {
-        korvelin::EnterInterval(n.k);
-        EXPECT_EQ(n.k.state.ReadingsWanted, 1);
-        EXPECT_EQ(n.k.state.LastIntervalText, "1");
+        korvelin::EnterInterval(n.K);
+        EXPECT_EQ(n.K.State.ReadingsWanted, 1);
+        EXPECT_EQ(n.K.State.LastIntervalText, "1");
         for (std::size_t i = 0; i < cases.size(); ++i) {
-            n.k.state.ReadingsTaken = 3;
-            korvelin::EnterInterval(n.k);
-            got.push_back(n.k.state.ReadingsWanted);
-            EXPECT_EQ(n.k.state.ReadingsTaken, 0);
-            EXPECT_EQ(n.k.state.LastIntervalText, cases[i].kept);
+            n.K.State.ReadingsTaken = 3;
+            korvelin::EnterInterval(n.K);
+            got.push_back(n.K.State.ReadingsWanted);
+            EXPECT_EQ(n.K.State.ReadingsTaken, 0);
+            EXPECT_EQ(n.K.State.LastIntervalText, cases[i].Kept);
         }
-        korvelin::EnterInterval(n.k);
-        EXPECT_EQ(n.k.state.ReadingsWanted, 2);
+        korvelin::EnterInterval(n.K);
+        EXPECT_EQ(n.K.State.ReadingsWanted, 2);
     });
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(got[i], cases[i].readings) << "case " << i;
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(got[i], cases[i].Readings) << "case " << i;
     EXPECT_EQ(StatusField(n, 14, 1, 3), "2  ");
 }
 
 TEST(Settings, FIntervalAnswers) {
     struct Case {
-        std::string typed;
-        int finterval;
-        std::string message;
+        std::string Typed;
+        int Finterval;
+        std::string Message;
     };
     const std::vector<Case> cases = {
         {"0.5", 10, " Mininum FInterval size: 1"},
@@ -134,22 +134,22 @@ TEST(Settings, FIntervalAnswers) {
         {"", 1, " Mininum FInterval size: 1"},
     };
     Night n;
-    for (const Case& c : cases) n.script().When("New FastMode Interval: ").Type(c.typed + "\r");
+    for (const Case& c : cases) n.script().When("New FastMode Interval: ").Type(c.Typed + "\r");
     n.Run([&] {
         for (const Case& c : cases) {
-            korvelin::EnterFInterval(n.k);
-            EXPECT_EQ(n.k.state.FInterval, c.finterval) << "typed " << c.typed;
-            EXPECT_EQ(formats::TrimRight(MessageLine(n)), c.message) << "typed " << c.typed;
+            korvelin::EnterFInterval(n.K);
+            EXPECT_EQ(n.K.State.FInterval, c.Finterval) << "typed " << c.Typed;
+            EXPECT_EQ(formats::TrimRight(MessageLine(n)), c.Message) << "typed " << c.Typed;
         }
     });
 }
 
 TEST(Settings, IntegrationAnswers) {
     struct Case {
-        std::string typed;
-        std::string fastModeReply;   // empty: not asked
-        int milliseconds;            // after the answer; the run starts at 1000
-        std::string message;
+        std::string Typed;
+        std::string FastModeReply;   // empty: not asked
+        int Milliseconds;            // after the answer; the run starts at 1000
+        std::string Message;
     };
     const std::vector<Case> cases = {
         {"2.5", "", 2000, " Integration time rounded to 2 s: SlowMode takes whole seconds."},
@@ -165,18 +165,18 @@ TEST(Settings, IntegrationAnswers) {
     };
     Night n;
     for (const Case& c : cases) {
-        n.script().When("New integration time: ").Type(c.typed + "\r");
-        if (!c.fastModeReply.empty()) {
+        n.script().When("New integration time: ").Type(c.Typed + "\r");
+        if (!c.FastModeReply.empty()) {
             n.script()
                 .When("Integ times of less than one second require FastMode.  Proceed [Y/n]? ")
-                .Type(c.fastModeReply == "\r" ? "\r" : c.fastModeReply + "\r");
+                .Type(c.FastModeReply == "\r" ? "\r" : c.FastModeReply + "\r");
         }
     }
     n.Run([&] {
         for (const Case& c : cases) {
-            korvelin::EnterIntegration(n.k);
-            EXPECT_EQ(n.k.instrument.board.IntegrationMs, c.milliseconds) << "typed " << c.typed;
-            EXPECT_EQ(formats::TrimRight(MessageLine(n)), c.message) << "typed " << c.typed;
+            korvelin::EnterIntegration(n.K);
+            EXPECT_EQ(n.K.Instrument.Board.IntegrationMs, c.Milliseconds) << "typed " << c.Typed;
+            EXPECT_EQ(formats::TrimRight(MessageLine(n)), c.Message) << "typed " << c.Typed;
         }
     });
 }
@@ -192,10 +192,10 @@ TEST(Settings, ScaleAnswers) {
     n.script().When("Scale must be either 1, 10, or 100! Enter Scale? ").Type("100\r");
     std::vector<int> got;
     n.Run([&] {
-        got.push_back(n.k.instrument.board.ScaleSetting);
+        got.push_back(n.K.Instrument.Board.ScaleSetting);
         for (int i = 0; i < 2; ++i) {
-            korvelin::EnterScale(n.k);
-            got.push_back(n.k.instrument.board.ScaleSetting);
+            korvelin::EnterScale(n.K);
+            got.push_back(n.K.Instrument.Board.ScaleSetting);
         }
     });
     EXPECT_EQ(got, (std::vector<int>{10, 1, 100}));
@@ -207,13 +207,13 @@ TEST(Settings, ScaleAnswers) {
 TEST(Settings, AutoScaleWaitsForTheSwitch) {
     Night n(true);
     n.script().When("SCALE switch not set to 100. Set SCALE to 100").Idle(3.0).Do([&](platform::Platform&) {
-        n.config.scaleSwitch = 100;
-        n.board->SetConfig(n.config);
+        n.Config.ScaleSwitch = 100;
+        n.Board->SetConfig(n.Config);
     });
     n.script().When("Auto scale. Enter Scale? ").Type("10\r");
     n.Run([] {});
-    EXPECT_EQ(n.k.instrument.board.ScaleSetting, 10);
-    EXPECT_EQ(n.board->GainLines(), 6);   // the program drives the gain lines
+    EXPECT_EQ(n.K.Instrument.Board.ScaleSetting, 10);
+    EXPECT_EQ(n.Board->GainLines(), 6);   // the program drives the gain lines
 }
 
 // ESC leaves the blinking warning: the scale question follows and the scale
@@ -226,21 +226,21 @@ TEST(Settings, EscapeAtTheSwitchWarningSetsTheScaleByHandForTheRun) {
     n.script().When("Scale by hand for this run. What is the current Scale setting? ").Type("10\r");
     n.script().When("What is the current Scale setting? ").Type("1\r");
     n.Run([&] {
-        EXPECT_EQ(n.k.instrument.board.ScaleSetting, 10);   // the "q" was not part of the answer
-        EXPECT_FALSE(n.k.instrument.board.AutoScale);
+        EXPECT_EQ(n.K.Instrument.Board.ScaleSetting, 10);   // the "q" was not part of the answer
+        EXPECT_FALSE(n.K.Instrument.Board.AutoScale);
         EXPECT_EQ(StatusField(n, 2, 3, 16), "     Scale: 10  ");
-        korvelin::EnterScale(n.k);
-        EXPECT_EQ(n.k.instrument.board.ScaleSetting, 1);
-        korvelin::ToggleNightMode(n.k);
+        korvelin::EnterScale(n.K);
+        EXPECT_EQ(n.K.Instrument.Board.ScaleSetting, 1);
+        korvelin::ToggleNightMode(n.K);
     });
-    EXPECT_EQ(n.board->GainLines(), 2);
-    EXPECT_NE(n.s.ReadFile("DPARMS.CFG").find("\r\nAuto\r\n"), std::string::npos);
+    EXPECT_EQ(n.Board->GainLines(), 2);
+    EXPECT_NE(n.S.ReadFile("DPARMS.CFG").find("\r\nAuto\r\n"), std::string::npos);
 }
 
 TEST(Settings, FilterSearchOverAllTenNames) {
     struct Case {
-        std::string typed;
-        int position;   // where the wheel stands afterwards; it starts at 1
+        std::string Typed;
+        int Position;   // where the wheel stands afterwards; it starts at 1
     };
     const std::vector<Case> cases = {
         {"V", 3},      // position 3 only
@@ -251,14 +251,14 @@ TEST(Settings, FilterSearchOverAllTenNames) {
         {"Dark", 7},
     };
     Night n;
-    n.s.WriteFile("DPARMS.CFG", "Standard\r\n0\r\nUT\r\n&H300\r\n1\r\n6\r\nManual\r\n");
-    for (const Case& c : cases) n.script().When("Filter Name:  ").Type(c.typed + "\r");
+    n.S.WriteFile("DPARMS.CFG", "Standard\r\n0\r\nUT\r\n&H300\r\n1\r\n6\r\nManual\r\n");
+    for (const Case& c : cases) n.script().When("Filter Name:  ").Type(c.Typed + "\r");
     n.Run([&] {
-        EXPECT_EQ(n.k.state.FilterPositions, 6);
+        EXPECT_EQ(n.K.State.FilterPositions, 6);
         for (const Case& c : cases) {
-            korvelin::FilterCommand(n.k);
-            EXPECT_EQ(n.k.state.FilterNumber, c.position) << "typed " << c.typed;
-            EXPECT_EQ(n.board->WheelPosition(), c.position) << "typed " << c.typed;
+            korvelin::FilterCommand(n.K);
+            EXPECT_EQ(n.K.State.FilterNumber, c.Position) << "typed " << c.Typed;
+            EXPECT_EQ(n.Board->WheelPosition(), c.Position) << "typed " << c.Typed;
         }
     });
 }
@@ -267,12 +267,12 @@ TEST(Settings, Toggles) {
     Night n;
     n.Run([&] {
         // Start-up leaves all three on.
-        EXPECT_EQ(n.k.state.CatalogCheck, 1);
-        EXPECT_EQ(n.k.state.AutoObject, 1);
-        EXPECT_EQ(n.k.state.AutoSky, 1);
+        EXPECT_EQ(n.K.State.CatalogCheck, 1);
+        EXPECT_EQ(n.K.State.AutoObject, 1);
+        EXPECT_EQ(n.K.State.AutoSky, 1);
         struct Step {
-            void (*command)(korvelin::Korvelin&);
-            int autoObject, autoSky;
+            void (*Command)(korvelin::Korvelin&);
+            int AutoObject, AutoSky;
         };
         const std::vector<Step> steps = {
             {korvelin::ToggleAutoSky, 1, 0},    // AutoSky goes off alone
@@ -283,16 +283,16 @@ TEST(Settings, Toggles) {
             {korvelin::ToggleAutoSky, 0, 1},
         };
         for (std::size_t i = 0; i < steps.size(); ++i) {
-            steps[i].command(n.k);
-            EXPECT_EQ(n.k.state.AutoObject, steps[i].autoObject) << "step " << i;
-            EXPECT_EQ(n.k.state.AutoSky, steps[i].autoSky) << "step " << i;
-            EXPECT_EQ(StatusField(n, 14, 4, 3), steps[i].autoObject ? "ON " : "OFF") << "step " << i;
-            EXPECT_EQ(StatusField(n, 14, 5, 3), steps[i].autoSky ? "ON " : "OFF") << "step " << i;
+            steps[i].Command(n.K);
+            EXPECT_EQ(n.K.State.AutoObject, steps[i].AutoObject) << "step " << i;
+            EXPECT_EQ(n.K.State.AutoSky, steps[i].AutoSky) << "step " << i;
+            EXPECT_EQ(StatusField(n, 14, 4, 3), steps[i].AutoObject ? "ON " : "OFF") << "step " << i;
+            EXPECT_EQ(StatusField(n, 14, 5, 3), steps[i].AutoSky ? "ON " : "OFF") << "step " << i;
         }
-        korvelin::ToggleCatalogCheck(n.k);
-        EXPECT_EQ(n.k.state.CatalogCheck, 0);
-        korvelin::ToggleCatalogCheck(n.k);
-        EXPECT_EQ(n.k.state.CatalogCheck, 1);
+        korvelin::ToggleCatalogCheck(n.K);
+        EXPECT_EQ(n.K.State.CatalogCheck, 0);
+        korvelin::ToggleCatalogCheck(n.K);
+        EXPECT_EQ(n.K.State.CatalogCheck, 1);
     });
 }
 
@@ -300,26 +300,26 @@ TEST(Settings, SkyTypeField) {
     Night n;
     n.Run([&] {
         EXPECT_EQ(StatusField(n, 39, 4, 7), "SKY    ");
-        korvelin::SetSkyType(n.k, 3);
+        korvelin::SetSkyType(n.K, 3);
         EXPECT_EQ(StatusField(n, 39, 4, 7), "SKYLAST");
-        korvelin::SetSkyType(n.k, 2);
+        korvelin::SetSkyType(n.K, 2);
         EXPECT_EQ(StatusField(n, 39, 4, 7), "SKYNEXT");
-        EXPECT_EQ(n.k.state.SkyType, 2);
-        korvelin::SetSkyType(n.k, 1);
+        EXPECT_EQ(n.K.State.SkyType, 2);
+        korvelin::SetSkyType(n.K, 1);
         EXPECT_EQ(StatusField(n, 39, 4, 7), "SKY    ");
     });
 }
 
 TEST(Settings, InvalidSkyTypeIsFatal) {
     Night n;
-    int status = n.s.Run([&](platform::Platform&) {
-        korvelin::Initialise(n.k);
-        korvelin::SetSkyType(n.k, 5);
+    int status = n.S.Run([&](platform::Platform&) {
+        korvelin::Initialise(n.K);
+        korvelin::SetSkyType(n.K, 5);
     });
-    EXPECT_EQ(n.s.failure, "");
+    EXPECT_EQ(n.S.Failure, "");
     EXPECT_EQ(status, korvelin::ExitStatus::Fatal);
-    EXPECT_TRUE(n.s.screen().Contains("Fatal error in execution:"));
-    EXPECT_TRUE(n.s.screen().Contains("SetSky:  Invalid sky type!  ( 5)"));
+    EXPECT_TRUE(n.S.screen().Contains("Fatal error in execution:"));
+    EXPECT_TRUE(n.S.screen().Contains("SetSky:  Invalid sky type!  ( 5)"));
 }
 
 // An OList's new object: the list's name and catalog are the defaults.
@@ -331,15 +331,15 @@ TEST(Settings, AskObjectAndCatalog) {
     n.script().When("Enter Catalog: [V]  ").Type("q\r");
     n.Run([&] {
         std::string object = "ETA AQL   ", catalog = "V";
-        korvelin::AskObjectAndCatalog(n.k, object, catalog);
+        korvelin::AskObjectAndCatalog(n.K, object, catalog);
         EXPECT_EQ(object, "ETA AQL   ");
         EXPECT_EQ(catalog, "V");
-        EXPECT_EQ(n.k.state.ObjectName, "ETA AQL   ");
+        EXPECT_EQ(n.K.State.ObjectName, "ETA AQL   ");
         object = "ETA AQL   ";
-        korvelin::AskObjectAndCatalog(n.k, object, catalog);
+        korvelin::AskObjectAndCatalog(n.K, object, catalog);
         EXPECT_EQ(object, "eta aql b");
         EXPECT_EQ(catalog, " ");   // Q is no catalog while checking is on
-        EXPECT_EQ(n.k.state.CatalogLetter, " ");
+        EXPECT_EQ(n.K.State.CatalogLetter, " ");
     });
 }
 

@@ -32,20 +32,20 @@ TEST(StartUp, BuildsTheScreenAsksTheScaleAndEndsThroughExit) {
     Scenario s;
     s.CopyFromSource("site/DPARMS.CFG");
     s.CopyFromSource("site/FILTERS.CFG");
-    sim::SimulatedBoard board(s.clock);
-    s.io.ports = &board;
-    Korvelin k(s.io);
+    sim::SimulatedBoard board(s.Clock);
+    s.Io.Ports = &board;
+    Korvelin k(s.Io);
     platform::Screen shot;
     s.script()
         .When("What is the current Scale setting?")
         .Type("10\r")
         .Idle(0.1)
-        .Do([&](platform::Platform& io) { shot = io.screen; })
+        .Do([&](platform::Platform& io) { shot = io.Screen; })
         .AltLetter('f')
         .When("Exit")
         .Type("x");
     int status = s.Run([&](platform::Platform&) { StartUp(k); });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, ExitStatus::Normal);
 
     EXPECT_EQ(shot.RowText(1), "   File  Object  Run  Parms  Filter  Setup                      Help            ");
@@ -62,15 +62,15 @@ TEST(StartUp, BuildsTheScreenAsksTheScaleAndEndsThroughExit) {
     EXPECT_EQ(At(shot, 23, 40, 7), "SKY    ");
     EXPECT_EQ(At(shot, 24, 40, 8), "None    ");
     EXPECT_EQ(At(shot, 20, 58, 17), "UT Time:  21:00:0");
-    EXPECT_EQ(k.state.CatalogCheck, 1);
-    EXPECT_EQ(k.state.FilterNumber, 1);
-    EXPECT_EQ(k.instrument.board.ScaleSetting, 10);
-    EXPECT_EQ(k.state.FInterval, 10);
+    EXPECT_EQ(k.State.CatalogCheck, 1);
+    EXPECT_EQ(k.State.FilterNumber, 1);
+    EXPECT_EQ(k.Instrument.Board.ScaleSetting, 10);
+    EXPECT_EQ(k.State.FInterval, 10);
 
     // The program ends on a cleared grey-on-black screen.
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.screen().RowText(row), std::string(80, ' '));
-    EXPECT_EQ(s.screen().Get(12, 40).attr, platform::Attribute(7, 0));
-    EXPECT_FALSE(s.io.keyboard.TrapIsOn(platform::Trap::F1));
+    EXPECT_EQ(s.screen().Get(12, 40).Attr, platform::Attribute(7, 0));
+    EXPECT_FALSE(s.Io.Keyboard.TrapIsOn(platform::Trap::F1));
 }
 
 // No board at the base port: the observer is told before the scale
@@ -80,23 +80,23 @@ TEST(StartUp, SaysSoBeforeTheScaleQuestionWhenNoBoardAnswers) {
     s.CopyFromSource("site/DPARMS.CFG");
     s.CopyFromSource("site/FILTERS.CFG");
     sim::SimBoardConfig missing;
-    missing.present = false;
-    sim::SimulatedBoard board(s.clock, missing);
-    s.io.ports = &board;
-    Korvelin k(s.io);
+    missing.Present = false;
+    sim::SimulatedBoard board(s.Clock, missing);
+    s.Io.Ports = &board;
+    Korvelin k(s.Io);
     bool beforeTheQuestion = false;
     s.script()
         .When("No response from the photometer interface board.")
-        .Do([&](platform::Platform& io) { beforeTheQuestion = !io.screen.Contains("Scale setting?"); })
+        .Do([&](platform::Platform& io) { beforeTheQuestion = !io.Screen.Contains("Scale setting?"); })
         .When("What is the current Scale setting?")
         .Type("1\r")
         .AltLetter('f')
         .When("Exit")
         .Type("x");
     EXPECT_EQ(s.Run([&](platform::Platform&) { StartUp(k); }), ExitStatus::Normal);
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_TRUE(beforeTheQuestion);
-    EXPECT_EQ(k.instrument.board.ScaleSetting, 1);
+    EXPECT_EQ(k.Instrument.Board.ScaleSetting, 1);
 }
 
 // The shipped observing directory: the scale mode of DPARMS.CFG and the
@@ -107,15 +107,15 @@ TEST(StartUp, TheShippedScaleModeAndSimulatedBoardAgree) {
     for (const char* name : {"DPARMS.CFG", "FILTERS.CFG", "SIMBOARD.CFG"}) s.CopyFromSource(std::string("site/") + name);
     sim::SimBoardConfig config;
     std::string error;
-    ASSERT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
-    Korvelin k(s.io);
+    ASSERT_TRUE(sim::ReadSimBoardConfig(s.Files, config, error)) << error;
+    Korvelin k(s.Io);
     ReadParameterFile(k);
     using Gain = sim::SimBoardConfig::GainSource;
-    if (k.instrument.board.AutoScale) {
-        EXPECT_EQ(config.gain, Gain::Lines);
-        EXPECT_EQ(config.scaleSwitch, 100);
+    if (k.Instrument.Board.AutoScale) {
+        EXPECT_EQ(config.Gain, Gain::Lines);
+        EXPECT_EQ(config.ScaleSwitch, 100);
     } else {
-        EXPECT_EQ(config.gain, Gain::Switch);
+        EXPECT_EQ(config.Gain, Gain::Switch);
     }
 }
 
@@ -123,26 +123,26 @@ TEST(DispatchCommand, FilterItemsMoveTheWheelAndUnlistedNumbersDoNothing) {
     Scenario s;
     s.CopyFromSource("site/DPARMS.CFG");
     s.CopyFromSource("site/FILTERS.CFG");
-    sim::SimulatedBoard board(s.clock);
-    s.io.ports = &board;
-    Korvelin k(s.io);
+    sim::SimulatedBoard board(s.Clock);
+    s.Io.Ports = &board;
+    Korvelin k(s.Io);
     s.script().When("What is the current Scale setting?").Type("1\r");
     int status = s.Run([&](platform::Platform&) {
         Initialise(k);
         DispatchCommand(k, 5, 4);
         EXPECT_EQ(board.WheelPosition(), 4);
-        EXPECT_EQ(k.state.FilterNumber, 4);
-        EXPECT_EQ(k.state.FilterName, "R           ");
+        EXPECT_EQ(k.State.FilterNumber, 4);
+        EXPECT_EQ(k.State.FilterName, "R           ");
         std::string before = s.screen().Text();
         for (auto [menu, item] : {std::pair{5, 0}, {0, 0}, {1, 4}, {2, 4}, {3, 2}, {6, 6}, {7, 3}, {8, 1}})
             DispatchCommand(k, menu, item);
         EXPECT_EQ(board.WheelPosition(), 4);
         EXPECT_EQ(s.screen().Text(), before);
-        EXPECT_EQ(k.state.Running, 1);
+        EXPECT_EQ(k.State.Running, 1);
         DispatchCommand(k, 1, 5);   // Exit
-        EXPECT_EQ(k.state.Running, 0);
+        EXPECT_EQ(k.State.Running, 0);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
 }
 
@@ -151,11 +151,11 @@ TEST(StartUp, EndsOnItsFixedScreens) {
     std::string manyComments;
     for (int i = 0; i < 101; ++i) manyComments += "* comment\r\n";
     struct Case {
-        bool filters;
-        std::string dparms;   // empty: no DPARMS.CFG
-        int status;
-        std::vector<std::string> rows;   // the screen's first rows
-        std::function<void(Scenario&)> prepare = {};
+        bool Filters;
+        std::string Dparms;   // empty: no DPARMS.CFG
+        int Status;
+        std::vector<std::string> Rows;   // the screen's first rows
+        std::function<void(Scenario&)> Prepare = {};
     } cases[] = {
         // FILTERS.CFG is checked first, even when DPARMS.CFG is missing too.
         {false, "", ExitStatus::MissingFile,
@@ -210,20 +210,20 @@ TEST(StartUp, EndsOnItsFixedScreens) {
     };
     for (const Case& c : cases) {
         Scenario s;
-        if (c.filters) s.CopyFromSource("site/FILTERS.CFG");
-        if (!c.dparms.empty()) s.WriteFile("DPARMS.CFG", c.dparms);
-        if (c.prepare) c.prepare(s);
-        Korvelin k(s.io);
+        if (c.Filters) s.CopyFromSource("site/FILTERS.CFG");
+        if (!c.Dparms.empty()) s.WriteFile("DPARMS.CFG", c.Dparms);
+        if (c.Prepare) c.Prepare(s);
+        Korvelin k(s.Io);
         int status = s.Run([&](platform::Platform&) { StartUp(k); });
-        SCOPED_TRACE(c.rows[0] + " / " + (c.rows.size() > 1 ? c.rows[1] : ""));
-        EXPECT_EQ(s.failure, "");
-        EXPECT_EQ(status, c.status);
-        for (std::size_t i = 0; i < c.rows.size(); ++i)
-            EXPECT_EQ(formats::TrimRight(s.screen().RowText(static_cast<int>(i) + 1)), c.rows[i]);
-        EXPECT_EQ(s.screen().RowText(static_cast<int>(c.rows.size()) + 1), std::string(80, ' '));
-        EXPECT_EQ(s.screen().Get(1, 1).attr, platform::Attribute(7, 0));
-        EXPECT_EQ(s.ReadFile("DPARMS.CFG"), c.dparms);   // nothing written
-        EXPECT_FALSE(s.io.files.IsOpen(AcquisitionFiles::ParameterChannel));
+        SCOPED_TRACE(c.Rows[0] + " / " + (c.Rows.size() > 1 ? c.Rows[1] : ""));
+        EXPECT_EQ(s.Failure, "");
+        EXPECT_EQ(status, c.Status);
+        for (std::size_t i = 0; i < c.Rows.size(); ++i)
+            EXPECT_EQ(formats::TrimRight(s.screen().RowText(static_cast<int>(i) + 1)), c.Rows[i]);
+        EXPECT_EQ(s.screen().RowText(static_cast<int>(c.Rows.size()) + 1), std::string(80, ' '));
+        EXPECT_EQ(s.screen().Get(1, 1).Attr, platform::Attribute(7, 0));
+        EXPECT_EQ(s.ReadFile("DPARMS.CFG"), c.Dparms);   // nothing written
+        EXPECT_FALSE(s.Io.Files.IsOpen(AcquisitionFiles::ParameterChannel));
     }
 }
 
@@ -236,7 +236,7 @@ TEST(StartUp, AnUnreadableParameterFileSaysSo) {
     s.WriteFile("DPARMS.CFG", CrLf({"Standard", " 0", "UT", "&H300", " 1", " 10", "Manual"}));
     chmod((s.Dir() / "DPARMS.CFG").c_str(), 0200);
     auto check = [&] {
-        Korvelin k(s.io);
+        Korvelin k(s.Io);
         int status = s.Run([&](platform::Platform&) { StartUp(k); });
         EXPECT_EQ(status, ExitStatus::BadConfiguration);
         EXPECT_EQ(formats::TrimRight(s.screen().RowText(1)), "Fatal error: The file DPARMS.CFG cannot be used.");

@@ -23,11 +23,11 @@ using platform::testing::Scenario;
 
 TEST(UpdateClock, RollsTheOtherDateAcrossMidnight) {
     struct Case {
-        const char* kind;
-        int offset;
-        int year, month, day;
-        double seconds;
-        const char *utTime, *utDate, *localTime, *localDate;
+        const char* Kind;
+        int Offset;
+        int Year, Month, Day;
+        double Seconds;
+        const char *UtTime, *UtDate, *LocalTime, *LocalDate;
     } cases[] = {
         // PC on UT, five hours west, just after midnight on the day after a leap day.
         {"UT", -5, 1996, 3, 1, 3 * 3600 + 600, "03:10:00", "03-01-1996", "22:10:00", "02-29-1996"},
@@ -42,17 +42,17 @@ TEST(UpdateClock, RollsTheOtherDateAcrossMidnight) {
     };
     for (const Case& c : cases) {
         Scenario s;
-        Korvelin k(s.io);
-        s.clock.Set(c.year, c.month, c.day, c.seconds);
-        BuildMonthLengths(k, c.year);
-        k.state.ClockKind = c.kind;
-        k.state.HourOffset = c.offset;
+        Korvelin k(s.Io);
+        s.Clock.Set(c.Year, c.Month, c.Day, c.Seconds);
+        BuildMonthLengths(k, c.Year);
+        k.State.ClockKind = c.Kind;
+        k.State.HourOffset = c.Offset;
         UpdateClock(k);
-        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.offset) + " " + c.utDate);
-        EXPECT_EQ(k.time.UTTime, PadRight(c.utTime, 10));
-        EXPECT_EQ(k.time.UTDate, c.utDate);
-        EXPECT_EQ(k.time.LocalTime, PadRight(c.localTime, 10));
-        EXPECT_EQ(k.time.LocalDate, c.localDate);
+        SCOPED_TRACE(std::string(c.Kind) + " " + std::to_string(c.Offset) + " " + c.UtDate);
+        EXPECT_EQ(k.Time.UTTime, PadRight(c.UtTime, 10));
+        EXPECT_EQ(k.Time.UTDate, c.UtDate);
+        EXPECT_EQ(k.Time.LocalTime, PadRight(c.LocalTime, 10));
+        EXPECT_EQ(k.Time.LocalDate, c.LocalDate);
     }
 }
 
@@ -63,39 +63,39 @@ TEST(TimeTexts, LeapYearsClockTimeAndDates) {
     EXPECT_TRUE(IsLeapYear(1996));
 
     Scenario s;
-    Korvelin k(s.io);
+    Korvelin k(s.Io);
     BuildMonthLengths(k, 2100);
-    EXPECT_EQ(k.time.MonthLengths[2], 28);
+    EXPECT_EQ(k.Time.MonthLengths[2], 28);
     BuildMonthLengths(k, 2000);
-    EXPECT_EQ(k.time.MonthLengths[2], 29);
+    EXPECT_EQ(k.Time.MonthLengths[2], 29);
 
-    s.clock.Set(2026, 1, 15, 45296.25);
+    s.Clock.Set(2026, 1, 15, 45296.25);
     EXPECT_EQ(ClockTime(k), "12:34:56.250");
     // A millisecond clock value is not cut to the one below.
     EXPECT_EQ(SecondsText(45296.123), "12:34:56.123");
     EXPECT_EQ(SecondsText(86399.999), "23:59:59.999");
     EXPECT_EQ(SecondsText(86400 + 3661.5), "25:01:01.500");
 
-    k.state.ClockKind = "LT";
-    k.state.HourOffset = 12;
+    k.State.ClockKind = "LT";
+    k.State.HourOffset = 12;
     EXPECT_EQ(ToUTSeconds(k, 3600), 46800);
-    k.state.HourOffset = -23;
+    k.State.HourOffset = -23;
     EXPECT_EQ(ToUTSeconds(k, 3600), 3600 - 23 * 3600);
-    k.state.ClockKind = "UT";
+    k.State.ClockKind = "UT";
     EXPECT_EQ(ToUTSeconds(k, 3600.5), 3600.5);
 
-    k.time.UTDate = "03-05-1998";
+    k.Time.UTDate = "03-05-1998";
     EXPECT_EQ(UTDateText(k), "MAR  5 1998");
-    k.time.UTDate = "12-25-2026";
+    k.Time.UTDate = "12-25-2026";
     EXPECT_EQ(UTDateText(k), "DEC 25 2026");
 }
 
 TEST(SetTimeOptions, StoresTheOffsetAndSavesIt) {
     struct Case {
-        const char* kind;
-        const char* hours;
-        int offset;
-        const char* clockKind;
+        const char* Kind;
+        const char* Hours;
+        int Offset;
+        const char* ClockKind;
     } cases[] = {
         {"u", "30", 6, "UT"}, {"", "-30", -6, "UT"}, {"l", "5.7", 5, "LT"}, {"L", "-5.5", -6, "LT"},
     };
@@ -103,29 +103,29 @@ TEST(SetTimeOptions, StoresTheOffsetAndSavesIt) {
         Scenario s;
         s.CopyFromSource("site/DPARMS.CFG");
         s.CopyFromSource("site/FILTERS.CFG");
-        Korvelin k(s.io);
-        bool local = std::string(c.clockKind) == "LT";
+        Korvelin k(s.Io);
+        bool local = std::string(c.ClockKind) == "LT";
         s.script()
             .When("Is your computer set to Universal or Local time? [U/l]")
-            .Type(std::string(c.kind) + "\r")
+            .Type(std::string(c.Kind) + "\r")
             .When(local ? "between Universal time and Local time?" : "between Local time and Universal time?")
-            .Type(std::string(c.hours) + "\r");
+            .Type(std::string(c.Hours) + "\r");
         int status = s.Run([&](platform::Platform&) {
             ReadParameterFile(k);
             WCLEAR(k);
             OpenStatusWindows(k);
             SetTimeOptions(k);
         });
-        SCOPED_TRACE(c.hours);
-        EXPECT_EQ(s.failure, "");
+        SCOPED_TRACE(c.Hours);
+        EXPECT_EQ(s.Failure, "");
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(k.state.HourOffset, c.offset);
-        EXPECT_EQ(k.state.ClockKind, c.clockKind);
+        EXPECT_EQ(k.State.HourOffset, c.Offset);
+        EXPECT_EQ(k.State.ClockKind, c.ClockKind);
         auto lines = Lines(s.ReadFile("DPARMS.CFG"));
         // The saved file holds the new items where the old ones stood.
         auto at = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
-        EXPECT_TRUE(at(formats::IntegerText(c.offset)));
-        EXPECT_TRUE(at(c.clockKind));
+        EXPECT_TRUE(at(formats::IntegerText(c.Offset)));
+        EXPECT_TRUE(at(c.ClockKind));
         EXPECT_FALSE(at(" 0"));
     }
 }
@@ -136,9 +136,9 @@ TEST(TimeWindow, ShowsTheNewSecondAfterIdling) {
     Scenario s;
     s.CopyFromSource("site/DPARMS.CFG");
     s.CopyFromSource("site/FILTERS.CFG");
-    Korvelin k(s.io);
+    Korvelin k(s.Io);
     s.script().When("21:00:00").Idle(1.0).When("21:00:01").Do([](platform::Platform& io) {
-        io.keyboard.AltLetter('f');
+        io.Keyboard.AltLetter('f');
     }).When("Exit").Type("x");
     int status = s.Run([&](platform::Platform&) {
         ReadParameterFile(k);
@@ -147,36 +147,36 @@ TEST(TimeWindow, ShowsTheNewSecondAfterIdling) {
         OpenStatusWindows(k);
         DrawTimeLabels(k);
         UpdateClock(k);
-        k.state.Running = true;
+        k.State.Running = true;
         MainLoop(k);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(k.state.Running, 0);
+    EXPECT_EQ(k.State.Running, 0);
     EXPECT_EQ(s.screen().RowText(20).substr(57, 17), "UT Time:  21:00:0");
 }
 
 TEST(TimeWindow, MarksAnUnsynchronisedClockUntilItIsSynchronised) {
     Scenario s;
     s.CopyFromSource("site/FILTERS.CFG");
-    Korvelin k(s.io);
+    Korvelin k(s.Io);
     WCLEAR(k);
     OpenStatusWindows(k);
-    s.clock.SetSynchronised(false);
+    s.Clock.SetSynchronised(false);
     CheckClockSync(k, true);
     auto mark = [&] { return s.screen().RowText(25).substr(63, 8); };
     EXPECT_EQ(mark(), "NOT SYNC");
-    EXPECT_EQ(s.screen().Get(25, 64).attr, platform::Attribute(15, 1));
+    EXPECT_EQ(s.screen().Get(25, 64).Attr, platform::Attribute(15, 1));
 
     // The kernel is asked again once a minute.
-    s.clock.SetSynchronised(true);
-    s.clock.Advance(30);
+    s.Clock.SetSynchronised(true);
+    s.Clock.Advance(30);
     UpdateClock(k);
     EXPECT_EQ(mark(), "NOT SYNC");
-    s.clock.Advance(31);
+    s.Clock.Advance(31);
     UpdateClock(k);
     EXPECT_EQ(mark(), std::string(8, '\xCD'));
-    EXPECT_EQ(s.screen().Get(25, 64).attr, platform::Attribute(7, 1));
+    EXPECT_EQ(s.screen().Get(25, 64).Attr, platform::Attribute(7, 1));
 }
 
 }  // namespace

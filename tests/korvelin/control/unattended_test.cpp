@@ -29,15 +29,15 @@ const char* Filters = "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\nN
 const char* SimBoard = "NOISE = OFF\r\nDARK = 0\r\nRATE1 = 1000\r\nRATE2 = 2000\r\nRATE3 = 3000\r\n";
 
 struct Entry {
-    char catalog;
-    std::string object;
-    char filter;
+    char Catalog;
+    std::string Object;
+    char Filter;
 };
 
 std::string OList(const std::vector<Entry>& entries) {
     std::string text = "FILE=night" + std::string(formats::OListTitleTail) + "\r\n" +
                        std::string(formats::OListColumnTitles) + "\r\n";
-    for (const Entry& e : entries) text += formats::OListEntryLine(e.catalog, e.object, e.filter) + "\r\n";
+    for (const Entry& e : entries) text += formats::OListEntryLine(e.Catalog, e.Object, e.Filter) + "\r\n";
     return text;
 }
 
@@ -67,8 +67,8 @@ std::string RecordTail(char catalog, const std::string& object, const std::strin
 std::vector<std::string> Expected(const std::vector<Entry>& entries, int readingsOnALine) {
     std::vector<std::string> lines;
     for (const Entry& e : entries) {
-        int count = e.filter == 'U' ? 1000 : e.filter == 'B' ? 2000 : 3000;
-        lines.push_back(RecordTail(e.catalog, e.object, std::string(" ") + e.filter,
+        int count = e.Filter == 'U' ? 1000 : e.Filter == 'B' ? 2000 : 3000;
+        lines.push_back(RecordTail(e.Catalog, e.Object, std::string(" ") + e.Filter,
                                    {count, readingsOnALine > 1 ? count : 0, 0, 0}));
     }
     return lines;
@@ -78,21 +78,21 @@ std::vector<std::string> Expected(const std::vector<Entry>& entries, int reading
 // of the program.
 struct Observatory {
     Observatory() {
-        s.WriteFile("DPARMS.CFG", Dparms);
-        s.WriteFile("FILTERS.CFG", Filters);
-        s.WriteFile("SIMBOARD.CFG", SimBoard);
+        S.WriteFile("DPARMS.CFG", Dparms);
+        S.WriteFile("FILTERS.CFG", Filters);
+        S.WriteFile("SIMBOARD.CFG", SimBoard);
         std::string error;
-        EXPECT_TRUE(sim::ReadSimBoardConfig(s.files, config, error)) << error;
-        board = std::make_unique<sim::SimulatedBoard>(s.clock, config);
-        s.io.ports = board.get();
+        EXPECT_TRUE(sim::ReadSimBoardConfig(S.Files, Config, error)) << error;
+        Board = std::make_unique<sim::SimulatedBoard>(S.Clock, Config);
+        S.Io.Ports = Board.get();
         // The differential list that comes with the observing directory:
         // comparison, variable and check star in turn through B and V, with
         // sky readings.
-        s.CopyFromSource("site/DELCEP.OLS", "NIGHT.OLS");
-        differential = EntriesOf(s.ReadFile("NIGHT.OLS"));
+        S.CopyFromSource("site/DELCEP.OLS", "NIGHT.OLS");
+        Differential = EntriesOf(S.ReadFile("NIGHT.OLS"));
     }
 
-    platform::testing::ScriptedConsole& script() { return s.script(); }
+    platform::testing::ScriptedConsole& script() { return S.script(); }
     void Scale() { script().When("What is the current Scale setting? ").Type("1\r"); }
     void ToggleUnattended() { script().When("Count Status").AltLetter('s').Type("u"); }
     // File > Open, then File > OList; answer is given when the data file exists.
@@ -109,14 +109,14 @@ struct Observatory {
     void Exit() { script().AltLetter('f').Type("x"); }
     // One start of the program, with a context of its own as after a restart.
     int Start() {
-        korvelin::Korvelin k(s.io);
-        return s.Run([&](platform::Platform&) { korvelin::StartUp(k); });
+        korvelin::Korvelin k(S.Io);
+        return S.Run([&](platform::Platform&) { korvelin::StartUp(k); });
     }
     // The record lines of the data file, each from its catalog on; the "@"
     // and backspace that an append leaves in front of its first line are
     // looked at separately.
     std::vector<std::string> Records() {
-        std::vector<std::string> lines = Lines(s.ReadFile("DATA.RAW"));
+        std::vector<std::string> lines = Lines(S.ReadFile("DATA.RAW"));
         if (lines.size() >= 4) lines.erase(lines.begin(), lines.begin() + 4);
         for (std::string& line : lines) {
             if (line.starts_with("@\b")) line.erase(0, 2);
@@ -132,10 +132,10 @@ struct Observatory {
         script().Do([](platform::Platform& io) { io.End(137); });
     }
 
-    Scenario s;
-    sim::SimBoardConfig config;
-    std::unique_ptr<sim::SimulatedBoard> board;
-    std::vector<Entry> differential;
+    Scenario S;
+    sim::SimBoardConfig Config;
+    std::unique_ptr<sim::SimulatedBoard> Board;
+    std::vector<Entry> Differential;
 };
 
 class Unattended : public ::testing::Test, protected Observatory {};
@@ -152,16 +152,16 @@ TEST_F(Unattended, ADifferentialListRunsToItsEndWithoutAQuestion) {
     // anywhere in the run would wait for ever and leave the script stuck.
     script().When("OList Complete.");
     Exit();
-    EXPECT_EQ(Start(), 0) << s.failure;
-    EXPECT_EQ(board->GatesEnded(), 2 * differential.size());
-    EXPECT_EQ(Records(), Expected(differential, 2));
-    EXPECT_FALSE(s.Exists("DATA.RAW.JNL"));
+    EXPECT_EQ(Start(), 0) << S.Failure;
+    EXPECT_EQ(Board->GatesEnded(), 2 * Differential.size());
+    EXPECT_EQ(Records(), Expected(Differential, 2));
+    EXPECT_FALSE(S.Exists("DATA.RAW.JNL"));
 }
 
 TEST_F(Unattended, AutoObjectAndAutoSkyStillDecideThePauses) {
     // AutoObject off, AutoSky on: a key before the first entry and after a
     // star, none after a sky entry, and still no question.
-    s.WriteFile("NIGHT.OLS", OList({{'A', "VEGA", 'U'}, {' ', "SKY", 'U'}, {'A', "VEGA", 'B'}}));
+    S.WriteFile("NIGHT.OLS", OList({{'A', "VEGA", 'U'}, {' ', "SKY", 'U'}, {'A', "VEGA", 'B'}}));
     Scale();
     ToggleUnattended();
     const std::string up = platform::ExtendedKey(platform::Scan::Up);
@@ -169,12 +169,12 @@ TEST_F(Unattended, AutoObjectAndAutoSkyStillDecideThePauses) {
     OpenFiles();
     RunOList();
     Header("n");
-    script().When("Press any key to continue...").Do([&](platform::Platform&) { EXPECT_EQ(board->GatesEnded(), 0u); });
-    script().Type(" ").Until([&](platform::Platform&) { return board->GatesEnded() == 1; }, "the first gate");
-    script().When("Press any key to continue...").Do([&](platform::Platform&) { EXPECT_EQ(board->GatesEnded(), 1u); });
+    script().When("Press any key to continue...").Do([&](platform::Platform&) { EXPECT_EQ(Board->GatesEnded(), 0u); });
+    script().Type(" ").Until([&](platform::Platform&) { return Board->GatesEnded() == 1; }, "the first gate");
+    script().When("Press any key to continue...").Do([&](platform::Platform&) { EXPECT_EQ(Board->GatesEnded(), 1u); });
     script().Type(" ").When("OList Complete.");
     Exit();
-    EXPECT_EQ(Start(), 0) << s.failure;
+    EXPECT_EQ(Start(), 0) << S.Failure;
     EXPECT_EQ(Records(), (std::vector<std::string>{RecordTail('A', "VEGA", " U", {1000, 0, 0, 0}),
                                                    RecordTail(' ', "SKY", " U", {1000, 0, 0, 0}),
                                                    RecordTail('A', "VEGA", " B", {2000, 0, 0, 0})}));
@@ -184,48 +184,48 @@ TEST_F(Unattended, TheSwitchIsTickedAndMarkedUntilTurnedOffThroughAFullRedraw) {
     const std::string ticked = "\x07Unattended OList";
     Scale();
     script().When("Count Status").Do([&](platform::Platform&) {
-        EXPECT_FALSE(s.screen().Contains("UNATTENDED OLIST"));
+        EXPECT_FALSE(S.screen().Contains("UNATTENDED OLIST"));
     });
     ToggleUnattended();
     script().When("UNATTENDED OLIST").AltLetter('s').When(ticked).Escape().Idle(1);
     // Night mode draws the whole screen again, menu table included.
     script().AltLetter('s').Type("t").Idle(1).AltLetter('s').When(ticked).Escape().Idle(1);
     script().When("UNATTENDED OLIST").AltLetter('s').Type("u").Idle(1).Do([&](platform::Platform&) {
-        EXPECT_FALSE(s.screen().Contains("UNATTENDED OLIST"));
+        EXPECT_FALSE(S.screen().Contains("UNATTENDED OLIST"));
     });
     script().AltLetter('s').When(" Unattended OList").Do([&](platform::Platform&) {
-        EXPECT_FALSE(s.screen().Contains(ticked));
+        EXPECT_FALSE(S.screen().Contains(ticked));
     });
     script().Escape().Idle(1);
     Exit();
-    EXPECT_EQ(Start(), 0) << s.failure;
+    EXPECT_EQ(Start(), 0) << S.Failure;
 }
 
 TEST_F(Unattended, AHaltAskedFromOutsideEndsTheRunAfterTheEntryInProgress) {
-    s.WriteFile("NIGHT.OLS", OList({{'A', "VEGA", 'U'}, {'A', "VEGA", 'B'}, {'A', "VEGA", 'V'}, {'A', "DENEB", 'U'}}));
+    S.WriteFile("NIGHT.OLS", OList({{'A', "VEGA", 'U'}, {'A', "VEGA", 'B'}, {'A', "VEGA", 'V'}, {'A', "DENEB", 'U'}}));
     Scale();
     ToggleUnattended();
     OpenFiles();
     RunOList();
     Header("n");
     // What SIGUSR1 raises, while the second entry is being taken.
-    script().When("1,000").Do([](platform::Platform& io) { io.keyboard.RequestHalt(); });
+    script().When("1,000").Do([](platform::Platform& io) { io.Keyboard.RequestHalt(); });
     script().When("OList Halted.  Data was retained.").Do([&](platform::Platform&) {
-        EXPECT_EQ(board->GatesEnded(), 2u);
+        EXPECT_EQ(Board->GatesEnded(), 2u);
         EXPECT_EQ(Records().size(), 2u);
-        EXPECT_TRUE(s.Exists("DATA.RAW.JNL"));
+        EXPECT_TRUE(S.Exists("DATA.RAW.JNL"));
     });
     // The halted list goes on with its third entry; outside a run the
     // request does nothing.
     RunOList();
-    script().When("OList Complete.").Do([](platform::Platform& io) { io.keyboard.RequestHalt(); });
+    script().When("OList Complete.").Do([](platform::Platform& io) { io.Keyboard.RequestHalt(); });
     Exit();
-    EXPECT_EQ(Start(), 0) << s.failure;
+    EXPECT_EQ(Start(), 0) << S.Failure;
     EXPECT_EQ(Records(), (std::vector<std::string>{RecordTail('A', "VEGA", " U", {1000, 0, 0, 0}),
                                                    RecordTail('A', "VEGA", " B", {2000, 0, 0, 0}),
                                                    RecordTail('A', "VEGA", " V", {3000, 0, 0, 0}),
                                                    RecordTail('A', "DENEB", " U", {1000, 0, 0, 0})}));
-    EXPECT_FALSE(s.Exists("DATA.RAW.JNL"));
+    EXPECT_FALSE(S.Exists("DATA.RAW.JNL"));
 }
 
 TEST_F(Unattended, AfterARestartTheListGoesOnWhereItStopped) {
@@ -239,53 +239,53 @@ TEST_F(Unattended, AfterARestartTheListGoesOnWhereItStopped) {
     Scale();
     ToggleUnattended();
     OpenFiles("\r");
-    script().When("Resume at entry 5 of " + std::to_string(differential.size()) + "? <[Y]/N>").Enter().When("OList NIGHT.OLS opened at entry 5.");
+    script().When("Resume at entry 5 of " + std::to_string(Differential.size()) + "? <[Y]/N>").Enter().When("OList NIGHT.OLS opened at entry 5.");
     RunOList();
     script().When("OList Complete.");
     Exit();
-    EXPECT_EQ(Start(), 137) << s.failure;
-    EXPECT_EQ(Start(), 0) << s.failure;
-    EXPECT_EQ(Records(), Expected(differential, 1));
+    EXPECT_EQ(Start(), 137) << S.Failure;
+    EXPECT_EQ(Start(), 0) << S.Failure;
+    EXPECT_EQ(Records(), Expected(Differential, 1));
     // The appended part begins right after the old contents, as a whole record.
-    std::vector<std::string> lines = Lines(s.ReadFile("DATA.RAW"));
-    ASSERT_EQ(lines.size(), 4 + differential.size());
+    std::vector<std::string> lines = Lines(S.ReadFile("DATA.RAW"));
+    ASSERT_EQ(lines.size(), 4 + Differential.size());
     EXPECT_TRUE(lines[4 + 4].starts_with(" 01-15-2026 ")) << lines[8];
-    EXPECT_FALSE(s.Exists("DATA.RAW.JNL"));
+    EXPECT_FALSE(S.Exists("DATA.RAW.JNL"));
 }
 
 // A journal that does not fit the list or the data file now opened is never
 // trusted: one line says why, and the list starts from its first entry.
 TEST(UnattendedJournal, OnlyAMatchingJournalOffersToResume) {
     struct Case {
-        const char* name;
-        std::function<void(Observatory&)> between;   // done to the files between the two starts
-        std::string exists;                          // the answer to "exists.  [A]ppend / [r]eplace?"
-        std::string shown;                           // what opening the list shows
-        std::string answer;                          // typed to it, if it asks
-        bool header;                                 // the new start writes a header (its questions asked)
-        std::size_t lines;                           // lines of DATA.RAW at the end: header and records
+        const char* Name;
+        std::function<void(Observatory&)> Between;   // done to the files between the two starts
+        std::string Exists;                          // the answer to "exists.  [A]ppend / [r]eplace?"
+        std::string Shown;                           // what opening the list shows
+        std::string Answer;                          // typed to it, if it asks
+        bool Header;                                 // the new start writes a header (its questions asked)
+        std::size_t Lines;                           // lines of DATA.RAW at the end: header and records
     };
     const std::string ignored = "OList NIGHT.OLS has changed since its journal: journal ignored.";
-    const std::size_t n = Observatory().differential.size();
+    const std::size_t n = Observatory().Differential.size();
     const std::vector<Case> cases = {
         {"answered N", nullptr, "\r", "Resume at entry 5 of " + std::to_string(n) + "? <[Y]/N>", "n\r", false, 4 + 4 + n},
         {"list edited",
          [](Observatory& o) {
-             std::vector<Entry> longer = o.differential;
+             std::vector<Entry> longer = o.Differential;
              longer.push_back({'A', "COMP", 'B'});
-             o.s.WriteFile("NIGHT.OLS", OList(longer));
+             o.S.WriteFile("NIGHT.OLS", OList(longer));
          },
          "\r", ignored, "", false, 4 + 4 + n + 1},
         {"data file replaced", nullptr, "r\r", "Data file DATA.RAW does not hold its journal's lines: journal ignored.",
          "", true, 4 + n},
         // An empty file appended to is given its header, as a new one is.
-        {"data file emptied", [](Observatory& o) { o.s.WriteFile("DATA.RAW", ""); }, "\r",
+        {"data file emptied", [](Observatory& o) { o.S.WriteFile("DATA.RAW", ""); }, "\r",
          "Data file DATA.RAW does not hold its journal's lines: journal ignored.", "", true, 4 + n},
-        {"journal garbled", [](Observatory& o) { o.s.WriteFile("DATA.RAW.JNL", "ENTRY=four\r\n"); }, "\r",
+        {"journal garbled", [](Observatory& o) { o.S.WriteFile("DATA.RAW.JNL", "ENTRY=four\r\n"); }, "\r",
          "Journal DATA.RAW.JNL cannot be read: ignored.", "", false, 4 + 4 + n},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Observatory o;
         o.Scale();
         o.ToggleUnattended();
@@ -293,25 +293,25 @@ TEST(UnattendedJournal, OnlyAMatchingJournalOffersToResume) {
         o.RunOList();
         o.Header("n");
         o.KillAfter(4);
-        if (c.between) o.script().Do([&](platform::Platform&) { c.between(o); });
+        if (c.Between) o.script().Do([&](platform::Platform&) { c.Between(o); });
         o.Scale();
         o.ToggleUnattended();
-        o.OpenFiles(c.exists);
-        o.script().When(c.shown);
-        if (!c.answer.empty()) o.script().Type(c.answer);
+        o.OpenFiles(c.Exists);
+        o.script().When(c.Shown);
+        if (!c.Answer.empty()) o.script().Type(c.Answer);
         o.RunOList();
-        if (c.header) o.Header("n");
+        if (c.Header) o.Header("n");
         o.script().When("OList Complete.");
         o.Exit();
-        EXPECT_EQ(o.Start(), 137) << o.s.failure;
-        EXPECT_EQ(o.Start(), 0) << o.s.failure;
-        EXPECT_EQ(Lines(o.s.ReadFile("DATA.RAW")).size(), c.lines);
-        EXPECT_FALSE(o.s.Exists("DATA.RAW.JNL"));
+        EXPECT_EQ(o.Start(), 137) << o.S.Failure;
+        EXPECT_EQ(o.Start(), 0) << o.S.Failure;
+        EXPECT_EQ(Lines(o.S.ReadFile("DATA.RAW")).size(), c.Lines);
+        EXPECT_FALSE(o.S.Exists("DATA.RAW.JNL"));
     }
 }
 
 TEST_F(Unattended, AJournalThatCannotBeWrittenIsSaidAndTheRunGoesOn) {
-    std::filesystem::create_directory(s.Dir() / "DATA.RAW.JNL");
+    std::filesystem::create_directory(S.Dir() / "DATA.RAW.JNL");
     Scale();
     ToggleUnattended();
     OpenFiles();
@@ -320,8 +320,8 @@ TEST_F(Unattended, AJournalThatCannotBeWrittenIsSaidAndTheRunGoesOn) {
     script().When("Journal DATA.RAW.JNL cannot be written: a restart begins the list again.");
     script().When("OList Complete.");
     Exit();
-    EXPECT_EQ(Start(), 0) << s.failure;
-    EXPECT_EQ(Records(), Expected(differential, 1));
+    EXPECT_EQ(Start(), 0) << S.Failure;
+    EXPECT_EQ(Records(), Expected(Differential, 1));
 }
 
 }  // namespace

@@ -39,13 +39,13 @@ TEST(DataFile, NewFileGetsHeaderThenOneLinePerRecord) {
         Korvelin k(io);
         OpenMessageWindow(k);
         OpenDataFile(k);
-        EXPECT_TRUE(io.screen.Contains("File NIGHT1.RAW opened."));
+        EXPECT_TRUE(io.Screen.Contains("File NIGHT1.RAW opened."));
         EXPECT_EQ(FileState(k), 1);
         EXPECT_EQ(HeaderPending(k), 1);
         EXPECT_EQ(FileType(k), 0);
         EXPECT_EQ(s.ReadFile("NIGHT1.RAW"), "");   // the test characters are gone
 
-        k.time.UTDate = "01-15-2026";   // kept current by the reading engine's clock
+        k.Time.UTDate = "01-15-2026";   // kept current by the reading engine's clock
         WriteRawHeader(k, "c14", "j. smith", "clear");
         EXPECT_EQ(FileType(k), 2);
         EXPECT_EQ(HeaderPending(k), 0);
@@ -56,7 +56,7 @@ TEST(DataFile, NewFileGetsHeaderThenOneLinePerRecord) {
         r.Counts = {1240, 0, 0, 0};
         WriteRawRecord(k, r);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
     std::string expected = " FILENAME=NIGHT1.RAW              RAW OUTPUT DATA FILE FROM \"PMX3\"\r\n"
                            " UT DATE= JAN 15 2026   TELESCOPE= C14              OBSERVER= J. SMITH\r\n"
@@ -68,8 +68,8 @@ TEST(DataFile, NewFileGetsHeaderThenOneLinePerRecord) {
 
 TEST(DataFile, ExistingFileIsAppendedOrReplaced) {
     struct Case {
-        const char* answer;
-        bool replaced;
+        const char* Answer;
+        bool Replaced;
     } cases[] = {{"\r", false}, {"a\r", false}, {"A\r", false}, {"x\r", false}, {"r\r", true}, {"Replace\r", true}};
     for (const Case& c : cases) {
         Scenario s;
@@ -78,31 +78,31 @@ TEST(DataFile, ExistingFileIsAppendedOrReplaced) {
         const std::string old = " FILENAME=NIGHT1.RAW              RAW OUTPUT DATA FILE FROM \"PMX3\"\r\n";
         s.WriteFile("night1.raw", old);
         s.script().When("Enter output file name:").Type("Night1\r");
-        s.script().When("File night1.raw exists.  [A]ppend / [r]eplace?").Type(c.answer);
+        s.script().When("File night1.raw exists.  [A]ppend / [r]eplace?").Type(c.Answer);
         int status = s.Run([&](platform::Platform& io) {
             Korvelin k(io);
             OpenMessageWindow(k);
             OpenDataFile(k);
-            EXPECT_TRUE(io.screen.Contains("File night1.raw opened."));
+            EXPECT_TRUE(io.Screen.Contains("File night1.raw opened."));
             EXPECT_EQ(FileState(k), 1);
-            EXPECT_EQ(HeaderPending(k), c.replaced ? 1 : 0);
+            EXPECT_EQ(HeaderPending(k), c.Replaced ? 1 : 0);
             // The write test leaves an existing file byte for byte as it was;
             // a replaced one starts empty.
-            EXPECT_EQ(s.ReadFile("night1.raw"), c.replaced ? "" : old) << c.answer;
+            EXPECT_EQ(s.ReadFile("night1.raw"), c.Replaced ? "" : old) << c.Answer;
             // The reading engine asks for a header only while one is owed.
             if (HeaderPending(k)) WriteRawHeader(k, "c14", "me", "");
             ReadingRecord r = Reading(77);
             WriteRawRecord(k, r);
         });
-        EXPECT_EQ(s.failure, "") << c.answer;
+        EXPECT_EQ(s.Failure, "") << c.Answer;
         EXPECT_EQ(status, 0);
         auto lines = Lines(s.ReadFile("night1.raw"));
-        if (c.replaced) {
-            ASSERT_EQ(lines.size(), 5u) << c.answer;
+        if (c.Replaced) {
+            ASSERT_EQ(lines.size(), 5u) << c.Answer;
             EXPECT_EQ(lines[3], ColumnTitles);
             EXPECT_EQ(lines[4], LineOf(77));
         } else {
-            EXPECT_EQ(s.ReadFile("night1.raw"), old + LineOf(77) + "\r\n") << c.answer;
+            EXPECT_EQ(s.ReadFile("night1.raw"), old + LineOf(77) + "\r\n") << c.Answer;
         }
         // The existing entry was used, not a second file beside it.
         auto entries = std::distance(std::filesystem::directory_iterator(s.Dir()), {});
@@ -117,9 +117,9 @@ TEST(DataFile, OnlyADataFileOfItsOwnIsOpenedOrReplaced) {
     const std::string dparms = "Standard\r\n0\r\nUT\r\n";
     const std::string oldData = " FILENAME=OLD.RAW              RAW OUTPUT DATA FILE FROM \"PMX3\"\r\n";
     struct Case {
-        const char* typed;
-        const char* refusal;   // empty: opened and replaced
-        bool replace;
+        const char* Typed;
+        const char* Refusal;   // empty: opened and replaced
+        bool Replace;
     } cases[] = {
         {"link", "File LINK.RAW is a symbolic link: not opened!", false},
         {"pipe", "File PIPE.RAW is a FIFO: not opened!", false},
@@ -127,29 +127,29 @@ TEST(DataFile, OnlyADataFileOfItsOwnIsOpenedOrReplaced) {
         {"old", "", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(c.Typed);
         Scenario s;
         s.WriteFile("DPARMS.CFG", dparms);
         s.WriteFile("OLD.RAW", oldData);
         std::filesystem::create_symlink(s.Dir() / "DPARMS.CFG", s.Dir() / "LINK.RAW");
         ASSERT_EQ(mkfifo((s.Dir() / "PIPE.RAW").c_str(), 0666), 0);
-        s.script().When("Enter output file name:").Type(std::string(c.typed) + "\r");
-        if (c.replace) s.script().When("exists.  [A]ppend / [r]eplace?").Type("r\r");
+        s.script().When("Enter output file name:").Type(std::string(c.Typed) + "\r");
+        if (c.Replace) s.script().When("exists.  [A]ppend / [r]eplace?").Type("r\r");
         int status = s.Run([&](platform::Platform& io) {
             Korvelin k(io);
             OpenMessageWindow(k);
             OpenDataFile(k);
-            if (*c.refusal != 0) {
-                EXPECT_TRUE(io.screen.Contains(c.refusal)) << platform::testing::ScreenDump(io.screen);
+            if (*c.Refusal != 0) {
+                EXPECT_TRUE(io.Screen.Contains(c.Refusal)) << platform::testing::ScreenDump(io.Screen);
                 EXPECT_EQ(FileState(k), 0);
             } else {
-                EXPECT_TRUE(io.screen.Contains("File OLD.RAW opened."));
+                EXPECT_TRUE(io.Screen.Contains("File OLD.RAW opened."));
             }
         });
-        EXPECT_EQ(s.failure, "");
+        EXPECT_EQ(s.Failure, "");
         EXPECT_EQ(status, 0);
         EXPECT_EQ(s.ReadFile("DPARMS.CFG"), dparms);
-        EXPECT_EQ(s.ReadFile("OLD.RAW"), *c.refusal != 0 ? oldData : "");
+        EXPECT_EQ(s.ReadFile("OLD.RAW"), *c.Refusal != 0 ? oldData : "");
     }
 }
 
@@ -159,7 +159,7 @@ TEST(DataFile, OnlyADataFileOfItsOwnIsOpenedOrReplaced) {
 // screen's characters names a UTF-8 file.
 TEST(DataFile, TypedNamesWithAPathOrAccents) {
     struct Case {
-        std::string typed, onDisk, shown;
+        std::string Typed, OnDisk, Shown;
     } cases[] = {
         {"probe/night1", "probe/NIGHT1.RAW", "File probe/NIGHT1.RAW opened."},
         {"probe\\verylongname", "probe/VERYLONGNAME.RAW", "File probe/VERYLONGNAME.RAW opened."},
@@ -167,19 +167,19 @@ TEST(DataFile, TypedNamesWithAPathOrAccents) {
         {"nuit\x82", "NUIT\xC3\xA9.RAW", "File NUIT\x82.RAW opened."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(c.Typed);
         Scenario s;
         std::filesystem::create_directory(s.Dir() / "probe");
-        s.script().When("Enter output file name:").Type(c.typed + "\r");
+        s.script().When("Enter output file name:").Type(c.Typed + "\r");
         int status = s.Run([&](platform::Platform& io) {
             Korvelin k(io);
             OpenMessageWindow(k);
             OpenDataFile(k);
-            EXPECT_TRUE(io.screen.Contains(c.shown)) << platform::testing::ScreenDump(io.screen);
+            EXPECT_TRUE(io.Screen.Contains(c.Shown)) << platform::testing::ScreenDump(io.Screen);
         });
-        EXPECT_EQ(s.failure, "");
+        EXPECT_EQ(s.Failure, "");
         EXPECT_EQ(status, 0);
-        EXPECT_TRUE(std::filesystem::is_regular_file(s.Dir() / c.onDisk));
+        EXPECT_TRUE(std::filesystem::is_regular_file(s.Dir() / c.OnDisk));
     }
 }
 
@@ -196,11 +196,11 @@ TEST(DataFile, AFifoForTheJournalIsPassedBy) {
         OpenMessageWindow(k);
         OpenDataFile(k);
         OpenOList(k);
-        EXPECT_TRUE(io.screen.Contains("Journal DATA.RAW.JNL is a FIFO: ignored.")) << platform::testing::ScreenDump(io.screen);
-        EXPECT_TRUE(k.files.OListOpen);
-        EXPECT_EQ(k.files.OListEntriesRead, 0);
+        EXPECT_TRUE(io.Screen.Contains("Journal DATA.RAW.JNL is a FIFO: ignored.")) << platform::testing::ScreenDump(io.Screen);
+        EXPECT_TRUE(k.Files.OListOpen);
+        EXPECT_EQ(k.Files.OListEntriesRead, 0);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
 }
 
@@ -219,9 +219,9 @@ TEST(DataFile, AHeldFileDeletedBetweenRunsIsKeptBeforeItCloses) {
         std::filesystem::remove(s.Dir() / "NIGHT.RAW");
         ReadingRecord r = Reading(77);
         WriteRawRecord(k, r);
-        EXPECT_TRUE(io.screen.Contains("File NIGHT.RAW has gone: the reading is kept in NIGHT.RAW.KPT."));
+        EXPECT_TRUE(io.Screen.Contains("File NIGHT.RAW has gone: the reading is kept in NIGHT.RAW.KPT."));
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(s.Exists("NIGHT.RAW"));
     std::vector<std::string> lines = Lines(s.ReadFile("NIGHT.RAW.KPT"));
@@ -241,17 +241,17 @@ TEST(DataFile, OpeningAnotherFileClosesTheFirstAndTheOList) {
         Korvelin k(io);
         OpenMessageWindow(k);
         OpenDataFile(k);
-        k.state.CompressionAsked = true;
+        k.State.CompressionAsked = true;
         OpenOList(k);
         EXPECT_EQ(FileState(k), 2);
         OpenDataFile(k);
-        EXPECT_TRUE(io.screen.Contains("File FIRST.RAW closed."));
-        EXPECT_TRUE(io.screen.Contains("File SECOND.DAT opened."));
-        EXPECT_FALSE(k.files.OListOpen);
-        EXPECT_EQ(k.state.CompressionAsked, 0);
+        EXPECT_TRUE(io.Screen.Contains("File FIRST.RAW closed."));
+        EXPECT_TRUE(io.Screen.Contains("File SECOND.DAT opened."));
+        EXPECT_FALSE(k.Files.OListOpen);
+        EXPECT_EQ(k.State.CompressionAsked, 0);
         EXPECT_EQ(FileState(k), 1);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(s.Exists("SECOND.DAT"));
 }
@@ -267,17 +267,17 @@ TEST(DataFile, AfterCloseLinesGoToTheLastFileByName) {
         OpenDataFile(k);
         WriteRawHeader(k, "", "", "");
         CloseDataFile(k);
-        EXPECT_TRUE(io.screen.Contains("File NIGHT2.RAW closed."));
+        EXPECT_TRUE(io.Screen.Contains("File NIGHT2.RAW closed."));
         EXPECT_EQ(FileState(k), 0);
         EXPECT_EQ(FileType(k), 0);
-        EXPECT_EQ(k.files.DataFileName, "NIGHT2.RAW");
+        EXPECT_EQ(k.Files.DataFileName, "NIGHT2.RAW");
         OpenOList(k);
         RequireOList(k);
         ASSERT_EQ(FileState(k), 2);
         ReadingRecord r = Reading(5);
         WriteRawRecord(k, r);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
     auto lines = Lines(s.ReadFile("NIGHT2.RAW"));
     ASSERT_EQ(lines.size(), 5u);
@@ -289,13 +289,13 @@ TEST(DataFile, NoDataFileEverNamedRecordsNothing) {
     int status = s.Run([&](platform::Platform& io) {
         Korvelin k(io);
         OpenMessageWindow(k);
-        k.files.FileState = FilesOpen::OList;   // an OList selected, no data file ever opened
+        k.Files.FileState = FilesOpen::OList;   // an OList selected, no data file ever opened
         ReadingRecord r = Reading(5, "note");
         WriteRawRecord(k, r);
-        EXPECT_TRUE(io.screen.Contains(std::string(NotRecordedMessage)));
+        EXPECT_TRUE(io.Screen.Contains(std::string(NotRecordedMessage)));
         EXPECT_EQ(r.Comments, Blank20);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(std::filesystem::is_empty(s.Dir()));
 }
@@ -329,11 +329,11 @@ TEST(DataFile, ReadOnlyFileCannotBeWrittenTo) {
                 Korvelin k(io);
                 OpenMessageWindow(k);
                 OpenDataFile(k);
-                EXPECT_TRUE(io.screen.Contains("File LOCKED.RAW cannot be written to!"));
-                EXPECT_FALSE(io.screen.Contains("opened."));
+                EXPECT_TRUE(io.Screen.Contains("File LOCKED.RAW cannot be written to!"));
+                EXPECT_FALSE(io.Screen.Contains("opened."));
                 EXPECT_EQ(FileState(k), 0);
             });
-            EXPECT_EQ(s.failure, "");
+            EXPECT_EQ(s.Failure, "");
             EXPECT_EQ(status, 0);
             EXPECT_EQ(s.ReadFile("LOCKED.RAW"), " FILENAME=LOCKED.RAW\r\n");
         });
@@ -357,15 +357,15 @@ TEST(DataFile, UnreadableFileIsStillAnExistingFile) {
                 OpenMessageWindow(k);
                 OpenDataFile(k);
                 if (replace) {
-                    EXPECT_TRUE(io.screen.Contains("File SECRET.RAW cannot be read: not replaced!"));
+                    EXPECT_TRUE(io.Screen.Contains("File SECRET.RAW cannot be read: not replaced!"));
                     EXPECT_EQ(FileState(k), 0);
                     return;
                 }
-                EXPECT_TRUE(io.screen.Contains("File SECRET.RAW opened."));
+                EXPECT_TRUE(io.Screen.Contains("File SECRET.RAW opened."));
                 ReadingRecord r = Reading(9);
                 WriteRawRecord(k, r);
             });
-            EXPECT_EQ(s.failure, "");
+            EXPECT_EQ(s.Failure, "");
             EXPECT_EQ(status, 0);
         });
         chmod((s.Dir() / "SECRET.RAW").c_str(), 0644);
@@ -381,12 +381,12 @@ TEST(DataFile, FullDiskEndsOnTheFatalScreen) {
         OpenMessageWindow(k);
         OpenDataFile(k);
         WriteRawHeader(k, "", "", "");
-        io.files.SetSpaceLeft(0);
+        io.Files.SetSpaceLeft(0);
         ReadingRecord r = Reading(5);
         WriteRawRecord(k, r);
         ADD_FAILURE() << "the record was taken as written";
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, ExitStatus::Fatal);
     EXPECT_TRUE(s.screen().Contains("Fatal error in execution:"));
     EXPECT_TRUE(s.screen().Contains("Disk full."));
@@ -397,30 +397,30 @@ TEST(DataFile, FullDiskEndsOnTheFatalScreen) {
 // program stops on the fatal screen. The same with no room for the header.
 TEST(DataFile, AFullDiskLeavesOnlyWholeLines) {
     struct Case {
-        const char* what;
-        int recordsWithRoom;   // records written before the disk fills, -1: the header does not fit
+        const char* What;
+        int RecordsWithRoom;   // records written before the disk fills, -1: the header does not fit
     } cases[] = {{"the second record stops short", 1}, {"the header finds no room", -1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         Scenario s;
         s.script().When("Enter output file name:").Type("night\r");
         int status = s.Run([&](platform::Platform& io) {
             Korvelin k(io);
             OpenMessageWindow(k);
             OpenDataFile(k);
-            if (c.recordsWithRoom < 0) io.files.SetSpaceLeft(50);
+            if (c.RecordsWithRoom < 0) io.Files.SetSpaceLeft(50);
             WriteRawHeader(k, "", "", "");
             ReadingRecord first = Reading(1), second = Reading(2);
             WriteRawRecord(k, first);
-            io.files.SetSpaceLeft(50);
+            io.Files.SetSpaceLeft(50);
             WriteRawRecord(k, second);
             ADD_FAILURE() << "the record was taken as written";
         });
-        EXPECT_EQ(s.failure, "");
+        EXPECT_EQ(s.Failure, "");
         EXPECT_EQ(status, ExitStatus::Fatal);
         EXPECT_TRUE(s.screen().Contains("Disk full.")) << platform::testing::ScreenDump(s.screen());
         std::string text = s.ReadFile("NIGHT.RAW");
-        if (c.recordsWithRoom < 0) {
+        if (c.RecordsWithRoom < 0) {
             EXPECT_EQ(text, "");
             continue;
         }
@@ -448,7 +448,7 @@ TEST(DataFile, AnEmptyFileAppendedGetsItsHeader) {
         ReadingRecord r = Reading(77);
         WriteRawRecord(k, r);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
     auto lines = Lines(s.ReadFile("NIGHT1.RAW"));
     ASSERT_EQ(lines.size(), 5u);

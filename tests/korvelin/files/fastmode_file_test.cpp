@@ -19,9 +19,9 @@ using korvelin_test::OpenMessageWindow;
 // A run as FastMode hands it over: dated by its first point, its header
 // still to come.
 void FastRun(Korvelin& k, int points, std::int32_t firstCount, const std::string& date = "01-15-2026") {
-    k.fast.RunDate = date;
-    k.fast.RunTiming = "TIMES AT MOST 1.0 MS LATE";
-    k.fast.RunHeaderWritten = false;
+    k.Fast.RunDate = date;
+    k.Fast.RunTiming = "TIMES AT MOST 1.0 MS LATE";
+    k.Fast.RunHeaderWritten = false;
     for (int n = 1; n <= points; ++n) {
         WriteFastRecord(k, {n, "21:00:00." + std::to_string(100 + n), firstCount + n});
     }
@@ -34,7 +34,7 @@ TEST(FastModeFile, EveryRunGetsAHeaderDatedByItsFirstPoint) {
     int status = s.Run([&](platform::Platform& io) {
         Korvelin k(io);
         OpenMessageWindow(k);
-        k.state.HardwareType = 4;
+        k.State.HardwareType = 4;
         OpenDataFile(k);
         FastRun(k, 2, 99998);
         EXPECT_EQ(FileType(k), 1);
@@ -45,7 +45,7 @@ TEST(FastModeFile, EveryRunGetsAHeaderDatedByItsFirstPoint) {
         EXPECT_EQ(FileType(k), 1);
         CloseDataFile(k);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
     const std::string header = "  FILENAME=FAST.RAW     FASTMODE OUTPUT FILE FROM \"PMX5A\"  TIMES AT MOST 1.0 MS LATE\r\n";
     EXPECT_EQ(s.ReadFile("FAST.RAW"), header +
@@ -77,7 +77,7 @@ TEST(FastModeFile, FollowsRawLinesWithItsOwnHeader) {
         ReadingRecord again;
         WriteRawRecord(k, again);   // closes the held file and appends after the point
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
     auto lines = Lines(s.ReadFile("MIXED.RAW"));
     ASSERT_EQ(lines.size(), 12u);
@@ -100,7 +100,7 @@ TEST(FastModeFile, AppendedFileGetsTheRunsHeader) {
         EXPECT_EQ(FileType(k), 0);
         CloseDataFile(k);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
     std::vector<std::string> lines = Lines(s.ReadFile("OLD.RAW"));
     ASSERT_EQ(lines.size(), 7u);

@@ -25,9 +25,9 @@ TEST(FileErrors, KnownCodesHaveTheirMessages) {
 
 // A step failing with an unlisted code a given number of times, then working.
 struct FlakyStep {
-    int failures;
-    int calls = 0;
-    platform::FileError operator()() { return ++calls <= failures ? static_cast<platform::FileError>(5) : platform::FileError::None; }
+    int Failures;
+    int Calls = 0;
+    platform::FileError operator()() { return ++Calls <= Failures ? static_cast<platform::FileError>(5) : platform::FileError::None; }
 };
 
 TEST(FileErrors, UnlistedFailureIsTriedAgain) {
@@ -37,11 +37,11 @@ TEST(FileErrors, UnlistedFailureIsTriedAgain) {
         Korvelin k(io);
         OpenMessageWindow(k);
         RetryFileStep(k, std::ref(step));
-        EXPECT_TRUE(io.screen.Contains("File does not exist!"));
+        EXPECT_TRUE(io.Screen.Contains("File does not exist!"));
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(step.calls, 5);
+    EXPECT_EQ(step.Calls, 5);
 }
 
 TEST(FileErrors, PersistentFailureEndsAfterFiveTries) {
@@ -52,9 +52,9 @@ TEST(FileErrors, PersistentFailureEndsAfterFiveTries) {
         OpenMessageWindow(k);
         RetryFileStep(k, std::ref(step));
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, ExitStatus::Fatal);
-    EXPECT_EQ(step.calls, 5);
+    EXPECT_EQ(step.Calls, 5);
     EXPECT_TRUE(s.screen().Contains("Fatal error in execution:"));
     EXPECT_TRUE(s.screen().Contains("File does not exist!"));
 }
@@ -67,7 +67,7 @@ TEST(FileErrors, KnownFailureEndsAtOnce) {
         OpenMessageWindow(k);
         RetryFileStep(k, [&] { return ++calls, platform::FileError::NotReady; });
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, ExitStatus::Fatal);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(s.screen().Contains("Drive not ready."));

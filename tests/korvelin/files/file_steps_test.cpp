@@ -30,20 +30,20 @@ constexpr int Channel = AcquisitionFiles::DataChannel;
 // The data channel's steps once armed, as letters (O, W, S, C), and the
 // texts written; the first step of the kind asked for fails with its code.
 struct DataChannelSteps {
-    bool armed = false;
-    std::string steps;
-    std::vector<std::string> written;
-    FileStep failStep = FileStep::Open;
-    platform::FileError failCode = E::None;
+    bool Armed = false;
+    std::string Steps;
+    std::vector<std::string> Written;
+    FileStep FailStep = FileStep::Open;
+    platform::FileError FailCode = E::None;
 
     void Watch(platform::Files& files) {
         files.SetProbe([this](FileStep step, int channel, std::string_view text) {
-            if (!armed || channel != Channel) return E::None;
+            if (!Armed || channel != Channel) return E::None;
             static constexpr char Letters[] = {'O', 'W', 'S', 'C'};
-            steps += Letters[static_cast<int>(step)];
-            if (step == FileStep::Write) written.emplace_back(text);
-            if (step != failStep || failCode == E::None) return E::None;
-            return std::exchange(failCode, E::None);
+            Steps += Letters[static_cast<int>(step)];
+            if (step == FileStep::Write) Written.emplace_back(text);
+            if (step != FailStep || FailCode == E::None) return E::None;
+            return std::exchange(FailCode, E::None);
         });
     }
 };
@@ -52,63 +52,63 @@ struct DataChannelSteps {
 void OpenNight(Korvelin& k) {
     OpenMessageWindow(k);
     OpenDataFile(k);
-    k.time.UTDate = "01-15-2026";
+    k.Time.UTDate = "01-15-2026";
 }
 
 TEST(FileSteps, EveryRawLineIsSyncedBeforeItsChannelCloses) {
     Scenario s;
     DataChannelSteps watch;
-    watch.Watch(s.files);
+    watch.Watch(s.Files);
     s.script().When("Enter output file name:").Type("night\r");
     int status = s.Run([&](platform::Platform& io) {
         Korvelin k(io);
         OpenNight(k);
-        watch.armed = true;
+        watch.Armed = true;
         WriteRawHeader(k, "c14", "me", "clear");
         ReadingRecord first = Reading(100), second = Reading(200);
         WriteRawRecord(k, first);
         WriteRawRecord(k, second);
         CloseDataFile(k);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
     // The header was written into the channel the File menu left open.
-    EXPECT_EQ(watch.steps, "WSC" "OWSC" "OWSC");
-    ASSERT_EQ(watch.written.size(), 3u);
-    EXPECT_EQ(watch.written[1], RawRecordLine(Reading(100)));
-    EXPECT_EQ(watch.written[2], RawRecordLine(Reading(200)));
+    EXPECT_EQ(watch.Steps, "WSC" "OWSC" "OWSC");
+    ASSERT_EQ(watch.Written.size(), 3u);
+    EXPECT_EQ(watch.Written[1], RawRecordLine(Reading(100)));
+    EXPECT_EQ(watch.Written[2], RawRecordLine(Reading(200)));
 }
 
 TEST(FileSteps, FastModePointsAreSyncedAtTheEndOfTheirRun) {
     Scenario s;
     DataChannelSteps watch;
-    watch.Watch(s.files);
+    watch.Watch(s.Files);
     s.script().When("Enter output file name:").Type("night\r");
     int status = s.Run([&](platform::Platform& io) {
         Korvelin k(io);
         OpenNight(k);
-        watch.armed = true;
+        watch.Armed = true;
         for (int run = 0; run < 2; ++run) {
             for (int n = 1; n <= 3; ++n) WriteFastRecord(k, {n, "21:00:00.100", 10 * n});
             SyncFastFile(k);
         }
         CloseDataFile(k);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
     // The header and three points, synced; three more, synced; the close.
-    EXPECT_EQ(watch.steps, "WWWWS" "WWWS" "C");
+    EXPECT_EQ(watch.Steps, "WWWWS" "WWWS" "C");
 }
 
 enum class Operation { Header, Record, FastPoint, FastRun, CloseFile };
 
 TEST(FileSteps, AFailureAtEachWriteStepEndsWithItsMessage) {
     struct Case {
-        const char* what;
-        Operation operation;
-        FileStep step;
-        platform::FileError code;
-        const char* message;
+        const char* What;
+        korvelin::Operation Operation;
+        FileStep Step;
+        platform::FileError Code;
+        const char* Message;
     } cases[] = {
         {"header written", Operation::Header, FileStep::Write, E::DiskFull, "Disk full."},
         {"header synced", Operation::Header, FileStep::Sync, E::MediaError, "Disk-media error"},
@@ -125,35 +125,35 @@ TEST(FileSteps, AFailureAtEachWriteStepEndsWithItsMessage) {
     for (const Case& c : cases) {
         Scenario s;
         DataChannelSteps watch;
-        watch.Watch(s.files);
+        watch.Watch(s.Files);
         s.script().When("Enter output file name:").Type("night\r");
         int status = s.Run([&](platform::Platform& io) {
             Korvelin k(io);
             OpenNight(k);
-            if (c.operation != Operation::Header) WriteRawHeader(k, "c14", "me", "clear");
-            bool fast = c.operation == Operation::FastPoint || c.operation == Operation::FastRun ||
-                        c.operation == Operation::CloseFile;
-            if (c.operation == Operation::CloseFile) {
+            if (c.Operation != Operation::Header) WriteRawHeader(k, "c14", "me", "clear");
+            bool fast = c.Operation == Operation::FastPoint || c.Operation == Operation::FastRun ||
+                        c.Operation == Operation::CloseFile;
+            if (c.Operation == Operation::CloseFile) {
                 WriteFastRecord(k, {1, "21:00:00.100", 10});
                 SyncFastFile(k);
             }
-            watch.failStep = c.step;
-            watch.failCode = c.code;
-            watch.armed = true;
-            if (c.operation == Operation::Header) WriteRawHeader(k, "c14", "me", "clear");
+            watch.FailStep = c.Step;
+            watch.FailCode = c.Code;
+            watch.Armed = true;
+            if (c.Operation == Operation::Header) WriteRawHeader(k, "c14", "me", "clear");
             ReadingRecord r = Reading(100);
-            if (c.operation == Operation::Record) WriteRawRecord(k, r);
-            if (fast && c.operation != Operation::CloseFile) {
+            if (c.Operation == Operation::Record) WriteRawRecord(k, r);
+            if (fast && c.Operation != Operation::CloseFile) {
                 WriteFastRecord(k, {1, "21:00:00.100", 10});
                 SyncFastFile(k);
             }
-            if (c.operation == Operation::CloseFile) CloseDataFile(k);
-            ADD_FAILURE() << c.what << ": the failure was taken for success";
+            if (c.Operation == Operation::CloseFile) CloseDataFile(k);
+            ADD_FAILURE() << c.What << ": the failure was taken for success";
         });
-        EXPECT_EQ(s.failure, "") << c.what;
-        EXPECT_EQ(status, ExitStatus::Fatal) << c.what;
-        EXPECT_EQ(s.screen().RowText(1).substr(0, 25), "Fatal error in execution:") << c.what;
-        EXPECT_EQ(s.screen().RowText(2).substr(0, std::string(c.message).size()), c.message) << c.what;
+        EXPECT_EQ(s.Failure, "") << c.What;
+        EXPECT_EQ(status, ExitStatus::Fatal) << c.What;
+        EXPECT_EQ(s.screen().RowText(1).substr(0, 25), "Fatal error in execution:") << c.What;
+        EXPECT_EQ(s.screen().RowText(2).substr(0, std::string(c.Message).size()), c.Message) << c.What;
     }
 }
 
@@ -161,27 +161,27 @@ TEST(FileSteps, AnUnlistedFailureIsToldAndTheStepTriedAgain) {
     for (FileStep step : {FileStep::Open, FileStep::Write, FileStep::Sync, FileStep::Close}) {
         Scenario s;
         DataChannelSteps watch;
-        watch.Watch(s.files);
+        watch.Watch(s.Files);
         s.script().When("Enter output file name:").Type("night\r");
         int status = s.Run([&](platform::Platform& io) {
             Korvelin k(io);
             OpenNight(k);
             WriteRawHeader(k, "c14", "me", "clear");
-            watch.failStep = step;
-            watch.failCode = static_cast<platform::FileError>(5);   // a code of no listed meaning
-            watch.armed = true;
+            watch.FailStep = step;
+            watch.FailCode = static_cast<platform::FileError>(5);   // a code of no listed meaning
+            watch.Armed = true;
             ReadingRecord r = Reading(100);
             WriteRawRecord(k, r);
-            EXPECT_TRUE(io.screen.Contains("File does not exist!"));
+            EXPECT_TRUE(io.Screen.Contains("File does not exist!"));
         });
         const int index = static_cast<int>(step);
-        EXPECT_EQ(s.failure, "") << index;
+        EXPECT_EQ(s.Failure, "") << index;
         EXPECT_EQ(status, 0) << index;
         // The line is in the file once, and synced before its channel closed.
         std::vector<std::string> lines = Lines(s.ReadFile("NIGHT.RAW"));
         ASSERT_EQ(lines.size(), 5u) << index;
         EXPECT_EQ(lines[4], RawRecordLine(Reading(100))) << index;
-        EXPECT_TRUE(watch.steps.ends_with("SC")) << index << " " << watch.steps;
+        EXPECT_TRUE(watch.Steps.ends_with("SC")) << index << " " << watch.Steps;
     }
 }
 

@@ -32,10 +32,10 @@ TEST(HelpFileCheck, FindsThePagesOrSaysHowTheFileIsDamaged) {
     tenTopics.push_back("@T> page");
 
     struct Case {
-        const char* name;
-        std::string bytes;
-        std::string problem;
-        int pagesFrom;
+        const char* Name;
+        std::string Bytes;
+        std::string Problem;
+        int PagesFrom;
     } cases[] = {
         {"two topics", Image({"1.1 >A<", "2.2 >B<", "@T> first", "a", "b", "@EO"}), "", 3},
         {"empty", "", "is empty.", 0},
@@ -48,11 +48,11 @@ TEST(HelpFileCheck, FindsThePagesOrSaysHowTheFileIsDamaged) {
         {"a topic beyond the last page", Image({"1.40 >A<", "@T> page", "@EO"}), "is damaged: topic 1 leads outside the pages.", 2},
     };
     for (const Case& c : cases) {
-        HelpFileLayout layout = Examine(c.bytes);
-        EXPECT_EQ(layout.problem, c.problem) << c.name;
-        EXPECT_EQ(layout.pagesFrom, c.pagesFrom) << c.name;
+        HelpFileLayout layout = Examine(c.Bytes);
+        EXPECT_EQ(layout.Problem, c.Problem) << c.Name;
+        EXPECT_EQ(layout.PagesFrom, c.PagesFrom) << c.Name;
     }
-    EXPECT_EQ(Examine(cases[0].bytes).records, 6);
+    EXPECT_EQ(Examine(cases[0].Bytes).Records, 6);
 }
 
 // The help file built from our own help source can be shown.
@@ -61,10 +61,10 @@ TEST(HelpFileCheck, TheShippedHelpCanBeShown) {
     std::ostringstream source;
     source << in.rdbuf();
     HelpCompileResult help = CompileHelp(source.str());
-    ASSERT_EQ(help.error, "");
-    HelpFileLayout layout = Examine(HelpFileBytes(help.records));
-    EXPECT_EQ(layout.problem, "");
-    EXPECT_EQ(layout.records, static_cast<int>(help.records.size()));
+    ASSERT_EQ(help.Error, "");
+    HelpFileLayout layout = Examine(HelpFileBytes(help.Records));
+    EXPECT_EQ(layout.Problem, "");
+    EXPECT_EQ(layout.Records, static_cast<int>(help.Records.size()));
 }
 
 }  // namespace

@@ -31,18 +31,18 @@ std::vector<OListEntry> ReadAll(Korvelin& k) {
 }
 
 struct Expected {
-    const char* catalog;
-    const char* object;
-    const char* filter;
+    const char* Catalog;
+    const char* Object;
+    const char* Filter;
 };
 
 void ExpectEntries(const std::vector<OListEntry>& got, const std::vector<Expected>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
-        EXPECT_FALSE(got[i].ended) << i;
-        EXPECT_EQ(got[i].catalog, want[i].catalog) << i;
-        EXPECT_EQ(got[i].object, want[i].object) << i;
-        EXPECT_EQ(got[i].filter, want[i].filter) << i;
+        EXPECT_FALSE(got[i].Ended) << i;
+        EXPECT_EQ(got[i].Catalog, want[i].Catalog) << i;
+        EXPECT_EQ(got[i].Object, want[i].Object) << i;
+        EXPECT_EQ(got[i].Filter, want[i].Filter) << i;
     }
 }
 
@@ -60,13 +60,13 @@ TEST(OList, ReadsAListAsTheGeneratorWritesIt) {
         Korvelin k(io);
         OpenMessageWindow(k);
         RequireOList(k);
-        EXPECT_TRUE(io.screen.Contains("You must open an OList first!"));
-        EXPECT_EQ(k.files.FileState, FilesOpen::Nothing);
+        EXPECT_TRUE(io.Screen.Contains("You must open an OList first!"));
+        EXPECT_EQ(k.Files.FileState, FilesOpen::Nothing);
 
         OpenOList(k);
-        EXPECT_TRUE(io.screen.Contains("OList NIGHT1.OLS opened."));
-        EXPECT_TRUE(k.files.OListOpen);
-        EXPECT_EQ(k.files.FileState, FilesOpen::OList);
+        EXPECT_TRUE(io.Screen.Contains("OList NIGHT1.OLS opened."));
+        EXPECT_TRUE(k.Files.OListOpen);
+        EXPECT_EQ(k.Files.FileState, FilesOpen::OList);
         ExpectEntries(ReadAll(k), {{"A", "M31       ", "U"},
                                    {"A", "M31       ", "B"},
                                    {"A", "M31       ", "V"},
@@ -76,20 +76,20 @@ TEST(OList, ReadsAListAsTheGeneratorWritesIt) {
                                    {" ", "SKY       ", "V"}});
         // Used up, the list stays open at its end.
         EXPECT_TRUE(AtEndOfOList(k));
-        k.files.FileState = FilesOpen::Nothing;
+        k.Files.FileState = FilesOpen::Nothing;
         RequireOList(k);
-        EXPECT_EQ(k.files.FileState, FilesOpen::OList);
+        EXPECT_EQ(k.Files.FileState, FilesOpen::OList);
         OpenOList(k);
-        EXPECT_TRUE(io.screen.Contains("An OList is already open!"));
+        EXPECT_TRUE(io.Screen.Contains("An OList is already open!"));
 
         CloseOList(k);
-        EXPECT_FALSE(k.files.OListOpen);
+        EXPECT_FALSE(k.Files.OListOpen);
         EXPECT_TRUE(AtEndOfOList(k));
         OpenOList(k);
-        EXPECT_TRUE(io.screen.Contains("That OList does not exist!"));
-        EXPECT_FALSE(k.files.OListOpen);
+        EXPECT_TRUE(io.Screen.Contains("That OList does not exist!"));
+        EXPECT_FALSE(k.Files.OListOpen);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
 }
 
@@ -116,9 +116,9 @@ TEST(OList, HandEditedLines) {
                                                         {"A", "M31       ", " "},
                                                         {"F", "M13       ", "B"},
                                                         {"\r", " V RCAS   ", "R"}});
-        EXPECT_TRUE(got[4].ended);
+        EXPECT_TRUE(got[4].Ended);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
 }
 
@@ -132,10 +132,10 @@ TEST(OList, BlankLastLineEndsTheList) {
         OpenOList(k);
         std::vector<OListEntry> got = ReadAll(k);
         ASSERT_EQ(got.size(), 2u);
-        EXPECT_EQ(got[0].filter, "V");
-        EXPECT_TRUE(got[1].ended);
+        EXPECT_EQ(got[0].Filter, "V");
+        EXPECT_TRUE(got[1].Ended);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(s.Failure, "");
     EXPECT_EQ(status, 0);
 }
 
@@ -150,7 +150,7 @@ TEST(OList, FewerThanTwoLinesIsFatal) {
             OpenOList(k);
             ADD_FAILURE() << "the list was taken as open";
         });
-        EXPECT_EQ(s.failure, "");
+        EXPECT_EQ(s.Failure, "");
         EXPECT_EQ(status, ExitStatus::Fatal);
         EXPECT_TRUE(s.screen().Contains("Fatal error in execution:"));
         EXPECT_TRUE(s.screen().Contains("Input past end of file"));

@@ -21,22 +21,22 @@ const std::string Line = " 01-15-2026 21:00:04 A    COMP       V   3000      0  
 // after the bytes of Before.
 OListJournal Journal() {
     OListJournal j;
-    j.olist = "NIGHT.OLS";
-    j.olistBytes = 500;
-    j.olistHash = 0x1234;
-    j.entries = 11;
-    j.dataFile = "DATA.RAW";
-    j.entry = 4;
-    j.offset = Before.size();
-    j.prefixHash = Checksum(Before);
-    j.lineBytes = Line.size();
-    j.lineHash = Checksum(Line);
+    j.Olist = "NIGHT.OLS";
+    j.OlistBytes = 500;
+    j.OlistHash = 0x1234;
+    j.Entries = 11;
+    j.DataFile = "DATA.RAW";
+    j.Entry = 4;
+    j.Offset = Before.size();
+    j.PrefixHash = Checksum(Before);
+    j.LineBytes = Line.size();
+    j.LineHash = Checksum(Line);
     return j;
 }
 
 OListJournal Now() {
     OListJournal now = Journal();
-    now.entry = 0;
+    now.Entry = 0;
     return now;
 }
 
@@ -46,8 +46,8 @@ TEST(OListJournal, TextReadsBackAndAnythingLessIsRefused) {
     OListJournal back;
     ASSERT_TRUE(korvelin::ParseJournal(text, back));
     EXPECT_EQ(korvelin::JournalText(back), text);
-    EXPECT_EQ(back.entry, 4);
-    EXPECT_EQ(back.prefixHash, j.prefixHash);
+    EXPECT_EQ(back.Entry, 4);
+    EXPECT_EQ(back.PrefixHash, j.PrefixHash);
     EXPECT_EQ(korvelin::JournalName("C:\\DATA\\NIGHT1.RAW"), "C:\\DATA\\NIGHT1.RAW.JNL");
 
     auto without = [&](const std::string& key) {
@@ -75,11 +75,11 @@ TEST(OListJournal, TextReadsBackAndAnythingLessIsRefused) {
 
 TEST(OListJournal, TheDataFileTellsWhetherTheNamedLineGotThere) {
     struct Case {
-        const char* what;
-        OListJournal now;
-        std::string data;
-        JournalMatch match;
-        int next;
+        const char* What;
+        OListJournal Now;
+        std::string Data;
+        JournalMatch Match;
+        int Next;
     };
     auto changed = [](auto change) {
         OListJournal now = Now();
@@ -92,33 +92,33 @@ TEST(OListJournal, TheDataFileTellsWhetherTheNamedLineGotThere) {
         {"killed before the line", Now(), Before, JournalMatch::Resume, 4},
         {"killed before the line, then appended to", Now(), Before + "@\b", JournalMatch::Resume, 4},
         {"a part of the line", Now(), Before + Line.substr(0, 40), JournalMatch::Resume, 4},
-        {"names in another case", changed([](OListJournal& n) { n.olist = "night.ols"; n.dataFile = "data.raw"; }),
+        {"names in another case", changed([](OListJournal& n) { n.Olist = "night.ols"; n.DataFile = "data.raw"; }),
          Before + Line, JournalMatch::Resume, 5},
-        {"another list", changed([](OListJournal& n) { n.olist = "OTHER.OLS"; }), Before + Line,
+        {"another list", changed([](OListJournal& n) { n.Olist = "OTHER.OLS"; }), Before + Line,
          JournalMatch::OtherList, 1},
-        {"another data file", changed([](OListJournal& n) { n.dataFile = "NIGHT2.RAW"; }), Before + Line,
+        {"another data file", changed([](OListJournal& n) { n.DataFile = "NIGHT2.RAW"; }), Before + Line,
          JournalMatch::OtherDataFile, 1},
-        {"list of another size", changed([](OListJournal& n) { n.olistBytes = 517; }), Before + Line,
+        {"list of another size", changed([](OListJournal& n) { n.OlistBytes = 517; }), Before + Line,
          JournalMatch::ListChanged, 1},
-        {"list edited in place", changed([](OListJournal& n) { n.olistHash = 0x4321; }), Before + Line,
+        {"list edited in place", changed([](OListJournal& n) { n.OlistHash = 0x4321; }), Before + Line,
          JournalMatch::ListChanged, 1},
         {"data file shorter", Now(), Before.substr(0, 10), JournalMatch::DataChanged, 1},
         {"data file changed", Now(), "X" + Before.substr(1) + Line, JournalMatch::DataChanged, 1},
         {"data file missing, made anew", Now(), "", JournalMatch::DataChanged, 1},
     };
     for (const Case& c : cases) {
-        korvelin::ResumePoint p = CheckJournal(Journal(), c.now, c.data);
-        EXPECT_EQ(p.match, c.match) << c.what;
-        if (c.match == JournalMatch::Resume) {
-            EXPECT_EQ(p.next, c.next) << c.what;
+        korvelin::ResumePoint p = CheckJournal(Journal(), c.Now, c.Data);
+        EXPECT_EQ(p.Match, c.Match) << c.What;
+        if (c.Match == JournalMatch::Resume) {
+            EXPECT_EQ(p.Next, c.Next) << c.What;
         }
     }
 
     // The last entry's line on the disk: nothing is left to do.
     OListJournal last = Journal();
-    last.entry = 11;
-    EXPECT_EQ(CheckJournal(last, Now(), Before + Line).match, JournalMatch::Finished);
-    EXPECT_EQ(CheckJournal(last, Now(), Before).match, JournalMatch::Resume);
+    last.Entry = 11;
+    EXPECT_EQ(CheckJournal(last, Now(), Before + Line).Match, JournalMatch::Finished);
+    EXPECT_EQ(CheckJournal(last, Now(), Before).Match, JournalMatch::Resume);
 }
 
 }  // namespace

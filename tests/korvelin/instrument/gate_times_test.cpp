@@ -18,21 +18,21 @@ constexpr double Tick = 0.001;
 constexpr double Look = 0.00005;    // how long the program usually takes to see a gate ended
 
 struct Series {
-    int points = 20;
-    std::vector<std::pair<int, double>> slips;   // from this gate on, every end is this much later
-    std::vector<std::pair<int, double>> late;    // this gate was seen this much later than usual
-    double drift = 0;                            // the board's clock against the computer's
+    int Points = 20;
+    std::vector<std::pair<int, double>> Slips;   // from this gate on, every end is this much later
+    std::vector<std::pair<int, double>> Late;    // this gate was seen this much later than usual
+    double Drift = 0;                            // the board's clock against the computer's
 };
 
 std::vector<double> Seen(const Series& s) {
     std::vector<double> seen;
     double shift = 0;
-    for (int i = 0; i < s.points; ++i) {
-        for (const auto& [at, by] : s.slips)
+    for (int i = 0; i < s.Points; ++i) {
+        for (const auto& [at, by] : s.Slips)
             if (at == i) shift += by;
-        double end = 100.0 + i * Spacing * (1 + s.drift) + shift;
+        double end = 100.0 + i * Spacing * (1 + s.Drift) + shift;
         double look = Look;
-        for (const auto& [at, by] : s.late)
+        for (const auto& [at, by] : s.Late)
             if (at == i) look += by;
         seen.push_back(end + look);
     }
@@ -41,9 +41,9 @@ std::vector<double> Seen(const Series& s) {
 
 TEST(CountSlips, CountsWholeTicksNotLateLooks) {
     struct Case {
-        const char* what;
-        Series series;
-        int slips;
+        const char* What;
+        korvelin::Series Series;
+        int Slips;
     } cases[] = {
         {"every gate in the rhythm", {}, 0},
         {"one gate exactly one tick late", {20, {{6, Tick}}, {}, 0}, 1},
@@ -57,7 +57,7 @@ TEST(CountSlips, CountsWholeTicksNotLateLooks) {
         {"one gate", {1, {}, {}, 0}, 0},
         {"no gates", {0, {}, {}, 0}, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(CountSlips(Seen(c.series), Spacing), c.slips) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(CountSlips(Seen(c.Series), Spacing), c.Slips) << c.What;
 }
 
 }  // namespace
@@ -71,21 +71,21 @@ namespace {
 // before ended. `held` holds the program that long between one gate's
 // trigger and its reading of the clock after it.
 struct Triggers {
-    std::vector<double> before, after, seen, ends;
+    std::vector<double> Before, After, Seen, Ends;
 };
 Triggers SimulateSeries(int points, double integration, int heldAt, double held) {
     constexpr double Write = 0.000002;   // one port write
     Triggers t;
     double now = 100.0003;
     for (int i = 0; i < points; ++i) {
-        t.before.push_back(now);
+        t.Before.push_back(now);
         const double trigger = now + Write;
         const double end = (std::floor(trigger / Tick) + 1) * Tick + integration;
         double after = trigger + Write + (i == heldAt ? held : 0);
-        t.after.push_back(after);
-        t.ends.push_back(end);
-        t.seen.push_back(std::max(end, after) + Look);
-        now = t.seen.back() + Write;
+        t.After.push_back(after);
+        t.Ends.push_back(end);
+        t.Seen.push_back(std::max(end, after) + Look);
+        now = t.Seen.back() + Write;
     }
     return t;
 }
@@ -95,11 +95,11 @@ Triggers SimulateSeries(int points, double integration, int heldAt, double held)
 // that no later gate's rhythm vouches for.
 TEST(GateTimeBounds, HoldTheTrueEndAndWidenOnlyWhereTheProgramWasHeld) {
     struct Case {
-        const char* what;
-        double integration;
-        int heldAt;
-        double held;
-        int wide;   // points whose window is wider than WideTimeBound
+        const char* What;
+        double Integration;
+        int HeldAt;
+        double Held;
+        int Wide;   // points whose window is wider than WideTimeBound
     } cases[] = {
         {"in the rhythm", 0.010, -1, 0, 0},
         {"held 4 ms within a 10 ms gate: the next gates vouch for it", 0.010, 5, 0.004, 0},
@@ -108,21 +108,21 @@ TEST(GateTimeBounds, HoldTheTrueEndAndWidenOnlyWhereTheProgramWasHeld) {
         {"held 4 ms past a 1 ms gate's end", 0.001, 5, 0.004, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const double spacing = c.integration + Tick;
-        Triggers t = SimulateSeries(20, c.integration, c.heldAt, c.held);
-        std::vector<double> latest = GateEnds(t.after, t.seen, c.integration, spacing);
-        std::vector<double> earliest = GateEarliestEnds(t.before, c.integration, spacing);
+        SCOPED_TRACE(c.What);
+        const double spacing = c.Integration + Tick;
+        Triggers t = SimulateSeries(20, c.Integration, c.HeldAt, c.Held);
+        std::vector<double> latest = GateEnds(t.After, t.Seen, c.Integration, spacing);
+        std::vector<double> earliest = GateEarliestEnds(t.Before, c.Integration, spacing);
         int wide = 0;
-        for (std::size_t i = 0; i < t.ends.size(); ++i) {
-            EXPECT_LE(earliest[i], t.ends[i] + 1e-9) << i;
-            EXPECT_GE(latest[i], t.ends[i] - 1e-9) << i;
+        for (std::size_t i = 0; i < t.Ends.size(); ++i) {
+            EXPECT_LE(earliest[i], t.Ends[i] + 1e-9) << i;
+            EXPECT_GE(latest[i], t.Ends[i] - 1e-9) << i;
             if (latest[i] - earliest[i] > WideTimeBound) {
                 ++wide;
-                EXPECT_LT(latest[i] - earliest[i], c.held + Tick) << i;
+                EXPECT_LT(latest[i] - earliest[i], c.Held + Tick) << i;
             }
         }
-        EXPECT_EQ(wide, c.wide);
+        EXPECT_EQ(wide, c.Wide);
     }
 }
 

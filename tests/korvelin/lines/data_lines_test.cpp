@@ -13,9 +13,9 @@ namespace {
 
 TEST(MakeFileName, FollowsTheNameRules) {
     struct Case {
-        const char* typed;
-        const char* extension;
-        const char* name;
+        const char* Typed;
+        const char* Extension;
+        const char* Name;
     } cases[] = {
         {"night 1", "RAW", "NIGHT1.RAW"},
         {"", "RAW", "DEFAULT.RAW"},
@@ -41,7 +41,7 @@ TEST(MakeFileName, FollowsTheNameRules) {
         {"sub/", "RAW", "SUB/DEFAULT.RAW"},
         {"sub/..", "RAW", "SUB/../DEFAULT.RAW"},
     };
-    for (const Case& c : cases) EXPECT_EQ(MakeFileName(c.typed, c.extension), c.name) << '"' << c.typed << '"';
+    for (const Case& c : cases) EXPECT_EQ(MakeFileName(c.Typed, c.Extension), c.Name) << '"' << c.Typed << '"';
 }
 
 TEST(RawHeaderLines, LaysOutTheFourLines) {
@@ -87,8 +87,8 @@ ReadingRecord Record(std::string catalog, std::string object, std::array<std::in
 
 TEST(RawRecordLine, LaysOutTheColumns) {
     struct Case {
-        ReadingRecord record;
-        std::string line;
+        ReadingRecord Record;
+        std::string Line;
     } cases[] = {
         // One count (compression off): the other columns hold 0.
         {Record("a", "m31", {1234, 0, 0, 0}, 1000, 1, ""),
@@ -101,8 +101,8 @@ TEST(RawRecordLine, LaysOutTheColumns) {
          " 01-15-2026 21:03:59      SKY        B      7      0      0      0  32 10                       "},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RawRecordLine(c.record), c.line);
-        EXPECT_EQ(RawRecordLine(c.record).size(), 96u);
+        EXPECT_EQ(RawRecordLine(c.Record), c.Line);
+        EXPECT_EQ(RawRecordLine(c.Record).size(), 96u);
     }
 }
 
@@ -124,11 +124,11 @@ TEST(RawRecordLine, WidensForACountOfTenMillion) {
 // The INT column gives the integration used, to the millisecond.
 TEST(RawRecordLine, IntegrationAsUsed) {
     struct Case {
-        int ms;
-        const char* field;
+        int Ms;
+        const char* Field;
     } cases[] = {{1000, "   1"}, {10000, "  10"}, {32000, "  32"}, {500, "  .5"}, {1500, " 1.5"},
                  {2400, " 2.4"}, {1, ".001"}, {5, ".005"}, {250, " .25"}, {12250, "%12.25"}, {1001, "%1.001"}};
-    for (const Case& c : cases) EXPECT_EQ(IntegrationField(c.ms), c.field) << c.ms;
+    for (const Case& c : cases) EXPECT_EQ(IntegrationField(c.Ms), c.Field) << c.Ms;
     // In the line: columns 67-70, or the rest of the line moved right.
     EXPECT_EQ(RawRecordLine(Record("A", "M1", {0, 0, 0, 0}, 500, 1, "")).substr(66, 6), "  .5 1");
     EXPECT_EQ(RawRecordLine(Record("A", "M1", {0, 0, 0, 0}, 12250, 1, "")).substr(66, 8), "%12.25 1");
@@ -160,31 +160,31 @@ TEST(FastLines, HeaderAndPoints) {
 // a millisecond, and each point held up with its own.
 TEST(FastLines, TimingWordsReadBackAsWritten) {
     struct Case {
-        std::vector<double> bounds;   // seconds, points 1, 2, ...
-        const char* words;
+        std::vector<double> Bounds;   // seconds, points 1, 2, ...
+        const char* Words;
     } cases[] = {
         {{0.001, 0.00095, 0.001}, "TIMES AT MOST 1.0 MS LATE"},
         {{0.001, 0.00421, 0.001, 0.00201}, "TIMES AT MOST 1.0 MS LATE, POINTS 2:4.3 4:2.1"},
         {{}, "TIMES AT MOST 0.0 MS LATE"},
     };
     for (const Case& c : cases) {
-        const std::string words = FastTimingWords(c.bounds, 0.0011);
-        EXPECT_EQ(words, c.words);
+        const std::string words = FastTimingWords(c.Bounds, 0.0011);
+        EXPECT_EQ(words, c.Words);
         const auto header = FastHeaderLines("NIGHT1.RAW", 1, "01-15-2026", words);
         EXPECT_EQ(header[0], "  FILENAME=NIGHT1.RAW     FASTMODE OUTPUT FILE FROM \"PMX3\"  " + words);
         FastTiming timing;
         ASSERT_TRUE(ReadFastTiming(header[0], timing));
-        for (std::size_t i = 0; i < c.bounds.size(); ++i) {
+        for (std::size_t i = 0; i < c.Bounds.size(); ++i) {
             const double read = timing.For(static_cast<int>(i + 1));
-            EXPECT_GE(read, c.bounds[i] - 1e-12) << i;
-            EXPECT_LT(read, std::max(c.bounds[i], 0.001) + 0.0001) << i;
+            EXPECT_GE(read, c.Bounds[i] - 1e-12) << i;
+            EXPECT_LT(read, std::max(c.Bounds[i], 0.001) + 0.0001) << i;
         }
     }
     // More points held up than the line names: the rest are in the general bound.
     std::vector<double> many(60, 0.003);
     FastTiming timing;
     ASSERT_TRUE(ReadFastTiming(FastTimingWords(many, 0.0011), timing));
-    EXPECT_EQ(timing.wide.size(), 40u);
+    EXPECT_EQ(timing.Wide.size(), 40u);
     EXPECT_DOUBLE_EQ(timing.For(60), 0.003);
     EXPECT_FALSE(ReadFastTiming("  FILENAME=OLD.RAW     FASTMODE OUTPUT FILE FROM \"PMX3\"", timing));
 }

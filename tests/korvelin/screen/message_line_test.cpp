@@ -23,40 +23,40 @@ TEST_F(Display, MessageShowsTheFirst77CharactersAfterABlank) {
     OpenMessageWindow();
     std::string text;
     for (int i = 0; i < 100; ++i) text.push_back(static_cast<char>('A' + i % 26));
-    korvelin::MESSAGE(k, "an earlier line that must go");
-    korvelin::MESSAGE(k, text);
-    EXPECT_EQ(Cells(screen, 17, 2, 78), " " + text.substr(0, 77));
-    EXPECT_EQ(static_cast<unsigned char>(Ch(screen, 17, 80)), 0xBA);
-    EXPECT_EQ(Attr(screen, 17, 3), 0x1F);
+    korvelin::MESSAGE(K, "an earlier line that must go");
+    korvelin::MESSAGE(K, text);
+    EXPECT_EQ(Cells(Screen, 17, 2, 78), " " + text.substr(0, 77));
+    EXPECT_EQ(static_cast<unsigned char>(Ch(Screen, 17, 80)), 0xBA);
+    EXPECT_EQ(Attr(Screen, 17, 3), 0x1F);
 }
 
 TEST_F(Display, AskDefaultShowsTheDefaultAndReturnsItOnEnter) {
     OpenMessageWindow();
     std::string shown;
-    s.script()
+    S.script()
         .When("Enter Object name: [M31]")
-        .Do([&](platform::Platform&) { shown = Cells(screen, 17, 2, 28); })
+        .Do([&](platform::Platform&) { shown = Cells(Screen, 17, 2, 28); })
         .Enter();
     std::string answer;
-    s.Run([&](platform::Platform&) { answer = korvelin::ASKDEFAULT(k, "Enter Object name: ", "M31"); });
-    EXPECT_EQ(s.failure, "");
+    S.Run([&](platform::Platform&) { answer = korvelin::ASKDEFAULT(K, "Enter Object name: ", "M31"); });
+    EXPECT_EQ(S.Failure, "");
     EXPECT_EQ(answer, "M31");
     EXPECT_EQ(shown, " Enter Object name: [M31]   ");
-    EXPECT_EQ(Cells(screen, 17, 2, 78), std::string(78, ' '));   // the line is blanked afterwards
+    EXPECT_EQ(Cells(Screen, 17, 2, 78), std::string(78, ' '));   // the line is blanked afterwards
 }
 
 TEST_F(Display, AskDefaultEchoStartsOnTheLastBlank) {
     OpenMessageWindow();
     std::string echo;
-    s.script()
+    S.script()
         .When("Enter Object name: [M31]")
         .Type("NGC")
         .When("NGC")
-        .Do([&](platform::Platform&) { echo = Cells(screen, 17, 2, 31); })
+        .Do([&](platform::Platform&) { echo = Cells(Screen, 17, 2, 31); })
         .Enter();
     std::string answer;
-    s.Run([&](platform::Platform&) { answer = korvelin::ASKDEFAULT(k, "Enter Object name: ", "M31"); });
-    EXPECT_EQ(s.failure, "");
+    S.Run([&](platform::Platform&) { answer = korvelin::ASKDEFAULT(K, "Enter Object name: ", "M31"); });
+    EXPECT_EQ(S.Failure, "");
     EXPECT_EQ(answer, "NGC");
     EXPECT_EQ(echo, " Enter Object name: [M31] NGC  ");
 }
@@ -67,8 +67,8 @@ TEST_F(Display, AskLineTakesPrintableCharactersOnly) {
     using platform::ExtendedKey;
     namespace Scan = platform::Scan;
     struct Case {
-        std::vector<std::string> keys;
-        std::string answer;
+        std::vector<std::string> Keys;
+        std::string Answer;
     } cases[] = {
         {{"\b"}, ""},
         {{"\b", "a", "b", "\b", "c"}, "ac"},
@@ -79,36 +79,36 @@ TEST_F(Display, AskLineTakesPrintableCharactersOnly) {
     };
     for (const Case& c : cases) {
         OpenMessageWindow();
-        s.script().When("Comment?");
-        for (const std::string& key : c.keys) s.script().Key(key);
-        s.script().Enter();
+        S.script().When("Comment?");
+        for (const std::string& key : c.Keys) S.script().Key(key);
+        S.script().Enter();
         std::string answer = "unset";
-        s.Run([&](platform::Platform&) { answer = korvelin::ASKLINE(k, "Comment?"); });
-        EXPECT_EQ(s.failure, "");
-        EXPECT_EQ(answer, c.answer);
+        S.Run([&](platform::Platform&) { answer = korvelin::ASKLINE(K, "Comment?"); });
+        EXPECT_EQ(S.Failure, "");
+        EXPECT_EQ(answer, c.Answer);
     }
 }
 
 TEST_F(Display, AskLineEchoComesBackAfterATrapHandlerRedraws) {
     OpenMessageWindow();
     bool served = false;
-    s.io.keyboard.SetTrap(platform::Trap::F1, [&] {
+    S.Io.Keyboard.SetTrap(platform::Trap::F1, [&] {
         served = true;
-        korvelin_test::OpenStatusMessageWindow(k);
+        korvelin_test::OpenStatusMessageWindow(K);
     });
-    s.io.keyboard.TrapOn(platform::Trap::F1, true);
+    S.Io.Keyboard.TrapOn(platform::Trap::F1, true);
     std::string echo;
-    s.script()
+    S.script()
         .When("Observer:")
         .Type("ab")
         .F(1)
         .Type("c")
         .When("abc")
-        .Do([&](platform::Platform&) { echo = Cells(screen, 17, 1, 15); })
+        .Do([&](platform::Platform&) { echo = Cells(Screen, 17, 1, 15); })
         .Enter();
     std::string answer;
-    s.Run([&](platform::Platform&) { answer = korvelin::ASKLINE(k, "Observer:"); });
-    EXPECT_EQ(s.failure, "");
+    S.Run([&](platform::Platform&) { answer = korvelin::ASKLINE(K, "Observer:"); });
+    EXPECT_EQ(S.Failure, "");
     EXPECT_TRUE(served);
     EXPECT_EQ(answer, "abc");
     // The redraw wiped the message line; the question and the echo are back.

@@ -11,14 +11,14 @@ namespace korvelin_test {
 // scrolled away.
 inline void OpenMessageWindow(korvelin::Korvelin& k) {
     int background = 1, foreground = 7;
-    k.state.MessageWindow = korvelin::WOPEN(k, 1, 12, 80, 25, background, foreground, "");
+    k.State.MessageWindow = korvelin::WOPEN(k, 1, 12, 80, 25, background, foreground, "");
 }
 
 // The status screen's own, rows 16 to 18, grey on blue, on a cleared screen.
 inline void OpenStatusMessageWindow(korvelin::Korvelin& k) {
     int background = 1, foreground = 7;
     korvelin::WCLEAR(k);
-    k.state.MessageWindow = korvelin::WOPEN(k, 1, 16, 80, 18, background, foreground, "Message");
+    k.State.MessageWindow = korvelin::WOPEN(k, 1, 16, 80, 18, background, foreground, "Message");
 }
 
 }  // namespace korvelin_test

@@ -26,32 +26,32 @@ const char* const StandardFilters =
     "Clear,1\r\n7,1\r\n8,1\r\n9,1\r\n10,2\r\n";
 
 struct Pulldown : ::testing::Test {
-    Scenario s;
-    korvelin::Korvelin k{s.io};
-    platform::Screen& screen = s.io.screen;
-    int menu = -1, item = -1;
+    Scenario S;
+    korvelin::Korvelin K{S.Io};
+    platform::Screen& Screen = S.Io.Screen;
+    int Menu = -1, Item = -1;
 
-    void SetUp() override { s.WriteFile("FILTERS.CFG", StandardFilters); }
+    void SetUp() override { S.WriteFile("FILTERS.CFG", StandardFilters); }
 
     // The main loop's part: wait for a trigger, then one run of the menu.
     void RunMenu(const std::function<void()>& prepare = [] {}) {
-        s.Run([&](platform::Platform& io) {
-            korvelin::MENUBUILD(k);
+        S.Run([&](platform::Platform& io) {
+            korvelin::MENUBUILD(K);
             prepare();
             for (;;) {
                 platform::Step(io, 0.05);
-                if (korvelin::ALTHELD(k) || korvelin::BARCLICK(k)) break;
+                if (korvelin::ALTHELD(K) || korvelin::BARCLICK(K)) break;
             }
-            korvelin::MENURUN(k, menu, item);
+            korvelin::MENURUN(K, Menu, Item);
         });
     }
-    int Beeps() const { return s.io.speaker.TonesAt(700); }
+    int Beeps() const { return S.Io.Speaker.TonesAt(700); }
 };
 
 struct Sequence {
-    const char* name;
-    std::function<void(ScriptedConsole&)> script;
-    int menu, item, beeps;
+    const char* Name;
+    std::function<void(ScriptedConsole&)> Script;
+    int Menu, Item, Beeps;
 };
 
 // The two-tone beep takes virtual time: the next key of a script comes
@@ -64,8 +64,8 @@ const std::string Left = ExtendedKey(Scan::Left), Right = ExtendedKey(Scan::Righ
 // A press and its release that both arrive before the engine looks again.
 std::function<void(platform::Platform&)> QuickClick(int row, int column) {
     return [row, column](platform::Platform& io) {
-        io.mouse.Press(0, column, row);
-        io.mouse.Release(0, column, row);
+        io.Mouse.Press(0, column, row);
+        io.Mouse.Release(0, column, row);
     };
 }
 
@@ -123,8 +123,8 @@ TEST_F(Pulldown, KeyAndMouseSequences) {
     for (const Sequence& q : Sequences) {
         Scenario own;
         own.WriteFile("FILTERS.CFG", StandardFilters);
-        korvelin::Korvelin kk(own.io);
-        q.script(own.script());
+        korvelin::Korvelin kk(own.Io);
+        q.Script(own.script());
         int m = -1, i = -1;
         own.Run([&](platform::Platform& io) {
             korvelin::MENUBUILD(kk);
@@ -134,15 +134,15 @@ TEST_F(Pulldown, KeyAndMouseSequences) {
             }
             korvelin::MENURUN(kk, m, i);
         });
-        EXPECT_EQ(own.failure, "") << q.name;
-        EXPECT_EQ(m, q.menu) << q.name;
-        EXPECT_EQ(i, q.item) << q.name;
-        EXPECT_EQ(own.io.speaker.TonesAt(700), q.beeps) << q.name;
-        EXPECT_EQ(own.io.speaker.TonesAt(880), q.beeps) << q.name;
+        EXPECT_EQ(own.Failure, "") << q.Name;
+        EXPECT_EQ(m, q.Menu) << q.Name;
+        EXPECT_EQ(i, q.Item) << q.Name;
+        EXPECT_EQ(own.Io.Speaker.TonesAt(700), q.Beeps) << q.Name;
+        EXPECT_EQ(own.Io.Speaker.TonesAt(880), q.Beeps) << q.Name;
         // Nothing of the pull-down stays, and the bar is back in its idle colour.
-        EXPECT_NE(static_cast<unsigned char>(Ch(own.io.screen, 2, 3)), 0xDA) << q.name;
-        EXPECT_EQ(Attr(own.io.screen, 1, 4), 0x70) << q.name;
-        EXPECT_EQ(own.io.mouse.Call(3)[1], 0) << q.name;
+        EXPECT_NE(static_cast<unsigned char>(Ch(own.Io.Screen, 2, 3)), 0xDA) << q.Name;
+        EXPECT_EQ(Attr(own.Io.Screen, 1, 4), 0x70) << q.Name;
+        EXPECT_EQ(own.Io.Mouse.Call(3)[1], 0) << q.Name;
     }
 }
 
@@ -153,10 +153,10 @@ TEST_F(Pulldown, KeyAndMouseSequences) {
 // one, which the engine does not serve.
 TEST_F(Pulldown, APressWithoutItsReleaseHoldsNothing) {
     struct LostRelease {
-        const char* name;
-        std::function<void(ScriptedConsole&)> script;
-        int menu, item;
-        std::string keyLeft;   // still waiting for the program afterwards
+        const char* Name;
+        std::function<void(ScriptedConsole&)> Script;
+        int Menu, Item;
+        std::string KeyLeft;   // still waiting for the program afterwards
     };
     const LostRelease cases[] = {
         {"File open, a press outside never released, then Escape",
@@ -171,22 +171,22 @@ TEST_F(Pulldown, APressWithoutItsReleaseHoldsNothing) {
     for (const LostRelease& q : cases) {
         Scenario own;
         own.WriteFile("FILTERS.CFG", StandardFilters);
-        korvelin::Korvelin kk(own.io);
-        q.script(own.script());
+        korvelin::Korvelin kk(own.Io);
+        q.Script(own.script());
         int m = -1, i = -1;
         std::string left;
         own.Run([&](platform::Platform& io) {
             korvelin::MENUBUILD(kk);
             while (!korvelin::ALTHELD(kk)) platform::Step(io, 0.05);
             korvelin::MENURUN(kk, m, i);
-            left = io.keyboard.ReadKey();
+            left = io.Keyboard.ReadKey();
         });
-        EXPECT_EQ(own.failure, "") << q.name;
-        EXPECT_TRUE(own.script().Finished()) << q.name;
-        EXPECT_EQ(m, q.menu) << q.name;
-        EXPECT_EQ(i, q.item) << q.name;
-        EXPECT_EQ(left, q.keyLeft) << q.name;
-        EXPECT_NE(static_cast<unsigned char>(Ch(own.io.screen, 2, 3)), 0xDA) << q.name;
+        EXPECT_EQ(own.Failure, "") << q.Name;
+        EXPECT_TRUE(own.script().Finished()) << q.Name;
+        EXPECT_EQ(m, q.Menu) << q.Name;
+        EXPECT_EQ(i, q.Item) << q.Name;
+        EXPECT_EQ(left, q.KeyLeft) << q.Name;
+        EXPECT_NE(static_cast<unsigned char>(Ch(own.Io.Screen, 2, 3)), 0xDA) << q.Name;
     }
 }
 
@@ -194,28 +194,28 @@ TEST_F(Pulldown, BarAndPullDownColours) {
     int fileTitle = 0, fileHot = 0, objectHot = 0, rowTwo = 0;
     int corner = 0, openAttr = 0, openHot = 0, closeAttr = 0, closeHot = 0, separator = 0, shadow = 0,
         objectHotOpen = 0;
-    s.script()
+    S.script()
         .AltTap()
         .Do([&](platform::Platform&) {
-            fileTitle = Attr(screen, 1, 3);
-            fileHot = Attr(screen, 1, 4);
-            objectHot = Attr(screen, 1, 10);
-            rowTwo = static_cast<unsigned char>(Ch(screen, 2, 3));
+            fileTitle = Attr(Screen, 1, 3);
+            fileHot = Attr(Screen, 1, 4);
+            objectHot = Attr(Screen, 1, 10);
+            rowTwo = static_cast<unsigned char>(Ch(Screen, 2, 3));
         })
         .Type("f")
         .Do([&](platform::Platform&) {
-            corner = static_cast<unsigned char>(Ch(screen, 8, 16));
-            openAttr = Attr(screen, 3, 7);
-            openHot = Attr(screen, 3, 5);
-            closeAttr = Attr(screen, 4, 7);
-            closeHot = Attr(screen, 4, 5);
-            separator = static_cast<unsigned char>(Ch(screen, 6, 3)) << 8 | static_cast<unsigned char>(Ch(screen, 6, 16));
-            shadow = Attr(screen, 9, 5);
-            objectHotOpen = Attr(screen, 1, 10);
+            corner = static_cast<unsigned char>(Ch(Screen, 8, 16));
+            openAttr = Attr(Screen, 3, 7);
+            openHot = Attr(Screen, 3, 5);
+            closeAttr = Attr(Screen, 4, 7);
+            closeHot = Attr(Screen, 4, 5);
+            separator = static_cast<unsigned char>(Ch(Screen, 6, 3)) << 8 | static_cast<unsigned char>(Ch(Screen, 6, 16));
+            shadow = Attr(Screen, 9, 5);
+            objectHotOpen = Attr(Screen, 1, 10);
         })
         .Escape();
     RunMenu();
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(S.Failure, "");
     EXPECT_EQ(fileTitle, 0x07);
     EXPECT_EQ(fileHot, 0x0F);
     EXPECT_EQ(objectHot, 0x7F);
@@ -231,86 +231,86 @@ TEST_F(Pulldown, BarAndPullDownColours) {
 }
 
 TEST_F(Pulldown, NightModeColours) {
-    k.state.NightMode = true;
+    K.State.NightMode = true;
     int idle = 0, bar = 0, selected = 0, shadow = 0, itemAttr = 0;
-    s.script()
-        .Do([&](platform::Platform&) { idle = Attr(screen, 1, 1); })
+    S.script()
+        .Do([&](platform::Platform&) { idle = Attr(Screen, 1, 1); })
         .AltTap()
         .Type("f")
         .Do([&](platform::Platform&) {
-            bar = Attr(screen, 1, 1);
-            selected = Attr(screen, 1, 5);
-            shadow = Attr(screen, 9, 5);
-            itemAttr = Attr(screen, 7, 8);
+            bar = Attr(Screen, 1, 1);
+            selected = Attr(Screen, 1, 5);
+            shadow = Attr(Screen, 9, 5);
+            itemAttr = Attr(Screen, 7, 8);
         })
         .Escape();
     RunMenu();
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(S.Failure, "");
     EXPECT_EQ(idle, 0x40);
     EXPECT_EQ(bar, 0x04);
     EXPECT_EQ(selected, 0x40);
     EXPECT_EQ(itemAttr, 0x04);
     EXPECT_NE(shadow, 0x08);
-    EXPECT_EQ(Attr(screen, 1, 1), 0x40);
+    EXPECT_EQ(Attr(Screen, 1, 1), 0x40);
 }
 
 TEST_F(Pulldown, CatalogErrorCheckingFlipsUntilTheNextBuild) {
     int markBefore = 0, markAfter = 0;
-    s.script()
+    S.script()
         .AltTap()
         .Type("s")
-        .Do([&](platform::Platform&) { markBefore = Ch(screen, 4, 38); })
+        .Do([&](platform::Platform&) { markBefore = Ch(Screen, 4, 38); })
         .Key(Down)
         .Enter()
         .AltTap()
         .Type("s")
-        .Do([&](platform::Platform&) { markAfter = Ch(screen, 4, 38); })
+        .Do([&](platform::Platform&) { markAfter = Ch(Screen, 4, 38); })
         .Escape();
     int first = -1, second = -1, check = 0;
-    s.Run([&](platform::Platform& io) {
-        korvelin::MENUBUILD(k);
+    S.Run([&](platform::Platform& io) {
+        korvelin::MENUBUILD(K);
         for (int run = 0; run < 2; ++run) {
-            while (!korvelin::ALTHELD(k)) platform::Step(io, 0.05);
-            korvelin::MENURUN(k, menu, item);
-            (run == 0 ? first : second) = item;
-            if (run == 0) check = k.menu.menu[6].item[2].check;
+            while (!korvelin::ALTHELD(K)) platform::Step(io, 0.05);
+            korvelin::MENURUN(K, Menu, Item);
+            (run == 0 ? first : second) = Item;
+            if (run == 0) check = K.Menu.Menu[6].Item[2].Check;
         }
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(S.Failure, "");
     EXPECT_EQ(first, 2);
-    EXPECT_EQ(menu, 6);
+    EXPECT_EQ(Menu, 6);
     EXPECT_EQ(second, 0);
     EXPECT_EQ(markBefore, 0x07);
     EXPECT_EQ(check, -1);
     EXPECT_EQ(markAfter, ' ');
-    korvelin::MENUBUILD(k);
-    EXPECT_EQ(k.menu.menu[6].item[2].check, 1);
-    EXPECT_EQ(k.menu.startingMenu, 1);
+    korvelin::MENUBUILD(K);
+    EXPECT_EQ(K.Menu.Menu[6].Item[2].Check, 1);
+    EXPECT_EQ(K.Menu.StartingMenu, 1);
 }
 
 TEST_F(Pulldown, StartingMenuIsTheLastOneUsed) {
-    s.script().AltTap().Type("p").Escape().Idle(Beep).AltTap().Enter().Enter();
-    s.Run([&](platform::Platform& io) {
-        korvelin::MENUBUILD(k);
+    S.script().AltTap().Type("p").Escape().Idle(Beep).AltTap().Enter().Enter();
+    S.Run([&](platform::Platform& io) {
+        korvelin::MENUBUILD(K);
         for (int run = 0; run < 2; ++run) {
-            while (!korvelin::ALTHELD(k)) platform::Step(io, 0.05);
-            korvelin::MENURUN(k, menu, item);
+            while (!korvelin::ALTHELD(K)) platform::Step(io, 0.05);
+            korvelin::MENURUN(K, Menu, Item);
         }
     });
-    EXPECT_EQ(s.failure, "");
-    EXPECT_EQ(menu, 4);
-    EXPECT_EQ(item, 1);
+    EXPECT_EQ(S.Failure, "");
+    EXPECT_EQ(Menu, 4);
+    EXPECT_EQ(Item, 1);
 }
 
 TEST_F(Pulldown, SixFilterPositionsDisableTheLastFour) {
     int hot2 = 0, hot7 = 0, text7 = 0;
-    s.script()
+    S.script()
         .AltTap()
         .Type("e")
         .Do([&](platform::Platform&) {
-            hot2 = Attr(screen, 4, 31);
-            hot7 = Attr(screen, 9, 31);
-            text7 = Attr(screen, 9, 30);
+            hot2 = Attr(Screen, 4, 31);
+            hot7 = Attr(Screen, 9, 31);
+            text7 = Attr(Screen, 9, 30);
         })
         .Key(Up)
         .Key(Up)
@@ -318,20 +318,20 @@ TEST_F(Pulldown, SixFilterPositionsDisableTheLastFour) {
         .Enter()   // on position 8: refused
         .Idle(Beep)
         .Escape();
-    RunMenu([&] { k.state.FilterPositions = 6; });
-    EXPECT_EQ(s.failure, "");
+    RunMenu([&] { K.State.FilterPositions = 6; });
+    EXPECT_EQ(S.Failure, "");
     EXPECT_EQ(hot2, 0x7F);
     EXPECT_EQ(hot7, 0x78);
     EXPECT_EQ(text7, 0x78);
-    EXPECT_EQ(menu, 5);
-    EXPECT_EQ(item, 0);
+    EXPECT_EQ(Menu, 5);
+    EXPECT_EQ(Item, 0);
     EXPECT_EQ(Beeps(), 2);
 }
 
 TEST_F(Pulldown, MenuStateFollowsFilesAndIntegration) {
     struct Case {
-        int fileState, fileType, ms;
-        int close, olist, runOList, slow, test, fastA, fastB;
+        int FileState, FileType, Ms;
+        int Close, Olist, RunOList, Slow, Test, FastA, FastB;
     } cases[] = {
         {0, 0, 1000, 0, 0, 0, 1, 1, 1, 1},
         {1, 0, 1000, 1, 1, 0, 1, 1, 1, 1},
@@ -342,92 +342,92 @@ TEST_F(Pulldown, MenuStateFollowsFilesAndIntegration) {
         {2, 2, 1000, 1, 1, 1, 1, 1, 0, 0},
         {2, 2, 1500, 1, 1, 0, 0, 1, 0, 0},
     };
-    korvelin::MENUBUILD(k);
+    korvelin::MENUBUILD(K);
     for (const Case& c : cases) {
-        k.files.FileState = static_cast<korvelin::FilesOpen>(c.fileState);
-        k.files.FileType = static_cast<korvelin::HeaderKind>(c.fileType);
-        k.instrument.board.IntegrationMs = c.ms;
-        korvelin::MENUSTATE(k);
-        const korvelin::Menu& file = k.menu.menu[1];
-        const korvelin::Menu& run = k.menu.menu[3];
-        std::string label = std::to_string(c.fileState) + "/" + std::to_string(c.fileType) + "/" + std::to_string(c.ms);
-        EXPECT_EQ(file.item[2].enabled, c.close) << label;
-        EXPECT_EQ(file.item[3].enabled, c.olist) << label;
-        EXPECT_EQ(file.item[4].enabled, 0) << label;   // the separator
-        EXPECT_EQ(run.item[3].enabled, c.runOList) << label;
-        EXPECT_EQ(run.item[4].enabled, c.slow) << label;
-        EXPECT_EQ(run.item[5].enabled, c.test) << label;
-        EXPECT_EQ(run.item[6].enabled, c.fastA) << label;
-        EXPECT_EQ(run.item[7].enabled, c.fastB) << label;
-        EXPECT_EQ(k.menu.menu[5].item[8].enabled, 1) << label;
+        K.Files.FileState = static_cast<korvelin::FilesOpen>(c.FileState);
+        K.Files.FileType = static_cast<korvelin::HeaderKind>(c.FileType);
+        K.Instrument.Board.IntegrationMs = c.Ms;
+        korvelin::MENUSTATE(K);
+        const korvelin::Menu& file = K.Menu.Menu[1];
+        const korvelin::Menu& run = K.Menu.Menu[3];
+        std::string label = std::to_string(c.FileState) + "/" + std::to_string(c.FileType) + "/" + std::to_string(c.Ms);
+        EXPECT_EQ(file.Item[2].Enabled, c.Close) << label;
+        EXPECT_EQ(file.Item[3].Enabled, c.Olist) << label;
+        EXPECT_EQ(file.Item[4].Enabled, 0) << label;   // the separator
+        EXPECT_EQ(run.Item[3].Enabled, c.RunOList) << label;
+        EXPECT_EQ(run.Item[4].Enabled, c.Slow) << label;
+        EXPECT_EQ(run.Item[5].Enabled, c.Test) << label;
+        EXPECT_EQ(run.Item[6].Enabled, c.FastA) << label;
+        EXPECT_EQ(run.Item[7].Enabled, c.FastB) << label;
+        EXPECT_EQ(K.Menu.Menu[5].Item[8].Enabled, 1) << label;
     }
 }
 
 TEST_F(Pulldown, FilterNamesFromTheFile) {
-    korvelin::MENUBUILD(k);
-    const korvelin::Menu& filters = k.menu.menu[5];
-    EXPECT_EQ(filters.item[1].text, "U");
-    EXPECT_EQ(filters.item[6].text, "Clear");
-    EXPECT_EQ(filters.item[10].text, "10");
-    EXPECT_EQ(filters.item[10].hot, 2);
-    EXPECT_EQ(filters.width, 7);
-    EXPECT_EQ(screen.RowText(1), std::string(korvelin::MenuBarText));
+    korvelin::MENUBUILD(K);
+    const korvelin::Menu& filters = K.Menu.Menu[5];
+    EXPECT_EQ(filters.Item[1].Text, "U");
+    EXPECT_EQ(filters.Item[6].Text, "Clear");
+    EXPECT_EQ(filters.Item[10].Text, "10");
+    EXPECT_EQ(filters.Item[10].Hot, 2);
+    EXPECT_EQ(filters.Width, 7);
+    EXPECT_EQ(Screen.RowText(1), std::string(korvelin::MenuBarText));
 }
 
 TEST_F(Pulldown, ShortFilterFileKeepsTheBuiltInTexts) {
-    std::filesystem::remove(s.Dir() / "FILTERS.CFG");
-    s.WriteFile("filters.cfg", "*names\r\nHa 656,1\r\n* more\r\nU-2 (x),1\r\n");
-    korvelin::MENUBUILD(k);
-    const korvelin::Menu& filters = k.menu.menu[5];
-    EXPECT_EQ(filters.item[1].text, "Ha 656");
-    EXPECT_EQ(filters.item[2].text, "U-2 (x)");
-    EXPECT_EQ(filters.item[3].text, " 3 ");
-    EXPECT_EQ(filters.item[10].text, "10 ");
-    EXPECT_EQ(korvelin::FILTERLETTERS(k, 1), "Ha");
-    EXPECT_EQ(korvelin::FILTERLETTERS(k, 2), "Ux");
+    std::filesystem::remove(S.Dir() / "FILTERS.CFG");
+    S.WriteFile("filters.cfg", "*names\r\nHa 656,1\r\n* more\r\nU-2 (x),1\r\n");
+    korvelin::MENUBUILD(K);
+    const korvelin::Menu& filters = K.Menu.Menu[5];
+    EXPECT_EQ(filters.Item[1].Text, "Ha 656");
+    EXPECT_EQ(filters.Item[2].Text, "U-2 (x)");
+    EXPECT_EQ(filters.Item[3].Text, " 3 ");
+    EXPECT_EQ(filters.Item[10].Text, "10 ");
+    EXPECT_EQ(korvelin::FILTERLETTERS(K, 1), "Ha");
+    EXPECT_EQ(korvelin::FILTERLETTERS(K, 2), "Ux");
 }
 
 TEST_F(Pulldown, FilterFindSearchesOnlyTheFirstSix) {
-    s.WriteFile("FILTERS.CFG", "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nX,1\r\nHalpha,1\r\nY,1\r\nZ,1\r\n");
-    korvelin::MENUBUILD(k);
-    EXPECT_EQ(korvelin::FILTERFIND(k, "V"), 3);
-    EXPECT_EQ(korvelin::FILTERFIND(k, "Halpha"), 0);
-    EXPECT_EQ(korvelin::FILTERFIND(k, "Z"), 0);
-    EXPECT_EQ(korvelin::FILTERFIND(k, "lea"), 6);
+    S.WriteFile("FILTERS.CFG", "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nX,1\r\nHalpha,1\r\nY,1\r\nZ,1\r\n");
+    korvelin::MENUBUILD(K);
+    EXPECT_EQ(korvelin::FILTERFIND(K, "V"), 3);
+    EXPECT_EQ(korvelin::FILTERFIND(K, "Halpha"), 0);
+    EXPECT_EQ(korvelin::FILTERFIND(K, "Z"), 0);
+    EXPECT_EQ(korvelin::FILTERFIND(K, "lea"), 6);
 }
 
 TEST_F(Pulldown, LongFilterNameWidensThePullDown) {
-    s.WriteFile("FILTERS.CFG", "U,1\r\nHydrogen-Alp,1\r\nV,1\r\nR,1\r\nI,1\r\nC,1\r\n7,1\r\n8,1\r\n9,1\r\n10,1\r\n");
+    S.WriteFile("FILTERS.CFG", "U,1\r\nHydrogen-Alp,1\r\nV,1\r\nR,1\r\nI,1\r\nC,1\r\n7,1\r\n8,1\r\n9,1\r\n10,1\r\n");
     int corner = 0;
-    s.script().AltTap().Type("e").Do([&](platform::Platform&) {
-        corner = static_cast<unsigned char>(Ch(screen, 2, 44));
+    S.script().AltTap().Type("e").Do([&](platform::Platform&) {
+        corner = static_cast<unsigned char>(Ch(Screen, 2, 44));
     }).Type("h");
     RunMenu();
-    EXPECT_EQ(s.failure, "");
-    EXPECT_EQ(k.menu.menu[5].width, 14);
+    EXPECT_EQ(S.Failure, "");
+    EXPECT_EQ(K.Menu.Menu[5].Width, 14);
     EXPECT_EQ(corner, 0xBF);
-    EXPECT_EQ(menu, 5);
-    EXPECT_EQ(item, 2);
-    EXPECT_EQ(k.menu.menu[5].item[2].text, "Hydrogen-Alp");   // trimmed again after the run
+    EXPECT_EQ(Menu, 5);
+    EXPECT_EQ(Item, 2);
+    EXPECT_EQ(K.Menu.Menu[5].Item[2].Text, "Hydrogen-Alp");   // trimmed again after the run
 }
 
 TEST_F(Pulldown, TrapsWaitUntilTheMenuHasReturned) {
     int servedDuringMenu = -1;
     bool inMenu = false;
-    s.io.keyboard.SetTrap(platform::Trap::F1, [&] { servedDuringMenu = inMenu ? 1 : 0; });
-    s.io.keyboard.TrapOn(platform::Trap::F1, true);
-    s.script().AltTap().F(1).Escape();
-    s.Run([&](platform::Platform& io) {
-        korvelin::MENUBUILD(k);
-        while (!korvelin::ALTHELD(k)) platform::Step(io, 0.05);
+    S.Io.Keyboard.SetTrap(platform::Trap::F1, [&] { servedDuringMenu = inMenu ? 1 : 0; });
+    S.Io.Keyboard.TrapOn(platform::Trap::F1, true);
+    S.script().AltTap().F(1).Escape();
+    S.Run([&](platform::Platform& io) {
+        korvelin::MENUBUILD(K);
+        while (!korvelin::ALTHELD(K)) platform::Step(io, 0.05);
         inMenu = true;
-        korvelin::MENURUN(k, menu, item);
+        korvelin::MENURUN(K, Menu, Item);
         inMenu = false;
         platform::Step(io, 0);
     });
-    EXPECT_EQ(s.failure, "");
+    EXPECT_EQ(S.Failure, "");
     EXPECT_EQ(servedDuringMenu, 0);
-    EXPECT_EQ(item, 0);
+    EXPECT_EQ(Item, 0);
 }
 
 }  // namespace

@@ -17,20 +17,20 @@ inline std::string Cells(const platform::Screen& screen, int row, int column, in
     return screen.RowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
 }
 
-inline int Attr(const platform::Screen& screen, int row, int column) { return screen.Get(row, column).attr; }
+inline int Attr(const platform::Screen& screen, int row, int column) { return screen.Get(row, column).Attr; }
 
 inline char Ch(const platform::Screen& screen, int row, int column) {
-    return static_cast<char>(screen.Get(row, column).ch);
+    return static_cast<char>(screen.Get(row, column).Ch);
 }
 
 // A program context over a scenario, and the Message window of the status
 // screen.
 struct Display : ::testing::Test {
-    platform::testing::Scenario s;
-    korvelin::Korvelin k{s.io};
-    platform::Screen& screen = s.io.screen;
+    platform::testing::Scenario S;
+    korvelin::Korvelin K{S.Io};
+    platform::Screen& Screen = S.Io.Screen;
 
-    void OpenMessageWindow() { korvelin_test::OpenStatusMessageWindow(k); }
+    void OpenMessageWindow() { korvelin_test::OpenStatusMessageWindow(K); }
 };
 
 }  // namespace tui_test

@@ -16,8 +16,8 @@ std::vector<std::string> Keys(const std::string& bytes, KeyDecoder decoder = Key
     std::vector<std::string> keys;
     auto add = [&](const std::vector<InputEvent>& events) {
         for (const InputEvent& e : events) {
-            if (e.kind == InputEvent::Kind::Key) keys.push_back(e.key);
-            if (e.kind == InputEvent::Kind::AltLetter) keys.push_back(std::string("alt+") + e.letter);
+            if (e.Kind == InputKind::Key) keys.push_back(e.Key);
+            if (e.Kind == InputKind::AltLetter) keys.push_back(std::string("alt+") + e.Letter);
         }
     };
     add(decoder.Feed(bytes, 10.0));
@@ -26,9 +26,9 @@ std::vector<std::string> Keys(const std::string& bytes, KeyDecoder decoder = Key
 }
 
 struct Case {
-    const char* terminal;
-    std::string bytes;
-    std::vector<std::string> keys;
+    const char* Terminal;
+    std::string Bytes;
+    std::vector<std::string> Keys;
 };
 
 TEST(KeyDecoder, KeysAsTerminalsSendThem) {
@@ -89,7 +89,7 @@ TEST(KeyDecoder, KeysAsTerminalsSendThem) {
         {"any", "\x1b[12\x01", {"\x01"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Keys(c.bytes), c.keys) << c.terminal << " bytes " << testing::PrintToString(c.bytes);
+        EXPECT_EQ(Keys(c.Bytes), c.Keys) << c.Terminal << " bytes " << testing::PrintToString(c.Bytes);
     }
 }
 
@@ -108,20 +108,20 @@ TEST(KeyDecoder, EscapeAloneWaitsItsPauseAltKeysDoNot) {
     EXPECT_TRUE(d.Feed({}, 1.01).empty());
     auto events = d.Feed({}, 1.03);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].key, "\x1b");
+    EXPECT_EQ(events[0].Key, "\x1b");
     EXPECT_LT(d.Deadline(), 0);
 
     // The letter within the pause: Alt with it.
     EXPECT_TRUE(d.Feed("\x1b", 2.0).empty());
     events = d.Feed("f", 2.01);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, InputEvent::Kind::AltLetter);
-    EXPECT_EQ(events[0].letter, 'f');
+    EXPECT_EQ(events[0].Kind, InputKind::AltLetter);
+    EXPECT_EQ(events[0].Letter, 'f');
 
     // Escape pressed twice: the first at once, the second after its pause.
     events = d.Feed("\x1b\x1b", 3.0);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].key, "\x1b");
+    EXPECT_EQ(events[0].Key, "\x1b");
     EXPECT_EQ(d.Feed({}, 3.1).size(), 1u);
 }
 
@@ -131,12 +131,12 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
     EXPECT_TRUE(d.Feed("2", 1.01).empty());
     auto events = d.Feed("1~", 1.02);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].key, F(Scan::F10));
+    EXPECT_EQ(events[0].Key, F(Scan::F10));
     // A UTF-8 character split in two.
     EXPECT_TRUE(d.Feed("\xc3", 2.0).empty());
     events = d.Feed("\xa9", 2.01);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].key, "\x82");
+    EXPECT_EQ(events[0].Key, "\x82");
 }
 
 // Longer than any sequence we know: never a key, and never keys made of its
@@ -147,8 +147,8 @@ TEST(KeyDecoder, AnOverlongSequenceIsDroppedWholeHoweverTheReadsCutIt) {
         KeyDecoder d;
         std::vector<std::string> keys;
         for (std::size_t at = 0; at < overlong.size(); at += cut)
-            for (const InputEvent& e : d.Feed(overlong.substr(at, cut), 1.0)) keys.push_back(e.key);
-        for (const InputEvent& e : d.Feed("x", 1.0)) keys.push_back(e.key);
+            for (const InputEvent& e : d.Feed(overlong.substr(at, cut), 1.0)) keys.push_back(e.Key);
+        for (const InputEvent& e : d.Feed("x", 1.0)) keys.push_back(e.Key);
         EXPECT_EQ(keys, std::vector<std::string>{"x"}) << "reads of " << cut;
     }
     // A sequence broken off for good: after the pause typing is typing again.
@@ -156,7 +156,7 @@ TEST(KeyDecoder, AnOverlongSequenceIsDroppedWholeHoweverTheReadsCutIt) {
     EXPECT_TRUE(d.Feed("\x1b[" + std::string(70, '1'), 1.0).empty());
     auto events = d.Feed("a", 2.0);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].key, "a");
+    EXPECT_EQ(events[0].Key, "a");
 }
 
 TEST(KeyDecoder, KittyAltPressAndRelease) {
@@ -164,22 +164,22 @@ TEST(KeyDecoder, KittyAltPressAndRelease) {
     // Left Alt down (event left out), a repeat, then up; right Alt down.
     auto events = d.Feed("\x1b[57443u\x1b[57443;3:2u\x1b[57443;3:3u\x1b[57449;3u", 1.0);
     ASSERT_EQ(events.size(), 4u);
-    for (const InputEvent& e : events) EXPECT_EQ(e.kind, InputEvent::Kind::AltHeld);
-    EXPECT_TRUE(events[0].held);
-    EXPECT_TRUE(events[1].held);
-    EXPECT_FALSE(events[2].held);
-    EXPECT_TRUE(events[3].held);
+    for (const InputEvent& e : events) EXPECT_EQ(e.Kind, InputKind::AltHeld);
+    EXPECT_TRUE(events[0].Held);
+    EXPECT_TRUE(events[1].Held);
+    EXPECT_FALSE(events[2].Held);
+    EXPECT_TRUE(events[3].Held);
 }
 
 TEST(KeyDecoder, MouseReports) {
     KeyDecoder d;
-    using K = InputEvent::Kind;
+    using K = InputKind;
     auto mouse = [](K kind, int button, int column, int row) {
         InputEvent e;
-        e.kind = kind;
-        e.button = button;
-        e.column = column;
-        e.row = row;
+        e.Kind = kind;
+        e.Button = button;
+        e.Column = column;
+        e.Row = row;
         return e;
     };
     // SGR: left press at column 5 row 1, drag, release; right press; wheel ignored.
@@ -205,56 +205,56 @@ TEST(KeyDecoder, QueryReplies) {
     KeyDecoder d;
     auto events = d.Feed("\x1b[?27u\x1b[?62;22c", 1.0);
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].kind, InputEvent::Kind::KittyFlags);
-    EXPECT_EQ(events[0].flags, 27);
-    EXPECT_EQ(events[1].kind, InputEvent::Kind::DeviceAttributes);
+    EXPECT_EQ(events[0].Kind, InputKind::KittyFlags);
+    EXPECT_EQ(events[0].Flags, 27);
+    EXPECT_EQ(events[1].Kind, InputKind::DeviceAttributes);
 }
 
 // Bytes through the decoder into the keyboard and the mouse driver, as the
 // programs then read them.
 struct Delivered {
-    Keyboard keyboard;
-    MouseDriver mouse;
-    KeyDecoder decoder;
+    platform::Keyboard Keyboard;
+    MouseDriver Mouse;
+    KeyDecoder Decoder;
     void Feed(const std::string& bytes) {
-        for (const InputEvent& e : decoder.Feed(bytes, 1.0)) DeliverInput(e, keyboard, mouse);
+        for (const InputEvent& e : Decoder.Feed(bytes, 1.0)) DeliverInput(e, Keyboard, Mouse);
     }
 };
 
 TEST(DeliverInput, KeysAltAndMouseAsTheProgramsSeeThem) {
     Delivered in;
     in.Feed("\x1bOP");
-    EXPECT_EQ(in.keyboard.ReadKey(), F(Scan::F1));
+    EXPECT_EQ(in.Keyboard.ReadKey(), F(Scan::F1));
 
     // Alt+x from an ordinary terminal: the Alt bit first, then, with nobody
     // clearing the shift flags, the Alt-letter key.
     in.Feed("\x1bx");
-    EXPECT_TRUE(in.keyboard.ShiftFlags() & AltBit);
-    for (int i = 0; i < 10; ++i) in.keyboard.Tick();
-    EXPECT_EQ(in.keyboard.ReadKey(), std::string("\0\x2d", 2));
-    EXPECT_FALSE(in.keyboard.ShiftFlags() & AltBit);
+    EXPECT_TRUE(in.Keyboard.ShiftFlags() & AltBit);
+    for (int i = 0; i < 10; ++i) in.Keyboard.Tick();
+    EXPECT_EQ(in.Keyboard.ReadKey(), std::string("\0\x2d", 2));
+    EXPECT_FALSE(in.Keyboard.ShiftFlags() & AltBit);
 
     // F9 stands for a bare Alt tap: the Alt bit, no key.
     in.Feed("\x1b[20~");
-    EXPECT_TRUE(in.keyboard.ShiftFlags() & AltBit);
-    EXPECT_EQ(in.keyboard.ReadKey(), "");
-    in.keyboard.ClearShiftFlags();
+    EXPECT_TRUE(in.Keyboard.ShiftFlags() & AltBit);
+    EXPECT_EQ(in.Keyboard.ReadKey(), "");
+    in.Keyboard.ClearShiftFlags();
 
     // kitty: Alt held and let go.
     in.Feed("\x1b[57443u");
-    EXPECT_TRUE(in.keyboard.ShiftFlags() & AltBit);
+    EXPECT_TRUE(in.Keyboard.ShiftFlags() & AltBit);
     in.Feed("\x1b[57443;3:3u");
-    EXPECT_FALSE(in.keyboard.ShiftFlags() & AltBit);
+    EXPECT_FALSE(in.Keyboard.ShiftFlags() & AltBit);
 
     // A left press at row 1, column 5: button 1 at 32, 0; then released.
     in.Feed("\x1b[<0;5;1M");
-    EXPECT_EQ(in.mouse.Call(3), (MouseDriver::Result{3, 1, 32, 0}));
+    EXPECT_EQ(in.Mouse.Call(3), (MouseDriver::Result{3, 1, 32, 0}));
     in.Feed("\x1b[<32;9;3M");
-    EXPECT_EQ(in.mouse.Call(3), (MouseDriver::Result{3, 1, 64, 16}));
+    EXPECT_EQ(in.Mouse.Call(3), (MouseDriver::Result{3, 1, 64, 16}));
     in.Feed("\x1b[<0;9;3m");
-    EXPECT_EQ(in.mouse.Call(3), (MouseDriver::Result{3, 0, 64, 16}));
-    EXPECT_EQ(in.mouse.Call(5, 0)[1], 1);
-    EXPECT_EQ(in.mouse.Call(6, 0)[1], 1);
+    EXPECT_EQ(in.Mouse.Call(3), (MouseDriver::Result{3, 0, 64, 16}));
+    EXPECT_EQ(in.Mouse.Call(5, 0)[1], 1);
+    EXPECT_EQ(in.Mouse.Call(6, 0)[1], 1);
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ TEST(Renderer, MonochromeUsesReverseBoldAndBlink) {
     // black on red), bright letters are bold except the dim dark grey, and
     // no colour is ever sent.
     struct Case {
-        std::uint8_t attr;
-        const char* sgr;
+        std::uint8_t Attr;
+        const char* Sgr;
     } cases[] = {
         {0x17, "\x1b[0m"},      // grey on blue: the windows
         {0x1E, "\x1b[0;1m"},    // yellow on blue
@@ -79,7 +79,7 @@ TEST(Renderer, MonochromeUsesReverseBoldAndBlink) {
         {0x9C, "\x1b[0;1;5m"},  // blinking bright red on blue
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AttributeSgr(c.attr, 0), c.sgr) << std::hex << int(c.attr);
+        EXPECT_EQ(AttributeSgr(c.Attr, 0), c.Sgr) << std::hex << int(c.Attr);
     }
     Screen screen;
     Renderer r({true, 0});

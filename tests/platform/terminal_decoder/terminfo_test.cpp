@@ -10,11 +10,11 @@ namespace platform::terminal {
 namespace {
 
 struct Case {
-    const char* term;
-    bool usable;
-    bool monochrome;
-    bool alternate;
-    bool mouse;
+    const char* Term;
+    bool Usable;
+    bool Monochrome;
+    bool Alternate;
+    bool Mouse;
 };
 
 TEST(Terminfo, DescriptionsDecideWhatIsUsed) {
@@ -27,21 +27,21 @@ TEST(Terminfo, DescriptionsDecideWhatIsUsed) {
         {"no-such-terminal", false, true, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.term);
-        Terminfo info = ReadTerminfo(c.term, -1);
-        EXPECT_EQ(Refusal(c.term, info).empty(), c.usable) << Refusal(c.term, info);
-        EXPECT_EQ(info.colours < 8, c.monochrome) << info.colours;
-        EXPECT_EQ(!info.enterAlternate.empty(), c.alternate);
-        EXPECT_EQ(info.enterAlternate.empty(), info.leaveAlternate.empty());
-        EXPECT_EQ(info.mouse, c.mouse);
-        if (c.usable) {
+        SCOPED_TRACE(c.Term);
+        Terminfo info = ReadTerminfo(c.Term, -1);
+        EXPECT_EQ(Refusal(c.Term, info).empty(), c.Usable) << Refusal(c.Term, info);
+        EXPECT_EQ(info.Colours < 8, c.Monochrome) << info.Colours;
+        EXPECT_EQ(!info.EnterAlternate.empty(), c.Alternate);
+        EXPECT_EQ(info.EnterAlternate.empty(), info.LeaveAlternate.empty());
+        EXPECT_EQ(info.Mouse, c.Mouse);
+        if (c.Usable) {
             // The key strings come along: F1 as the terminal sends it.
             bool f1 = false;
-            for (auto& [sequence, key] : info.keys) f1 = f1 || key == std::string("\0;", 2);
+            for (auto& [sequence, key] : info.Keys) f1 = f1 || key == std::string("\0;", 2);
             EXPECT_TRUE(f1);
         }
     }
-    EXPECT_NE(ReadTerminfo("xterm-256color", -1).enterAlternate.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(ReadTerminfo("xterm-256color", -1).EnterAlternate.find("\x1b[?1049h"), std::string::npos);
 }
 
 TEST(Terminfo, RefusalsSayWhyInOneLine) {
