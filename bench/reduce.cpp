@@ -164,6 +164,11 @@ int main(int argc, char** argv) {
         std::printf("%s: %ld record lines\n", data.c_str(), lines);
         return 0;
     }
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "usage: bench_reduce [DIRECTORY]\n       bench_reduce --generate FILE LINES [RUN]\n"
+                             "DIRECTORY keeps the generated files (about 1 GB) there.\n");
+        return 2;
+    }
     bool keep = argc > 1;
     std::filesystem::path dir =
         keep ? std::filesystem::path(argv[1])

@@ -77,7 +77,7 @@ std::string FileSystemName(std::string_view name) {
 std::string ScreenName(std::string_view name) {
     if (!ValidUtf8(name)) return std::string(name);
     std::string out;
-    char32_t code;
+    char32_t code = 0;
     for (std::size_t i = 0; i < name.size();) {
         NextUtf8(name, i, code);
         std::uint8_t shown = code < 0x80 ? static_cast<std::uint8_t>(code) : platform::UnicodeToCp437(code);
