@@ -69,7 +69,7 @@ struct FastPointLine {
     reduce::Count Count;
 };
 
-// What one line of a data file is.
+// The kinds of line a data file holds.
 enum class LineKind {
     RawHeader,       // a line of the SlowMode header; date set on the UT DATE line
     FastHeader,      // a line of the FastMode header; date set on FILE WRITTEN ON
@@ -77,6 +77,7 @@ enum class LineKind {
     FastPoint,
 };
 
+// What one line of a data file is.
 struct DataLine {
     LineKind Kind = LineKind::Record;
     long Number = 0;                 // line number in the file, from 1

@@ -136,13 +136,13 @@ private:
     long namedLine_ = 0;         // the line of the last reading, whose object and filter are the last
 };
 
+// The part a star visit plays in its sequence.
+enum class VisitRole : std::uint8_t { Variable, Comparison, Check };
 
 // A star visit reduced. For the variable and the check the value is the
 // differential magnitude against the comparison after every step:
-//   value = differential - extinction - secondOrder + transformation
+//   Value = Differential - Extinction - SecondOrder + Transformation
 // and the standard magnitude is the comparison's catalogue value plus it.
-enum class VisitRole : std::uint8_t { Variable, Comparison, Check };
-
 struct ReducedVisit {
     VisitRole Role = VisitRole::Variable;
     const astro::Star* Star = nullptr;

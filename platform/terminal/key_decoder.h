@@ -15,14 +15,15 @@ class MouseDriver;
 
 namespace platform::terminal {
 
+// What an input event is, and which of its fields it fills.
 enum class InputKind {
-    Key,              // key: a key text as the keyboard takes it
-    AltLetter,        // letter: Alt with a letter from a terminal without a true Alt state
-    AltHeld,          // held: the Alt key itself went down or up (kitty protocol)
-    MousePress,       // button (0 left, 1 right, 2 middle), column, row
+    Key,              // Key: a key text as the keyboard takes it
+    AltLetter,        // Letter: Alt with a letter from a terminal without a true Alt state
+    AltHeld,          // Held: the Alt key itself went down or up (kitty protocol)
+    MousePress,       // Button (0 left, 1 right, 2 middle), Column, Row
     MouseRelease,
     MouseMove,
-    KittyFlags,       // flags: the terminal answered the keyboard protocol query
+    KittyFlags,       // Flags: the terminal answered the keyboard protocol query
     DeviceAttributes, // the terminal answered the primary device attributes request
 };
 
