@@ -17,7 +17,10 @@ constexpr int SlewTries = 4;
 constexpr double ConnectSeconds = 30;
 constexpr double SlewSeconds = 300;
 // A short move may be over before its Busy is seen: an Ok far from the
-// target counts as the end of the move only after this long.
+// target counts as the end of the move only after this long. An Idle the
+// mount sent as it stood, before it read the target, can come after the
+// target went out: Idle is its refusal only once it has moved, or once it
+// has stayed Idle this long.
 constexpr double StartSeconds = 5;
 constexpr const char* Coordinates = "EQUATORIAL_EOD_COORD";
 
@@ -143,7 +146,9 @@ SlewProgress IndiMount::Progress(std::string& why) {
         if (p->Updates > before_ && p->State == PropertyState::Busy) seenMoving_ = true;
         // A mount that will not move (parked, say) answers Alert, or Idle
         // where it stands.
-        if (p->Updates > before_ && (p->State == PropertyState::Alert || p->State == PropertyState::Idle)) {
+        bool refused = p->State == PropertyState::Alert ||
+                       (p->State == PropertyState::Idle && (seenMoving_ || waited > StartSeconds));
+        if (p->Updates > before_ && refused) {
             why = Refusal("the mount refused the slew");
             return SlewProgress::Failed;
         }

@@ -187,17 +187,19 @@ def mag(name, band, jd):
 # Every star reading has the star in the diaphragm: far above the sky
 # readings beside it through the same filter.
 sky, starcounts = {}, []
-for line in open(f"{site}/ROBOT.RAW", errors="replace"):
+raw = open(f"{site}/ROBOT.RAW", errors="replace").read().splitlines()
+for number, line in enumerate(raw):
     if not re.match(r"^ \d\d-\d\d-\d{4} ", line):
         continue
     obj, f, count = line[26:36].strip(), line[37], int(line[38:45])
     if obj.startswith("SKY"):
         sky.setdefault(f, []).append(count)
     else:
-        starcounts.append((obj, f, count))
-for obj, f, count in starcounts:
+        starcounts.append((obj, f, count, number))
+for obj, f, count, number in starcounts:
     if count < 20 * max(sky[f]):
-        sys.exit(f"{obj} through {f} counted {count}: not the star in the diaphragm")
+        print("\n".join(f"{n + 1:4} {raw[n]}" for n in range(max(0, number - 8), min(len(raw), number + 4))))
+        sys.exit(f"{obj} through {f} counted {count} (line {number + 1}): not the star in the diaphragm")
 seen = set()
 for line in open(f"{site}/ROBOT_AAVSO.TXT"):
     if line.startswith("#"):
