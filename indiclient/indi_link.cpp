@@ -73,6 +73,7 @@ void IndiLink::Copy(INDI::Property property) {
         auto& slot = properties_[{property.getDeviceName(), property.getName()}];
         s.Updates = slot.Updates + 1;
         slot = std::move(s);
+        ++changes_;
     }
     changed_.notify_all();
 }
@@ -87,6 +88,7 @@ void IndiLink::newMessage(INDI::BaseDevice device, int messageId) {
         auto& slot = messages_[device.getDeviceName()];
         slot.first = text;
         slot.second++;
+        ++changes_;
     }
     changed_.notify_all();
 }
@@ -95,6 +97,7 @@ void IndiLink::serverDisconnected(int) {
     {
         std::lock_guard lock(mutex_);
         lost_ = true;
+        ++changes_;
     }
     changed_.notify_all();
 }
@@ -167,12 +170,20 @@ bool IndiLink::WaitUntil(const std::function<bool()>& test, double seconds) {
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     while (true) {
+        // The count of changes is taken before the test, which reads the
+        // snapshot without the lock: a change that comes while it reads is
+        // not slept through.
+        unsigned long seen = 0;
+        {
+            std::lock_guard lock(mutex_);
+            seen = changes_;
+        }
         if (test()) return true;
         std::unique_lock lock(mutex_);
         if (lost_) return false;
-        // Woken by every update; the test reads the snapshot without the lock.
+        // Woken by every change, and at least five times a second.
         auto step = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
-        changed_.wait_until(lock, step);
+        if (changes_ == seen) changed_.wait_until(lock, step);
         if (std::chrono::steady_clock::now() >= deadline) {
             lock.unlock();
             return test();

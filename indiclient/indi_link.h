@@ -70,6 +70,7 @@ private:
     std::map<std::pair<std::string, std::string>, PropertySnapshot> properties_;
     std::map<std::string, std::pair<std::string, unsigned long>> messages_;
     bool lost_ = false;
+    unsigned long changes_ = 0;   // every property, message and loss counted, under the lock
 };
 
 }  // namespace indiclient
