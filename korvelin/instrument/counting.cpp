@@ -22,6 +22,7 @@ constexpr std::uint8_t OutBit = 0x80, NullCountBit = 0x40;
 // the count is read within a fraction of a millisecond of the gate's end
 // while a long gate costs next to no processor time.
 constexpr double GateStartLag = 0.001;
+constexpr double GateStartDue = 1.5 * GateStartLag;   // the start has surely come, whatever the clock's grain
 constexpr double FineLead = 0.002;
 constexpr double CoarseIdle = 0.05;
 constexpr double FineIdle = 50.0e-6;
@@ -53,14 +54,22 @@ GateResult board_protocol::RunGate(Instrument& in, double& count) {
     const double expectedEnd = trigger + std::max(in.Board.IntegrationMs, 0) / 1000.0 + GateStartLag;
     const double fineFrom = expectedEnd - FineLead;
     const double fineUntil = expectedEnd + FineLead;   // a gate this late is not timed to the millisecond
+    // OUT is high before the one-shot starts as well as after it ends. The
+    // wait above covers the start when the step delay was calibrated on a
+    // quiet machine; a calibration slowed by a busy one leaves it short,
+    // so a high OUT is the gate's end only once it has been seen low, or
+    // when it was asked after the start was due.
+    bool started = false;
     for (;;) {
+        const double asked = in.Io.Clock.Monotonic();
         Write(in, CounterControl, LatchCounter1Status);
         std::uint8_t status = Read(in, Counter1);
         // A status that does not echo the gate timer's mode comes from no
         // 8254 at all: an empty bus reads 0xFF, which would otherwise pass
         // for a gate that has ended.
         if ((status & 0x3F) != Counter1Mode) return GateResult::NoResponse;
-        if (status & OutBit) break;
+        if (!(status & OutBit)) started = true;
+        else if (started || asked - trigger > GateStartDue) break;
         double now = in.Io.Clock.Monotonic();
         if (now - trigger >= GateLimitSeconds) return GateResult::NoResponse;
         // Around the expected end the wait does not sleep at all on a real

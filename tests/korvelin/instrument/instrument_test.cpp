@@ -109,6 +109,27 @@ TEST(Instrument, ReadOnceAndCountGateTellNothingOfAGoodGate) {
     EXPECT_TRUE(b.Told.Take().empty());
 }
 
+// A step delay calibrated while the machine was busy is short: the wait
+// after the trigger ends before the gate timer has started, when its OUT
+// is still high. That is not the gate's end, and the whole gate is counted.
+TEST(Instrument, AShortStepDelayDoesNotEndTheGateBeforeItStarts) {
+    for (std::int64_t stepDelay : {15151, 100, 0}) {
+        Bench b;
+        InitBoard(b.In);
+        MoveFilter(b.In, 2);
+        SetIntegration(b.In, 0.2f);
+        b.In.Board.StepDelay = stepDelay;
+        for (int gate = 0; gate < 8; ++gate) {
+            // Triggered at every part of the gate timer's millisecond.
+            b.Clock.Advance(0.000137);
+            double count = 0;
+            ASSERT_TRUE(CountGate(b.In, count)) << stepDelay;
+            // 2000 a second for 0.2 s, times the 100 homing leaves the gain at.
+            EXPECT_EQ(count, 40000) << "step delay " << stepDelay << ", gate " << gate;
+        }
+    }
+}
+
 TEST(Instrument, AMissingBoardIsANoticeAndNoCount) {
     Bench b;
     SimBoardConfig c = Exact();
