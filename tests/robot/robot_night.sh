@@ -93,12 +93,25 @@ clock="+$((start - $(date +%s))) x40"
 
 # faketime runs its program as a child and does not pass a signal on: the
 # server and the robot each run in a process group of their own (setsid),
-# and the whole group is ended, so no indiserver or driver outlives the test.
+# led by faketime. Its child is asked to end first, so faketime ends as it
+# should and takes its clock's shared memory with it; then whatever is left
+# of the group is ended, so no indiserver or driver outlives the test, and
+# what a faketime ended by force leaves in /dev/shm goes too.
 server=""
 robot=""
+end_group() {   # the pid of a faketime that leads its group
+  local i
+  pkill -TERM -P "$1" 2>/dev/null
+  for ((i = 0; i < 50; i++)); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -- -"$1" 2>/dev/null
+  rm -f "/dev/shm/faketime_shm_$1" "/dev/shm/sem.faketime_sem_$1"
+}
 cleanup() {
-  [ -n "$robot" ] && kill -- -"$robot" 2>/dev/null
-  [ -n "$server" ] && kill -- -"$server" 2>/dev/null
+  [ -n "$robot" ] && end_group "$robot"
+  [ -n "$server" ] && end_group "$server"
   wait 2>/dev/null
   rm -rf "$dir"
 }
@@ -144,6 +157,7 @@ weather 0
 wait_logged "the night is over" 120
 wait "$robot"
 status=$?
+rm -f "/dev/shm/faketime_shm_$robot" "/dev/shm/sem.faketime_sem_$robot"
 robot=""
 [ "$status" -eq 0 ] || fail "the robot ended with status $status"
 
