@@ -180,7 +180,8 @@ std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double
     return AirmassYoung(90.0 - HorizontalAt(site, star, jdUtc).Altitude);
 }
 
-void AirmassFrame::Refresh(double jdUtc) {
+void AirmassFrame::Refresh(double hour) {
+    const double jdUtc = (hour + 0.5) / 24;
     double u1 = 0, u2 = 0, t1 = 0, t2 = 0;
     SplitJd(jdUtc, u1, u2);
     UtcToTt(u1, u2, t1, t2);
@@ -189,12 +190,14 @@ void AirmassFrame::Refresh(double jdUtc) {
     eraNut00b(t1, t2, &dpsi, &deps);
     eraPn06(t1, t2, dpsi, deps, &epsa, rb, rp, rbp, rn, rnpb_);
     siderealAtFrame_ = eraGmst06(u1, u2, t1, t2) + eraEe00(t1, t2, epsa, dpsi) + site_.Longitude * DegToRad;
+    frameHour_ = hour;
     frameJd_ = jdUtc;
     apparentCount_ = apparentNext_ = 0;
 }
 
 std::optional<double> AirmassFrame::AirmassAt(const Equatorial& star, double jdUtc) {
-    if (frameJd_ == 0 || std::fabs(jdUtc - frameJd_) > 1.0 / 24) Refresh(jdUtc);
+    const double hour = std::floor(jdUtc * 24);
+    if (hour != frameHour_) Refresh(hour);
     const Apparent* seen = nullptr;
     for (int i = 0; i < apparentCount_; ++i)
         if (apparent_[i].PlaceJ2000.RaHours == star.RaHours && apparent_[i].PlaceJ2000.DecDegrees == star.DecDegrees)

@@ -60,19 +60,21 @@ std::string_view AirmassFormulaName(AirmassFormula formula);   // "Young (1994)"
 std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double jdUtc);
 
 // The airmass of many readings of one site, for a night's reduction: the
-// precession and nutation to the date are worked out once an hour of the
-// moments asked (with the shorter nutation series, good to a milliarcsecond)
-// and reused, as in an hour they move a star by a few thousandths of an
-// arcsecond; the sidereal time runs on from it at the sidereal rate (the
-// Earth's rotation is uniform in UT1). The same airmass as AirmassAt to a
-// part in a million, at a small part of its cost.
+// precession and nutation to the date are worked out for the middle of
+// each hour of UTC asked about (with the shorter nutation series, good to a
+// milliarcsecond) and reused within it, as in half an hour they move a star
+// by a few thousandths of an arcsecond; the sidereal time runs on from
+// there at the sidereal rate (the Earth's rotation is uniform in UT1). The
+// same airmass as AirmassAt to a part in a million, at a small part of its
+// cost. A moment's airmass is the same whatever was asked before it, so any
+// frame, on any thread, gives the same figure.
 class AirmassFrame {
 public:
     explicit AirmassFrame(const Site& site, AirmassFormula formula = AirmassFormula::Young);
     std::optional<double> AirmassAt(const Equatorial& star, double jdUtc);
 
 private:
-    void Refresh(double jdUtc);
+    void Refresh(double hour);
 
     Site site_;
     AirmassFormula formula_;
@@ -85,7 +87,8 @@ private:
     };
     Apparent apparent_[4];
     int apparentCount_ = 0, apparentNext_ = 0;
-    double frameJd_ = 0;          // the moment the matrix was made for; 0 before the first
+    double frameHour_ = -1;       // the hour of UTC (JD x 24, whole) the matrix is for; -1 before the first
+    double frameJd_ = 0;          // the middle of that hour
     double siderealAtFrame_ = 0;  // local apparent sidereal time then, radians
     double rnpb_[3][3] = {};
 };

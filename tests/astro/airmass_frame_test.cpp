@@ -1,5 +1,6 @@
 // The night's airmass frame gives the airmass of AirmassAt, over an hour
-// within one frame and after jumps forwards and back.
+// within one frame and after jumps forwards and back, and the same figure
+// for a moment whatever was asked before it.
 #include <gtest/gtest.h>
 
 #include "astro/astro.h"
@@ -23,6 +24,26 @@ TEST(AirmassFrame, GivesTheAirmassOfAirmassAt) {
                 EXPECT_NEAR(*fast, *full, 1e-6 * *full) << minutes << " min, RA " << star.RaHours;
             }
         }
+    }
+}
+
+// Two frames asked the same moments in other orders give the same figures
+// to the last bit: the reduction may ask them on any thread, in any order.
+TEST(AirmassFrame, AMomentsAirmassDoesNotHangOnWhatWasAskedBefore) {
+    const Site site{49.91, 14.78, 528};
+    const Equatorial stars[] = {{22.486, 58.415}, {22.181, 58.201}, {22.251, 57.044}, {5.919, 7.407}, {18.615, 38.78}};
+    const double start = *JulianDateUtc(2026, 1, 15, 17 * 3600.0);
+    std::vector<std::pair<const Equatorial*, double>> asked;
+    for (double minutes = 0; minutes < 600; minutes += 7.3)
+        for (const Equatorial& star : stars) asked.emplace_back(&star, start + minutes / 1440);
+    AirmassFrame forward(site), backward(site), inside(site);
+    std::vector<std::optional<double>> first;
+    for (const auto& [star, jd] : asked) first.push_back(forward.AirmassAt(*star, jd));
+    for (std::size_t i = asked.size(); i-- > 0;) {
+        // A moment from elsewhere in the night first, so no frame is reused.
+        backward.AirmassAt(stars[i % 5], start + ((i * 37) % 600) / 1440.0);
+        EXPECT_EQ(backward.AirmassAt(*asked[i].first, asked[i].second), first[i]) << i;
+        EXPECT_EQ(inside.AirmassAt(*asked[i].first, asked[i].second), first[i]) << i;
     }
 }
 
