@@ -25,6 +25,7 @@
 #include "reduce/pep_reduction.h"
 #include "reduce/reduction_plots.h"
 #include "reduce/star_readings.h"
+#include "reduce/visit_airmass.h"
 #include "reduce/visit_pipe.h"
 #include "reduce/visit_table.h"
 #include "reduce/visits.h"
@@ -265,11 +266,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<ReportWriter> report;
     std::unique_ptr<NightReducer> reducer;
     std::unique_ptr<VisitPipe> pipe;
+    std::unique_ptr<VisitAirmass> visitAirmass;
     ReportSettings reportSettings{stars.Obscode, Software, options.Hjd, options.Bjd};
     ReductionSettings settings;
     settings.GapMinutes = options.GapMinutes;
-    AirmassOf airmass = SiteAirmass(stars.Site, options.Hardie ? astro::AirmassFormula::Hardie
-                                                               : astro::AirmassFormula::Young);
+    const astro::AirmassFormula formula = options.Hardie ? astro::AirmassFormula::Hardie : astro::AirmassFormula::Young;
+    AirmassOf airmass = SiteAirmass(stars.Site, formula);
     if (reducing) {
         char delimiter = ',';
         if (!options.Aavso.empty()) {
@@ -293,7 +295,9 @@ int main(int argc, char** argv) {
             pipe = std::make_unique<VisitPipe>(visits.Names());
             reducer = std::make_unique<NightReducer>(pipe->Names(), stars, airmass, *report, settings);
             pipe->Start(*reducer, Complain);
-            relay.To = pipe.get();
+            // Each star visit's airmass on this side, with a frame of its own.
+            visitAirmass = std::make_unique<VisitAirmass>(visits.Names(), stars, SiteAirmass(stars.Site, formula), *pipe);
+            relay.To = visitAirmass.get();
         }
         sinks.Add(&visits);
     }

@@ -509,7 +509,7 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
         rv.Sky = e.Sky;
         rv.Error = std::sqrt(e.Variance);
         rv.OwnSky = e.OwnSky;
-        rv.Airmass = Airmass(*rv.Star, rv.Jd, e.Visit);
+        rv.Airmass = e.Visit.StarAirmass > 0 ? e.Visit.StarAirmass : Airmass(*rv.Star, rv.Jd, e.Visit);
         return rv;
     };
     // Steps 3 and 4 for a variable or check visit.

@@ -52,7 +52,7 @@ public:
     // Lines a block holds at most, and blocks there are (one being used,
     // the others being read or waiting).
     static constexpr std::size_t BlockLines = 1024;
-    static constexpr std::size_t Blocks = 4;
+    static constexpr std::size_t Blocks = 16;
 
 private:
     struct Entry {

@@ -51,7 +51,7 @@ public:
     void Stop();
 
     static constexpr std::size_t BlockEvents = 512;
-    static constexpr std::size_t Blocks = 4;
+    static constexpr std::size_t Blocks = 16;
 
 private:
     enum class Kind : unsigned char { Visit, Break, Message, Object, Filter, File };

@@ -44,6 +44,9 @@ struct Visit {
     std::uint32_t LeftOutLine = 0;   // the first integration left out; 0 when none
     bool LeftOutOverflow = false;    // that one overflowed the counter (else: no integration time)
     char Catalog = ' ';
+    // The airmass of its star at Jd when it was worked out before the
+    // reduction; 0 when it was not (a sky reading, a star not in the list).
+    double StarAirmass = 0;
 
     bool Usable() const { return UsableReadings > 0; }
 };

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "reduce/output_file.h"
 #include "reduce_fixture.h"
@@ -121,6 +123,25 @@ TEST_F(ProgramTest, ANightBecomesAReportWithOneCommand) {
                           0),
               0u)
         << r.Err;
+}
+
+// The report streamed while the night is read (each star visit's airmass
+// worked out as it is built) is the report of the night held whole, to the
+// byte, by either airmass formula: the site's night, with its high airmass.
+TEST_F(ProgramTest, TheStreamedReportIsTheOneOfTheNightHeldWhole) {
+    for (const char* file : {"DELCEP.RAW", "REDUCE.CFG"}) {
+        std::ifstream in(std::string(KM_SOURCE_DIR) + "/site/" + file, std::ios::binary);
+        WriteText(file, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    for (std::string formula : {"", "--airmass hardie "}) {
+        Result streamed = Run(formula + "--aavso streamed.txt DELCEP.RAW");
+        Result held = Run(formula + "--aavso held.txt --visits visits.csv DELCEP.RAW");
+        ASSERT_EQ(streamed.Status, 0) << streamed.Err;
+        ASSERT_EQ(held.Status, 0) << held.Err;
+        std::string report = ReadText("streamed.txt");
+        EXPECT_NE(report.find("\nDEL CEP,"), std::string::npos) << report;
+        EXPECT_EQ(report, ReadText("held.txt")) << formula;
+    }
 }
 
 TEST_F(ProgramTest, RefusalsSayWhichAndWhyAndNothingIsHalfWritten) {

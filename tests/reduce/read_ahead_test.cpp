@@ -57,7 +57,9 @@ protected:
     std::string Night() {
         std::vector<std::string> lines = RawHeader();
         const char* objects[] = {"ZET CEP", "DEL CEP", "SKY", "EPS CEP"};
-        for (int i = 0; i < 24000; ++i) {
+        // Twice the lines the read-ahead holds: the reading waits for room.
+        static_assert(40000 > 2 * ReadAhead::Blocks * ReadAhead::BlockLines);
+        for (int i = 0; i < 40000; ++i) {
             if (i % 1500 == 700) {
                 std::vector<std::string> h = RawHeader("JAN 16 2026");
                 h[1] = " UT DATE= JAN 16 2026   TELESCOPE= T" + std::to_string(i) + "   OBSERVER= O" + std::to_string(i);

@@ -34,7 +34,7 @@ struct Recorder : VisitSink {
 // A night of visits whose names appear as a builder would find them.
 template <class Sink, class Say>
 void Night(VisitNames& names, Sink& sink, Say say) {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         if (i % 1200 == 0) {
             names.Files.push_back("NIGHT" + std::to_string(i) + ".RAW");
             VisitBreak b;
@@ -62,7 +62,8 @@ TEST(VisitPipe, HandsOnVisitsBreaksAndMessagesInOrderWithTheirNames) {
     VisitNames direct;
     Recorder expected(direct);
     Night(direct, expected, [&](const std::string& text) { expected.Seen.push_back(text); });
-    ASSERT_GT(expected.Seen.size(), 4 * VisitPipe::BlockEvents);
+    // Twice what the pipe holds: the giving side waits for room.
+    ASSERT_GT(expected.Seen.size(), 2 * VisitPipe::Blocks * VisitPipe::BlockEvents);
 
     for (bool threaded : {true, false}) {
         VisitNames given;
