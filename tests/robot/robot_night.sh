@@ -101,7 +101,9 @@ server=""
 robot=""
 end_group() {   # the pid of a faketime that leads its group
   local i
-  pkill -TERM -P "$1" 2>/dev/null
+  local children
+  children=$(cat "/proc/$1/task/$1/children" 2>/dev/null)
+  [ -n "$children" ] && kill -TERM $children 2>/dev/null
   for ((i = 0; i < 50; i++)); do
     kill -0 "$1" 2>/dev/null || break
     sleep 0.1
