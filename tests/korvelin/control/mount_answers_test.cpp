@@ -66,18 +66,24 @@ private:
             sent += static_cast<std::size_t>(n);
         }
     }
-    std::string Place(const char* tag, const char* element, double ra, double dec) {
-        char text[256];
-        std::snprintf(text, sizeof text, "<%s name=\"RA\"%s>%.6f</%s><%s name=\"DEC\"%s>%.6f</%s>", element,
-                      tag[0] == 'd' ? " format=\"%10.6m\" min=\"0\" max=\"24\" step=\"0\"" : "", ra, element, element,
-                      tag[0] == 'd' ? " format=\"%10.6m\" min=\"-90\" max=\"90\" step=\"0\"" : "", dec, element);
+    // The coordinates as their definition or as an update.
+    std::string Coordinates(bool define, const char* state, double ra, double dec) {
+        char text[512];
+        if (define)
+            std::snprintf(text, sizeof text,
+                          "<defNumberVector device=\"%s\" name=\"EQUATORIAL_EOD_COORD\" state=\"%s\" label=\"Eq\" "
+                          "group=\"Main\" perm=\"rw\" timeout=\"60\">"
+                          "<defNumber name=\"RA\" format=\"%%10.6m\" min=\"0\" max=\"24\" step=\"0\">%.6f</defNumber>"
+                          "<defNumber name=\"DEC\" format=\"%%10.6m\" min=\"-90\" max=\"90\" step=\"0\">%.6f</defNumber>"
+                          "</defNumberVector>\n",
+                          Device, state, ra, dec);
+        else
+            std::snprintf(text, sizeof text,
+                          "<setNumberVector device=\"%s\" name=\"EQUATORIAL_EOD_COORD\" state=\"%s\" timeout=\"60\">"
+                          "<oneNumber name=\"RA\">%.6f</oneNumber><oneNumber name=\"DEC\">%.6f</oneNumber>"
+                          "</setNumberVector>\n",
+                          Device, state, ra, dec);
         return text;
-    }
-    std::string Coordinates(const char* tag, const char* state, double ra, double dec) {
-        bool def = tag[0] == 'd';
-        return std::string("<") + tag + " device=\"" + Device + "\" name=\"EQUATORIAL_EOD_COORD\" state=\"" + state +
-               "\"" + (def ? " label=\"Eq\" group=\"Main\" perm=\"rw\" timeout=\"60\"" : " timeout=\"60\"") + ">" +
-               Place(tag, def ? "defNumber" : "oneNumber", ra, dec) + "</" + tag + ">\n";
     }
     void Define(int fd) {
         Send(fd, std::string("<defSwitchVector device=\"") + Device +
@@ -88,7 +94,7 @@ private:
                      "\" name=\"ON_COORD_SET\" label=\"On set\" group=\"Main\" state=\"Ok\" perm=\"rw\" "
                      "rule=\"OneOfMany\" timeout=\"60\"><defSwitch name=\"TRACK\" label=\"Track\">On</defSwitch>"
                      "<defSwitch name=\"SLEW\" label=\"Slew\">Off</defSwitch></defSwitchVector>\n");
-        Send(fd, Coordinates("defNumberVector", state_, ra_, dec_));
+        Send(fd, Coordinates(true, state_, ra_, dec_));
     }
     void Reply(int fd, double ra, double dec) {
         ++targets_;
@@ -97,7 +103,7 @@ private:
             if (answer.AtTarget) ra_ = ra, dec_ = dec;
             if (!message_.empty() && std::string(answer.State) == "Idle")
                 Send(fd, std::string("<message device=\"") + Device + "\" message=\"" + message_ + "\"/>\n");
-            Send(fd, Coordinates("setNumberVector", answer.State, ra_, dec_));
+            Send(fd, Coordinates(false, answer.State, ra_, dec_));
         }
     }
     void Serve() {
