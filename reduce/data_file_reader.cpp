@@ -23,8 +23,7 @@ namespace reduce {
 namespace {
 
 constexpr std::size_t ReadChunk = 1 << 20;
-// No line KORVELIN writes comes near this; a longer one is not a data file.
-constexpr std::size_t LongestLine = 4096;
+constexpr std::size_t LongestLine = LongestDataLine;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -384,13 +383,13 @@ bool ParseDataLine(std::string_view text, DataLine& out, std::string& what) {
     return false;
 }
 
-DataFileReader::DataFileReader() = default;
+DataFileLines::DataFileLines() = default;
 
-DataFileReader::~DataFileReader() {
+DataFileLines::~DataFileLines() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool DataFileReader::Open(const std::string& path) {
+bool DataFileLines::Open(const std::string& path) {
     name_ = path;
     error_.clear();
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -401,7 +400,7 @@ bool DataFileReader::Open(const std::string& path) {
     return true;
 }
 
-void DataFileReader::OpenText(std::string name, std::string text) {
+void DataFileLines::OpenText(std::string name, std::string text) {
     name_ = std::move(name);
     error_.clear();
     buffer_ = std::move(text);
@@ -411,10 +410,8 @@ void DataFileReader::OpenText(std::string name, std::string text) {
     atEnd_ = true;
 }
 
-// The next line of the file without its line end (CR LF as KORVELIN writes
-// it, or a bare LF from a file that went through other hands). False at the
-// end of the file: a Ctrl-Z ends it too, as it did on the PC.
-bool DataFileReader::FillLine(std::string_view& text) {
+bool DataFileLines::Next(std::string_view& text) {
+    if (!error_.empty()) return false;
     for (;;) {
         const char* base = buffer_.data();
         const void* lineEnd = std::memchr(base + start_, '\n', filled_ - start_);
@@ -475,26 +472,47 @@ bool DataFileReader::FillLine(std::string_view& text) {
     }
 }
 
+LineTaken TakeDataLine(std::string_view text, long number, const std::string& name, DataLine& line,
+                       std::string& refusal) {
+    // Opening a file to append once left "@" and a backspace at its end,
+    // before the next line; they are not part of the line.
+    while (text.size() >= 2 && text[0] == '@' && text[1] == '\b') text.remove_prefix(2);
+    if (AllBlank(text)) return LineTaken::Blank;
+    std::string what;
+    if (text.size() > LongestLine) {
+        what = "expected a data file line, found a line of more than " + std::to_string(LongestLine) +
+               " characters";
+    } else if (ParseDataLine(text, line, what)) {
+        line.Number = number;
+        return LineTaken::Line;
+    }
+    refusal = name + ":" + std::to_string(number) + ": " + what;
+    return LineTaken::Refused;
+}
+
+bool DataFileReader::Open(const std::string& path) {
+    error_.clear();
+    if (lines_.Open(path)) return true;
+    error_ = lines_.Error();
+    return false;
+}
+
+void DataFileReader::OpenText(std::string name, std::string text) {
+    error_.clear();
+    lines_.OpenText(std::move(name), std::move(text));
+}
+
 bool DataFileReader::Next(DataLine& line) {
     if (!error_.empty()) return false;
     std::string_view text;
-    while (FillLine(text)) {
-        // Opening a file to append once left "@" and a backspace at its end,
-        // before the next line; they are not part of the line.
-        while (text.size() >= 2 && text[0] == '@' && text[1] == '\b') text.remove_prefix(2);
-        if (AllBlank(text)) continue;
-        std::string what;
-        if (text.size() > LongestLine) {
-            what = "expected a data file line, found a line of more than " + std::to_string(LongestLine) +
-                   " characters";
-        } else if (ParseDataLine(text, line, what)) {
-            line.Number = lineNumber_;
-            return true;
+    while (lines_.Next(text)) {
+        switch (TakeDataLine(text, lines_.Number(), lines_.Name(), line, error_)) {
+        case LineTaken::Blank: continue;
+        case LineTaken::Line: return true;
+        case LineTaken::Refused: lineRefused_ = true; return false;
         }
-        error_ = name_ + ":" + std::to_string(lineNumber_) + ": " + what;
-        lineRefused_ = true;
-        return false;
     }
+    error_ = lines_.Error();
     return false;
 }
 

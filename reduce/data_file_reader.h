@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,13 +101,63 @@ bool ParseDataLine(std::string_view text, DataLine& out, std::string& what);
 // Days in a month of the Gregorian calendar; 0 for a month that is not 1-12.
 int DaysInMonth(int year, int month);
 
+// A data file split into its lines, read a megabyte at a time; the file
+// is never held whole.
+class DataFileLines {
+public:
+    DataFileLines();
+    ~DataFileLines();
+    DataFileLines(const DataFileLines&) = delete;
+    DataFileLines& operator=(const DataFileLines&) = delete;
+
+    // As DataFileReader's.
+    bool Open(const std::string& path);
+    void OpenText(std::string name, std::string text);
+
+    // The next line without its line end (CR LF as KORVELIN writes it, or a
+    // bare LF from a file that went through other hands). It holds until
+    // the next call. A line longer than a data file holds may come cut
+    // after LongestDataLine + 1 characters. False at the end of the file (a
+    // Ctrl-Z ends it too, as it did on the PC) and on a failed read, whose
+    // reason Error() then gives.
+    bool Next(std::string_view& text);
+    // The number of the line Next gave last, from 1.
+    long Number() const { return lineNumber_; }
+    const std::string& Error() const { return error_; }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+    std::string error_;
+    int fd_ = -1;
+    std::string buffer_;             // what has been read and not yet split, up to filled_
+    std::size_t filled_ = 0;
+    std::size_t start_ = 0;          // start of the next line in buffer_
+    std::size_t stop_ = std::string::npos;   // the first Ctrl-Z in buffer_ from start_, if any
+    bool atEnd_ = false;
+    long lineNumber_ = 0;
+};
+
+// No line KORVELIN writes comes near this; a longer one is not a data file.
+inline constexpr std::size_t LongestDataLine = 4096;
+
+// What one line of a data file came to.
+enum class LineTaken {
+    Blank,     // nothing on it: skipped
+    Line,      // taken apart
+    Refused,   // not a data file's line
+};
+
+// Line `number` of the file called `name`, as the reader takes it: the
+// leftovers of appending dropped, a blank line skipped, and any other
+// parsed into `line` (its views point into `text`) or refused with
+// "FILE:LINE: expected ..." in `refusal`.
+LineTaken TakeDataLine(std::string_view text, long number, const std::string& name, DataLine& line,
+                       std::string& refusal);
+
+// The lines of a data file that carry something, one after the other.
 class DataFileReader {
 public:
-    DataFileReader();
-    ~DataFileReader();
-    DataFileReader(const DataFileReader&) = delete;
-    DataFileReader& operator=(const DataFileReader&) = delete;
-
     // Opens a file; false with the reason in Error() when it cannot be read.
     bool Open(const std::string& path);
     // Reads from a text already in memory (tests, and the standard input
@@ -126,20 +177,11 @@ public:
         lineRefused_ = false;
         error_.clear();
     }
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return lines_.Name(); }
 
 private:
-    bool FillLine(std::string_view& text);
-
-    std::string name_;
+    DataFileLines lines_;
     std::string error_;
-    int fd_ = -1;
-    std::string buffer_;             // what has been read and not yet split, up to filled_
-    std::size_t filled_ = 0;
-    std::size_t start_ = 0;          // start of the next line in buffer_
-    std::size_t stop_ = std::string::npos;   // the first Ctrl-Z in buffer_ from start_, if any
-    bool atEnd_ = false;
-    long lineNumber_ = 0;
     bool lineRefused_ = false;
 };
 

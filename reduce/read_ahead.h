@@ -1,11 +1,11 @@
-// A data file's lines read and taken apart on a thread of their own, a few
-// blocks of lines ahead of the one that uses them, so that reading the
-// night and reducing it go on side by side; a record line's readings are
-// worked out there too (record_readings.h). The lines come in the file's
-// order, each refused line in its place, exactly as DataFileReader gives
-// them; only a few blocks are held at a time, so memory does not grow with
-// the file. Where no thread can be started the lines are read as they are
-// asked for.
+// A data file's lines read ahead of the one that uses them, so that reading
+// the night and reducing it go on side by side. One thread reads the file
+// and splits it into blocks of lines, a few parse workers take the blocks'
+// lines apart and work out each record line's readings (record_readings.h),
+// and the lines come to the caller in the file's order, each refused line
+// in its place, exactly as DataFileReader gives them. Only a few blocks are
+// held at a time, so memory does not grow with the file. Where no thread
+// can be started the lines are read as they are asked for.
 #pragma once
 
 #include <condition_variable>
@@ -26,7 +26,11 @@ class ReadAhead {
 public:
     // `threaded` false reads each block when it is needed, on the caller's
     // thread (the same lines, for tests and where threads are scarce).
+    // Threaded, there are ParseWorkers() workers for this machine.
     explicit ReadAhead(bool threaded = true);
+    // `workers` parse workers (0: the reading thread parses the lines
+    // itself) and blocks of at most `blockLines` lines of the file.
+    ReadAhead(bool threaded, unsigned workers, std::size_t blockLines = BlockLines);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -48,11 +52,18 @@ public:
         lineRefused_ = false;
         error_.clear();
     }
+    // The parse workers that were started.
+    std::size_t Workers() const { return workers_.size(); }
 
-    // Lines a block holds at most, and blocks there are (one being used,
-    // the others being read or waiting).
+    // Lines of the file a block holds at most, and blocks there are (one
+    // being used, the others being read, parsed or waiting).
     static constexpr std::size_t BlockLines = 1024;
     static constexpr std::size_t Blocks = 16;
+
+    // Parse workers for a machine of `cores` cores (0 when unknown): three
+    // are left to the reading, the visits and the reduction, and more than
+    // four workers would wait on the reading.
+    static unsigned ParseWorkers(unsigned cores);
 
 private:
     struct Entry {
@@ -60,29 +71,43 @@ private:
         RecordReadings Readings;   // of a record line
         std::string Refusal;       // "FILE:LINE: expected ..." for a refused line
     };
+    struct RawLine {
+        std::size_t At = 0, Size = 0;   // in the block's text
+        long Number = 0;
+    };
     struct Block {
-        std::vector<Entry> Entries;   // the first `used` hold this block's lines
+        std::string Text;             // the block's lines as read; the views point into it
+        std::vector<RawLine> Raw;
+        std::vector<Entry> Entries;   // the first `Used` hold the lines that carry something
         std::size_t Used = 0;
-        std::string Text;             // what the lines' views point into
         bool Last = false;            // the file ends after it
-        std::string Error;            // with `last`: why the reading stopped (empty at the file's end)
+        std::string Error;            // with `Last`: why the reading stopped (empty at the file's end)
+        bool Parsed = false;          // under mutex_ once the block is handed over
     };
 
     void Start();
-    void Fill(Block& block);
-    void Run();
+    void Split(Block& block);
+    void Parse(Block& block, DayOfDate& days) const;
+    void Read();
+    void Work();
 
-    DataFileReader reader_;
-    DayOfDate days_;               // the reading thread's
+    DataFileLines lines_;
+    std::string name_;
+    DayOfDate days_;               // the caller's, or the reading thread's without workers
     bool threaded_;
+    unsigned wantedWorkers_;
+    std::size_t blockLines_;
     std::vector<std::unique_ptr<Block>> blocks_;
-    // Between the threads, under mutex_: blocks read and waiting, blocks
-    // free to be read into, and whether the reading is to stop.
+    // Between the threads, under mutex_: the blocks in the file's order as
+    // they were read, those still to be parsed, those free to be read into,
+    // whether the file has been read to its end, and whether to stop.
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Block*> full_, free_;
+    std::condition_variable room_, work_, ready_;
+    std::deque<Block*> inOrder_, toParse_, free_;
+    bool readDone_ = false;
     bool stop_ = false;
-    std::thread thread_;
+    std::thread reader_;
+    std::vector<std::thread> workers_;
     // The caller's side.
     Block* current_ = nullptr;
     std::size_t next_ = 0;

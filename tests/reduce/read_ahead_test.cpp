@@ -1,6 +1,7 @@
-// Reading ahead on a thread of its own: the same lines, fields and refusals
-// in the same order as the plain reader, over blocks and their ends, and
-// an early stop that does not wait for the rest of the file.
+// Reading ahead on threads of its own: the same lines, fields and refusals
+// in the same order as the plain reader, over blocks and their ends, with
+// no parse worker or several, and an early stop that does not wait for the
+// rest of the file and leaves no thread behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,7 +78,38 @@ protected:
         }
         return WriteLines("NIGHT.RAW", lines);
     }
+
+    // The lines a reader takes apart before it parses them: blank ones,
+    // the leftovers of appending, LF and CR LF ends, lines too long for a
+    // data file (one longer than the reader reads at once), refusals in a
+    // row, and a Ctrl-Z with lines after it that are never read.
+    std::string Odd() {
+        std::string text;
+        for (const std::string& l : RawHeader()) text += l + "\r\n";
+        for (int i = 0; i < 600; ++i) {
+            std::string record = Record("01-15-2026", "21:03:59", 'C', i % 2 ? "ZET CEP" : "SKY", " V",
+                                        {std::to_string(i)}, 10, 1, "N" + std::to_string(i));
+            switch (i % 11) {
+            case 1: text += "\r\n   \n"; break;
+            case 2: text += "@\b@\b"; break;
+            case 4: text += "bad " + std::to_string(i) + "\nbad again\r\n"; break;
+            case 6: text += std::string(i == 6 ? 1200000 : 5000, 'x') + "\r\n"; break;
+            case 8: text += "@\b" + std::string(3000, ' ') + "\n"; break;
+            }
+            text += record + (i % 3 ? "\r\n" : "\n");
+        }
+        text += "\x1a" + Record("01-15-2026", "22:00:00", 'C', "ZET CEP", " V", {"1"}) + "\r\n";
+        return WriteText("ODD.RAW", text);
+    }
 };
+
+// Every line and refusal the plain reader gives for `file`.
+std::vector<std::string> Plainly(const std::string& file) {
+    DataFileReader plain;
+    EXPECT_TRUE(plain.Open(file));
+    DataLine line;
+    return ReadAll(plain, [&]() -> const DataLine* { return plain.Next(line) ? &line : nullptr; });
+}
 
 TEST_F(ReadAheadTest, GivesTheLinesAndRefusalsOfThePlainReaderInOrder) {
     std::string file = Night();
@@ -97,6 +129,34 @@ TEST_F(ReadAheadTest, GivesTheLinesAndRefusalsOfThePlainReaderInOrder) {
     }
 }
 
+TEST_F(ReadAheadTest, GivesTheSameLinesWhateverTheWorkersAndBlocks) {
+    struct Shape {
+        bool Threaded;
+        unsigned Workers;
+        std::size_t BlockLines;
+    } shapes[] = {
+        {false, 0, 7}, {true, 0, ReadAhead::BlockLines}, {true, 1, 5}, {true, 4, ReadAhead::BlockLines},
+        // Many small blocks: the workers finish them out of turn.
+        {true, 4, 1}, {true, 4, 3}, {true, 3, 64},
+    };
+    for (const std::string& file : {Night(), Odd()}) {
+        std::vector<std::string> expected = Plainly(file);
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(file + ": " + std::to_string(shape.Workers) + " workers, blocks of " +
+                         std::to_string(shape.BlockLines) + (shape.Threaded ? "" : ", in turn"));
+            ReadAhead ahead(shape.Threaded, shape.Workers, shape.BlockLines);
+            ASSERT_TRUE(ahead.Open(file));
+            EXPECT_EQ(ahead.Workers(), shape.Threaded ? shape.Workers : 0);
+            std::vector<std::string> got = ReadAll(ahead, [&] { return ahead.Next(); });
+            for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i) ASSERT_EQ(got[i], expected[i]);
+            EXPECT_EQ(got.size(), expected.size());
+        }
+    }
+    // Three cores are left to the other stages, and at most four work.
+    for (auto [cores, workers] : {std::pair{0u, 0u}, {3u, 0u}, {4u, 1u}, {6u, 3u}, {7u, 4u}, {64u, 4u}})
+        EXPECT_EQ(ReadAhead::ParseWorkers(cores), workers) << cores << " cores";
+}
+
 TEST_F(ReadAheadTest, StopsWhenLeftPartWayAndSaysWhyAFileCannotBeRead) {
     std::string file = Night();
     for (int lines : {0, 1, 3000}) {
@@ -106,6 +166,16 @@ TEST_F(ReadAheadTest, StopsWhenLeftPartWayAndSaysWhyAFileCannotBeRead) {
             if (ahead.Next()) ++i;
             else ahead.SkipRefused();
     }
+    // With workers, each one may be parsing, waiting for a block or done.
+    for (unsigned workers : {1u, 4u})
+        for (std::size_t blockLines : {std::size_t{1}, ReadAhead::BlockLines})
+            for (int lines : {0, 1, 3000}) {
+                ReadAhead ahead(true, workers, blockLines);
+                ASSERT_TRUE(ahead.Open(file));
+                for (int i = 0; i < lines;)
+                    if (ahead.Next()) ++i;
+                    else ahead.SkipRefused();
+            }
     ReadAhead missing;
     EXPECT_FALSE(missing.Open(Path("NONE.RAW")));
     EXPECT_NE(missing.Error().find("No such file"), std::string::npos) << missing.Error();
