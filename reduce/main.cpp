@@ -29,7 +29,6 @@
 #include "reduce/visit_pipe.h"
 #include "reduce/visit_table.h"
 #include "reduce/visits.h"
-#include "reduce/work_crew.h"
 
 namespace {
 
@@ -292,25 +291,13 @@ int main(int argc, char** argv) {
         if (holdNight) {
             relay.To = &keeper;
         } else {
-            // Reduced on a thread of its own while the night is read, the
-            // sequences on a few more beside it where the machine has them.
-            ReductionWorkers workers;
-            workers.Count = WorkCrew::Spare(3, 4);
-            workers.Airmass = [&stars, formula] { return SiteAirmass(stars.Site, formula); };
-            const bool crew = workers.Count > 0;
+            // Reduced on a thread of its own while the night is read.
             pipe = std::make_unique<VisitPipe>(visits.Names());
-            reducer =
-                std::make_unique<NightReducer>(pipe->Names(), stars, airmass, *report, settings, std::move(workers));
-            NightReducer* inOrder = reducer.get();
-            pipe->Start(*reducer, [inOrder](const std::string& text) { inOrder->InOrder([text] { Complain(text); }); });
-            if (crew) {
-                relay.To = pipe.get();
-            } else {
-                // Each star visit's airmass on this side, with a frame of its own.
-                visitAirmass =
-                    std::make_unique<VisitAirmass>(visits.Names(), stars, SiteAirmass(stars.Site, formula), *pipe);
-                relay.To = visitAirmass.get();
-            }
+            reducer = std::make_unique<NightReducer>(pipe->Names(), stars, airmass, *report, settings);
+            pipe->Start(*reducer, Complain);
+            // Each star visit's airmass on this side, with a frame of its own.
+            visitAirmass = std::make_unique<VisitAirmass>(visits.Names(), stars, SiteAirmass(stars.Site, formula), *pipe);
+            relay.To = visitAirmass.get();
         }
         sinks.Add(&visits);
     }
@@ -335,10 +322,7 @@ int main(int argc, char** argv) {
     };
     how.Note = [&](const std::string& text) { say("warning: " + text); };
     bool read = ReadNight(options.DataFiles, sinks, how, error);
-    if (pipe) {
-        pipe->Stop();
-        reducer->Settle();
-    }
+    if (pipe) pipe->Stop();
     if (!read) {
         Complain(error);
         return Exit::Refused;

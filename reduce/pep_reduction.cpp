@@ -1,41 +1,59 @@
 // Sequences found among the visits as they come, and reduced step by step
 // when they end.
-//
-// Each sequence closed is a job (sequence_job.h). Without workers it is
-// reduced at once, where it closes. With workers it is handed to them, and
-// what the reduction would have said from then on (its own messages, the
-// later ones, the finished sets) waits in order behind it, so that the
-// results and messages come out exactly as if one thread had done it all.
-// The one thing a sequence takes from the one before it is the magnitudes
-// of the entries carried over (the comparison visit it began on): these
-// are worked out beforehand as the sequence before would work them out,
-// and checked against what it did once it is done; where they differ (it
-// was refused before it got there), the later sequence is reduced again
-// with the right ones.
 #include "reduce/pep_reduction.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <limits>
 #include <utility>
 
+#include "reduce/magnitude_errors.h"
+
 #include "formats/numbers.h"
-#include "reduce/sequence_job.h"
-#include "reduce/work_crew.h"
 
 namespace reduce {
 
 namespace {
 
-constexpr std::uint32_t None = NoObject;
-using Entry = SequenceEntry;
+constexpr std::uint32_t None = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t NoEntry = std::numeric_limits<std::size_t>::max();
+const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 enum class Part : std::uint8_t { Sky, Foreign, Ignored, Variable, Comparison, Check, Either };
 
 std::string Fixed(double value, int decimals) { return formats::FixedText(value, decimals); }
+
+void AppendNumber(std::string& text, std::uint32_t n) {
+    char digits[16];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    (void)ec;
+    text.append(digits, end);
+}
+
+// One refusal ends the sequence's reduction: thrown inside it, caught at
+// its end.
+struct Refused {
+    std::string Why;
+};
+// A variable or check visit with no comparison visit on one side of it
+// (at the start or the end of a sequence): that visit alone is left out.
+struct Unpaired {
+    std::string Why;
+};
+
+// A visit in a filter's open sequence. A sky entry knows the star it
+// belongs to; a star entry its instrumental magnitude once worked out.
+struct Entry {
+    reduce::Visit Visit;
+    std::uint32_t Owner = None;
+    bool Member = false;         // of this sequence (else read before it, kept for the interpolations)
+    double Magnitude = NaN;
+    double Sky = NaN;
+    double Variance = 0;         // of the magnitude, from the counts
+    bool OwnSky = true;
+};
 
 // The open sequence of one filter.
 struct Stream {
@@ -47,9 +65,12 @@ struct Stream {
     std::size_t LastStar = NoEntry;          // the last star entry
     std::size_t Members = 0;
     double FirstJd = 0;                      // of the first member
-    // With workers: the sequence it was carried from, and what came with it.
-    std::shared_ptr<SequenceJob> From;
-    std::vector<CarriedEntry> Carried;
+};
+
+// The neighbours of a sequence's entry: its own star's sky readings, any
+// sky reading, and the comparison visits, before and after.
+struct Around {
+    std::size_t OwnSky[2] = {NoEntry, NoEntry}, AnySky[2] = {NoEntry, NoEntry}, Comparison[2] = {NoEntry, NoEntry};
 };
 
 struct PendingSet {
@@ -59,101 +80,37 @@ struct PendingSet {
     std::vector<SequenceResult> Members;
 };
 
-// Sequences in the workers' hands at most, and their visits: memory stays
-// bounded whatever the night's shape.
-constexpr std::size_t MostJobsOut = 1024;
-constexpr std::size_t MostEntriesOut = 1 << 16;
-// The room of a sequence longer than this is let go once it is done:
-// kept, it would hold the memory of the night's longest sequences.
-constexpr std::size_t LongestKept = 256;
-// Jobs, or their visits, a batch holds at most.
-constexpr std::size_t BatchJobs = 64;
-constexpr std::size_t BatchEntries = 2048;
-
 }  // namespace
 
 class NightReducer::State {
 public:
     State(const VisitNames& names, const astro::SkyFile& stars, AirmassOf airmass, ReductionSink& out,
-          ReductionSettings settings, ReductionWorkers workers)
-        : names_(names), stars_(stars), airmass_(std::move(airmass)), out_(out), settings_(settings) {
-        if (workers.Count > 0 && workers.Airmass) {
-            crew_ = std::make_unique<WorkCrew>(workers.Count);
-            for (std::size_t i = 0; i < crew_->Size(); ++i) {
-                workerAirmass_.push_back(workers.Airmass());
-                workerRoom_.emplace_back();
-            }
-            if (crew_->Size() == 0) crew_.reset();
-        }
-    }
-    // The workers end first: what they were given is done.
-    ~State() { crew_.reset(); }
+          ReductionSettings settings)
+        : names_(names), stars_(stars), airmass_(std::move(airmass)), out_(out), settings_(settings) {}
 
     void OnVisit(const Visit& v);
     void OnBreak(const VisitBreak& b);
     void Finish() {
         CloseAll();
-        Flush(std::numeric_limits<double>::infinity());
-        Drain(true);
+        FlushSets(std::numeric_limits<double>::infinity());
     }
-    void Settle() { Drain(true); }
-    void InOrder(std::function<void()> action);
 
 private:
-    // Jobs handed to a worker together: one alone is too little work to
-    // wake a thread for.
-    struct Batch : WorkCrew::Piece {
-        explicit Batch(State& owner) : Owner(owner) {}
-        void Do(std::size_t worker) override {
-            for (SequenceJob* job : Jobs)
-                ReduceSequence(*job, Owner.stars_, Owner.workerAirmass_[worker], Owner.settings_,
-                               Owner.workerRoom_[worker]);
-        }
-        State& Owner;
-        std::vector<SequenceJob*> Jobs;   // the steps hold them
-        std::size_t Entries = 0;
-    };
-    // What is to be done, in order, once the jobs before it are.
-    struct Step {
-        enum class Kind : std::uint8_t { Saying, Job, Flush, Action };
-        Kind Kind = Kind::Saying;
-        SequenceSaying Saying;
-        std::shared_ptr<SequenceJob> Job;
-        std::shared_ptr<Batch> In;
-        double Before = 0;
-        std::function<void()> Action;
-    };
-
     const astro::Star* StarOf(std::uint32_t object);
     Part PartOf(const Visit& v);
     const std::string& Name(std::uint32_t object) const { return names_.Objects[object]; }
     std::string Lines(const Visit& v) const;
-    std::string Where(const Stream& s, std::uint16_t filter) const;
+    // `into` lends its room.
+    std::string Where(const Stream& s, std::uint16_t filter, std::string into = {}) const;
     bool IsCheck(const Stream& s, std::uint32_t object) const;
     void Close(std::uint16_t filter, bool carry);
     void CloseAll();
-    std::shared_ptr<SequenceJob> MakeJob(Stream& s, std::uint16_t filter, std::uint32_t comparison,
-                                         std::uint32_t check);
-    void Carry(Stream& s, Stream& next, std::uint32_t comparison, std::uint32_t check,
-               const std::shared_ptr<SequenceJob>& job);
+    void Reduce(Stream& s, std::uint16_t filter, std::uint32_t comparison, std::uint32_t check);
     void AddResult(SequenceResult r);
     void FlushSets(double before);
     void Transform(PendingSet& set);
     void Finalise(SequenceResult& s);
-
-    // In order: said, handed to the workers, the finished sets flushed.
-    void Say(SayingKind kind, std::string text);
-    void Post(const std::shared_ptr<SequenceJob>& job);
-    void Flush(double before);
-    // What is ready, or (`all`) everything; either way until the workers'
-    // hands are within bounds.
-    void Drain(bool all);
-    void HandOver();
-    // A job no one needs any more kept for the next, with its room.
-    void Release(std::shared_ptr<SequenceJob>& job);
-    void Tell(const SequenceSaying& said);
-    // A job done: what it carried checked, its messages told, its result added.
-    void Absorb(SequenceJob& job);
+    double Airmass(const astro::Star& star, double jd, const Visit& v);
 
     const VisitNames& names_;
     const astro::SkyFile& stars_;
@@ -174,23 +131,14 @@ private:
     int groups_ = 0;
     std::string lastObserver_, lastTelescope_;
     bool seenHeader_ = false;
-    // The workers, each with its own airmass and room; none reduces here.
-    std::unique_ptr<WorkCrew> crew_;
-    std::vector<AirmassOf> workerAirmass_;
-    std::vector<ReductionRoom> workerRoom_;
-    // A queue: the steps from `stepsDone_` on are still to be done.
-    std::vector<Step> steps_;
-    std::size_t stepsDone_ = 0;
-    bool Waiting() const { return stepsDone_ < steps_.size(); }
-    std::shared_ptr<Batch> filling_;           // not yet handed over
-    std::size_t jobsOut_ = 0, entriesOut_ = 0;
     // Room the reductions reuse, so that a sequence does not allocate it anew.
-    ReductionRoom room_;
     std::vector<Entry> spareWindow_;
-    std::vector<std::vector<Entry>> spareWindows_;
-    std::vector<std::shared_ptr<SequenceJob>> spareJobs_;
     std::vector<std::uint32_t> spareCStars_;
     std::vector<std::size_t> spareAwaiting_;
+    std::vector<Around> around_;
+    std::vector<DifferentialValue> photon_;
+    std::vector<double> comparisonVariances_;
+    std::vector<std::size_t> comparisonIndex_;
     std::vector<double> values_, checks_;
     std::vector<SequenceResult> done_;
     std::vector<PendingSet> kept_;
@@ -233,13 +181,12 @@ Part NightReducer::State::PartOf(const Visit& v) {
             told_[v.Object] = true;
             std::string text = Name(v.Object) + " (" + names_.Files[v.File] + " " + Lines(v) + ")";
             if (v.Catalog == 'V')
-                Say(SayingKind::Refusal, text + ": not in the star list, so its visits are not reduced");
+                out_.OnRefusal(text + ": not in the star list, so its visits are not reduced");
             else if (v.Catalog == 'C')
-                Say(SayingKind::Refusal,
-                    text + ": not in the star list, so it is neither comparison nor check: the "
-                           "sequences beside it are reduced without it");
+                out_.OnRefusal(text + ": not in the star list, so it is neither comparison nor check: the "
+                                      "sequences beside it are reduced without it");
             else
-                Say(SayingKind::Note, text + ": not in the star list, not reduced");
+                out_.OnNote(text + ": not in the star list, not reduced");
         }
         // A C star the list lacks is passed over; any other star ends the sequence.
         return v.Catalog == 'C' ? Part::Ignored : Part::Foreign;
@@ -261,9 +208,25 @@ std::string NightReducer::State::Lines(const Visit& v) const {
                                      : "lines " + std::to_string(v.FirstLine) + "-" + std::to_string(v.LastLine);
 }
 
-std::string NightReducer::State::Where(const Stream& s, std::uint16_t filter) const {
-    std::string where;
-    WriteWhere(where, s.Window, Name(s.Variable), names_.Filters[filter], names_.Files[FirstMember(s.Window).File]);
+std::string NightReducer::State::Where(const Stream& s, std::uint16_t filter, std::string into) const {
+    const Visit* first = nullptr;
+    const Visit* last = nullptr;
+    for (const Entry& e : s.Window) {
+        if (!e.Member) continue;
+        if (!first) first = &e.Visit;
+        last = &e.Visit;
+    }
+    // Said of every sequence: made in one piece.
+    const std::string& name = Name(s.Variable);
+    const std::string& code = names_.Filters[filter];
+    const std::string& file = names_.Files[first->File];
+    std::string where = std::move(into);
+    where.clear();
+    where.reserve(name.size() + code.size() + file.size() + 32);
+    where.append(name).append(" in ").append(code).append(", ").append(file).append(" lines ");
+    AppendNumber(where, first->FirstLine);
+    where += '-';
+    AppendNumber(where, last->LastLine);
     return where;
 }
 
@@ -291,8 +254,7 @@ void NightReducer::State::OnVisit(const Visit& v) {
     if (!band.Band) {
         if (!filterTold_[v.Filter]) {
             filterTold_[v.Filter] = true;
-            Say(SayingKind::Note,
-                "filter \"" + names_.Filters[v.Filter] + "\" is not one of U, B, V, R, I: not reduced");
+            out_.OnNote("filter \"" + names_.Filters[v.Filter] + "\" is not one of U, B, V, R, I: not reduced");
         }
         return;
     }
@@ -317,28 +279,24 @@ void NightReducer::State::OnVisit(const Visit& v) {
         s.CStars.push_back(v.Object);
     }
     if (!v.Usable()) {
-        Say(SayingKind::Note, Name(v.Object) + " in " + names_.Filters[v.Filter] + " at " +
-                                            names_.Files[v.File] + " " + Lines(v) + ": no integration can be used (" +
-                                            (v.LeftOutOverflow ? "the counter overflowed" : "no integration time") +
-                                            "): visit left out");
+        out_.OnNote(Name(v.Object) + " in " + names_.Filters[v.Filter] + " at " + names_.Files[v.File] + " " + Lines(v) +
+                    ": no integration can be used (" +
+                    (v.LeftOutOverflow ? "the counter overflowed" : "no integration time") + "): visit left out");
         return;
     }
     if (v.LeftOutLine)
-        Say(SayingKind::Note, Name(v.Object) + " in " + names_.Filters[v.Filter] +
-                                            ": the integration at " + names_.Files[v.File] + " line " +
-                                            std::to_string(v.LeftOutLine) + " " +
-                                            (v.LeftOutOverflow ? "overflowed the counter" : "has no integration time") +
-                                            ": left out of its visit");
+        out_.OnNote(Name(v.Object) + " in " + names_.Filters[v.Filter] + ": the integration at " + names_.Files[v.File] +
+                    " line " + std::to_string(v.LeftOutLine) + " " +
+                    (v.LeftOutOverflow ? "overflowed the counter" : "has no integration time") +
+                    ": left out of its visit");
     Entry e;
     e.Visit = v;
-    e.IsSky = part == Part::Sky;
     std::size_t at = s.Window.size();
     if (part == Part::Sky) {
         bool next = std::string_view(Name(v.Object)) == std::string_view("SKYNEXT") || s.LastStar == NoEntry;
         if (next) s.AwaitingStar.push_back(at);
         else e.Owner = s.Window[s.LastStar].Visit.Object;
     } else {
-        e.Star = starOf_[v.Object];
         if (part != Part::Variable && IsCheck(s, v.Object)) s.CheckSeen = true;
         e.Member = true;
         if (s.Members++ == 0) s.FirstJd = v.Jd;
@@ -353,22 +311,20 @@ void NightReducer::State::OnBreak(const VisitBreak& b) {
     bool open = false;
     for (const Stream& s : streams_) open |= s.Members > 0 && s.Variable != None;
     if (b.Kind == VisitBreak::Kind::Gap && open)
-        Say(SayingKind::Warning, names_.Files[b.File] + " line " + std::to_string(b.Line) + ": a gap of " +
-                                               Fixed(b.GapMinutes, 0) + " minutes (more than " +
-                                               Fixed(settings_.GapMinutes, 0) + ") ends the sequences before it");
+        out_.OnWarning(names_.Files[b.File] + " line " + std::to_string(b.Line) + ": a gap of " + Fixed(b.GapMinutes, 0) +
+                       " minutes (more than " + Fixed(settings_.GapMinutes, 0) + ") ends the sequences before it");
     if (b.Kind != VisitBreak::Kind::Gap) {
         if (seenHeader_ && (b.Observer != lastObserver_ || b.Telescope != lastTelescope_))
-            Say(SayingKind::Warning, names_.Files[b.File] + " line " + std::to_string(b.Line) +
-                                                   ": observer \"" + b.Observer + "\", telescope \"" + b.Telescope +
-                                                   "\" after observer \"" + lastObserver_ + "\", telescope \"" +
-                                                   lastTelescope_ +
-                                                   "\": the report gives both under the star list's one OBSCODE");
+            out_.OnWarning(names_.Files[b.File] + " line " + std::to_string(b.Line) + ": observer \"" + b.Observer +
+                           "\", telescope \"" + b.Telescope + "\" after observer \"" + lastObserver_ +
+                           "\", telescope \"" + lastTelescope_ +
+                           "\": the report gives both under the star list's one OBSCODE");
         seenHeader_ = true;
         lastObserver_ = b.Observer;
         lastTelescope_ = b.Telescope;
     }
     CloseAll();
-    Flush(std::numeric_limits<double>::infinity());
+    FlushSets(std::numeric_limits<double>::infinity());
 }
 
 void NightReducer::State::CloseAll() {
@@ -381,7 +337,7 @@ void NightReducer::State::CloseAll() {
 void NightReducer::State::Close(std::uint16_t filter, bool carry) {
     Stream& s = streams_[filter];
     std::uint32_t comparison = None, check = None;
-    std::shared_ptr<SequenceJob> job;
+    bool reduced = false;
     if (s.Members > 0 && s.Variable != None) {
         // Which comparison-like star is which.
         std::uint32_t unnamed[2] = {None, None};
@@ -393,41 +349,57 @@ void NightReducer::State::Close(std::uint16_t filter, bool carry) {
             else if (unnamedCount < 2) unnamed[unnamedCount++] = c;
         }
         if (unnamedCount == 2 && comparison == None && check == None) {
-            Say(SayingKind::Refusal, Where(s, filter) + ": cannot tell the comparison from the check among " +
-                                                   Name(unnamed[0]) + " and " + Name(unnamed[1]) +
-                                                   " (give one of them ROLE = COMPARISON or ROLE = CHECK in the star "
-                                                   "list)");
+            out_.OnRefusal(Where(s, filter) + ": cannot tell the comparison from the check among " + Name(unnamed[0]) +
+                           " and " + Name(unnamed[1]) +
+                           " (give one of them ROLE = COMPARISON or ROLE = CHECK in the star list)");
             carry = false;
         } else {
             for (std::size_t u = 0; u < unnamedCount; ++u) (comparison == None ? comparison : check) = unnamed[u];
             if (comparison == None) {
-                Say(SayingKind::Refusal, Where(s, filter) + ": no comparison star was taken");
+                out_.OnRefusal(Where(s, filter) + ": no comparison star was taken");
                 carry = false;
             } else {
-                job = MakeJob(s, filter, comparison, check);
+                Reduce(s, filter, comparison, check);
+                reduced = true;
             }
         }
     }
-    // Without workers the sequence is reduced here, before the next takes
-    // what it carries; with them, once the next has taken it.
-    if (job && !crew_) {
-        job->Window = std::move(s.Window);
-        ReduceSequence(*job, stars_, airmass_, settings_, room_);
-        Absorb(*job);
-        s.Window = std::move(job->Window);
-    }
     Stream next;
-    if (spareWindow_.capacity() == 0 && !spareWindows_.empty()) spareWindow_ = Reuse(spareWindows_);
     next.Window = std::move(spareWindow_);
     next.Window.clear();
     next.CStars = std::move(spareCStars_);
     next.CStars.clear();
     next.AwaitingStar = std::move(spareAwaiting_);
     next.AwaitingStar.clear();
-    if (carry && job) Carry(s, next, comparison, check, crew_ ? job : nullptr);
-    if (job && crew_) {
-        job->Window = std::move(s.Window);
-        Post(job);
+    if (carry && reduced) {
+        std::size_t from = NoEntry;
+        for (std::size_t i = s.Window.size(); i-- > 0;)
+            if (s.Window[i].Visit.Object == comparison) {
+                from = i;
+                break;
+            }
+        if (from != NoEntry) {
+            // Each star's last own sky reading before that point.
+            for (std::uint32_t star : {s.Variable, comparison, check}) {
+                if (star == None) continue;
+                for (std::size_t i = from; i-- > 0;)
+                    if (s.Window[i].Owner == star) {
+                        next.Window.push_back(s.Window[i]);
+                        break;
+                    }
+            }
+            std::sort(next.Window.begin(), next.Window.end(),
+                      [](const Entry& a, const Entry& b) { return a.Visit.Jd < b.Visit.Jd; });
+            for (std::size_t i = from; i < s.Window.size(); ++i) {
+                next.Window.push_back(s.Window[i]);
+                next.Window.back().Member = false;
+                if (!names_.ObjectIsSky[s.Window[i].Visit.Object]) next.LastStar = next.Window.size() - 1;
+            }
+            for (std::size_t i = 0; i < next.Window.size(); ++i)
+                if (next.Window[i].Owner == None && names_.ObjectIsSky[next.Window[i].Visit.Object])
+                    next.AwaitingStar.push_back(i);
+            next.CStars.assign(s.CStars.begin(), s.CStars.end());
+        }
     }
     spareWindow_ = std::move(s.Window);
     spareCStars_ = std::move(s.CStars);
@@ -437,249 +409,221 @@ void NightReducer::State::Close(std::uint16_t filter, bool carry) {
     double horizon = std::numeric_limits<double>::infinity();
     for (const Stream& other : streams_)
         if (other.Members > 0) horizon = std::min(horizon, other.FirstJd);
-    Flush(horizon);
+    FlushSets(horizon);
 }
 
-// A closed sequence as a job, without its window: that stays with the
-// stream until the next sequence has taken what it carries.
-std::shared_ptr<SequenceJob> NightReducer::State::MakeJob(Stream& s, std::uint16_t filter, std::uint32_t comparison,
-                                                          std::uint32_t check) {
-    std::shared_ptr<SequenceJob> job;
-    if (spareJobs_.empty()) {
-        job = std::make_shared<SequenceJob>();
-    } else {
-        job = std::move(spareJobs_.back());
-        spareJobs_.pop_back();
-    }
-    job->Members = s.Members;
-    job->FirstJd = s.FirstJd;
-    job->Variable = s.Variable;
-    job->Comparison = comparison;
-    job->Check = check;
-    job->ComparisonStar = starOf_[comparison];
-    job->CheckStar = check == None ? nullptr : starOf_[check];
-    job->Filter = filter;
-    for (std::uint32_t star : {s.Variable, comparison, check})
-        if (star != None) job->Names.Objects.emplace_back(star, Name(star));
-    for (const Entry& e : s.Window)
-        if (job->Names.Files.empty() || job->Names.Files.back().first != e.Visit.File)
-            job->Names.Files.emplace_back(e.Visit.File, names_.Files[e.Visit.File]);
-    job->Names.Filter = names_.Filters[filter];
-    SequenceResult& r = job->Result;
-    // Made here, so that it goes back to the room of this thread.
+double NightReducer::State::Airmass(const astro::Star& star, double jd, const Visit& v) {
+    std::optional<double> x = airmass_(star, jd);
+    if (!x) throw Refused{star.Name + " is below the horizon at " + Lines(v) + " (check the site and its position)"};
+    return *x;
+}
+
+// Steps 1 to 4 for every star visit of the sequence.
+void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t comparison, std::uint32_t check) {
+    std::vector<Entry>& w = s.Window;
+    const std::size_t n = w.size();
+    SequenceResult r;
     r.Visits = Reuse(spare_.Visits);
-    r.Visits.reserve(s.Members);
     r.Variable = starOf_[s.Variable];
     r.Comparison = starOf_[comparison];
-    r.Band = *bandOf_[filter].Band;
-    r.Where = Reuse(spare_.Texts);
-    job->From = std::move(s.From);
-    job->Carried = std::move(s.Carried);
-    s.From.reset();
-    s.Carried.clear();
-    return job;
-}
+    r.Band = *BandOfFilter(names_.Filters[filter]);
+    r.Where = Where(s, filter, Reuse(spare_.Texts));
+    const astro::BandTerms& terms = stars_.Bands[static_cast<std::size_t>(r.Band)];
+    r.ExtinctionKnown = terms.Extinction != 0 || terms.Extinction2 != 0;
 
-// The entries the next sequence takes from this one. With `job` (the
-// workers have it) the magnitudes of its star entries are worked out here,
-// as the job will work them out, and checked once it has.
-void NightReducer::State::Carry(Stream& s, Stream& next, std::uint32_t comparison, std::uint32_t check,
-                                const std::shared_ptr<SequenceJob>& job) {
-    std::size_t from = NoEntry;
-    for (std::size_t i = s.Window.size(); i-- > 0;)
-        if (s.Window[i].Visit.Object == comparison) {
-            from = i;
-            break;
-        }
-    if (from == NoEntry) return;
-    // Each star's last own sky reading before that point.
-    for (std::uint32_t star : {s.Variable, comparison, check}) {
-        if (star == None) continue;
-        for (std::size_t i = from; i-- > 0;)
-            if (s.Window[i].Owner == star) {
-                next.Window.push_back(s.Window[i]);
-                break;
-            }
-    }
-    std::sort(next.Window.begin(), next.Window.end(),
-              [](const Entry& a, const Entry& b) { return a.Visit.Jd < b.Visit.Jd; });
+    // The neighbours of each entry, in two passes.
+    std::vector<Around>& around = around_;
+    around.assign(n, Around{});
     const std::uint32_t stars[3] = {s.Variable, comparison, check};
-    for (std::size_t i = from; i < s.Window.size(); ++i) {
-        next.Window.push_back(s.Window[i]);
-        Entry& e = next.Window.back();
-        e.Member = false;
-        e.Asked = false;
-        if (e.IsSky) continue;
-        next.LastStar = next.Window.size() - 1;
-        if (!job) continue;
-        if (!e.Worked()) {
-            Entry worked = s.Window[i];
-            double sky = 0;
-            if (WorkOutEntry(worked, s.Window, NeighboursOf(s.Window, stars, comparison, i), sky) ==
-                EntryFailure::None)
-                e.TakeWorked(worked);
-        }
-        next.Carried.push_back({next.Window.size() - 1, i, e});
-    }
-    if (!next.Carried.empty()) next.From = job;
-    for (std::size_t i = 0; i < next.Window.size(); ++i)
-        if (next.Window[i].Owner == None && next.Window[i].IsSky) next.AwaitingStar.push_back(i);
-    next.CStars.assign(s.CStars.begin(), s.CStars.end());
-}
-
-void NightReducer::State::Say(SayingKind kind, std::string text) {
-    SequenceSaying said;
-    said.Kind = kind;
-    said.Text = std::move(text);
-    if (!Waiting()) {
-        Tell(said);
-        return;
-    }
-    Step step;
-    step.Saying = std::move(said);
-    steps_.push_back(std::move(step));
-}
-
-void NightReducer::State::Flush(double before) {
-    if (!Waiting()) {
-        FlushSets(before);
-        return;
-    }
-    Step step;
-    step.Kind = Step::Kind::Flush;
-    step.Before = before;
-    steps_.push_back(std::move(step));
-}
-
-void NightReducer::State::InOrder(std::function<void()> action) {
-    if (!Waiting()) {
-        action();
-        return;
-    }
-    Step step;
-    step.Kind = Step::Kind::Action;
-    step.Action = std::move(action);
-    steps_.push_back(std::move(step));
-}
-
-void NightReducer::State::Post(const std::shared_ptr<SequenceJob>& job) {
-    ++jobsOut_;
-    entriesOut_ += job->Window.size();
-    if (!filling_) filling_ = std::make_shared<Batch>(*this);
-    filling_->Jobs.push_back(job.get());
-    filling_->Entries += job->Window.size();
-    Step step;
-    step.Kind = Step::Kind::Job;
-    step.Job = job;
-    step.In = filling_;
-    steps_.push_back(std::move(step));
-    if (filling_->Jobs.size() >= BatchJobs || filling_->Entries >= BatchEntries) HandOver();
-    Drain(false);
-}
-
-void NightReducer::State::HandOver() {
-    if (!filling_) return;
-    crew_->Post(*filling_);
-    filling_.reset();
-}
-
-void NightReducer::State::Drain(bool all) {
-    while (Waiting()) {
-        Step& first = steps_[stepsDone_];
-        if (first.Kind == Step::Kind::Job) {
-            bool over = jobsOut_ > MostJobsOut || entriesOut_ > MostEntriesOut;
-            if (first.In == filling_) {
-                if (!all && !over) return;
-                HandOver();
-            } else if (!all && !over && !crew_->IsDone(*first.In)) {
-                return;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::size_t lastOwn[3] = {NoEntry, NoEntry, NoEntry}, lastSky = NoEntry, lastComparison = NoEntry;
+        for (std::size_t k = 0; k < n; ++k) {
+            std::size_t i = pass == 0 ? k : n - 1 - k;
+            const Entry& e = w[i];
+            bool sky = names_.ObjectIsSky[e.Visit.Object];
+            if (!sky) {
+                for (int j = 0; j < 3; ++j)
+                    if (stars[j] == e.Visit.Object) around[i].OwnSky[pass] = lastOwn[j];
+                around[i].AnySky[pass] = lastSky;
+                around[i].Comparison[pass] = lastComparison;
+                if (e.Visit.Object == comparison) lastComparison = i;
+            } else {
+                lastSky = i;
+                for (int j = 0; j < 3; ++j)
+                    if (stars[j] != None && stars[j] == e.Owner) lastOwn[j] = i;
             }
-            crew_->Wait(*first.In);
-        }
-        Step step = std::move(first);
-        if (++stepsDone_ == steps_.size()) {
-            steps_.clear();
-            stepsDone_ = 0;
-        } else if (stepsDone_ >= 1024 && stepsDone_ * 2 >= steps_.size()) {
-            steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(stepsDone_));
-            stepsDone_ = 0;
-        }
-        switch (step.Kind) {
-        case Step::Kind::Saying: Tell(step.Saying); break;
-        case Step::Kind::Job:
-            --jobsOut_;
-            entriesOut_ -= step.Job->Window.size();
-            Absorb(*step.Job);
-            Release(step.Job);
-            break;
-        case Step::Kind::Flush: FlushSets(step.Before); break;
-        case Step::Kind::Action: step.Action(); break;
         }
     }
-}
 
-void NightReducer::State::Release(std::shared_ptr<SequenceJob>& job) {
-    if (job && job.use_count() == 1) {
-        if (job->Window.capacity() <= LongestKept && spareWindows_.size() < MostJobsOut + BatchJobs)
-            spareWindows_.push_back(std::move(job->Window));
-        else
-            std::vector<Entry>().swap(job->Window);
-        job->Clear();
-        if (spareJobs_.size() < MostJobsOut + BatchJobs) spareJobs_.push_back(std::move(job));
-    }
-    job.reset();
-}
-
-void NightReducer::State::Tell(const SequenceSaying& said) {
-    if (said.NoOwnSky) {
-        std::pair<std::uint32_t, std::uint16_t> key{said.Visit.Object, said.Filter};
-        if (std::find(toldOwnSky_.begin(), toldOwnSky_.end(), key) != toldOwnSky_.end()) return;
-        toldOwnSky_.push_back(key);
-        out_.OnNote(Name(said.Visit.Object) + " in " + names_.Filters[said.Filter] + " at " +
-                    names_.Files[said.Visit.File] + " " + Lines(said.Visit) +
-                    ": no sky reading of its own; the sky read beside the other stars is used (and so on wherever "
-                    "that happens)");
-        return;
-    }
-    switch (said.Kind) {
-    case SayingKind::Note: out_.OnNote(said.Text); break;
-    case SayingKind::Warning: out_.OnWarning(said.Text); break;
-    case SayingKind::Refusal: out_.OnRefusal(said.Text); break;
-    }
-}
-
-void NightReducer::State::Absorb(SequenceJob& job) {
-    if (job.From) {
-        // What it took from the sequence before against what that one did.
-        bool again = false;
-        for (const CarriedEntry& c : job.Carried) {
-            const Entry& was = job.From->Window[c.There];
-            Entry& e = job.Window[c.Here];
-            if (e.Asked) again |= !c.Assumed.SameWorked(was);
-            else e.TakeWorked(was);
-        }
-        if (again) {
-            for (Entry& e : job.Window) {
-                e.ForgetWorked();
-                e.Asked = false;
+    auto magnitude = [&](std::size_t i) {
+        Entry& e = w[i];
+        if (!std::isnan(e.Magnitude)) return e.Magnitude;
+        const Around& a = around[i];
+        bool own = a.OwnSky[0] != NoEntry || a.OwnSky[1] != NoEntry;
+        const std::size_t* use = own ? a.OwnSky : a.AnySky;
+        auto value = [&](std::size_t k) -> std::optional<TimedValue> {
+            if (k == NoEntry) return std::nullopt;
+            return TimedValue{w[k].Visit.Jd, w[k].Visit.Rate};
+        };
+        std::optional<double> sky = Interpolated(value(use[0]), value(use[1]), e.Visit.Jd);
+        if (!sky) throw Refused{"no sky reading next to " + Name(e.Visit.Object) + " at " + Lines(e.Visit)};
+        if (!own) {
+            std::pair<std::uint32_t, std::uint16_t> key{e.Visit.Object, filter};
+            if (std::find(toldOwnSky_.begin(), toldOwnSky_.end(), key) == toldOwnSky_.end()) {
+                toldOwnSky_.push_back(key);
+                out_.OnNote(Name(e.Visit.Object) + " in " + names_.Filters[filter] + " at " +
+                            names_.Files[e.Visit.File] + " " + Lines(e.Visit) +
+                            ": no sky reading of its own; the sky read beside the other stars is used (and so on "
+                            "wherever that happens)");
             }
-            for (const CarriedEntry& c : job.Carried) job.Window[c.Here].TakeWorked(job.From->Window[c.There]);
-            SequenceResult given;
-            given.Visits = std::move(job.Result.Visits);
-            given.Visits.clear();
-            given.Variable = job.Result.Variable;
-            given.Comparison = job.Result.Comparison;
-            given.Band = job.Result.Band;
-            given.Where = std::move(job.Result.Where);
-            job.Result = std::move(given);
-            job.Said.clear();
-            job.Reduced = false;
-            ReduceSequence(job, stars_, airmass_, settings_, room_);
         }
-        Release(job.From);
+        double net = NetRate(e.Visit.Rate, *sky);
+        std::optional<double> m = InstrumentalMagnitude(net);
+        if (!m)
+            throw Refused{"the net rate of " + Name(e.Visit.Object) + " at " + Lines(e.Visit) +
+                          " is not positive (star " + Fixed(e.Visit.Rate, 1) + "/s, sky " + Fixed(*sky, 1) + "/s)"};
+        // The sky's photon variance, through the same interpolation.
+        const Visit& b = w[use[0] != NoEntry ? use[0] : use[1]].Visit;
+        const Visit& f = w[use[1] != NoEntry ? use[1] : use[0]].Visit;
+        double share = InterpolationWeight(b.Jd, f.Jd, e.Visit.Jd);
+        double skyVariance = share * share * RateVariance(b.Rate, b.Exposure) +
+                             (1 - share) * (1 - share) * RateVariance(f.Rate, f.Exposure);
+        e.Variance = MagnitudeVariance(net, RateVariance(e.Visit.Rate, e.Visit.Exposure), skyVariance);
+        e.Sky = *sky;
+        e.OwnSky = own;
+        e.Magnitude = *m;
+        return *m;
+    };
+    auto reduced = [&](std::size_t i, VisitRole role) {
+        const Entry& e = w[i];
+        ReducedVisit rv;
+        rv.Role = role;
+        rv.Star = starOf_[e.Visit.Object];
+        rv.Band = r.Band;
+        rv.File = e.Visit.File;
+        rv.FirstLine = e.Visit.FirstLine;
+        rv.LastLine = e.Visit.LastLine;
+        rv.Jd = e.Visit.Jd;
+        rv.Rate = e.Visit.Rate;
+        rv.Instrumental = magnitude(i);
+        rv.Sky = e.Sky;
+        rv.Error = std::sqrt(e.Variance);
+        rv.OwnSky = e.OwnSky;
+        rv.Airmass = e.Visit.StarAirmass > 0 ? e.Visit.StarAirmass : Airmass(*rv.Star, rv.Jd, e.Visit);
+        return rv;
+    };
+    // Steps 3 and 4 for a variable or check visit.
+    auto differential = [&](std::size_t i, VisitRole role, const char* whose) {
+        ReducedVisit rv = reduced(i, role);
+        const Around& a = around[i];
+        if (a.Comparison[0] == NoEntry || a.Comparison[1] == NoEntry)
+            throw Unpaired{std::string("no comparison reading ") + (a.Comparison[0] != NoEntry ? "after" : "before") +
+                           " the " + whose + " reading at " + Lines(w[i].Visit)};
+        const Visit& b = w[a.Comparison[0]].Visit;
+        const Visit& f = w[a.Comparison[1]].Visit;
+        rv.Comparison = *Interpolated(TimedValue{b.Jd, magnitude(a.Comparison[0])},
+                                      TimedValue{f.Jd, magnitude(a.Comparison[1])}, rv.Jd);
+        rv.ComparisonAirmass = Airmass(*r.Comparison, rv.Jd, w[i].Visit);
+        rv.Differential = DifferentialMagnitude(rv.Instrumental, rv.Comparison);
+        rv.Extinction = terms.Extinction * (rv.Airmass - rv.ComparisonAirmass);
+        rv.SecondOrder =
+            SecondOrderTerm(terms.Extinction2, rv.Star->Bv, rv.Airmass, r.Comparison->Bv, rv.ComparisonAirmass);
+        rv.Value = rv.Differential - rv.Extinction - rv.SecondOrder;
+        return rv;
+    };
+
+    try {
+        double comparisonSum = 0, checkSum = 0;
+        int comparisons = 0, checks = 0, variables = 0;
+        std::string unpairedWhy;
+        std::vector<std::string> leftOut;
+        // The photon error of the mean: each value with the comparison
+        // readings it leant on, these once each.
+        std::vector<DifferentialValue>& photon = photon_;
+        std::vector<double>& comparisonVariances = comparisonVariances_;
+        std::vector<std::size_t>& comparisonIndex = comparisonIndex_;
+        photon.clear();
+        comparisonVariances.clear();
+        comparisonIndex.assign(n, NoEntry);
+        r.Visits.reserve(s.Members);
+        photon.reserve(s.Members);
+        comparisonVariances.reserve(n);
+        auto comparisonAt = [&](std::size_t k) {
+            if (comparisonIndex[k] == NoEntry) {
+                comparisonIndex[k] = comparisonVariances.size();
+                comparisonVariances.push_back(w[k].Variance);
+            }
+            return comparisonIndex[k];
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const Entry& e = w[i];
+            if (!e.Member) continue;
+            std::uint32_t object = e.Visit.Object;
+            if (object == comparison) {
+                r.Visits.push_back(reduced(i, VisitRole::Comparison));
+                comparisonSum += r.Visits.back().Instrumental;
+                ++comparisons;
+            } else if (object == s.Variable) {
+                try {
+                    r.Visits.push_back(differential(i, VisitRole::Variable, "variable"));
+                    ++variables;
+                    const Around& a = around[i];
+                    photon.push_back({r.Visits.back().Value, e.Variance, comparisonAt(a.Comparison[0]),
+                                      comparisonAt(a.Comparison[1]),
+                                      InterpolationWeight(w[a.Comparison[0]].Visit.Jd, w[a.Comparison[1]].Visit.Jd,
+                                                          e.Visit.Jd)});
+                } catch (const Unpaired& unpaired) {
+                    if (unpairedWhy.empty()) unpairedWhy = unpaired.Why;
+                    leftOut.push_back(unpaired.Why);
+                }
+            } else if (object == check) {
+                // The check is the night's own test: a failure there leaves
+                // the variable's result standing.
+                try {
+                    r.Visits.push_back(differential(i, VisitRole::Check, "check"));
+                    r.Check = starOf_[check];
+                    checkSum += r.Visits.back().Instrumental;
+                    ++checks;
+                } catch (const Refused& refused) {
+                    out_.OnNote(r.Where + ": no check value: " + refused.Why);
+                } catch (const Unpaired& unpaired) {
+                    out_.OnNote(r.Where + ": " + unpaired.Why + ": left out");
+                }
+            }
+        }
+        if (variables == 0) {
+            if (!unpairedWhy.empty()) throw Refused{unpairedWhy};
+            return;
+        }
+        for (const std::string& why : leftOut) out_.OnNote(r.Where + ": " + why + ": left out");
+        SequenceError errors = CombineErrors(photon, comparisonVariances);
+        r.Error = errors.Quoted;
+        r.PhotonError = errors.Photon;
+        if (comparisons == 0) throw Refused{"no comparison reading among the sequence's own"};
+        r.ComparisonInstrumental = comparisonSum / comparisons;
+        if (checks > 0) {
+            r.CheckInstrumental = checkSum / checks;
+            r.CheckCatalogue = astro::CatalogueMagnitude(*r.Check, r.Band);
+        }
+        if (!astro::CatalogueMagnitude(*r.Comparison, r.Band))
+            throw Refused{"the comparison " + r.Comparison->Name + " has no catalogue magnitude in " +
+                          std::string(1, astro::BandLetter(r.Band)) + " in the star list"};
+        double sum = 0;
+        for (const ReducedVisit& v : r.Visits)
+            if (v.Role == VisitRole::Variable) sum += v.Jd;
+        r.Jd = sum / variables;
+        r.Airmass = Airmass(*r.Variable, r.Jd, w[0].Visit);
+        double span = (w.back().Visit.Jd - s.FirstJd) * 1440.0;
+        if (span > settings_.GapMinutes)
+            out_.OnWarning(r.Where + ": the sequence spans " + Fixed(span, 0) + " minutes, more than the gap setting (" +
+                           Fixed(settings_.GapMinutes, 0) + ")");
+        if (r.Airmass > settings_.LargestAirmass)
+            out_.OnWarning(r.Where + ": airmass " + Fixed(r.Airmass, 2) + ", above " +
+                           Fixed(settings_.LargestAirmass, 1));
+        AddResult(std::move(r));
+    } catch (const Refused& refused) {
+        out_.OnRefusal(r.Where + ": " + refused.Why);
     }
-    for (const SequenceSaying& said : job.Said) Tell(said);
-    if (job.Reduced) AddResult(std::move(job.Result));
 }
 
 void NightReducer::State::AddResult(SequenceResult r) {
@@ -830,11 +774,9 @@ void NightReducer::State::FlushSets(double before) {
 }
 
 void NightReducer::State::Recycle(SequenceResult& s) {
-    // As many as the workers may have in hand at once, each of a
-    // sequence's usual size: the rest go.
-    constexpr std::size_t Kept = MostJobsOut + BatchJobs;
-    if (spare_.Visits.size() < Kept && s.Visits.capacity() <= LongestKept)
-        spare_.Visits.push_back(std::move(s.Visits));
+    // As many as a few sets' worth: the rest go.
+    constexpr std::size_t Kept = 16;
+    if (spare_.Visits.size() < Kept) spare_.Visits.push_back(std::move(s.Visits));
     if (spare_.Texts.size() < Kept) spare_.Texts.push_back(std::move(s.Where));
     if (spare_.Values.size() < 2 * Kept) {
         spare_.Values.push_back(std::move(s.Values));
@@ -843,16 +785,14 @@ void NightReducer::State::Recycle(SequenceResult& s) {
 }
 
 NightReducer::NightReducer(const VisitNames& names, const astro::SkyFile& stars, AirmassOf airmass,
-                           ReductionSink& out, ReductionSettings settings, ReductionWorkers workers)
-    : state_(std::make_unique<State>(names, stars, std::move(airmass), out, settings, std::move(workers))) {}
+                           ReductionSink& out, ReductionSettings settings)
+    : state_(std::make_unique<State>(names, stars, std::move(airmass), out, settings)) {}
 
 NightReducer::~NightReducer() = default;
 
 void NightReducer::OnVisit(const Visit& v) { state_->OnVisit(v); }
 void NightReducer::OnBreak(const VisitBreak& b) { state_->OnBreak(b); }
 void NightReducer::Finish() { state_->Finish(); }
-void NightReducer::Settle() { state_->Settle(); }
-void NightReducer::InOrder(std::function<void()> action) { state_->InOrder(std::move(action)); }
 
 Reduction ReduceNight(const VisitLog& log, const astro::SkyFile& stars, const AirmassOf& airmass,
                       ReductionSettings settings) {

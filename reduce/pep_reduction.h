@@ -99,32 +99,16 @@ struct ReductionSettings {
     double LargestAirmass = 3;               // a result above it is questioned
 };
 
-// Threads that reduce the sequences beside the one that finds them: how
-// many, and an airmass of its own for each (an AirmassOf is for one thread).
-struct ReductionWorkers {
-    std::size_t Count = 0;
-    std::function<AirmassOf()> Airmass;
-};
-
-// The streaming reduction: a VisitSink fed by a VisitBuilder. With
-// workers, each sequence closed is reduced on one of them, and what comes
-// out (to the sink, on the thread that feeds the reducer) comes in the
-// same order and with the same content as without.
+// The streaming reduction: a VisitSink fed by a VisitBuilder.
 class NightReducer : public VisitSink {
 public:
     NightReducer(const VisitNames& names, const astro::SkyFile& stars, AirmassOf airmass, ReductionSink& out,
-                 ReductionSettings settings = {}, ReductionWorkers workers = {});
+                 ReductionSettings settings = {});
     ~NightReducer() override;
     void OnVisit(const Visit& v) override;
     void OnBreak(const VisitBreak& b) override;
     // Reduces what is still open; call once the VisitBuilder has finished.
     void Finish();
-    // Hands on all that the sequences closed so far make, leaving the open
-    // ones open (where the night ends early).
-    void Settle();
-    // Done once everything given before it has come out: for a message
-    // that is to stand in its place among the reduction's.
-    void InOrder(std::function<void()> action);
 
 private:
     class State;
