@@ -111,9 +111,10 @@ std::optional<double> AirmassOfCosine(double c, AirmassFormula formula) {
 
 }  // namespace
 
-AirmassFrame::AirmassFrame(const Site& site, AirmassFormula formula)
+AirmassFrame::AirmassFrame(const Site& site, AirmassFormula formula, std::shared_ptr<HourFrames> hours)
     : site_(site),
       formula_(formula),
+      hours_(std::move(hours)),
       sinLatitude_(std::sin(site.Latitude * DegToRad)),
       cosLatitude_(std::cos(site.Latitude * DegToRad)) {}
 
@@ -180,24 +181,35 @@ std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double
     return AirmassYoung(90.0 - HorizontalAt(site, star, jdUtc).Altitude);
 }
 
-void AirmassFrame::Refresh(double hour) {
-    const double jdUtc = (hour + 0.5) / 24;
+HourFrame MakeHourFrame(const Site& site, double hour) {
+    HourFrame f;
+    f.Hour = hour;
+    f.Jd = (hour + 0.5) / 24;
     double u1 = 0, u2 = 0, t1 = 0, t2 = 0;
-    SplitJd(jdUtc, u1, u2);
+    SplitJd(f.Jd, u1, u2);
     UtcToTt(u1, u2, t1, t2);
     // The shorter nutation series (to a milliarcsecond) is ample for airmass.
     double dpsi = 0, deps = 0, epsa = 0, rb[3][3], rp[3][3], rbp[3][3], rn[3][3];
     eraNut00b(t1, t2, &dpsi, &deps);
-    eraPn06(t1, t2, dpsi, deps, &epsa, rb, rp, rbp, rn, rnpb_);
-    siderealAtFrame_ = eraGmst06(u1, u2, t1, t2) + eraEe00(t1, t2, epsa, dpsi) + site_.Longitude * DegToRad;
-    frameHour_ = hour;
-    frameJd_ = jdUtc;
-    apparentCount_ = apparentNext_ = 0;
+    eraPn06(t1, t2, dpsi, deps, &epsa, rb, rp, rbp, rn, f.Rnpb);
+    f.Sidereal = eraGmst06(u1, u2, t1, t2) + eraEe00(t1, t2, epsa, dpsi) + site.Longitude * DegToRad;
+    return f;
+}
+
+HourFrame HourFrames::For(double hour) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = frames_.find(hour);
+    if (it != frames_.end()) return it->second;
+    if (frames_.size() >= Kept) frames_.erase(frames_.begin());
+    return frames_.emplace(hour, MakeHourFrame(site_, hour)).first->second;
 }
 
 std::optional<double> AirmassFrame::AirmassAt(const Equatorial& star, double jdUtc) {
     const double hour = std::floor(jdUtc * 24);
-    if (hour != frameHour_) Refresh(hour);
+    if (hour != frame_.Hour) {
+        frame_ = hours_ ? hours_->For(hour) : MakeHourFrame(site_, hour);
+        apparentCount_ = apparentNext_ = 0;
+    }
     const Apparent* seen = nullptr;
     for (int i = 0; i < apparentCount_; ++i)
         if (apparent_[i].PlaceJ2000.RaHours == star.RaHours && apparent_[i].PlaceJ2000.DecDegrees == star.DecDegrees)
@@ -208,7 +220,7 @@ std::optional<double> AirmassFrame::AirmassAt(const Equatorial& star, double jdU
         if (apparentCount_ < 4) ++apparentCount_;
         double p[3], q[3], dec = 0;
         Direction(star, p);
-        eraRxp(rnpb_, p, q);
+        eraRxp(frame_.Rnpb, p, q);
         a.PlaceJ2000 = star;
         eraC2s(q, &a.Ra, &dec);
         a.SinDec = std::sin(dec);
@@ -217,7 +229,7 @@ std::optional<double> AirmassFrame::AirmassAt(const Equatorial& star, double jdU
     }
     // Sidereal radians per day of UT.
     constexpr double SiderealRate = ERFA_D2PI * 1.00273781191135448;
-    double hourAngle = siderealAtFrame_ + SiderealRate * (jdUtc - frameJd_) - seen->Ra;
+    double hourAngle = frame_.Sidereal + SiderealRate * (jdUtc - frame_.Jd) - seen->Ra;
     // The cosine of the zenith distance, straight from the hour-angle
     // triangle, is all either formula needs.
     double cosZ = sinLatitude_ * seen->SinDec + cosLatitude_ * seen->CosDec * std::cos(hourAngle);

@@ -7,6 +7,10 @@
 // latitude, longitude and altitude, metres of height, days of Julian Date.
 #pragma once
 
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -59,6 +63,32 @@ std::string_view AirmassFormulaName(AirmassFormula formula);   // "Young (1994)"
 // The airmass of a star at a moment: Young's formula at its zenith distance.
 std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double jdUtc);
 
+// The precession-nutation matrix and the sidereal time of a site for the
+// middle of one hour of UTC (the hour counted as JD x 24, whole).
+struct HourFrame {
+    double Hour = -1;
+    double Jd = 0;            // the middle of that hour
+    double Sidereal = 0;      // local apparent sidereal time then, radians
+    double Rnpb[3][3] = {};
+};
+HourFrame MakeHourFrame(const Site& site, double hour);
+
+// The hour frames of one site, each made once for all the AirmassFrames
+// (on any thread) that share them: the threads of a reduction that each
+// work out airmasses ask for the same hours. The latest hours are kept.
+class HourFrames {
+public:
+    explicit HourFrames(const Site& site) : site_(site) {}
+    HourFrame For(double hour);
+
+    static constexpr std::size_t Kept = 256;
+
+private:
+    Site site_;
+    std::mutex mutex_;
+    std::map<double, HourFrame> frames_;
+};
+
 // The airmass of many readings of one site, for a night's reduction: the
 // precession and nutation to the date are worked out for the middle of
 // each hour of UTC asked about (with the shorter nutation series, good to a
@@ -67,17 +97,18 @@ std::optional<double> AirmassAt(const Site& site, const Equatorial& star, double
 // there at the sidereal rate (the Earth's rotation is uniform in UT1). The
 // same airmass as AirmassAt to a part in a million, at a small part of its
 // cost. A moment's airmass is the same whatever was asked before it, so any
-// frame, on any thread, gives the same figure.
+// frame, on any thread, gives the same figure; frames that share their
+// hours make each hour's once.
 class AirmassFrame {
 public:
-    explicit AirmassFrame(const Site& site, AirmassFormula formula = AirmassFormula::Young);
+    explicit AirmassFrame(const Site& site, AirmassFormula formula = AirmassFormula::Young,
+                          std::shared_ptr<HourFrames> hours = nullptr);
     std::optional<double> AirmassAt(const Equatorial& star, double jdUtc);
 
 private:
-    void Refresh(double hour);
-
     Site site_;
     AirmassFormula formula_;
+    std::shared_ptr<HourFrames> hours_;
     double sinLatitude_, cosLatitude_;
     // The stars of the frame at the date (the few of one sequence).
     struct Apparent {
@@ -87,10 +118,7 @@ private:
     };
     Apparent apparent_[4];
     int apparentCount_ = 0, apparentNext_ = 0;
-    double frameHour_ = -1;       // the hour of UTC (JD x 24, whole) the matrix is for; -1 before the first
-    double frameJd_ = 0;          // the middle of that hour
-    double siderealAtFrame_ = 0;  // local apparent sidereal time then, radians
-    double rnpb_[3][3] = {};
+    HourFrame frame_;                    // Hour -1 before the first
 };
 
 // Heliocentric Julian Date: the JD (UTC) plus the light time from the Earth

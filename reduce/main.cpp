@@ -271,7 +271,10 @@ int main(int argc, char** argv) {
     ReductionSettings settings;
     settings.GapMinutes = options.GapMinutes;
     const astro::AirmassFormula formula = options.Hardie ? astro::AirmassFormula::Hardie : astro::AirmassFormula::Young;
-    AirmassOf airmass = SiteAirmass(stars.Site, formula);
+    // The reducing thread and the one that builds the visits each work out
+    // airmasses; each hour's frame is made once for both.
+    auto hours = std::make_shared<astro::HourFrames>(stars.Site);
+    AirmassOf airmass = SiteAirmass(stars.Site, formula, hours);
     if (reducing) {
         char delimiter = ',';
         if (!options.Aavso.empty()) {
@@ -296,7 +299,7 @@ int main(int argc, char** argv) {
             reducer = std::make_unique<NightReducer>(pipe->Names(), stars, airmass, *report, settings);
             pipe->Start(*reducer, Complain);
             // Each star visit's airmass on this side, with a frame of its own.
-            visitAirmass = std::make_unique<VisitAirmass>(visits.Names(), stars, SiteAirmass(stars.Site, formula), *pipe);
+            visitAirmass = std::make_unique<VisitAirmass>(visits.Names(), stars, SiteAirmass(stars.Site, formula, hours), *pipe);
             relay.To = visitAirmass.get();
         }
         sinks.Add(&visits);

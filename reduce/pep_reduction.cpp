@@ -816,8 +816,9 @@ std::optional<astro::Band> BandOfFilter(std::string_view code) {
     return astro::BandOfLetter(code);
 }
 
-AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula) {
-    auto frame = std::make_shared<astro::AirmassFrame>(site, formula);
+AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula,
+                      std::shared_ptr<astro::HourFrames> hours) {
+    auto frame = std::make_shared<astro::AirmassFrame>(site, formula, std::move(hours));
     return [frame](const astro::Star& star, double jd) { return frame->AirmassAt(star.Position, jd); };
 }
 

@@ -92,7 +92,10 @@ public:
 // The airmass of a star at a moment; nothing below the horizon.
 using AirmassOf = std::function<std::optional<double>(const astro::Star&, double jd)>;
 // From the site of the star list, by Young's formula or the one given.
-AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula = astro::AirmassFormula::Young);
+// Airmasses of one site on several threads share `hours`, so that each
+// hour's frame is made once.
+AirmassOf SiteAirmass(const astro::Site& site, astro::AirmassFormula formula = astro::AirmassFormula::Young,
+                      std::shared_ptr<astro::HourFrames> hours = nullptr);
 
 struct ReductionSettings {
     double GapMinutes = DefaultGapMinutes;   // a sequence spanning more is questioned

@@ -3,6 +3,10 @@
 // for a moment whatever was asked before it.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "astro/astro.h"
 
 namespace astro {
@@ -45,6 +49,32 @@ TEST(AirmassFrame, AMomentsAirmassDoesNotHangOnWhatWasAskedBefore) {
         EXPECT_EQ(backward.AirmassAt(*asked[i].first, asked[i].second), first[i]) << i;
         EXPECT_EQ(inside.AirmassAt(*asked[i].first, asked[i].second), first[i]) << i;
     }
+}
+
+// Frames that share their hours, on two threads at once and over more
+// hours than are kept, give the figures of a frame of their own.
+TEST(AirmassFrame, FramesSharingTheirHoursGiveTheFiguresOfAFrameAlone) {
+    const Site site{49.91, 14.78, 528};
+    const Equatorial star{22.486, 58.415};
+    const double start = *JulianDateUtc(2026, 1, 15, 17 * 3600.0);
+    std::vector<double> moments;
+    for (std::size_t i = 0; i < 2 * HourFrames::Kept; ++i) moments.push_back(start + i * 0.7 / 24);
+    // And hours long let go, asked again.
+    for (std::size_t i = 0; i < 50; ++i) moments.push_back(start + i * 0.7 / 24);
+    AirmassFrame alone(site);
+    std::vector<std::optional<double>> wanted;
+    for (double jd : moments) wanted.push_back(alone.AirmassAt(star, jd));
+    auto hours = std::make_shared<HourFrames>(site);
+    std::vector<std::optional<double>> got[2];
+    std::thread other([&] {
+        AirmassFrame frame(site, AirmassFormula::Young, hours);
+        for (std::size_t i = moments.size(); i-- > 0;) got[1].insert(got[1].begin(), frame.AirmassAt(star, moments[i]));
+    });
+    AirmassFrame frame(site, AirmassFormula::Young, hours);
+    for (double jd : moments) got[0].push_back(frame.AirmassAt(star, jd));
+    other.join();
+    EXPECT_EQ(got[0], wanted);
+    EXPECT_EQ(got[1], wanted);
 }
 
 }  // namespace
