@@ -197,11 +197,24 @@ HourFrame MakeHourFrame(const Site& site, double hour) {
 }
 
 HourFrame HourFrames::For(double hour) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = frames_.find(hour);
+        if (it != frames_.end()) return it->second;
+    }
+    // Made without the lock, so that threads make different hours side by
+    // side; two that make the same one make the same frame.
+    HourFrame made = MakeHourFrame(site_, hour);
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = frames_.find(hour);
-    if (it != frames_.end()) return it->second;
-    if (frames_.size() >= Kept) frames_.erase(frames_.begin());
-    return frames_.emplace(hour, MakeHourFrame(site_, hour)).first->second;
+    if (frames_.size() >= Kept && frames_.find(hour) == frames_.end()) frames_.erase(frames_.begin());
+    frames_.emplace(hour, made);
+    return made;
+}
+
+void HourFrames::Prepare(double fromJd, double toJd) {
+    const double first = std::floor(fromJd * 24), last = std::floor(toJd * 24);
+    if (!(last >= first) || last - first >= MostAhead) return;
+    for (double hour = first; hour <= last; ++hour) For(hour);
 }
 
 std::optional<double> AirmassFrame::AirmassAt(const Equatorial& star, double jdUtc) {

@@ -80,8 +80,12 @@ class HourFrames {
 public:
     explicit HourFrames(const Site& site) : site_(site) {}
     HourFrame For(double hour);
+    // Makes the frames of the hours from one moment to another (JD, UTC)
+    // before they are asked for, at most MostAhead of them.
+    void Prepare(double fromJd, double toJd);
 
     static constexpr std::size_t Kept = 256;
+    static constexpr int MostAhead = 48;
 
 private:
     Site site_;

@@ -71,11 +71,16 @@ private:
 class FanOut : public NightSink {
 public:
     void Add(NightSink* sink) { sinks_.push_back(sink); }
+    // The one sink, where there is one, to be handed the night straight.
+    NightSink& Only() { return sinks_.size() == 1 ? *sinks_.front() : *this; }
     void OnReading(const Reading& r) override {
         for (NightSink* s : sinks_) s->OnReading(r);
     }
     void OnRun(const FastRun& run) override {
         for (NightSink* s : sinks_) s->OnRun(run);
+    }
+    void OnHeader(const HeaderSeen& h) override {
+        for (NightSink* s : sinks_) s->OnHeader(h);
     }
 
 private:
@@ -245,8 +250,10 @@ int main(int argc, char** argv) {
     }
 
     FanOut sinks;
+    // What the files hold is said only when nothing else is asked.
+    const bool summarise = options.Csv.empty() && options.Plot.empty() && !reducing;
     Summary summary;
-    sinks.Add(&summary);
+    if (summarise) sinks.Add(&summary);
     OutputFile csvFile;
     std::unique_ptr<CsvWriter> csv;
     if (!options.Csv.empty()) {
@@ -324,7 +331,10 @@ int main(int argc, char** argv) {
         say("bad line: " + text);
     };
     how.Note = [&](const std::string& text) { say("warning: " + text); };
-    bool read = ReadNight(options.DataFiles, sinks, how, error);
+    // The airmass frames of the hours read are made on the reading threads,
+    // before the visits ask for them.
+    if (reducing) how.TimesAhead = [hours](double firstJd, double lastJd) { hours->Prepare(firstJd, lastJd); };
+    bool read = ReadNight(options.DataFiles, sinks.Only(), how, error);
     if (pipe) pipe->Stop();
     if (!read) {
         Complain(error);
@@ -412,7 +422,7 @@ int main(int argc, char** argv) {
         ReleasePictureLibraries();
     }
 
-    if (options.Csv.empty() && options.Plot.empty() && !reducing) {
+    if (summarise) {
         std::printf("%ld readings (%ld overflowed), %ld FastMode runs of %zu points\n", summary.Readings,
                     summary.Overflows, summary.Runs, summary.Points);
     }

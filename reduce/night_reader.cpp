@@ -135,6 +135,7 @@ bool ReadNight(const std::vector<std::string>& files, NightSink& sink, const Nig
         }
         if (again) continue;
         ReadAhead reader;
+        reader.TellTimes(how.TimesAhead);
         if (!reader.Open(file)) {
             error = reader.Error();
             return false;

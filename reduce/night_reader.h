@@ -86,6 +86,9 @@ struct NightReading {
     bool Strict = true;
     std::function<void(const std::string&)> BadLine;   // "FILE:LINE: expected ..."
     std::function<void(const std::string&)> Note;      // a file given twice, read once
+    // Told the span of the record readings' times as the files are read
+    // ahead, on the reading threads (ReadAhead::TellTimes).
+    std::function<void(double firstJd, double lastJd)> TimesAhead;
 };
 
 // Reads the files in order. False with "FILE:LINE: expected ..." (or why a

@@ -16,6 +16,9 @@ namespace reduce {
 
 namespace {
 
+// Entries the caller asks for before it comes to them.
+constexpr std::size_t PrefetchAhead = 8;
+
 // A block is ended once its text is past this: the lines of a block are
 // kept whole, so a long line or two may take it beyond.
 constexpr std::size_t BlockText = 128 * 1024;
@@ -106,6 +109,7 @@ void ReadAhead::Split(Block& block) {
 // A block's lines taken apart, the record lines' readings worked out.
 void ReadAhead::Parse(Block& block, DayOfDate& days) const {
     block.Used = 0;
+    double first = 0, last = 0;
     for (const RawLine& raw : block.Raw) {
         if (block.Used == block.Entries.size()) block.Entries.emplace_back();
         Entry& e = block.Entries[block.Used];
@@ -120,12 +124,18 @@ void ReadAhead::Parse(Block& block, DayOfDate& days) const {
         ++block.Used;
         if (line.Kind == LineKind::Record) {
             WorkOutReadings(line.Record, days.Of(line.Record.Date), e.Readings);
+            for (int k = 0; k < e.Readings.Count; ++k) {
+                double jd = e.Readings.JdMiddle[static_cast<std::size_t>(k)];
+                if (first == 0 || jd < first) first = jd;
+                if (jd > last) last = jd;
+            }
         } else {
             // An entry used before may still hold a record's views into
             // the text this block had then.
             line.Record.Object = line.Record.Filter = line.Record.Comments = {};
         }
     }
+    if (timesRead_ && first != 0) timesRead_(first, last);
 }
 
 void ReadAhead::Read() {
@@ -184,6 +194,12 @@ const DataLine* ReadAhead::Next() {
     if (!error_.empty()) return nullptr;
     for (;;) {
         if (current_ && next_ < current_->Used) {
+            // The entries were written on another core: asked for a few
+            // lines ahead, they are here by the time they are used.
+            if (next_ + PrefetchAhead < current_->Used) {
+                const char* ahead = reinterpret_cast<const char*>(&current_->Entries[next_ + PrefetchAhead]);
+                for (std::size_t at = 0; at < sizeof(Entry); at += 64) __builtin_prefetch(ahead + at);
+            }
             Entry& e = current_->Entries[next_++];
             if (!e.Refusal.empty()) {
                 error_ = e.Refusal;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,13 @@ public:
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Told, on the thread that parsed them, the first and last middle
+    // times (JD) of each block's record readings, as they are read ahead:
+    // for work that can be done before the readings reach the caller. Set
+    // before Open.
+    using TimesRead = std::function<void(double firstJd, double lastJd)>;
+    void TellTimes(TimesRead tell) { timesRead_ = std::move(tell); }
 
     // As DataFileReader's.
     bool Open(const std::string& path);
@@ -93,6 +101,7 @@ private:
 
     DataFileLines lines_;
     std::string name_;
+    TimesRead timesRead_;
     DayOfDate days_;               // the caller's, or the reading thread's without workers
     bool threaded_;
     unsigned wantedWorkers_;

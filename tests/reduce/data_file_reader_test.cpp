@@ -291,7 +291,10 @@ TEST_F(DataFileReaderTest, ReadingsKeepRealZerosAndBadLinesAreSkippedOnlyWhenAsk
 
     Collect lenient;
     std::vector<std::string> bad, notes;
-    NightReading how{false, [&](const std::string& t) { bad.push_back(t); }, [&](const std::string& t) { notes.push_back(t); }};
+    NightReading how;
+    how.Strict = false;
+    how.BadLine = [&](const std::string& t) { bad.push_back(t); };
+    how.Note = [&](const std::string& t) { notes.push_back(t); };
     ASSERT_TRUE(ReadNight({file, Path("./N.RAW")}, lenient, how, error)) << error;
     std::vector<Collect::SeenReading> expected = {{5, 1, 0, true}, {6, 1, 3, true}, {6, 2, 0, true}, {6, 3, 4, true},
                                            {8, 1, 5, false}, {8, 2, 6, false}};

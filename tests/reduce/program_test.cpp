@@ -144,6 +144,33 @@ TEST_F(ProgramTest, TheStreamedReportIsTheOneOfTheNightHeldWhole) {
     }
 }
 
+// A header appended to a file (another observer took over) ends the
+// sequences before it, and the report says both observers are under one
+// OBSCODE, whatever else is asked.
+TEST_F(ProgramTest, AHeaderAppendedToAFileIsToldToTheReduction) {
+    std::vector<std::string> lines = Night();
+    for (std::string line : RawHeader()) {
+        std::size_t at = line.find("OBSERVER= ME");
+        lines.push_back(at == std::string::npos ? line : line.replace(at, 12, "OBSERVER= YOU"));
+    }
+    for (std::string line : Night()) {
+        std::size_t at = line.find(" 21:0");
+        if (at != std::string::npos) lines.push_back(line.replace(at, 5, " 21:2"));
+    }
+    WriteLines("NIGHT.RAW", lines);
+    WriteText("REDUCE.CFG", StarList);
+    const std::string warning = "korvelin-reduce: warning: NIGHT.RAW line 17: observer \"YOU\", telescope \"C14\" after "
+                                "observer \"ME\", telescope \"C14\": the report gives both under the star list's one "
+                                "OBSCODE\n";
+    for (const char* options : {"--aavso report.txt", "--aavso report.txt --csv night.csv"}) {
+        Result r = Run(std::string(options) + " NIGHT.RAW");
+        EXPECT_EQ(r.Status, 0) << options << "\n" << r.Err;
+        EXPECT_NE(r.Err.find(warning), std::string::npos) << options << "\n" << r.Err;
+        std::string report = ReadText("report.txt");
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 7 + 2) << report;
+    }
+}
+
 TEST_F(ProgramTest, RefusalsSayWhichAndWhyAndNothingIsHalfWritten) {
     // A sequence whose comparison is fainter than the sky cannot be reduced.
     WriteLines("NIGHT.RAW", Night("900"));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,41 @@ TEST_F(ReadAheadTest, GivesTheSameLinesWhateverTheWorkersAndBlocks) {
     // Three cores are left to the other stages, and at most four work.
     for (auto [cores, workers] : {std::pair{0u, 0u}, {3u, 0u}, {4u, 1u}, {6u, 3u}, {7u, 4u}, {64u, 4u}})
         EXPECT_EQ(ReadAhead::ParseWorkers(cores), workers) << cores << " cores";
+}
+
+// Whoever does work ahead of the readings (the airmass frames of their
+// hours) is told, block by block, a span that holds every reading's time.
+TEST_F(ReadAheadTest, TellsTheSpanOfTheTimesOfEachBlockRead) {
+    std::string file = Night();
+    for (unsigned workers : {0u, 3u}) {
+        std::mutex mutex;
+        std::vector<std::pair<double, double>> spans;
+        ReadAhead ahead(true, workers, 64);
+        ahead.TellTimes([&](double first, double last) {
+            std::lock_guard<std::mutex> lock(mutex);
+            spans.emplace_back(first, last);
+        });
+        ASSERT_TRUE(ahead.Open(file));
+        std::size_t readings = 0;
+        for (;;) {
+            const DataLine* line = ahead.Next();
+            if (!line) {
+                if (!ahead.LineRefused()) break;
+                ahead.SkipRefused();
+                continue;
+            }
+            if (line->Kind != LineKind::Record) continue;
+            for (int k = 0; k < ahead.Readings().Count; ++k, ++readings) {
+                double jd = ahead.Readings().JdMiddle[static_cast<std::size_t>(k)];
+                std::lock_guard<std::mutex> lock(mutex);
+                ASSERT_TRUE(std::any_of(spans.begin(), spans.end(),
+                                        [&](const auto& s) { return s.first <= jd && jd <= s.second; }))
+                    << workers << " workers, line " << line->Number;
+            }
+        }
+        EXPECT_EQ(readings, 40000u);
+        EXPECT_GE(spans.size(), 40000u / 64);
+    }
 }
 
 TEST_F(ReadAheadTest, StopsWhenLeftPartWayAndSaysWhyAFileCannotBeRead) {
