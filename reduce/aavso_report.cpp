@@ -82,6 +82,26 @@ std::optional<ReportStart> AavsoReportStart(const astro::SkyFile& stars, const R
     return start;
 }
 
+SequenceResult ReportedPart(const SequenceResult& s) {
+    SequenceResult part;
+    part.Variable = s.Variable;
+    part.Comparison = s.Comparison;
+    part.Check = s.Check;
+    part.Band = s.Band;
+    part.Group = s.Group;
+    part.Jd = s.Jd;
+    part.Magnitude = s.Magnitude;
+    part.Error = s.Error;
+    part.Airmass = s.Airmass;
+    part.Transformed = s.Transformed;
+    part.ComparisonInstrumental = s.ComparisonInstrumental;
+    part.CheckInstrumental = s.CheckInstrumental;
+    part.CheckMagnitude = s.CheckMagnitude;
+    part.CheckCatalogue = s.CheckCatalogue;
+    part.CheckResidual = s.CheckResidual;
+    return part;
+}
+
 std::string AavsoReportLine(const SequenceResult& s, const ReportSettings& settings, char delimiter) {
     std::string line;
     line.reserve(160);

@@ -28,6 +28,9 @@ std::optional<ReportStart> AavsoReportStart(const astro::SkyFile& stars, const R
                                             std::string& error);
 // One observation line, with its line end.
 std::string AavsoReportLine(const SequenceResult& s, const ReportSettings& settings, char delimiter);
+// What AavsoReportLine reads of a sequence, without its visits and values:
+// for a line made elsewhere.
+SequenceResult ReportedPart(const SequenceResult& s);
 
 // The whole report text of a night reduced at once (its sequences' stars
 // must be those of `stars`). Nothing (with the reason) when it cannot be made.

@@ -24,6 +24,7 @@
 #include "reduce/output_file.h"
 #include "reduce/pep_reduction.h"
 #include "reduce/reduction_plots.h"
+#include "reduce/report_lines.h"
 #include "reduce/star_readings.h"
 #include "reduce/visit_airmass.h"
 #include "reduce/visit_pipe.h"
@@ -110,11 +111,12 @@ public:
 // standard error, and the results kept when a picture or a table asks.
 class ReportWriter : public ReductionSink {
 public:
-    ReportWriter(OutputFile* out, ReportSettings settings, char delimiter, bool keep)
-        : out_(out), settings_(std::move(settings)), delimiter_(delimiter), keep_(keep) {}
+    ReportWriter(OutputFile* out, ReportSettings settings, char delimiter, bool keep) : keep_(keep) {
+        if (out) lines_ = std::make_unique<ReportLines>(*out, std::move(settings), delimiter);
+    }
     void OnSequence(const SequenceResult& s) override {
         ++Sequences;
-        if (out_) out_->Write(AavsoReportLine(s, settings_, delimiter_));
+        if (lines_) lines_->Add(s);
         if (s.Comparison->Chart.empty() && s.Variable->Chart.empty()) {
             const astro::Star* key[2] = {s.Variable, s.Comparison};
             if (std::find(chartless_.begin(), chartless_.end(), std::make_pair(key[0], key[1])) == chartless_.end()) {
@@ -135,10 +137,13 @@ public:
     long Sequences = 0, Refusals = 0;
     Reduction Kept;
 
+    // The report's lines all written.
+    void Finish() {
+        if (lines_) lines_->Finish();
+    }
+
 private:
-    OutputFile* out_;
-    ReportSettings settings_;
-    char delimiter_;
+    std::unique_ptr<ReportLines> lines_;
     bool keep_;
     std::vector<std::pair<const astro::Star*, const astro::Star*>> chartless_;
 };
@@ -394,6 +399,7 @@ int main(int argc, char** argv) {
             }
             ReduceNight(log, stars, airmass, *report, settings);
         }
+        report->Finish();
         const bool sequencesAsked = !options.Aavso.empty() || !options.Visits.empty();
         if (report->Refusals > 0 && sequencesAsked) status = Exit::Refused;
         if (!options.Aavso.empty()) {
