@@ -29,6 +29,10 @@ void VisitPipe::Start(VisitSink& to, Say say, bool threaded) {
 }
 
 void VisitPipe::NewNames(bool now) {
+    // Most visits bring no new name.
+    if (objectsSent_ == given_.Objects.size() && filtersSent_ == given_.Filters.size() &&
+        filesSent_ == given_.Files.size())
+        return;
     // Each list of names only grows: what is past `sent` is new.
     auto pass = [&](const std::vector<std::string>& from, std::vector<std::string>& to, std::size_t& sent, Kind kind) {
         for (; sent < from.size(); ++sent) {
