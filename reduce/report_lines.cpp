@@ -9,13 +9,8 @@ namespace reduce {
 ReportLines::ReportLines(OutputFile& out, ReportSettings settings, char delimiter, bool threaded)
     : out_(out), settings_(std::move(settings)), delimiter_(delimiter) {
     if (!threaded) return;
-    for (std::size_t i = 0; i < Blocks; ++i) {
-        blocks_.push_back(std::make_unique<Block>());
-        blocks_.back()->Sequences.reserve(BlockLines);
-        free_.push_back(blocks_.back().get());
-    }
-    filling_ = free_.front();
-    free_.pop_front();
+    relay_ = std::make_unique<BlockRelay<Block>>(Blocks, [](Block& b) { b.Sequences.reserve(BlockLines); });
+    filling_ = relay_->First();
     try {
         thread_ = std::thread([this] { Run(); });
         threaded_ = true;
@@ -37,38 +32,18 @@ void ReportLines::Add(const SequenceResult& s) {
 
 void ReportLines::Hand(bool last) {
     filling_->Last = last;
-    std::unique_lock<std::mutex> lock(mutex_);
-    full_.push_back(filling_);
-    filling_ = nullptr;
-    changed_.notify_all();
-    if (last) return;
-    changed_.wait(lock, [&] { return !free_.empty(); });
-    filling_ = free_.front();
-    free_.pop_front();
+    filling_ = relay_->Hand(filling_, last);
 }
 
 void ReportLines::Run() {
     std::string text;
-    for (;;) {
-        Block* block = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return !full_.empty(); });
-            block = full_.front();
-            full_.pop_front();
-        }
+    relay_->Serve([&](Block& block) {
         text.clear();
-        for (const SequenceResult& s : block->Sequences) text += AavsoReportLine(s, settings_, delimiter_);
+        for (const SequenceResult& s : block.Sequences) text += AavsoReportLine(s, settings_, delimiter_);
         out_.Write(text);
-        bool last = block->Last;
-        block->Sequences.clear();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            free_.push_back(block);
-        }
-        changed_.notify_all();
-        if (last) return;
-    }
+        block.Sequences.clear();
+        return block.Last;
+    });
 }
 
 void ReportLines::Finish() {

@@ -6,15 +6,13 @@
 // lines are written as they come.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "reduce/aavso_report.h"
+#include "reduce/block_relay.h"
 #include "reduce/output_file.h"
 #include "reduce/pep_reduction.h"
 
@@ -47,11 +45,8 @@ private:
     ReportSettings settings_;
     char delimiter_;
     bool threaded_ = false;
-    std::vector<std::unique_ptr<Block>> blocks_;
+    std::unique_ptr<BlockRelay<Block>> relay_;
     Block* filling_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Block*> full_, free_;
     std::thread thread_;
 };
 

@@ -13,13 +13,8 @@ void VisitPipe::Start(VisitSink& to, Say say, bool threaded) {
     to_ = &to;
     say_ = std::move(say);
     if (!threaded) return;
-    for (std::size_t i = 0; i < Blocks; ++i) {
-        blocks_.push_back(std::make_unique<Block>());
-        blocks_.back()->Events.reserve(BlockEvents);
-        free_.push_back(blocks_.back().get());
-    }
-    filling_ = free_.front();
-    free_.pop_front();
+    relay_ = std::make_unique<BlockRelay<Block>>(Blocks, [](Block& b) { b.Events.reserve(BlockEvents); });
+    filling_ = relay_->First();
     try {
         thread_ = std::thread([this] { Run(); });
         threaded_ = true;
@@ -95,14 +90,7 @@ void VisitPipe::Message(const std::string& text) {
 // free one to fill next.
 void VisitPipe::Hand(bool last) {
     filling_->Last = last;
-    std::unique_lock<std::mutex> lock(mutex_);
-    full_.push_back(filling_);
-    filling_ = nullptr;
-    changed_.notify_all();
-    if (last) return;
-    changed_.wait(lock, [&] { return !free_.empty(); });
-    filling_ = free_.front();
-    free_.pop_front();
+    filling_ = relay_->Hand(filling_, last);
 }
 
 void VisitPipe::Play(const Block& block) {
@@ -122,24 +110,12 @@ void VisitPipe::Play(const Block& block) {
 }
 
 void VisitPipe::Run() {
-    for (;;) {
-        Block* block = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return !full_.empty(); });
-            block = full_.front();
-            full_.pop_front();
-        }
-        Play(*block);
-        bool last = block->Last;
-        block->Clear();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            free_.push_back(block);
-        }
-        changed_.notify_all();
-        if (last) return;
-    }
+    relay_->Serve([this](Block& block) {
+        Play(block);
+        bool last = block.Last;
+        block.Clear();
+        return last;
+    });
 }
 
 void VisitPipe::Stop() {

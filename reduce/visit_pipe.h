@@ -11,16 +11,14 @@
 // goes straight on, on the caller's thread.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "reduce/block_relay.h"
 #include "reduce/visits.h"
 
 namespace reduce {
@@ -88,11 +86,8 @@ private:
     VisitSink* to_ = nullptr;
     Say say_;
     bool threaded_ = false;
-    std::vector<std::unique_ptr<Block>> blocks_;
+    std::unique_ptr<BlockRelay<Block>> relay_;
     Block* filling_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Block*> full_, free_;
     std::thread thread_;
 };
 

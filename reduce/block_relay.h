@@ -1,0 +1,86 @@
+// Blocks handed from one thread to another in the order they were filled,
+// and handed back once used, to be filled again: only a few are in hand at
+// a time, so memory does not grow with the night. The filling side hands a
+// block over and gets the next to fill, waiting while none is free; the
+// far side takes the blocks in order, waiting while none is full.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace reduce {
+
+template <typename Block>
+class BlockRelay {
+public:
+    // `blocks` blocks, each made ready by `prepare` once.
+    template <typename Prepare>
+    BlockRelay(std::size_t blocks, Prepare prepare) {
+        for (std::size_t i = 0; i < blocks; ++i) {
+            blocks_.push_back(std::make_unique<Block>());
+            prepare(*blocks_.back());
+            free_.push_back(blocks_.back().get());
+        }
+    }
+    BlockRelay(const BlockRelay&) = delete;
+    BlockRelay& operator=(const BlockRelay&) = delete;
+
+    // The filling side: the block to fill first, then each next one as the
+    // full one is handed over (none after the last).
+    Block* First() { return Next(); }
+    Block* Hand(Block* full, bool last) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            full_.push_back(full);
+        }
+        changed_.notify_all();
+        return last ? nullptr : Next();
+    }
+
+    // The far side: each full block in turn to `use`, which says whether it
+    // was the last, and back to be filled again.
+    template <typename Use>
+    void Serve(Use use) {
+        for (;;) {
+            Block* block = Take();
+            bool last = use(*block);
+            Return(block);
+            if (last) return;
+        }
+    }
+    // Or one at a time: the next full block, and back once used.
+    Block* Take() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !full_.empty(); });
+        Block* block = full_.front();
+        full_.pop_front();
+        return block;
+    }
+    void Return(Block* used) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            free_.push_back(used);
+        }
+        changed_.notify_all();
+    }
+
+private:
+    Block* Next() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !free_.empty(); });
+        Block* block = free_.front();
+        free_.pop_front();
+        return block;
+    }
+
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Block*> full_, free_;
+};
+
+}  // namespace reduce
