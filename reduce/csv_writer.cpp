@@ -1,6 +1,8 @@
 // The CSV rows.
 #include "reduce/csv_writer.h"
 
+#include <system_error>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -207,13 +209,89 @@ std::string CsvRow(const Reading& r) {
     return row;
 }
 
-CsvWriter::CsvWriter(OutputFile& out) : out_(out) { out_.Write(CsvHeader()); }
+namespace {
+
+// A block is handed on once its text is past this, and given room for a
+// reading's texts beyond it.
+constexpr std::size_t BlockText = 96 * 1024;
+constexpr std::size_t LongestReading = 16 * 1024;
+
+std::string_view Kept(std::string& text, std::string_view view) {
+    if (view.empty()) return {};
+    std::size_t at = text.size();
+    text.append(view);
+    return std::string_view(text.data() + at, view.size());
+}
+
+}  // namespace
+
+CsvWriter::CsvWriter(OutputFile& out, bool threaded) : out_(out) {
+    out_.Write(CsvHeader());
+    if (!threaded) return;
+    relay_ = std::make_unique<BlockRelay<Block>>(Blocks, [](Block& b) {
+        b.Readings.reserve(BlockReadings);
+        b.Text.reserve(BlockText + LongestReading);
+    });
+    filling_ = relay_->First();
+    try {
+        thread_ = std::thread([this] {
+            CsvDay day;
+            std::string text;
+            relay_->Serve([&](Block& block) {
+                text.clear();
+                for (const Reading& r : block.Readings) AppendCsvRow(text, r, day);
+                out_.Write(text);
+                block.Readings.clear();
+                block.Text.clear();
+                return block.Last;
+            });
+        });
+        threaded_ = true;
+    } catch (const std::system_error&) {
+        filling_ = nullptr;
+    }
+}
+
+CsvWriter::~CsvWriter() { Finish(); }
+
+void CsvWriter::Row(const Reading& r) {
+    if (!threaded_) {
+        row_.clear();
+        AppendCsvRow(row_, r, day_);
+        out_.Write(row_);
+        return;
+    }
+    // A copy whose texts stay with the block: they go where the block's
+    // text has room for them, so the views already there stay put.
+    std::size_t needed = r.File.size() + r.Object.size() + r.Filter.size() + r.Comments.size();
+    if (filling_->Text.size() + needed > filling_->Text.capacity()) {
+        if (!filling_->Readings.empty()) Hand(false);
+        if (needed > filling_->Text.capacity()) filling_->Text.reserve(needed);
+    }
+    Reading kept = r;
+    kept.File = Kept(filling_->Text, r.File);
+    kept.Object = Kept(filling_->Text, r.Object);
+    kept.Filter = Kept(filling_->Text, r.Filter);
+    kept.Comments = Kept(filling_->Text, r.Comments);
+    filling_->Readings.push_back(kept);
+    if (filling_->Readings.size() >= BlockReadings || filling_->Text.size() > BlockText) Hand(false);
+}
+
+void CsvWriter::Hand(bool last) {
+    filling_->Last = last;
+    filling_ = relay_->Hand(filling_, last);
+}
+
+void CsvWriter::Finish() {
+    if (!threaded_) return;
+    Hand(true);
+    thread_.join();
+    threaded_ = false;
+}
 
 void CsvWriter::OnReading(const Reading& r) {
     if (!error_.empty()) return;
-    row_.clear();
-    AppendCsvRow(row_, r, day_);
-    out_.Write(row_);
+    Row(r);
 }
 
 void CsvWriter::OnRun(const FastRun& run) {
@@ -223,11 +301,7 @@ void CsvWriter::OnRun(const FastRun& run) {
                  ": a FastMode run with no UT date before it (no header or record line in the file gives one)";
         return;
     }
-    for (std::size_t i = 0; i < run.Points(); ++i) {
-        row_.clear();
-        AppendCsvRow(row_, FastRunReading(run, i), day_);
-        out_.Write(row_);
-    }
+    for (std::size_t i = 0; i < run.Points(); ++i) Row(FastRunReading(run, i));
 }
 
 }  // namespace reduce

@@ -14,9 +14,14 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "reduce/block_relay.h"
 #include "reduce/night_reader.h"
 #include "reduce/output_file.h"
 
@@ -36,19 +41,42 @@ std::string CsvRow(const Reading& r);
 std::string CsvField(std::string_view text);
 void AppendCsvField(std::string& row, std::string_view text);
 
+// The rows of the readings as they come. Threaded, the rows are made and
+// written on a thread of their own from copies of the readings, a few
+// blocks of them in hand at a time; call Finish before the file is used.
 class CsvWriter : public NightSink {
 public:
-    explicit CsvWriter(OutputFile& out);
+    explicit CsvWriter(OutputFile& out, bool threaded = false);
+    ~CsvWriter() override;
+    CsvWriter(const CsvWriter&) = delete;
+    CsvWriter& operator=(const CsvWriter&) = delete;
     void OnReading(const Reading& r) override;
     void OnRun(const FastRun& run) override;
+    // Every row given written.
+    void Finish();
     // Why the readings could not all be written (a FastMode run with no date).
     const std::string& Error() const { return error_; }
 
+    static constexpr std::size_t BlockReadings = 2048;
+    static constexpr std::size_t Blocks = 8;
+
 private:
+    struct Block {
+        std::vector<Reading> Readings;   // their views point into Text
+        std::string Text;
+        bool Last = false;
+    };
+    void Row(const Reading& r);
+    void Hand(bool last);
+
     OutputFile& out_;
     std::string error_;
     std::string row_;
     CsvDay day_;
+    bool threaded_ = false;
+    std::unique_ptr<BlockRelay<Block>> relay_;
+    Block* filling_ = nullptr;
+    std::thread thread_;
 };
 
 }  // namespace reduce

@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
             Complain(error);
             return Exit::Refused;
         }
-        csv = std::make_unique<CsvWriter>(csvFile);
+        csv = std::make_unique<CsvWriter>(csvFile, true);
         sinks.Add(csv.get());
     }
     // The reduction streams: readings to visits, visits to sequences, each
@@ -348,6 +348,7 @@ int main(int argc, char** argv) {
 
     int status = Exit::Done;
     if (csv) {
+        csv->Finish();
         if (!csv->Error().empty()) {
             Complain(csv->Error());
             status = Exit::Refused;
