@@ -37,7 +37,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             full_.push_back(full);
         }
-        changed_.notify_all();
+        filled_.notify_one();
         return last ? nullptr : Next();
     }
 
@@ -55,7 +55,7 @@ public:
     // Or one at a time: the next full block, and back once used.
     Block* Take() {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return !full_.empty(); });
+        filled_.wait(lock, [&] { return !full_.empty(); });
         Block* block = full_.front();
         full_.pop_front();
         return block;
@@ -65,13 +65,13 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             free_.push_back(used);
         }
-        changed_.notify_all();
+        freed_.notify_one();
     }
 
 private:
     Block* Next() {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return !free_.empty(); });
+        freed_.wait(lock, [&] { return !free_.empty(); });
         Block* block = free_.front();
         free_.pop_front();
         return block;
@@ -79,7 +79,7 @@ private:
 
     std::vector<std::unique_ptr<Block>> blocks_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable filled_, freed_;   // one side waits on each
     std::deque<Block*> full_, free_;
 };
 

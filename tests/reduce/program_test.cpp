@@ -203,6 +203,19 @@ TEST_F(ProgramTest, RefusalsSayWhichAndWhyAndNothingIsHalfWritten) {
     EXPECT_FALSE(std::filesystem::exists(Dir / "out.csv"));
     for (const auto& entry : std::filesystem::directory_iterator(Dir))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    // What the sequences ended before that line gave is still said, before it.
+    lines = Night("900");
+    for (std::string line : Night()) {
+        if (line.find(" 21:") == std::string::npos) continue;
+        lines.push_back(line.replace(line.find(" 21:"), 4, " 22:"));
+    }
+    lines.push_back("garbage");
+    WriteLines("BAD2.RAW", lines);
+    r = Run("--strict --aavso report.txt BAD2.RAW");
+    EXPECT_EQ(r.Status, 1);
+    std::size_t refusal = r.Err.find("not reduced: DEL CEP in V, BAD2.RAW lines 6-14: the net rate of ZET CEP");
+    EXPECT_NE(refusal, std::string::npos) << r.Err;
+    EXPECT_LT(refusal, r.Err.find("BAD2.RAW:27: expected a record line")) << r.Err;
 
     // A data file is never an output, under any of its names.
     std::string before = ReadText("NIGHT.RAW");
