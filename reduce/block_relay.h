@@ -10,6 +10,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace reduce {
@@ -81,6 +83,61 @@ private:
     std::mutex mutex_;
     std::condition_variable filled_, freed_;   // one side waits on each
     std::deque<Block*> full_, free_;
+};
+
+// A relay with its far side's thread: blocks filled on this side are used
+// there, in order. A block has a `Last` flag, which the pipe sets. Where
+// no thread can be started the pipe is not running, and its owner does the
+// work itself.
+template <typename Block>
+class BlockPipe {
+public:
+    BlockPipe() = default;
+    ~BlockPipe() { Finish(); }
+    BlockPipe(const BlockPipe&) = delete;
+    BlockPipe& operator=(const BlockPipe&) = delete;
+
+    // `blocks` blocks, each made ready by `prepare`; `use` is given each
+    // full one in turn on the far side (and empties it).
+    template <typename Prepare, typename Use>
+    void Start(std::size_t blocks, Prepare prepare, Use use) {
+        relay_ = std::make_unique<BlockRelay<Block>>(blocks, prepare);
+        filling_ = relay_->First();
+        try {
+            thread_ = std::thread([this, use]() mutable {
+                relay_->Serve([&](Block& block) {
+                    bool last = block.Last;
+                    use(block);
+                    return last;
+                });
+            });
+            running_ = true;
+        } catch (const std::system_error&) {
+            filling_ = nullptr;
+        }
+    }
+    bool Running() const { return running_; }
+    Block& Filling() { return *filling_; }
+    // The block being filled to the far side, and a free one to fill next.
+    void Hand() {
+        filling_->Last = false;
+        filling_ = relay_->Hand(filling_, false);
+    }
+    // What is in hand to the far side; returns once it is used.
+    void Finish() {
+        if (!running_) return;
+        filling_->Last = true;
+        relay_->Hand(filling_, true);
+        filling_ = nullptr;
+        thread_.join();
+        running_ = false;
+    }
+
+private:
+    std::unique_ptr<BlockRelay<Block>> relay_;
+    Block* filling_ = nullptr;
+    std::thread thread_;
+    bool running_ = false;
 };
 
 }  // namespace reduce

@@ -1,8 +1,6 @@
 // The CSV rows.
 #include "reduce/csv_writer.h"
 
-#include <system_error>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -228,34 +226,25 @@ std::string_view Kept(std::string& text, std::string_view view) {
 CsvWriter::CsvWriter(OutputFile& out, bool threaded) : out_(out) {
     out_.Write(CsvHeader());
     if (!threaded) return;
-    relay_ = std::make_unique<BlockRelay<Block>>(Blocks, [](Block& b) {
-        b.Readings.reserve(BlockReadings);
-        b.Text.reserve(BlockText + LongestReading);
-    });
-    filling_ = relay_->First();
-    try {
-        thread_ = std::thread([this] {
-            CsvDay day;
-            std::string text;
-            relay_->Serve([&](Block& block) {
-                text.clear();
-                for (const Reading& r : block.Readings) AppendCsvRow(text, r, day);
-                out_.Write(text);
-                block.Readings.clear();
-                block.Text.clear();
-                return block.Last;
-            });
+    pipe_.Start(
+        Blocks,
+        [](Block& b) {
+            b.Readings.reserve(BlockReadings);
+            b.Text.reserve(BlockText + LongestReading);
+        },
+        [this, day = CsvDay(), text = std::string()](Block& block) mutable {
+            text.clear();
+            for (const Reading& r : block.Readings) AppendCsvRow(text, r, day);
+            out_.Write(text);
+            block.Readings.clear();
+            block.Text.clear();
         });
-        threaded_ = true;
-    } catch (const std::system_error&) {
-        filling_ = nullptr;
-    }
 }
 
 CsvWriter::~CsvWriter() { Finish(); }
 
 void CsvWriter::Row(const Reading& r) {
-    if (!threaded_) {
+    if (!pipe_.Running()) {
         row_.clear();
         AppendCsvRow(row_, r, day_);
         out_.Write(row_);
@@ -264,30 +253,20 @@ void CsvWriter::Row(const Reading& r) {
     // A copy whose texts stay with the block: they go where the block's
     // text has room for them, so the views already there stay put.
     std::size_t needed = r.File.size() + r.Object.size() + r.Filter.size() + r.Comments.size();
-    if (filling_->Text.size() + needed > filling_->Text.capacity()) {
-        if (!filling_->Readings.empty()) Hand(false);
-        if (needed > filling_->Text.capacity()) filling_->Text.reserve(needed);
+    if (pipe_.Filling().Text.size() + needed > pipe_.Filling().Text.capacity()) {
+        if (!pipe_.Filling().Readings.empty()) pipe_.Hand();
+        if (needed > pipe_.Filling().Text.capacity()) pipe_.Filling().Text.reserve(needed);
     }
     Reading kept = r;
-    kept.File = Kept(filling_->Text, r.File);
-    kept.Object = Kept(filling_->Text, r.Object);
-    kept.Filter = Kept(filling_->Text, r.Filter);
-    kept.Comments = Kept(filling_->Text, r.Comments);
-    filling_->Readings.push_back(kept);
-    if (filling_->Readings.size() >= BlockReadings || filling_->Text.size() > BlockText) Hand(false);
+    kept.File = Kept(pipe_.Filling().Text, r.File);
+    kept.Object = Kept(pipe_.Filling().Text, r.Object);
+    kept.Filter = Kept(pipe_.Filling().Text, r.Filter);
+    kept.Comments = Kept(pipe_.Filling().Text, r.Comments);
+    pipe_.Filling().Readings.push_back(kept);
+    if (pipe_.Filling().Readings.size() >= BlockReadings || pipe_.Filling().Text.size() > BlockText) pipe_.Hand();
 }
 
-void CsvWriter::Hand(bool last) {
-    filling_->Last = last;
-    filling_ = relay_->Hand(filling_, last);
-}
-
-void CsvWriter::Finish() {
-    if (!threaded_) return;
-    Hand(true);
-    thread_.join();
-    threaded_ = false;
-}
+void CsvWriter::Finish() { pipe_.Finish(); }
 
 void CsvWriter::OnReading(const Reading& r) {
     if (!error_.empty()) return;

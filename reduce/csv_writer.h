@@ -67,16 +67,12 @@ private:
         bool Last = false;
     };
     void Row(const Reading& r);
-    void Hand(bool last);
 
     OutputFile& out_;
     std::string error_;
     std::string row_;
     CsvDay day_;
-    bool threaded_ = false;
-    std::unique_ptr<BlockRelay<Block>> relay_;
-    Block* filling_ = nullptr;
-    std::thread thread_;
+    BlockPipe<Block> pipe_;
 };
 
 }  // namespace reduce

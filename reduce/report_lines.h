@@ -38,16 +38,11 @@ private:
         std::vector<SequenceResult> Sequences;
         bool Last = false;
     };
-    void Hand(bool last);
-    void Run();
 
     OutputFile& out_;
     ReportSettings settings_;
     char delimiter_;
-    bool threaded_ = false;
-    std::unique_ptr<BlockRelay<Block>> relay_;
-    Block* filling_ = nullptr;
-    std::thread thread_;
+    BlockPipe<Block> pipe_;
 };
 
 }  // namespace reduce

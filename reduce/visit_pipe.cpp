@@ -1,8 +1,6 @@
 // The two sides of the visits' pipe.
 #include "reduce/visit_pipe.h"
 
-#include <system_error>
-
 namespace reduce {
 
 VisitPipe::VisitPipe(const VisitNames& names) : given_(names) {}
@@ -13,14 +11,12 @@ void VisitPipe::Start(VisitSink& to, Say say, bool threaded) {
     to_ = &to;
     say_ = std::move(say);
     if (!threaded) return;
-    relay_ = std::make_unique<BlockRelay<Block>>(Blocks, [](Block& b) { b.Events.reserve(BlockEvents); });
-    filling_ = relay_->First();
-    try {
-        thread_ = std::thread([this] { Run(); });
-        threaded_ = true;
-    } catch (const std::system_error&) {
-        filling_ = nullptr;
-    }
+    pipe_.Start(
+        Blocks, [](Block& b) { b.Events.reserve(BlockEvents); },
+        [this](Block& b) {
+            Play(b);
+            b.Clear();
+        });
 }
 
 void VisitPipe::NewNames(bool now) {
@@ -39,8 +35,8 @@ void VisitPipe::NewNames(bool now) {
             }
             Event& e = Add(kind);
             e.Sky = sky;
-            e.Index = filling_->Texts.size();
-            filling_->Texts.push_back(from[sent]);
+            e.Index = pipe_.Filling().Texts.size();
+            pipe_.Filling().Texts.push_back(from[sent]);
         }
     };
     pass(given_.Objects, names_.Objects, objectsSent_, Kind::Object);
@@ -49,15 +45,15 @@ void VisitPipe::NewNames(bool now) {
 }
 
 VisitPipe::Event& VisitPipe::Add(Kind kind) {
-    if (filling_->Events.size() >= BlockEvents) Hand(false);
-    filling_->Events.emplace_back();
-    filling_->Events.back().Kind = kind;
-    return filling_->Events.back();
+    if (pipe_.Filling().Events.size() >= BlockEvents) pipe_.Hand();
+    pipe_.Filling().Events.emplace_back();
+    pipe_.Filling().Events.back().Kind = kind;
+    return pipe_.Filling().Events.back();
 }
 
 void VisitPipe::OnVisit(const Visit& v) {
-    NewNames(!threaded_);
-    if (!threaded_) {
+    NewNames(!pipe_.Running());
+    if (!pipe_.Running()) {
         to_->OnVisit(v);
         return;
     }
@@ -65,32 +61,25 @@ void VisitPipe::OnVisit(const Visit& v) {
 }
 
 void VisitPipe::OnBreak(const VisitBreak& b) {
-    NewNames(!threaded_);
-    if (!threaded_) {
+    NewNames(!pipe_.Running());
+    if (!pipe_.Running()) {
         to_->OnBreak(b);
         return;
     }
     // Added first: handing the block on may come with it.
     Event& e = Add(Kind::Break);
-    e.Index = filling_->Breaks.size();
-    filling_->Breaks.push_back(b);
+    e.Index = pipe_.Filling().Breaks.size();
+    pipe_.Filling().Breaks.push_back(b);
 }
 
 void VisitPipe::Message(const std::string& text) {
-    if (!threaded_) {
+    if (!pipe_.Running()) {
         say_(text);
         return;
     }
     Event& e = Add(Kind::Message);
-    e.Index = filling_->Texts.size();
-    filling_->Texts.push_back(text);
-}
-
-// The block being filled to the far side, and (unless it is the last) a
-// free one to fill next.
-void VisitPipe::Hand(bool last) {
-    filling_->Last = last;
-    filling_ = relay_->Hand(filling_, last);
+    e.Index = pipe_.Filling().Texts.size();
+    pipe_.Filling().Texts.push_back(text);
 }
 
 void VisitPipe::Play(const Block& block) {
@@ -109,20 +98,6 @@ void VisitPipe::Play(const Block& block) {
     }
 }
 
-void VisitPipe::Run() {
-    relay_->Serve([this](Block& block) {
-        Play(block);
-        bool last = block.Last;
-        block.Clear();
-        return last;
-    });
-}
-
-void VisitPipe::Stop() {
-    if (!threaded_) return;
-    Hand(true);
-    thread_.join();
-    threaded_ = false;
-}
+void VisitPipe::Stop() { pipe_.Finish(); }
 
 }  // namespace reduce

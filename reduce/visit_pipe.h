@@ -76,19 +76,14 @@ private:
     // block, or (`now`) straight into the far side's copy.
     void NewNames(bool now);
     Event& Add(Kind kind);
-    void Hand(bool last);
     void Play(const Block& block);
-    void Run();
 
     const VisitNames& given_;
     VisitNames names_;
     std::size_t objectsSent_ = 0, filtersSent_ = 0, filesSent_ = 0;
     VisitSink* to_ = nullptr;
     Say say_;
-    bool threaded_ = false;
-    std::unique_ptr<BlockRelay<Block>> relay_;
-    Block* filling_ = nullptr;
-    std::thread thread_;
+    BlockPipe<Block> pipe_;
 };
 
 }  // namespace reduce
