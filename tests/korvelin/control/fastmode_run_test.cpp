@@ -14,6 +14,14 @@ using namespace observatory;
 class Fast : public ::testing::Test, protected FastObservatory {
 protected:
     using FastObservatory::Run;
+
+    // Whether a row of the log below the top line matches `pattern`.
+    void ExpectLogged(const char* pattern) {
+        std::regex shown(pattern);
+        bool found = false;
+        for (int row = 2; row <= 25; ++row) found = found || std::regex_search(S.screen().RowText(row), shown);
+        EXPECT_TRUE(found) << platform::testing::ScreenDump(S.screen());
+    }
 };
 
 TEST_F(Fast, TestModeShowsTheLastElevenPoints) {
@@ -195,10 +203,7 @@ TEST_F(Fast, ACountAbove32767IsShownAndWrittenInFull) {
     OpenDataFile("fast");
     script.When("File FAST.RAW opened.").AltLetter('r').Type("a");
     script.When("Done with FastMode.").Idle(1).Do([&](platform::Platform&) {
-        std::regex shown(R"(\d\d:\d\d:\d\d\.\d\d\d +2 +40000)");
-        bool found = false;
-        for (int row = 2; row <= 25; ++row) found = found || std::regex_search(S.screen().RowText(row), shown);
-        EXPECT_TRUE(found) << platform::testing::ScreenDump(S.screen());
+        ExpectLogged(R"(\d\d:\d\d:\d\d\.\d\d\d +2 +40000)");
     });
     Exit();
     EXPECT_EQ(Run(), 0) << S.Failure;
@@ -391,10 +396,7 @@ TEST_F(Fast, OverflowedPointsAreMarked) {
     script.When("File FAST.RAW opened.").AltLetter('r').Type("a");
     script.When("Counter overflow: 65,536 pulses or more. Lower the scale or integration time.");
     script.Do([&](platform::Platform&) {
-        std::regex shown(R"(\d\d:\d\d:\d\d\.\d\d\d +2 +>65535)");
-        bool found = false;
-        for (int row = 2; row <= 25; ++row) found = found || std::regex_search(S.screen().RowText(row), shown);
-        EXPECT_TRUE(found) << platform::testing::ScreenDump(S.screen());
+        ExpectLogged(R"(\d\d:\d\d:\d\d\.\d\d\d +2 +>65535)");
     });
     Exit();
     EXPECT_EQ(Run(), 0) << S.Failure;

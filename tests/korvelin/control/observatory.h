@@ -65,9 +65,10 @@ inline std::string WithoutTime(std::string line) {
     return line;
 }
 
-// One whole program run: the observing directory, the board and the program.
-struct Observatory {
-    Observatory() {
+// An observing directory with its configuration and the simulated board
+// the program reads, for one or more starts of it.
+struct ObservingDirectory {
+    ObservingDirectory() {
         S.WriteFile("DPARMS.CFG", Dparms);
         S.WriteFile("FILTERS.CFG", Filters);
         S.WriteFile("SIMBOARD.CFG", SimBoard);
@@ -75,8 +76,16 @@ struct Observatory {
         EXPECT_TRUE(sim::ReadSimBoardConfig(S.Files, Config, error)) << error;
         Board = std::make_unique<sim::SimulatedBoard>(S.Clock, Config);
         S.Io.Ports = Board.get();
-        S.script().When("What is the current Scale setting? ").Type("1\r");
     }
+
+    Scenario S;
+    sim::SimBoardConfig Config;
+    std::unique_ptr<sim::SimulatedBoard> Board;
+};
+
+// One whole program run: the observing directory, the board and the program.
+struct Observatory : ObservingDirectory {
+    Observatory() { S.script().When("What is the current Scale setting? ").Type("1\r"); }
     // File > Open a new data file, then File > OList.
     void OpenFiles() {
         auto& script = S.script();
@@ -105,9 +114,6 @@ struct Observatory {
         return lines;
     }
 
-    Scenario S;
-    sim::SimBoardConfig Config;
-    std::unique_ptr<sim::SimulatedBoard> Board;
     korvelin::Korvelin K{S.Io};
 };
 

@@ -2,6 +2,7 @@
 // board with the noise off, so every count is known.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@ using namespace observatory;
 class Night : public ::testing::Test, protected Observatory {
 protected:
     using Observatory::Run;
+
+    // A run of the list's VEGA entries halted with F10 while its second is
+    // taken ("halted" its comment); `whileHalted` once the halt is said.
+    void HaltDuringTheSecondEntry(std::function<void()> whileHalted) {
+        auto& script = S.script();
+        ConfirmObject("1");
+        script.When("1,000").F(10);
+        script.When("Enter comments for observation: ").Type("halted\r");
+        script.When("OList Halted.  Data was retained.").Do([whileHalted](platform::Platform&) { whileHalted(); });
+    }
 };
 
 TEST_F(Night, OneObjectThroughThreeFiltersAsksOnceAndCommentsTheLastLine) {
@@ -67,15 +78,9 @@ TEST_F(Night, F10HaltsAfterTheEntryInProgressAndTheNextRunGoesOn) {
     OpenFiles();
     RunOList();
     Header("n");
-    auto& script = S.script();
-    ConfirmObject("1");
-    // F10 while the second entry is being taken.
-    script.When("1,000").F(10);
-    script.When("Enter comments for observation: ").Type("halted\r");
-    script.When("OList Halted.  Data was retained.").Do([&](platform::Platform&) {
-        EXPECT_EQ(Board->GatesEnded(), 2u);
-    });
+    HaltDuringTheSecondEntry([&] { EXPECT_EQ(Board->GatesEnded(), 2u); });
     RunOList();
+    auto& script = S.script();
     script.When("Enter comments for observation: ").Type("done\r").When("OList Complete.");
     Exit();
     EXPECT_EQ(Run(), 0) << S.Failure;
@@ -95,15 +100,12 @@ TEST_F(Night, AListEditedWhileHaltedRunsFromItsFirstEntry) {
     OpenFiles();
     RunOList();
     Header("n");
-    auto& script = S.script();
-    ConfirmObject("1");
-    script.When("1,000").F(10);
-    script.When("Enter comments for observation: ").Type("halted\r");
-    script.When("OList Halted.  Data was retained.").Do([&](platform::Platform&) {
+    HaltDuringTheSecondEntry([&] {
         S.WriteFile("NIGHT.OLS", OList({Entry('V', "DENEB", 'R'), Entry('V', "DENEB", 'U'),
                                         Entry('V', "DENEB", 'V'), Entry('V', "DENEB", 'B')}));
     });
     RunOList();
+    auto& script = S.script();
     script.When("OList NIGHT.OLS has changed: it runs from its first entry.");
     ConfirmObject("1");
     script.When("Enter comments for observation: ").Type("new\r").When("OList Complete.");

@@ -17,16 +17,13 @@
 #include "platform/keyboard.h"
 #include "formats/olist_entry.h"
 #include "platform/testing/scenario.h"
+#include "tests/korvelin/control/observatory.h"
 
 namespace {
 
 using platform::testing::Lines;
 using platform::testing::Scenario;
 
-const char* Dparms = "Standard\r\n0\r\nUT\r\n&H300\r\n1\r\n10\r\nManual\r\n";
-const char* Filters = "U,1\r\nB,1\r\nV,1\r\nR,1\r\nI,1\r\nClear,1\r\nDark,1\r\nND,1\r\nHalpha,1\r\nBlank,1\r\n";
-// Counts per second through U, B and V at scale 1.
-const char* SimBoard = "NOISE = OFF\r\nDARK = 0\r\nRATE1 = 1000\r\nRATE2 = 2000\r\nRATE3 = 3000\r\n";
 
 struct Entry {
     char Catalog;
@@ -76,15 +73,8 @@ std::vector<std::string> Expected(const std::vector<Entry>& entries, int reading
 
 // One observing directory and its simulated board, for one or more starts
 // of the program.
-struct Observatory {
+struct Observatory : observatory::ObservingDirectory {
     Observatory() {
-        S.WriteFile("DPARMS.CFG", Dparms);
-        S.WriteFile("FILTERS.CFG", Filters);
-        S.WriteFile("SIMBOARD.CFG", SimBoard);
-        std::string error;
-        EXPECT_TRUE(sim::ReadSimBoardConfig(S.Files, Config, error)) << error;
-        Board = std::make_unique<sim::SimulatedBoard>(S.Clock, Config);
-        S.Io.Ports = Board.get();
         // The differential list that comes with the observing directory:
         // comparison, variable and check star in turn through B and V, with
         // sky readings.
@@ -132,9 +122,6 @@ struct Observatory {
         script().Do([](platform::Platform& io) { io.End(137); });
     }
 
-    Scenario S;
-    sim::SimBoardConfig Config;
-    std::unique_ptr<sim::SimulatedBoard> Board;
     std::vector<Entry> Differential;
 };
 
