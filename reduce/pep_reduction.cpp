@@ -12,6 +12,7 @@
 #include "reduce/magnitude_errors.h"
 
 #include "formats/numbers.h"
+#include "reduce/object_stars.h"
 
 namespace reduce {
 
@@ -86,7 +87,8 @@ class NightReducer::State {
 public:
     State(const VisitNames& names, const astro::SkyFile& stars, AirmassOf airmass, ReductionSink& out,
           ReductionSettings settings)
-        : names_(names), stars_(stars), airmass_(std::move(airmass)), out_(out), settings_(settings) {}
+        : names_(names), stars_(stars), airmass_(std::move(airmass)), out_(out), settings_(settings),
+          starOf_(names, stars) {}
 
     void OnVisit(const Visit& v);
     void OnBreak(const VisitBreak& b);
@@ -96,7 +98,6 @@ public:
     }
 
 private:
-    const astro::Star* StarOf(std::uint32_t object);
     Part PartOf(const Visit& v);
     const std::string& Name(std::uint32_t object) const { return names_.Objects[object]; }
     std::string Lines(const Visit& v) const;
@@ -117,8 +118,8 @@ private:
     AirmassOf airmass_;
     ReductionSink& out_;
     ReductionSettings settings_;
-    std::vector<const astro::Star*> starOf_;   // by object; filled as objects appear
-    std::vector<bool> looked_, told_;
+    ObjectStars starOf_;
+    std::vector<bool> told_;                   // by object: said not to be in the list
     std::vector<std::pair<std::uint32_t, std::uint16_t>> toldOwnSky_;   // (object, filter) told once
     std::vector<Stream> streams_;              // by filter
     std::vector<bool> filterTold_;
@@ -160,23 +161,11 @@ private:
     void Recycle(SequenceResult& s);
 };
 
-const astro::Star* NightReducer::State::StarOf(std::uint32_t object) {
-    if (object >= starOf_.size()) {
-        starOf_.resize(object + 1, nullptr);
-        looked_.resize(object + 1, false);
-        told_.resize(object + 1, false);
-    }
-    if (!looked_[object]) {
-        looked_[object] = true;
-        if (!names_.ObjectIsSky[object]) starOf_[object] = astro::FindStar(stars_, names_.Objects[object]);
-    }
-    return starOf_[object];
-}
-
 Part NightReducer::State::PartOf(const Visit& v) {
     if (names_.ObjectIsSky[v.Object]) return Part::Sky;
-    const astro::Star* star = StarOf(v.Object);
+    const astro::Star* star = starOf_.Of(v.Object);
     if (!star) {
+        if (v.Object >= told_.size()) told_.resize(v.Object + 1, false);
         if (!told_[v.Object]) {
             told_[v.Object] = true;
             std::string text = Name(v.Object) + " (" + names_.Files[v.File] + " " + Lines(v) + ")";
@@ -233,14 +222,14 @@ std::string NightReducer::State::Where(const Stream& s, std::uint16_t filter, st
 // Whether a comparison-like star is the sequence's check, as far as the
 // roles can be told yet.
 bool NightReducer::State::IsCheck(const Stream& s, std::uint32_t object) const {
-    const astro::Star* star = starOf_[object];
+    const astro::Star* star = starOf_.Of(object);
     if (star->Role == astro::StarRole::Check) return true;
     if (star->Role == astro::StarRole::Comparison) return false;
     for (std::uint32_t other : s.CStars)
-        if (other != object && starOf_[other]->Role == astro::StarRole::Comparison) return true;
+        if (other != object && starOf_.Of(other)->Role == astro::StarRole::Comparison) return true;
     // Two unnamed: the first seen is taken for the comparison until the
     // sequence ends, where the two cannot be told apart and are refused.
-    return s.CStars.size() == 2 && s.CStars[1] == object && starOf_[s.CStars[0]]->Role != astro::StarRole::Check;
+    return s.CStars.size() == 2 && s.CStars[1] == object && starOf_.Of(s.CStars[0])->Role != astro::StarRole::Check;
 }
 
 void NightReducer::State::OnVisit(const Visit& v) {
@@ -274,7 +263,7 @@ void NightReducer::State::OnVisit(const Visit& v) {
         // same part, belongs to another sequence.
         bool clash = s.CStars.size() == 2;
         for (std::uint32_t other : s.CStars)
-            if (part != Part::Either && starOf_[other]->Role == starOf_[v.Object]->Role) clash = true;
+            if (part != Part::Either && starOf_.Of(other)->Role == starOf_.Of(v.Object)->Role) clash = true;
         if (clash) Close(v.Filter, false);
         s.CStars.push_back(v.Object);
     }
@@ -343,7 +332,7 @@ void NightReducer::State::Close(std::uint16_t filter, bool carry) {
         std::uint32_t unnamed[2] = {None, None};
         std::size_t unnamedCount = 0;
         for (std::uint32_t c : s.CStars) {
-            astro::StarRole role = starOf_[c]->Role;
+            astro::StarRole role = starOf_.Of(c)->Role;
             if (role == astro::StarRole::Comparison) comparison = c;
             else if (role == astro::StarRole::Check) check = c;
             else if (unnamedCount < 2) unnamed[unnamedCount++] = c;
@@ -424,8 +413,8 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
     const std::size_t n = w.size();
     SequenceResult r;
     r.Visits = Reuse(spare_.Visits);
-    r.Variable = starOf_[s.Variable];
-    r.Comparison = starOf_[comparison];
+    r.Variable = starOf_.Of(s.Variable);
+    r.Comparison = starOf_.Of(comparison);
     r.Band = *BandOfFilter(names_.Filters[filter]);
     r.Where = Where(s, filter, Reuse(spare_.Texts));
     const astro::BandTerms& terms = stars_.Bands[static_cast<std::size_t>(r.Band)];
@@ -498,7 +487,7 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
         const Entry& e = w[i];
         ReducedVisit rv;
         rv.Role = role;
-        rv.Star = starOf_[e.Visit.Object];
+        rv.Star = starOf_.Of(e.Visit.Object);
         rv.Band = r.Band;
         rv.File = e.Visit.File;
         rv.FirstLine = e.Visit.FirstLine;
@@ -581,7 +570,7 @@ void NightReducer::State::Reduce(Stream& s, std::uint16_t filter, std::uint32_t 
                 // the variable's result standing.
                 try {
                     r.Visits.push_back(differential(i, VisitRole::Check, "check"));
-                    r.Check = starOf_[check];
+                    r.Check = starOf_.Of(check);
                     checkSum += r.Visits.back().Instrumental;
                     ++checks;
                 } catch (const Refused& refused) {

@@ -8,10 +8,8 @@
 // out (or says why it cannot).
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "astro/sky_file.h"
+#include "reduce/object_stars.h"
 #include "reduce/pep_reduction.h"
 #include "reduce/visits.h"
 
@@ -26,14 +24,9 @@ public:
     void OnBreak(const VisitBreak& b) override { to_.OnBreak(b); }
 
 private:
-    const astro::Star* StarOf(std::uint32_t object);
-
-    const VisitNames& names_;
-    const astro::SkyFile& stars_;
+    ObjectStars starOf_;
     AirmassOf airmass_;
     VisitSink& to_;
-    std::vector<const astro::Star*> starOf_;   // by object, once looked up
-    std::vector<bool> looked_;
 };
 
 }  // namespace reduce
